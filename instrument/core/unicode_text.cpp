@@ -1,0 +1,81 @@
+#include "instrument/core/unicode_text.h"
+
+#include <utf8.h>
+
+namespace dobrix {
+
+namespace {
+
+// Walks the text one unit at a time: a valid UTF-8 sequence is one code point, an invalid byte
+// is a unit of its own (reported as code point U+FFFF, which is never white space).
+template <typename F>
+void for_each_unit(std::string_view text, F&& f) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const char* bad = utf8::find_invalid(p, end);
+    while (p < bad) {
+      const char* start = p;
+      char32_t cp = utf8::unchecked::next(p);
+      if (!f(cp, start, p)) return;
+    }
+    if (p < end) {
+      const char* start = p++;
+      if (!f(char32_t{0xFFFF}, start, p)) return;
+    }
+  }
+}
+
+}  // namespace
+
+bool is_white_space(char32_t cp) {
+  switch (cp) {
+    case 0x0009:
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0020:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return cp >= 0x2000 && cp <= 0x200A;
+  }
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  const char* first = nullptr;
+  const char* last_end = nullptr;
+  for_each_unit(text, [&](char32_t cp, const char* start, const char* end) {
+    if (!is_white_space(cp)) {
+      if (!first) first = start;
+      last_end = end;
+    }
+    return true;
+  });
+  if (!first) return {};
+  return {first, std::size_t(last_end - first)};
+}
+
+std::size_t prefix_bytes(std::string_view text, std::size_t max_chars) {
+  std::size_t chars = 0;
+  std::size_t bytes = 0;
+  for_each_unit(text, [&](char32_t, const char*, const char* end) {
+    if (chars == max_chars) return false;
+    ++chars;
+    bytes = std::size_t(end - text.data());
+    return true;
+  });
+  return bytes;
+}
+
+bool is_valid_utf8(std::string_view text) { return utf8::is_valid(text.begin(), text.end()); }
+
+}  // namespace dobrix
