@@ -7,23 +7,37 @@ namespace dobrix {
 namespace {
 
 // Walks the text one unit at a time: a valid UTF-8 sequence is one code point, an invalid byte
-// is a unit of its own (reported as code point U+FFFF, which is never white space).
+// is a unit of its own (reported as code point U+FFFF, which is never white space). ASCII takes
+// the short way: names are mostly ASCII and the kit clamp walks every one of them.
 template <typename F>
 void for_each_unit(std::string_view text, F&& f) {
   const char* p = text.data();
   const char* end = p + text.size();
   while (p < end) {
-    const char* bad = utf8::find_invalid(p, end);
-    while (p < bad) {
-      const char* start = p;
-      char32_t cp = utf8::unchecked::next(p);
-      if (!f(cp, start, p)) return;
+    const char* start = p;
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      ++p;
+      if (!f(char32_t(*start), start, p)) return;
+      continue;
     }
-    if (p < end) {
-      const char* start = p++;
-      if (!f(char32_t{0xFFFF}, start, p)) return;
+    // Check only the sequence the lead byte announces, so that long texts stay linear.
+    const unsigned char lead = static_cast<unsigned char>(*p);
+    const std::ptrdiff_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char32_t cp = 0xFFFF;
+    if (len <= end - p && utf8::find_invalid(p, p + len) == p + len) {
+      cp = utf8::unchecked::next(p);
+    } else {
+      ++p;
     }
+    if (!f(cp, start, p)) return;
   }
+}
+
+bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -76,6 +90,8 @@ std::size_t prefix_bytes(std::string_view text, std::size_t max_chars) {
   return bytes;
 }
 
-bool is_valid_utf8(std::string_view text) { return utf8::is_valid(text.begin(), text.end()); }
+bool is_valid_utf8(std::string_view text) {
+  return is_ascii(text) || utf8::is_valid(text.begin(), text.end());
+}
 
 }  // namespace dobrix
