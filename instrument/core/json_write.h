@@ -38,7 +38,8 @@ class JsonWriter {
   // Any bytes, a NUL byte included.
   void string(std::string_view s);
   // Writes the text when it is valid UTF-8; otherwise writes nothing, marks the writer failed
-  // and returns false, for writers that must refuse such a text.
+  // and returns false, for writers that must refuse such a text. Writers that substitute a text
+  // instead (a name is written as "") check with is_valid_utf8 and call string().
   bool utf8_string(std::string_view s);
 
   bool failed() const { return failed_; }

@@ -106,6 +106,9 @@ std::vector<DecodeCase> decode_cases() {
   cases.push_back({"fmt of 14 bytes is passed over",
                    riff({fmt(1, 1, 48000, 16, 14), data16({1, 2, 3, 4, 5, 6, 7, 8})}),
                    std::nullopt});
+  cases.push_back({"later data counts",
+                   riff({data16({1, 2, 3}), fmt(1, 1, 48000, 16), data16({-16384})}),
+                   std::vector<float>{-0.5f}});
   cases.push_back({"short fmt after a good one",
                    riff({fmt(1, 1, 48000, 16), fmt(3, 1, 8000, 32, 14), data16({16384})}),
                    std::vector<float>{0.5f}});
