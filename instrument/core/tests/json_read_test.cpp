@@ -98,6 +98,10 @@ TEST(JsonRead, KeepsOrderAndTokenKinds) {
   EXPECT_EQ(*doc->find("f"), JsonValue::from_int(0));
   EXPECT_EQ(doc->find("g")->text, "x\"y");
   EXPECT_EQ(doc->find("h")->items.size(), 2u);
+
+  std::optional<JsonValue> nul = read_json(R"(["x\u0000y"])");
+  ASSERT_TRUE(nul);
+  EXPECT_EQ(nul->items[0].text, std::string("x\0y", 3));
 }
 
 TEST(JsonRead, IndentedDocumentEqualsItsCompactForm) {
