@@ -74,12 +74,12 @@ float LfoState::step(const Lfo& lfo, const LfoOffsets& offsets, float sr, float 
   return clampf(1.0f + offsets.depth, 0.0f, 4.0f) * output;
 }
 
-void LfoState::restart(const Lfo& lfo, uint32_t voice_random, uint32_t index) {
+void LfoState::restart(const Lfo& lfo, uint32_t voice_rng, uint32_t index) {
   if (lfo.reset) {
     phase = 0.0f;
     fresh = true;
   }
-  seed.state ^= voice_random + index;
+  seed.state ^= voice_rng + index;
   if (seed.state == 0) seed.state = 1;
 }
 

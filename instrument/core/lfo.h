@@ -31,7 +31,7 @@ struct LfoState {
 
   // At a trigger: a resetting LFO starts a new cycle from phase 0; every LFO reseeds from the
   // voice's random state and its own index.
-  void restart(const Lfo& lfo, uint32_t voice_random, uint32_t index);
+  void restart(const Lfo& lfo, uint32_t voice_rng, uint32_t index);
 
   bool operator==(const LfoState&) const = default;
 };
