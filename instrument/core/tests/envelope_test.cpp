@@ -83,6 +83,7 @@ TEST(Envelope, NoSustainEndsAfterDecay) {
 }
 
 TEST(Envelope, GateRuleAndReleaseRules) {
+  FlushDenormalsGuard ftz;
   struct Case {
     bool reversed;
     uint8_t stage;
@@ -169,6 +170,7 @@ TEST(Envelope, ReversedWithoutSustainRisesOverDecay) {
 }
 
 TEST(Envelope, ParameterRule) {
+  FlushDenormalsGuard ftz;
   struct Case {
     int32_t field;
     float offset;
@@ -186,6 +188,7 @@ TEST(Envelope, ParameterRule) {
 }
 
 TEST(Envelope, AdvanceAllocatesNothing) {
+  FlushDenormalsGuard ftz;
   EnvState e;
   testing::AllocCounter counter;
   e.open(false, 64);

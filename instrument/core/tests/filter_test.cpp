@@ -89,6 +89,23 @@ TEST(Filter, SweepStaysFiniteAndBounded) {
   }
 }
 
+TEST(Filter, RatesBelowTheRangeStayFinite) {
+  FlushDenormalsGuard ftz;
+  for (FilterKind kind : kAllKinds) {
+    for (float sr : {1.0f, 10.0f, 40.0f}) {
+      for (float drive : {0.0f, 127.0f}) {
+        FilterState f;
+        Rng noise{9};
+        for (int i = 0; i < 500; ++i) {
+          const float y = f.process(kind, noise.next_bipolar(), 1000.0f, 127.0f, drive, sr);
+          ASSERT_TRUE(std::isfinite(y) && std::fabs(y) <= filter_limit(kind))
+              << kind_name(kind) << " sr " << sr << " drive " << drive << " sample " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(Filter, DriveCharacterStageSwitchesOnAboveDrive25) {
   FlushDenormalsGuard ftz;
   struct Case {

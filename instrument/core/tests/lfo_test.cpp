@@ -186,6 +186,7 @@ TEST(Lfo, DepthAndHumanise) {
 }
 
 TEST(Lfo, StepAllocatesNothing) {
+  FlushDenormalsGuard ftz;
   Lfo lfo = make_lfo(LfoShape::Sg);
   lfo.humanise = 30;
   LfoState st;

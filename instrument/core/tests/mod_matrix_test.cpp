@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "instrument/core/flush_denormals.h"
 #include "testing/alloc_counter.h"
 
 namespace dobrix {
@@ -30,6 +31,7 @@ struct Target {
 using Field = std::function<float*(Target&)>;
 
 TEST(ModRouting, EveryTargetScalesIntoOneField) {
+  FlushDenormalsGuard ftz;
   struct Case {
     ModDest dest;
     bool from_envelope;
@@ -47,8 +49,8 @@ TEST(ModRouting, EveryTargetScalesIntoOneField) {
        of(K::OscShape, 4)},
       {ModDest::fm_amount(2, 1), false, [](Target& t) { return &t.accum.fm[2][1]; }, 127.0f,
        ModDest::fm_amount(2, 3)},
-      {ModDest::mixer_send(1, 2), false, [](Target& t) { return &t.accum.send[0][1][2]; },
-       127.0f, ModDest::mixer_send(1, 4)},
+      {ModDest::mixer_send(1, 2), false, [](Target& t) { return &t.accum.send[0][1][2]; }, 127.0f,
+       ModDest::mixer_send(1, 4)},
       {ModDest::mixer_send(3, 0), true, [](Target& t) { return &t.accum.send[1][3][0]; }, 127.0f,
        ModDest::mixer_send(4, 0)},
       {of(K::MixerDry, 0), false, [](Target& t) { return &t.accum.dry[0][0]; }, 127.0f,
@@ -81,15 +83,13 @@ TEST(ModRouting, EveryTargetScalesIntoOneField) {
        of(K::EnvSustain, 4)},
       {of(K::EnvRelease, 2), false, [](Target& t) { return &t.accum.env_release[2]; }, 64.0f,
        of(K::EnvRelease, 4)},
-      {of(K::AmpAttack), false, [](Target& t) { return &t.accum.amp_attack; }, 64.0f,
-       std::nullopt},
+      {of(K::AmpAttack), false, [](Target& t) { return &t.accum.amp_attack; }, 64.0f, std::nullopt},
       {of(K::AmpDecay), true, [](Target& t) { return &t.accum.amp_decay; }, 64.0f, std::nullopt},
       {of(K::AmpSustain), false, [](Target& t) { return &t.accum.amp_sustain; }, 64.0f,
        std::nullopt},
       {of(K::AmpRelease), false, [](Target& t) { return &t.accum.amp_release; }, 64.0f,
        std::nullopt},
-      {of(K::AmpLevel), false, [](Target& t) { return &t.accum.amp_level; }, 127.0f,
-       std::nullopt},
+      {of(K::AmpLevel), false, [](Target& t) { return &t.accum.amp_level; }, 127.0f, std::nullopt},
       {of(K::AmpPan), false, [](Target& t) { return &t.accum.amp_pan; }, 63.0f, std::nullopt},
       {of(K::ModAmount, 31), false, [](Target& t) { return &t.amounts[31]; }, 127.0f,
        of(K::ModAmount, 32)},
@@ -129,6 +129,7 @@ ModSlot slot(ModSource source, ModDest dest, int32_t amount) {
 }
 
 TEST(ModRouting, SourceValues) {
+  FlushDenormalsGuard ftz;
   Sound sound;
   sound.macros[2].value = 254;  // out of range until clamped: reads as 1
   sound.macros[3].value = 127;
@@ -165,28 +166,17 @@ TEST(ModRouting, SourceValues) {
     float expected;
   };
   const Case cases[] = {
-      {ModSource::of(S::Velocity), 0, 0.8f},
-      {ModSource::of(S::Note), 0, 0.5f},
-      {ModSource::of(S::Aftertouch), 0, 0.3f},
-      {ModSource::of(S::Poly), 0, 0.6f},
-      {ModSource::of(S::Mpe), 0, 0.2f},
-      {ModSource::of(S::PitchBend), 0, -0.5f},
-      {ModSource::of(S::Gate), 0, 1.0f},
-      {ModSource::of(S::Cc), 7, 0.75f},
-      {ModSource::of(S::Cc), 200, 0.0f},
-      {ModSource::of(S::Random), 0, -0.25f},
-      {ModSource::of(S::Lfo, 3), 0, 0.4f},
-      {ModSource::of(S::Lfo, 5), 0, 0.0f},
-      {ModSource::of(S::Env, 1), 0, 0.6f},
-      {ModSource::of(S::Env, 4), 0, 0.0f},
-      {ModSource::of(S::AmpEnv), 0, 0.9f},
-      {ModSource::of(S::Osc, 2), 0, -0.3f},
-      {ModSource::of(S::Osc, 4), 0, 0.0f},
-      {ModSource::of(S::Global, 15), 0, 0.4f},
-      {ModSource::of(S::Global, 16), 0, 0.0f},
-      {ModSource::of(S::Sound, 2), 0, 1.0f},
-      {ModSource::of(S::Sound, 3), 0, 1.0f},
-      {ModSource::of(S::Sound, 8), 0, 0.0f},
+      {ModSource::of(S::Velocity), 0, 0.8f},   {ModSource::of(S::Note), 0, 0.5f},
+      {ModSource::of(S::Aftertouch), 0, 0.3f}, {ModSource::of(S::Poly), 0, 0.6f},
+      {ModSource::of(S::Mpe), 0, 0.2f},        {ModSource::of(S::PitchBend), 0, -0.5f},
+      {ModSource::of(S::Gate), 0, 1.0f},       {ModSource::of(S::Cc), 7, 0.75f},
+      {ModSource::of(S::Cc), 200, 0.0f},       {ModSource::of(S::Random), 0, -0.25f},
+      {ModSource::of(S::Lfo, 3), 0, 0.4f},     {ModSource::of(S::Lfo, 5), 0, 0.0f},
+      {ModSource::of(S::Env, 1), 0, 0.6f},     {ModSource::of(S::Env, 4), 0, 0.0f},
+      {ModSource::of(S::AmpEnv), 0, 0.9f},     {ModSource::of(S::Osc, 2), 0, -0.3f},
+      {ModSource::of(S::Osc, 4), 0, 0.0f},     {ModSource::of(S::Global, 15), 0, 0.4f},
+      {ModSource::of(S::Global, 16), 0, 0.0f}, {ModSource::of(S::Sound, 2), 0, 1.0f},
+      {ModSource::of(S::Sound, 3), 0, 1.0f},   {ModSource::of(S::Sound, 8), 0, 0.0f},
   };
   for (const Case& c : cases) {
     ModSlot s = slot(c.source, ModDest::of(ModDestKind::AmpLevel), 127);
@@ -205,6 +195,7 @@ TEST(ModRouting, SourceValues) {
 }
 
 TEST(ModRouting, SlotLoop) {
+  FlushDenormalsGuard ftz;
   using S = ModSourceKind;
   using D = ModDestKind;
   ModSources src;
@@ -250,6 +241,7 @@ TEST(ModRouting, SlotLoop) {
 }
 
 TEST(ModRouting, SlotLoopAllocatesNothing) {
+  FlushDenormalsGuard ftz;
   Sound sound;
   for (int k = 0; k < kModSlots; ++k)
     sound.mods[std::size_t(k)] = slot(ModSource::of(ModSourceKind::Lfo, uint8_t(k % 4)),
