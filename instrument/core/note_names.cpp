@@ -61,7 +61,8 @@ void NoteNameTable::publish(const Patch& kit) {
   for (Variant v : {Variant{0, ""}, Variant{12, " ricochet"}, Variant{24, " reversed"}}) {
     for (const Sound& s : kit.sounds) {
       std::string_view name = s.name.sound_str();
-      int note = std::min<int>(s.note, 127) + v.offset;
+      // An unclamped kit may hold a note above 127; it has no entry at all.
+      int note = s.note + v.offset;
       if (!name.empty() && note <= 127) entries.add(note, name, v.suffix);
     }
   }
