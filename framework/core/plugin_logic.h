@@ -9,6 +9,7 @@
 
 #include "framework/core/audio_buffer.h"
 #include "framework/core/bus_layout.h"
+#include "framework/core/editor.h"
 #include "framework/core/event_list.h"
 #include "framework/core/init_context.h"
 #include "framework/core/plugin_info.h"
@@ -17,9 +18,6 @@
 #include "framework/core/state_load_error.h"
 
 namespace varne {
-
-// The editor object a plug-in builds when a host opens its editor.
-class Editor;
 
 // Success (empty), or why the state could not be loaded.
 using StateLoadResult = std::optional<StateLoadError>;

@@ -21,9 +21,9 @@ struct ProcessContext {
   EventList& output_events;  // offsets relative to the first frame of this call
   double sample_rate = 44100.0;
   std::size_t num_samples = 0;
-  FnRef<double(std::uint32_t)> param_reader;       // plain value of a parameter id
-  FnRef<void(std::uint32_t, float)> meter_writer;  // meter id, value
-  const TaskSpawnerList* task_spawners = nullptr;  // null: none
+  FnRef<double(std::uint32_t)> param_reader{};       // plain value of a parameter id
+  FnRef<void(std::uint32_t, float)> meter_writer{};  // meter id, value
+  const TaskSpawnerList* task_spawners = nullptr;    // null: none
   ProcessMode mode = ProcessMode::Realtime;
 };
 
