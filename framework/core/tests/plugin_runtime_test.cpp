@@ -70,6 +70,10 @@ TEST(PluginRuntime, CreateInitialisesInOrderAndPublishesOnce) {
   EXPECT_EQ(shell->meters()->read(0x1000000), 0.0f);
   EXPECT_FALSE(pool_started()) << "an empty spawner bundle never starts the pool";
   EXPECT_EQ(shell->bus_layouts().at(0).total_output_channels(), 2u);
+  EXPECT_EQ(Shell::param_infos_static().size(), 2u);
+  auto builder = Shell::editor_builder();
+  ASSERT_TRUE(builder.has_value());
+  EXPECT_EQ((*builder)(shell->plugin_params()), nullptr);
 }
 
 TEST(PluginRuntime, SpawnerBundleReachesTheLogicAndWarmsThePool) {
