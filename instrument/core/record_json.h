@@ -76,6 +76,10 @@ bool deserialize(const JsonValue& v, PressureSource& out);
 void serialize(JsonWriter& w, Surface v);
 bool deserialize(const JsonValue& v, Surface& out);
 
+// The sound object, for the kit's array of sounds.
+inline void serialize(JsonWriter& w, const Sound& v) { v.serialize(w); }
+inline bool deserialize(const JsonValue& v, Sound& out) { return Sound::deserialize(v, out); }
+
 // A field reader for one record: required("amp", record_into(sound.amp)).
 template <typename T>
 JsonReadFn record_into(T& out) {

@@ -22,11 +22,7 @@ std::optional<T> read_as(std::string_view text) {
   std::optional<JsonValue> doc = read_json(text);
   if (!doc) return std::nullopt;
   T out{};
-  if constexpr (std::is_same_v<T, Sound>) {
-    if (!Sound::deserialize(*doc, out)) return std::nullopt;
-  } else {
-    if (!deserialize(*doc, out)) return std::nullopt;
-  }
+  if (!deserialize(*doc, out)) return std::nullopt;
   return out;
 }
 
@@ -34,11 +30,7 @@ template <typename T>
 std::string written(const T& value) {
   std::string out;
   JsonWriter w(out);
-  if constexpr (std::is_same_v<T, Sound>) {
-    value.serialize(w);
-  } else {
-    serialize(w, value);
-  }
+  serialize(w, value);
   return out;
 }
 

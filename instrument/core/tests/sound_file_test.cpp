@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -442,6 +443,40 @@ TEST(SoundFile, PrettyAndPositionalFormsReadAlike) {
   // More values than the sound has fail.
   sound.items.resize(28, JsonValue::null());
   EXPECT_FALSE(Sound::from_json(pretty(*doc, 2)));
+}
+
+// Any sound that a file gives, written again, reads back equal: the reader accepts nothing that
+// the clamp leaves out of range or that the writer cannot write.
+TEST(SoundFile, MutatedFilesEitherFailOrReadBackStable) {
+  const std::string base = Sound::to_json(fixture(2));
+  const std::string alphabet = "{}[],:\"0123456789-.e truefalsnul";
+  std::mt19937 rng(12345);
+  int read = 0;
+  for (int n = 0; n < 3000; ++n) {
+    std::string text = base;
+    for (int edits = 1 + int(rng() % 3); edits > 0; --edits) {
+      std::size_t at = rng() % text.size();
+      char c = alphabet[rng() % alphabet.size()];
+      switch (rng() % 3) {
+        case 0:
+          text[at] = c;
+          break;
+        case 1:
+          text.insert(at, 1, c);
+          break;
+        default:
+          text.erase(at, 1);
+      }
+    }
+    std::optional<Sound> got = Sound::from_json(text);
+    if (!got) continue;
+    ++read;
+    Sound clamped = *got;
+    clamped.clamp();
+    ASSERT_EQ(clamped, *got) << text;
+    ASSERT_EQ(Sound::from_json(Sound::to_json(*got)), got) << text;
+  }
+  EXPECT_GT(read, 100);
 }
 
 }  // namespace
