@@ -10,12 +10,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "instrument/core/name.h"
 #include "instrument/core/sample.h"
 
 namespace dobrix {
+
+class JsonWriter;
+struct JsonValue;
 
 inline constexpr int kSounds = 6;
 inline constexpr int kOscs = 4;
@@ -384,6 +388,17 @@ struct Sound {
   bool adopt_samples(const std::optional<std::filesystem::path>& base) {
     return load_sample_files(base);
   }
+
+  // The sound object of sound and kit documents. Reading clamps nothing and gives false when the
+  // value is not a sound, leaving `out` as it was.
+  void serialize(JsonWriter& w) const;
+  static bool deserialize(const JsonValue& v, Sound& out);
+
+  // The sound file: {"version":3,"sound":...}, compact. Kit-macro routes are left out: they
+  // belong to the pad, not to the sound.
+  static std::string to_json(const Sound& sound);
+  // Versions 1 to 3 and "v1"; the sound comes back clamped. Nothing for any other text.
+  static std::optional<Sound> from_json(std::string_view text);
 
   bool operator==(const Sound&) const = default;
 };
