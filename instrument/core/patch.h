@@ -419,6 +419,15 @@ struct Patch {
   std::optional<uint8_t> macro_zero_cc;
   SnapCcs macro_snap_cc{};
 
+  // The built-in kit, which is also the default kit of every holder and editor: six blank
+  // sounds overlaid with the factory "1 simple" sounds. Built once; every call returns a copy.
+  static Patch initial();
+
+  // The kit text: compact, version 3 whatever the kit's own version; "{}" if writing failed.
+  static std::string to_json(const Patch& kit);
+  // A kit of version 1 to 3, clamped; nothing on any error.
+  static std::optional<Patch> from_json(std::string_view text);
+
   void clamp();
   // Sound::adopt_samples on every sound; true when any of them changed.
   bool adopt_samples(const std::optional<std::filesystem::path>& base);
