@@ -301,6 +301,35 @@ TEST(Voice, ReleasedNoteEnds) {
   EXPECT_EQ(tick(v, s), (Stereo{0.0f, 0.0f}));
 }
 
+TEST(Voice, ReversedNoteRisesHoldsAndEnds) {
+  FlushDenormalsGuard ftz;
+  Sound s = routed_sound();
+  s.level = 127;
+  s.osc[0].wave = Wave::Phy;
+  s.amp = {10, 40, 64, 40};
+  Voice v;
+  v.trigger(48, s, 1, true, 1.0f);
+  EXPECT_TRUE(v.amp_env.reversed);
+  float early = 0.0f;
+  float late = 0.0f;
+  int n = 0;
+  for (; n < 48000 && v.amp_env.stage != EnvState::Sustain; ++n) {
+    const float y = std::fabs(tick(v, s)[0]);
+    ASSERT_TRUE(v.active) << n;
+    if (n < 200) early = std::max(early, y);
+    late = std::max(late, y);
+  }
+  ASSERT_EQ(v.amp_env.stage, EnvState::Sustain);
+  EXPECT_GT(late, 10.0f * early);
+  for (int i = 0; i < 2000; ++i) tick(v, s);
+  EXPECT_TRUE(v.oscs[0].phy.latched_set);
+
+  // After the note off the level falls over the attack time and the voice ends.
+  v.release(s);
+  for (n = 0; n < 48000 && v.active; ++n) tick(v, s);
+  EXPECT_FALSE(v.active);
+}
+
 TEST(Voice, StealFadeRunsOutAndStops) {
   FlushDenormalsGuard ftz;
   const Sound s = routed_sound();
