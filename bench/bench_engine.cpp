@@ -3,10 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "framework/core/denormal_guard.h"
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/envelope.h"
 #include "instrument/core/filter.h"
-#include "instrument/core/flush_denormals.h"
 #include "instrument/core/lfo.h"
 #include "instrument/core/mod_matrix.h"
 #include "instrument/core/voice.h"
@@ -19,7 +19,7 @@ constexpr float kRate = 48000.0f;
 
 // One second of one filter of the given kind on noise, with moderate resonance and drive.
 void FilterKindSecond(benchmark::State& state) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const auto kind = FilterKind(state.range(0));
   const float drive = float(state.range(1));
   FilterState f;
@@ -39,7 +39,7 @@ BENCHMARK(FilterKindSecond)
 
 // Five envelopes, as one voice runs them.
 void EnvelopesSecond(benchmark::State& state) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   EnvState envs[5];
   for (auto _ : state) {
     float sum = 0.0f;
@@ -58,7 +58,7 @@ BENCHMARK(EnvelopesSecond)->Unit(benchmark::kMicrosecond);
 
 // Four LFOs of mixed shapes with humanise.
 void LfosSecond(benchmark::State& state) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   Lfo lfos[4];
   lfos[0].shape = LfoShape::Sin;
   lfos[1].shape = LfoShape::Sg;
@@ -79,7 +79,7 @@ BENCHMARK(LfosSecond)->Unit(benchmark::kMicrosecond);
 
 // All 32 slots in use.
 void ModSlotsSecond(benchmark::State& state) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   Sound sound;
   for (int k = 0; k < kModSlots; ++k) {
     ModSlot& s = sound.mods[std::size_t(k)];
@@ -140,7 +140,7 @@ Sound voice_bench_sound(int64_t kind) {
 
 // One second of one held voice.
 void VoiceSecond(benchmark::State& state) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const Sound sound = voice_bench_sound(state.range(0));
   const ModInputs inputs;
   const std::array<float, kKitMacros> macros{};

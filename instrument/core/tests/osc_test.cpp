@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "instrument/core/flush_denormals.h"
+#include "framework/core/denormal_guard.h"
 #include "instrument/core/voice.h"
 
 namespace dobrix {
@@ -38,7 +38,7 @@ TEST(Osc, PhaseHelpers) {
 }
 
 TEST(Osc, SquareDutyCycle) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const struct { float shape, duty; } cases[] = {{0.0f, 0.05f}, {64.0f, 0.5035f}, {127.0f, 0.95f}};
   for (const auto& c : cases) {
     OscState o;
@@ -51,7 +51,7 @@ TEST(Osc, SquareDutyCycle) {
 }
 
 TEST(Osc, SineAtFullShapePeaksAtExactlyOne) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   OscState o;
   float lo = 0.0f;
   float hi = 0.0f;
@@ -65,7 +65,7 @@ TEST(Osc, SineAtFullShapePeaksAtExactlyOne) {
 }
 
 TEST(Osc, WavesStayInRange) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   for (Wave w : {Wave::Sin, Wave::Sqr, Wave::Saw, Wave::Tri, Wave::White}) {
     for (float shape : {0.0f, 64.0f, 127.0f}) {
       OscState o;
@@ -82,7 +82,7 @@ TEST(Osc, WavesStayInRange) {
 }
 
 TEST(Osc, PhaseAdvancesForEveryWaveButTheStruckModels) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const std::vector<float> frames(10, 0.5f);
   for (int w = 0; w < kWaves; ++w) {
     const Wave wave = Wave(w);
@@ -140,7 +140,7 @@ TEST(Osc, WavWithoutSampleIsSilent) {
 }
 
 TEST(Osc, SampleAtHalfTheRatePlaysAtHalfSpeed) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   Sound s = Sound::blank(0);
   s.osc[0].wave = Wave::Wav;
   s.osc[0].sample =

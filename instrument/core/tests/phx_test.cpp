@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "instrument/core/flush_denormals.h"
+#include "framework/core/denormal_guard.h"
 
 namespace dobrix {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr ReverseClock kForward{};
 
 TEST(Phx, CoefficientTable) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const struct {
     float shape;
     std::size_t count;
@@ -43,7 +43,7 @@ TEST(Phx, UnusedModesAreCleared) {
 }
 
 TEST(Phx, FirstSampleOfANewVoiceIsSilentAndFillsTheCache) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   PhxState s;
   EXPECT_EQ(s.render(0.01f, 64.0f, kForward), 0.0f);
   EXPECT_EQ(s.cached_inc, 0.01f);
@@ -62,7 +62,7 @@ TEST(Phx, ClickStartsAboveShape78) {
 }
 
 TEST(Phx, ClickSoundsForAges1To1200) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   PhxState s;
   s.trigger(11, false);
   // Leave only the click: it alone draws noise and feeds the body.
@@ -79,7 +79,7 @@ TEST(Phx, ClickSoundsForAges1To1200) {
 }
 
 TEST(Phx, AgeSaturates) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   PhxState s;
   s.trigger(1, false);
   s.age = 0xFFFFFFFEu;
@@ -89,7 +89,7 @@ TEST(Phx, AgeSaturates) {
 }
 
 TEST(Phx, ShapeWobbleKeepsTheCoefficients) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   PhxState s;
   s.trigger(1, false);
   s.render(0.003f, 64.0f, kForward);
@@ -102,7 +102,7 @@ TEST(Phx, ShapeWobbleKeepsTheCoefficients) {
 }
 
 TEST(Phx, ForwardStrikeIsBoundedAndDies) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   for (float shape : {0.0f, 64.0f, 127.0f}) {
     PhxState s;
     s.trigger(2, false);
@@ -119,7 +119,7 @@ TEST(Phx, ForwardStrikeIsBoundedAndDies) {
 }
 
 TEST(Phx, ReversedSustainHoldsTheFirstMagnitudes) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   PhxState s;
   s.trigger(3, false);
   for (int n = 0; n < 300; ++n) s.render(0.004f, 64.0f, kForward);
@@ -137,7 +137,7 @@ TEST(Phx, ReversedSustainHoldsTheFirstMagnitudes) {
 }
 
 TEST(Phx, ReversedTriggerSilentUntilPlaced) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   PhxState s;
   s.trigger(3, false);
   for (int n = 0; n < 50; ++n) s.render(0.004f, 64.0f, kForward);
@@ -154,7 +154,7 @@ TEST(Phx, ReversedTriggerSilentUntilPlaced) {
 }
 
 TEST(Phx, ReversedPeakGrowsTowardsTheStrike) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   // A reversed run through the mirrored decay: the ring grows as the peak nears.
   PhxState s;
   s.trigger(4, true);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "instrument/core/flush_denormals.h"
+#include "framework/core/denormal_guard.h"
 
 namespace dobrix {
 namespace {
@@ -19,7 +19,7 @@ float ratio(const PhyState& s, std::size_t k) {
 }
 
 TEST(Phy, CoefficientTable) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const struct {
     float shape;
     std::size_t count;
@@ -38,7 +38,7 @@ TEST(Phy, CoefficientTable) {
 }
 
 TEST(Phy, CoefficientsFollowOnlyRealChanges) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   PhyState s;
   s.render(0.01f, 10.0f, kForward);
   const float g0 = s.modes[0].g;
@@ -64,7 +64,7 @@ TEST(Phy, CoefficientsFollowOnlyRealChanges) {
 }
 
 TEST(Phy, ForwardStrikeRingsBoundedAndFades) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   for (float shape : {0.0f, 64.0f, 127.0f}) {
     PhyState s;
     s.trigger(5, false);
@@ -83,7 +83,7 @@ TEST(Phy, ForwardStrikeRingsBoundedAndFades) {
 }
 
 TEST(Phy, TriggerKeepsAQuieterRingAndReseeds) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   PhyState s;
   s.trigger(5, false);
   for (int n = 0; n < 100; ++n) s.render(0.004f, 64.0f, kForward);
@@ -113,7 +113,7 @@ TEST(Phy, ZeroSeedBecomesOne) {
 }
 
 TEST(Phy, ReversedTriggerSilentUntilPlaced) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   PhyState s;
   s.trigger(3, false);
   for (int n = 0; n < 50; ++n) s.render(0.004f, 64.0f, kForward);
@@ -129,7 +129,7 @@ TEST(Phy, ReversedTriggerSilentUntilPlaced) {
 }
 
 TEST(Phy, ReversedSustainHoldsTheFirstMagnitudes) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   PhyState s;
   s.trigger(3, false);
   for (int n = 0; n < 300; ++n) s.render(0.004f, 64.0f, kForward);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "instrument/core/flush_denormals.h"
+#include "framework/core/denormal_guard.h"
 #include "testing/alloc_counter.h"
 
 namespace dobrix {
@@ -44,7 +44,7 @@ TEST(Voice, LevelGainTable) {
 }
 
 TEST(Voice, GainTable) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const struct {
     float velocity;
     int vel_level;
@@ -74,7 +74,7 @@ TEST(Voice, GainTable) {
 }
 
 TEST(Voice, PanLaw) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   // The near side keeps its signal and takes the far side's with sin; the far side falls with cos.
   const struct {
     int pan;
@@ -95,7 +95,7 @@ TEST(Voice, PanLaw) {
 }
 
 TEST(Voice, RetriggerCrossfadesFromALoudOutput) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const Sound s = routed_sound();
   for (float old : {0.5f, 0.01f}) {
     Voice v;
@@ -122,7 +122,7 @@ TEST(Voice, RetriggerCrossfadesFromALoudOutput) {
 }
 
 TEST(Voice, SoftTapIntoALoudVoiceGlidesItsVelocity) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   Sound s = routed_sound();
   s.level = 127;
   s.amp = {0, 90, 0, 60};
@@ -178,7 +178,7 @@ TEST(Voice, DuckGlideLength) {
 }
 
 TEST(Voice, SilentMutedEndFilterIsSkipped) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const struct {
     std::optional<uint8_t> chain;
     bool runs;
@@ -202,7 +202,7 @@ TEST(Voice, SilentMutedEndFilterIsSkipped) {
 }
 
 TEST(Voice, ChainFromALaterFilterArrivesASampleLate) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const struct {
     uint8_t from, to;
     bool same_sample;
@@ -223,7 +223,7 @@ TEST(Voice, ChainFromALaterFilterArrivesASampleLate) {
 }
 
 TEST(Voice, FrequencyModulationAndPitch) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const float base = 440.0f * std::exp2((48.0f - 69.0f) / 12.0f) / kSr;
   const struct {
     FmLaw law;
@@ -256,7 +256,7 @@ TEST(Voice, FrequencyModulationAndPitch) {
 }
 
 TEST(Voice, TapWithSlowAttackSounds) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   for (int sustain : {0, 40}) {
     Sound s = routed_sound();
     s.amp = {60, 40, sustain, 30};
@@ -283,7 +283,7 @@ TEST(Voice, TapWithSlowAttackSounds) {
 }
 
 TEST(Voice, ReleasedNoteEnds) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const Sound s = routed_sound();
   Voice v;
   v.trigger(48, s, 1, false, 1.0f);
@@ -302,7 +302,7 @@ TEST(Voice, ReleasedNoteEnds) {
 }
 
 TEST(Voice, ReversedNoteRisesHoldsAndEnds) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   Sound s = routed_sound();
   s.level = 127;
   s.osc[0].wave = Wave::Phy;
@@ -331,7 +331,7 @@ TEST(Voice, ReversedNoteRisesHoldsAndEnds) {
 }
 
 TEST(Voice, StealFadeRunsOutAndStops) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const Sound s = routed_sound();
   Voice v;
   v.trigger(48, s, 1, false, 1.0f);
@@ -428,7 +428,7 @@ TEST(Voice, SnapSmoothPresetsFromSoundMacros) {
 }
 
 TEST(Voice, SameTriggerSameSound) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   Sound s = routed_sound();
   s.instability = 40;
   s.osc[1].wave = Wave::White;
@@ -489,7 +489,7 @@ TEST(Voice, AllocateCombs) {
 }
 
 TEST(Voice, PlayingAllocatesNothing) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   Sound s = routed_sound();
   s.instability = 30;
   s.osc[0].wave = Wave::Wav;
