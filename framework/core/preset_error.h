@@ -10,7 +10,7 @@ struct PresetError {
   enum class Kind : std::uint8_t { NotFound, NoUserDir, BadState, EmptyName, Io };
 
   Kind kind;
-  std::string io_error;  // the system's error text, for Io
+  std::string io_error{};  // the system's error text, for Io
 
   static PresetError io(std::string error) { return {Kind::Io, std::move(error)}; }
 
