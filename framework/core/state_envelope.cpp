@@ -49,13 +49,17 @@ std::optional<std::span<const std::uint8_t>> get_blob(std::span<const std::uint8
 }  // namespace
 
 std::string EnvelopeError::display() const {
-  struct Text {
-    const char* operator()(const BadMagic&) const { return "too short or no magic"; }
-    const char* operator()(const UnsupportedVersion&) const { return "unsupported version"; }
-    const char* operator()(const Truncated&) const { return "truncated"; }
-    const char* operator()(const IdMismatch&) const { return "id mismatch"; }
-  };
-  return std::visit(Text{}, kind);
+  switch (kind) {
+    case Kind::BadMagic:
+      return "too short or no magic";
+    case Kind::UnsupportedVersion:
+      return "unsupported version";
+    case Kind::Truncated:
+      return "truncated";
+    case Kind::IdMismatch:
+      break;
+  }
+  return "id mismatch";
 }
 
 std::vector<std::uint8_t> serialize_state(std::uint64_t id_hash, std::span<const std::uint32_t> ids,
@@ -80,18 +84,18 @@ std::vector<std::uint8_t> serialize_state(std::uint64_t id_hash, std::span<const
 
 ParsedState parse_state(std::span<const std::uint8_t> bytes, std::uint64_t expected_hash) {
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kMagic, 4) != 0) {
-    return EnvelopeError{EnvelopeError::BadMagic{}};
+    return EnvelopeError::bad_magic();
   }
   const auto version = get<std::uint32_t>(bytes, 4);
-  if (version != kVersion) return EnvelopeError{EnvelopeError::UnsupportedVersion{version}};
-  if (bytes.size() < kHeader) return EnvelopeError{EnvelopeError::Truncated{}};
+  if (version != kVersion) return EnvelopeError::unsupported_version(version);
+  if (bytes.size() < kHeader) return EnvelopeError::truncated();
   const auto hash = get<std::uint64_t>(bytes, 8);
   const auto count = get<std::uint32_t>(bytes, 16);
 
   // Room only for the entries the data can hold, so a forged count cannot force a huge
   // allocation.
   const std::uint64_t fitting = (bytes.size() - kHeader) / kEntry;
-  if (count > fitting) return EnvelopeError{EnvelopeError::Truncated{}};
+  if (count > fitting) return EnvelopeError::truncated();
   DeserializedState state;
   state.params.reserve(count);
   std::uint64_t at = kHeader;
@@ -101,17 +105,17 @@ ParsedState parse_state(std::span<const std::uint8_t> bytes, std::uint64_t expec
   }
 
   auto custom = get_blob(bytes, at);
-  if (!custom) return EnvelopeError{EnvelopeError::Truncated{}};
+  if (!custom) return EnvelopeError::truncated();
   if (!custom->empty()) state.custom.emplace(custom->begin(), custom->end());
 
   if (bytes.size() - at >= 8) {
     auto persist = get_blob(bytes, at);
-    if (!persist) return EnvelopeError{EnvelopeError::Truncated{}};
+    if (!persist) return EnvelopeError::truncated();
     state.persist.assign(persist->begin(), persist->end());
   }
 
   if (hash != expected_hash) {
-    return EnvelopeError{EnvelopeError::IdMismatch{std::move(state), hash}};
+    return EnvelopeError::id_mismatch(std::move(state), hash);
   }
   return state;
 }

@@ -26,24 +26,26 @@ struct DeserializedState {
 
 // Why bytes are not an envelope of the expected plug-in.
 struct EnvelopeError {
-  struct BadMagic {
-    bool operator==(const BadMagic&) const = default;
-  };
-  struct UnsupportedVersion {
-    std::uint32_t version;
-    bool operator==(const UnsupportedVersion&) const = default;
-  };
-  struct Truncated {
-    bool operator==(const Truncated&) const = default;
-  };
-  // A whole, well-formed envelope of another plug-in.
-  struct IdMismatch {
-    DeserializedState state;
-    std::uint64_t hash;
-    bool operator==(const IdMismatch&) const = default;
+  enum class Kind : std::uint8_t {
+    BadMagic,            // fewer than 8 bytes, or not "OAST"
+    UnsupportedVersion,  // `version` holds the version read
+    Truncated,           // a field or blob runs past the end
+    IdMismatch,          // a whole envelope of another plug-in: `state` and the `hash` found
   };
 
-  std::variant<BadMagic, UnsupportedVersion, Truncated, IdMismatch> kind;
+  static EnvelopeError bad_magic() { return {Kind::BadMagic}; }
+  static EnvelopeError unsupported_version(std::uint32_t v) {
+    return {Kind::UnsupportedVersion, v};
+  }
+  static EnvelopeError truncated() { return {Kind::Truncated}; }
+  static EnvelopeError id_mismatch(DeserializedState s, std::uint64_t h) {
+    return {Kind::IdMismatch, 0, std::move(s), h};
+  }
+
+  Kind kind;
+  std::uint32_t version = 0;
+  DeserializedState state{};
+  std::uint64_t hash = 0;
 
   // "too short or no magic", "unsupported version", "truncated", "id mismatch".
   std::string display() const;

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,7 +48,18 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::uint64_t kHash = fnv1a64("ostl.dobrix");
-const std::regex kUuid("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+// ^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$, checked by hand:
+// std::regex trips g++ 12's uninitialised-use warning in the sanitizer build.
+bool is_v4_uuid(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash != (c == '-')) return false;
+    if (!dash && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return text[14] == '4' && std::string_view("89ab").find(text[19]) != std::string_view::npos;
+}
 
 Bytes read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -123,7 +133,7 @@ TEST_F(PresetStore, SavesIntoTheCategoryFolderAndReusesUuidAndPath) {
   ASSERT_EQ(s.user_root, root);
   PresetRef first = save(s, PresetMeta{.name = "My: Lead", .category = "Synth/Lead"});
   EXPECT_EQ(first.path, root / "Synth-Lead/My- Lead.varnepreset");
-  EXPECT_TRUE(std::regex_match(first.uuid, kUuid)) << first.uuid;
+  EXPECT_TRUE(is_v4_uuid(first.uuid)) << first.uuid;
   EXPECT_EQ(first.uri, cat("varne-preset://Ostrel/Dobrix/", first.uuid));
   EXPECT_EQ(first.kind, PresetKind::User);
   EXPECT_EQ(first.category, "Synth/Lead");
@@ -308,7 +318,7 @@ TEST_F(PresetStore, WritesMissingUuidsIntoUserFilesOnly) {
   EXPECT_EQ(read_file(factory / "bare.varnepreset"), factory_before);
 
   const PresetRef& fresh = list[1];
-  EXPECT_TRUE(std::regex_match(fresh.uuid, kUuid)) << fresh.uuid;
+  EXPECT_TRUE(is_v4_uuid(fresh.uuid)) << fresh.uuid;
   EXPECT_EQ(fresh.uri, cat("varne-preset://Ostrel/Dobrix/", fresh.uuid));
   std::optional<PresetFile> rewritten = parse_preset_file(read_file(fresh.path));
   ASSERT_TRUE(rewritten);
@@ -366,10 +376,15 @@ TEST_F(PresetStore, MintedUuidsAreVersion4AndDistinct) {
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i) {
     std::string uuid = mint_uuid();
-    EXPECT_TRUE(std::regex_match(uuid, kUuid)) << uuid;
+    EXPECT_TRUE(is_v4_uuid(uuid)) << uuid;
     seen.insert(uuid);
   }
   EXPECT_EQ(seen.size(), 100u);
+  for (std::string_view bad :
+       {"123e4567-e89b-12d3-a456-426614174000", "123e4567-e89b-42d3-c456-426614174000",
+        "123E4567-e89b-42d3-a456-426614174000"}) {
+    EXPECT_FALSE(is_v4_uuid(bad)) << bad;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "framework/core/static_shell.h"
 #include "framework/core/tests/stub_logic.h"
 #include "framework/params/testing/test_params.h"
+#include "framework/utils/panic.h"
 #include "testing/alloc_counter.h"
 
 namespace varne {
@@ -326,6 +327,11 @@ TEST(ProcessChunked, RebaseCopiesSysexAndDropsWhatDoesNotFit) {
   rebase_events_into(source, bounded, 0, 100);
   EXPECT_EQ(bounded.size(), 1u) << "a full bounded list drops messages and note-ons";
   EXPECT_EQ(bounded.sysex.size(), 2u);
+
+  EventList broken;
+  broken.push(Event{SysEx{4, 2}, 0, 0});
+  EXPECT_THROW(rebase_events_into(broken, target, 0, 10), Panic)
+      << "a message outside its own pool is a fault of the list's writer";
 }
 
 TEST(ProcessChunked, OutputRebaseSaturates) {

@@ -84,15 +84,15 @@ TEST(StateEnvelope, StructuralErrorsInTheirOrder) {
     E expected;
   };
   const std::vector<Case> cases = {
-      {"7 bytes", Bytes(empty.begin(), empty.begin() + 7), E{E::BadMagic{}}},
-      {"wrong magic", wrong_magic, E{E::BadMagic{}}},
-      {"version 2 before any length check", v2, E{E::UnsupportedVersion{2}}},
-      {"header cut", Bytes(empty.begin(), empty.begin() + 19), E{E::Truncated{}}},
-      {"no custom length", Bytes(empty.begin(), empty.begin() + 27), E{E::Truncated{}}},
-      {"1000 entries announced, 3 present", count_1000, E{E::Truncated{}}},
-      {"custom length 2^64 - 1", huge_custom, E{E::Truncated{}}},
-      {"custom past the end", custom_past_end, E{E::Truncated{}}},
-      {"persist length 2^64 - 1", huge_persist, E{E::Truncated{}}},
+      {"7 bytes", Bytes(empty.begin(), empty.begin() + 7), E::bad_magic()},
+      {"wrong magic", wrong_magic, E::bad_magic()},
+      {"version 2 before any length check", v2, E::unsupported_version(2)},
+      {"header cut", Bytes(empty.begin(), empty.begin() + 19), E::truncated()},
+      {"no custom length", Bytes(empty.begin(), empty.begin() + 27), E::truncated()},
+      {"1000 entries announced, 3 present", count_1000, E::truncated()},
+      {"custom length 2^64 - 1", huge_custom, E::truncated()},
+      {"custom past the end", custom_past_end, E::truncated()},
+      {"persist length 2^64 - 1", huge_persist, E::truncated()},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.bytes), c.expected) << c.what;
 
@@ -105,21 +105,20 @@ TEST(StateEnvelope, StructuralErrorsInTheirOrder) {
 
 TEST(StateEnvelope, ForeignHashIsCheckedLastAndCarriesTheState) {
   const Bytes foreign = envelope({5}, {0.5}, bytes_of("c"), {}, 1234);
-  EXPECT_EQ(error_of(foreign),
-            (EnvelopeError{EnvelopeError::IdMismatch{{{{5, 0.5}}, bytes_of("c"), {}}, 1234}}));
+  EXPECT_EQ(error_of(foreign), EnvelopeError::id_mismatch({{{5, 0.5}}, bytes_of("c"), {}}, 1234));
   EXPECT_EQ(deserialize_state(foreign, kHash), std::nullopt);
   Bytes foreign_cut = foreign;
   foreign_cut.resize(30);
-  EXPECT_EQ(error_of(foreign_cut), EnvelopeError{EnvelopeError::Truncated{}});
+  EXPECT_EQ(error_of(foreign_cut), EnvelopeError::truncated());
 }
 
 TEST(StateEnvelope, DisplayTexts) {
   using E = EnvelopeError;
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {E{E::BadMagic{}}.display(), "too short or no magic"},
-      {E{E::UnsupportedVersion{3}}.display(), "unsupported version"},
-      {E{E::Truncated{}}.display(), "truncated"},
-      {E{E::IdMismatch{{}, 1}}.display(), "id mismatch"},
+      {E::bad_magic().display(), "too short or no magic"},
+      {E::unsupported_version(3).display(), "unsupported version"},
+      {E::truncated().display(), "truncated"},
+      {E::id_mismatch({}, 1).display(), "id mismatch"},
       {RestoreError{RestoreError::InvalidEnvelope{}}.display(), "state envelope is invalid"},
       {RestoreError{RestoreError::LoadState{StateLoadError::malformed("x")}}.display(),
        "plugin load_state failed: malformed state: x"},
