@@ -26,11 +26,11 @@ std::optional<std::filesystem::path> sanitize_preset_user_dir(std::string_view t
   while (start <= text.size()) {
     std::size_t cut = text.find_first_of("/\\", start);
     if (cut == std::string_view::npos) cut = text.size();
-    const std::string_view piece = dobrix::trim_white_space(text.substr(start, cut - start));
+    const std::string_view segment = dobrix::trim_white_space(text.substr(start, cut - start));
     start = cut + 1;
-    if (piece.empty() || piece == ".") continue;
-    if (piece == "..") return std::nullopt;
-    std::string safe = safe_filename(piece);
+    if (segment.empty() || segment == ".") continue;
+    if (segment == "..") return std::nullopt;
+    std::string safe = safe_filename(segment);
     if (safe.empty()) continue;
     folder /= safe;
     any = true;
