@@ -2,7 +2,7 @@
 
 #include "framework/core/safe_filename.h"
 #include "framework/utils/home_dir.h"
-#include "instrument/core/unicode_text.h"
+#include "framework/utils/unicode_text.h"
 
 namespace varne {
 
@@ -26,7 +26,7 @@ std::optional<std::filesystem::path> sanitize_preset_user_dir(std::string_view t
   while (start <= text.size()) {
     std::size_t cut = text.find_first_of("/\\", start);
     if (cut == std::string_view::npos) cut = text.size();
-    const std::string_view segment = dobrix::trim_white_space(text.substr(start, cut - start));
+    const std::string_view segment = varne::trim_white_space(text.substr(start, cut - start));
     start = cut + 1;
     if (segment.empty() || segment == ".") continue;
     if (segment == "..") return std::nullopt;

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "instrument/core/unicode_text.h"
+#include "framework/utils/unicode_text.h"
 
 namespace varne {
 
@@ -28,7 +28,7 @@ bool replaced(char32_t cp) {
   }
 }
 
-bool trimmed(char32_t cp) { return cp == '-' || cp == '.' || dobrix::is_white_space(cp); }
+bool trimmed(char32_t cp) { return cp == '-' || cp == '.' || varne::is_white_space(cp); }
 
 }  // namespace
 
