@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "framework/core/editor.h"
 #include "framework/ui/editor_ui.h"
@@ -27,7 +28,8 @@ class UiEditor final : public Editor {
   // resizable, limits (1, 1) to (4294967295, 4294967295), no aspect, visuals or font.
   template <class P>
   static std::unique_ptr<UiEditor> with_ui(std::shared_ptr<P> params, std::uint32_t width,
-                                           std::uint32_t height, std::unique_ptr<EditorUi<P>> ui) {
+                                           std::uint32_t height,
+                                           std::unique_ptr<std::type_identity_t<EditorUi<P>>> ui) {
     return std::unique_ptr<UiEditor>(new UiEditor(
         std::move(params), std::make_shared<LockedEditorUi<P>>(std::move(ui)), width, height));
   }

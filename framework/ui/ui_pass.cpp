@@ -1,6 +1,7 @@
 #include "framework/ui/ui_pass.h"
 
 #include <array>
+#include <utility>
 
 #include "framework/ui/context_scope.h"
 #include "imgui.h"
@@ -76,6 +77,8 @@ struct PassRunner {
     io.DeltaTime = step > 0.0 ? static_cast<float>(step) : 1e-4f;
     context.last_time_ = input.time;
   }
+
+  static void keep_input(UiContext& context, PassInput input) { context.input_ = std::move(input); }
 };
 
 namespace {
@@ -118,20 +121,25 @@ PassOutput run_pass(UiContext& context, PassInput input, const std::function<voi
   context.prepare_fonts(input.pixels_per_point);
   PassRunner::feed_input(context, input);
   PassRunner::set_frame(context, input);
-  context.input_ = std::move(input);
+  PassRunner::keep_input(context, std::move(input));
 
   ImGui::NewFrame();
   const PassInput& in = context.input();
   ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(ImVec2(in.width, in.height));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  // The root has no padding, border or rounding. Set on the style around Begin, not pushed, so
+  // that the root's recorded stack sizes are those the body starts from.
+  ImGuiStyle& style = ImGui::GetStyle();
+  ImVec2 padding = std::exchange(style.WindowPadding, ImVec2(0.0f, 0.0f));
+  float border = std::exchange(style.WindowBorderSize, 0.0f);
+  float rounding = std::exchange(style.WindowRounding, 0.0f);
   ImGui::Begin("##varne-root", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                   ImGuiWindowFlags_NoNavFocus);
-  ImGui::PopStyleVar(3);
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus);
+  style.WindowPadding = padding;
+  style.WindowBorderSize = border;
+  style.WindowRounding = rounding;
   int root_depth = ImGui::GetCurrentContext()->CurrentWindowStack.Size;
 
   Ui root(context, Rect{0.0f, 0.0f, in.width, in.height});
