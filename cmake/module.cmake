@@ -15,13 +15,28 @@ function(dobrix_module target)
   target_link_libraries(${target} PUBLIC ${M_DEPS})
   dobrix_warnings(${target})
 
+  # Stress tests of concurrent code (tests/*_threads_test.cpp) get a binary of their own with the
+  # label "threads", which the ThreadSanitizer tree runs.
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  if(tests)
-    add_executable(${target}_tests ${tests})
-    target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} dobrix_test_support
-                                                  GTest::gmock GTest::gtest_main)
-    dobrix_warnings(${target}_tests)
-    gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  file(GLOB thread_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_threads_test.cpp)
+  if(thread_tests)
+    list(REMOVE_ITEM tests ${thread_tests})
   endif()
+  dobrix_test_binary(${target}_tests "${tests}" "" ${target} ${M_TEST_DEPS})
+  dobrix_test_binary(${target}_thread_tests "${thread_tests}" threads ${target} ${M_TEST_DEPS})
+endfunction()
+
+function(dobrix_test_binary name sources label)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} dobrix_test_support GTest::gmock GTest::gtest_main)
+  dobrix_warnings(${name})
+  set(properties)
+  if(label)
+    set(properties PROPERTIES LABELS ${label})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests ${properties})
 endfunction()

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -376,6 +377,14 @@ struct Sound {
   // Copies every slot of `old_sound` driven by a kit macro into this sound, position by position.
   void keep_global_routes(const Sound& old_sound);
 
+  // Reads the WAV file of every oscillator whose sample has a path but no frames, joining a
+  // relative path to `base` (skipped without one). A file that cannot be loaded leaves the
+  // sample without frames under the resolved path. True when any sample was replaced.
+  bool load_sample_files(const std::optional<std::filesystem::path>& base);
+  bool adopt_samples(const std::optional<std::filesystem::path>& base) {
+    return load_sample_files(base);
+  }
+
   bool operator==(const Sound&) const = default;
 };
 
@@ -396,6 +405,8 @@ struct Patch {
   SnapCcs macro_snap_cc{};
 
   void clamp();
+  // Sound::adopt_samples on every sound; true when any of them changed.
+  bool adopt_samples(const std::optional<std::filesystem::path>& base);
 
   bool operator==(const Patch&) const = default;
 };

@@ -1,0 +1,133 @@
+#include "instrument/core/comb.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "instrument/core/dsp_util.h"
+
+namespace dobrix {
+
+namespace {
+
+// Feedback for a resonance setting: up to 80 it rises to 0.9; above, it approaches a per-period
+// gain chosen so that the ringing lasts a pitch-dependent decay time.
+float feedback_gain(float res, float f0) {
+  const float rho = clampf(res, 0.0f, 127.0f);
+  if (rho <= 80.0f) return 0.25f + 0.65f * std::sqrt(rho / 80.0f);
+  const float t = (rho - 80.0f) / 47.0f;
+  const float fc = clampf(f0, 20.0f, 20000.0f);
+  const float decay =
+      fc > 800.0f ? maxf(3.0f * std::pow(0.116666667f, std::log2(fc / 800.0f) / 1.90689063f), 0.22f)
+                  : 8.0f * std::pow(0.375f, clampf(0.5f * std::log2(fc / 200.0f), 0.0f, 1.0f));
+  const float gp = clampf(std::pow(10.0f, -3.0f / (decay * fc)), 0.992f, 0.997f);
+  return 0.9f + (gp - 0.9f) * std::sqrt(t);
+}
+
+}  // namespace
+
+std::size_t comb_length(float sr) {
+  if (!std::isfinite(sr)) return 2408;
+  float len = std::ceil(maxf(sr, 1.0f) / 20.0f) + 8.0f;
+  return std::size_t(sat_cast<uint32_t>(clampf(len, 64.0f, 32768.0f)));
+}
+
+void Comb::prepare(float sr) {
+  const std::size_t len = comb_length(sr);
+  if (buf.size() == len && !(std::fabs(rate - sr) > 1.0f)) return;
+  buf.assign(len, 0.0f);
+  pos = 0;
+  lp = dc_in = dc_out = 0.0f;
+  delay = 0.0f;
+  delay_set = false;
+  rate = sr;
+}
+
+void Comb::clear() {
+  std::fill(buf.begin(), buf.end(), 0.0f);
+  pos = 0;
+  delay = 0.0f;
+  lp = dc_in = dc_out = 0.0f;
+  delay_set = false;
+}
+
+float Comb::process(bool negative, float x, float freq, float res, float sr) {
+  prepare(sr);
+  const std::size_t len = buf.size();
+  const float flen = float(len);
+
+  // Tuning; the delay glides at most one sample per sample, so retuning never clicks.
+  const float fmin = maxf(sr / (flen - 4.0f), 20.0f);
+  const float fmax = maxf(0.45f * sr, fmin + 1.0f);
+  const float target = sr / clampf(freq, fmin, fmax);
+  if (!delay_set) {
+    delay = target;
+    delay_set = true;
+  } else {
+    delay += clampf(target - delay, -1.0f, 1.0f);
+  }
+
+  float f0 = sr / maxf(delay, 1.0f);
+  if (negative) f0 *= 0.5f;
+  const float w = kTwoPi * f0 / sr;
+  const float cw = std::cos(w);
+  const float sw = std::sin(w);
+
+  // Loop low-pass: its gain and phase delay at the fundamental are compensated below.
+  const float fl = minf(0.42f * sr, maxf(4.0f * f0, 9000.0f));
+  const float a = std::exp(-kTwoPi * fl / sr);
+  const float lp_re = 1.0f - a * cw;
+  const float lp_im = a * sw;
+  const float m_lp = (1.0f - a) / maxf(std::sqrt(lp_re * lp_re + lp_im * lp_im), 1e-8f);
+  const float tau_lp = w > 1e-6f ? std::atan2(lp_im, lp_re) / w : a / maxf(1.0f - a, 1e-6f);
+
+  float b = 0.0f;
+  float m_dc = 1.0f;
+  float tau_dc = 0.0f;
+  if (!negative) {
+    b = std::exp(-kTwoPi * maxf(0.04f * f0, 0.5f) / sr);
+    const float num_re = 1.0f - cw;
+    const float den_re = 1.0f - b * cw;
+    const float den_im = b * sw;
+    m_dc = std::sqrt((num_re * num_re + sw * sw) / maxf(den_re * den_re + den_im * den_im, 1e-12f));
+    tau_dc = w > 1e-6f ? -0.5f * (std::atan2(sw, num_re) - std::atan2(den_im, den_re)) / w : 0.0f;
+  }
+
+  // 4-point Lagrange read between the samples written i and i + 1 samples ago.
+  const float t = clampf(delay - tau_lp - tau_dc, 2.0f, flen - 4.0f);
+  const float fi = std::floor(t);
+  const float f = t - fi;
+  const std::size_t i = std::size_t(sat_cast<uint32_t>(fi));
+  const std::size_t p = std::size_t(pos % len);
+  auto ago = [&](std::size_t n) { return buf[(p + len - n) % len]; };
+  const float ym1 = ago(i - 1);
+  const float y0 = ago(i);
+  const float y1 = ago(i + 1);
+  const float y2 = ago(i + 2);
+  const float fp1 = f + 1.0f;
+  const float fm1 = f - 1.0f;
+  const float fm2 = f - 2.0f;
+  const float read = -f * fm1 * fm2 / 6.0f * ym1 + fp1 * fm1 * fm2 / 2.0f * y0 -
+                     fp1 * f * fm2 / 2.0f * y1 + fp1 * f * fm1 / 6.0f * y2;
+
+  lp = flush(a * lp + (1.0f - a) * read);
+  float v = lp;
+  if (!negative) {
+    const float h = flush((v - dc_in) + b * dc_out);
+    dc_in = v;
+    dc_out = h;
+    v = h;
+  }
+
+  float fb = clampf(feedback_gain(res, f0) / maxf(m_lp * m_dc, 0.0001f), 0.0f, 1.5f);
+  if (negative) fb = -fb;
+  float y = x + fb * v;
+  // Soft limit above 2: the output never exceeds 4.
+  const float ay = std::fabs(y);
+  if (ay > 2.0f) y = std::copysign(2.0f + 2.0f * sat((ay - 2.0f) / 2.0f), y);
+
+  buf[p] = flush(y);
+  pos = (p + 1) % len;
+  return y;
+}
+
+}  // namespace dobrix

@@ -1,0 +1,36 @@
+#pragma once
+
+// The tuned comb filter: a delay line with a loop low-pass (and, for the positive comb, a DC
+// blocker) in its feedback path, tuned so that the loop's own phase delay does not detune it.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace dobrix {
+
+// Length of the delay line for a sample rate: room for a 20 Hz period plus the interpolation
+// margin, 64 to 32768 samples (2408 when the rate is not finite).
+std::size_t comb_length(float sample_rate);
+
+struct Comb {
+  std::vector<float> buf;  // the delay line
+  uint64_t pos = 0;        // write position; the slot before it holds the newest sample
+  float rate = 0.0f;       // sample rate the buffer was sized for
+  float delay = 0.0f;      // smoothed delay in samples
+  float lp = 0.0f;         // loop low-pass state
+  float dc_in = 0.0f;      // loop DC-blocker states
+  float dc_out = 0.0f;
+  bool delay_set = false;  // `delay` holds a value
+
+  // Sizes the buffer for `sample_rate` unless it already fits (same length, rate within 1 Hz);
+  // allocates only when the capacity is too small.
+  void prepare(float sample_rate);
+  // Zeroes the samples and clears the position and loop states; keeps the buffer and its rate.
+  void clear();
+
+  // One sample; `negative` selects the comb with inverted feedback (an octave lower).
+  float process(bool negative, float x, float freq, float res, float sample_rate);
+};
+
+}  // namespace dobrix

@@ -1,0 +1,187 @@
+#include "instrument/core/drive_stage.h"
+
+#include <cmath>
+
+#include "instrument/core/dsp_util.h"
+
+namespace dobrix {
+
+namespace {
+
+float follower_coeff(float tau, float sr) { return 1.0f - std::exp(-1.0f / (tau * sr)); }
+float lowpass_coeff(float hz, float sr) { return 1.0f - std::exp(-kTwoPi * hz / sr); }
+
+// Its own generator, so that crackle does not disturb the filter's other random streams.
+float xorshift_u(uint32_t& x) {
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  return float(x >> 8) / 16777215.0f;
+}
+
+// ln(1 + e^(-2|z|)): with |z| it gives ln cosh z + ln 2; negligible beyond |z| = 9.
+float log_term(float z) {
+  float a = std::fabs(z);
+  return a > 9.0f ? 0.0f : std::log(1.0f + std::exp(-2.0f * a));
+}
+
+// tanh with first-order antiderivative anti-aliasing: the mean of tanh between the last input and
+// this one, from the difference of its antiderivative.
+float adaa_tanh(float z, float& x, float& l) {
+  const float lz = log_term(z);
+  float out;
+  if (std::fabs(z - x) < 0.001f) {
+    out = std::tanh((z + x) / 2.0f);
+  } else {
+    out = ((std::fabs(z) + lz) - (std::fabs(x) + l)) / (z - x);
+  }
+  x = z;
+  l = lz;
+  return out;
+}
+
+float tone_target(FilterKind kind, float cutoff, float n) {
+  const float top = 18000.0f - 12500.0f * n;
+  float fc;
+  switch (kind) {
+    case FilterKind::Lp24:
+    case FilterKind::Lp12:
+    case FilterKind::Lpac:
+    case FilterKind::Lpob:
+    case FilterKind::Lpms:
+    case FilterKind::Lppg:
+      fc = 1.5f * cutoff;
+      break;
+    case FilterKind::Bp12:
+      fc = 4.0f * cutoff;
+      break;
+    default:
+      fc = top;
+      break;
+  }
+  return clampf(fc, 70.0f, top);
+}
+
+}  // namespace
+
+float DriveStage::process(float y, float xd, float n, FilterKind kind, float cutoff, float sr,
+                          uint32_t& seed) {
+  // 1. Coefficients.
+  if (sr != cached_rate || std::fabs(n - cached_n) > 0.0001f) {
+    cached_rate = sr;
+    cached_n = n;
+    const float p = maxf((n - 0.144f) / 0.856f, 0.0f);
+    const float q = clampf((n - 0.379921f) / 0.620079f, 0.0f, 1.0f);
+    const float r = minf(n / 0.3f, 1.0f);
+    e1_attack = follower_coeff(0.003f, sr);
+    e1_release = follower_coeff(0.030f, sr);
+    e2_release = follower_coeff(0.150f, sr);
+    e3_release = follower_coeff(0.002f, sr);
+    c_rise = follower_coeff(0.005f, sr);
+    c_fall = follower_coeff(0.120f, sr);
+    low_cut = lowpass_coeff(minf(0.45f * sr, 150.0f), sr);
+    low_cut_amount = r / 2.0f;
+    o_coeff = lowpass_coeff(minf(0.45f * sr, 16000.0f - 11500.0f * n), sr);
+    dc_pole = 1.0f - 125.663712f / sr;
+    crackle_coeff = lowpass_coeff(minf(0.45f * sr, 6000.0f), sr);
+    slow_coeff = 1.0f - std::exp(-40.0f / sr);
+    gain_a = 1.0f + 5.0f * std::pow(n, 1.2f);
+    gain_b = 1.0f + 7.0f * std::pow(n, 1.5f);
+    offset_t = std::tanh(-0.1f * n);
+    crackle_amount = 0.02f * std::pow(p, 1.5f);
+    sub_amount = 0.2f * q;
+    crackle_unit = sr / 6000.0f;
+  }
+
+  // 2. Followers of |y|.
+  const float ay = std::fabs(y);
+  e1 = flush(e1 + (ay - e1) * (ay > e1 ? e1_attack : e1_release));
+  e2 = ay > e2 ? ay : flush(e2 + (ay - e2) * e2_release);
+  if (ay > e3) {
+    e3 = ay;
+    const float h = period > 0 ? minf(float(period), 0.03f * sr) : 0.01f * sr;
+    hold = sat_cast<uint32_t>(h);
+  } else if (hold > 0) {
+    --hold;
+  } else {
+    e3 = flush(e3 + (ay - e3) * e3_release);
+  }
+
+  // 3. Sub-octave: a square that flips at every rising zero crossing of the input.
+  if (xd > 0.1f && !(zc_sign > 0.0f)) {
+    zc_sign = 1.0f;
+    if (zc_counter >= 9 && float(zc_counter) < 1.5f * sr) {
+      period = zc_counter;
+      sub_coeff = lowpass_coeff(clampf(1.5f * sr / float(period), 70.0f, 1500.0f), sr);
+    }
+    zc_counter = 0;
+    sub_sign = -sub_sign;
+  } else if (xd < -0.1f) {
+    zc_sign = -1.0f;
+  }
+  if (zc_counter < UINT32_MAX) ++zc_counter;
+  const bool crossing = period > 0 && uint64_t(zc_counter) <= 2 * uint64_t(period);
+  const float sub_in = crossing ? e1 * sub_sign : 0.0f;
+  sub_value = flush(sub_value + (sub_in - sub_value) * sub_coeff);
+
+  // 4. Crackle, scaled by a slow random wander.
+  float crackle = 0.0f;
+  if (crackle_amount > 0.0f) {
+    if (crackle_counter == 0) {
+      const float u1 = xorshift_u(seed);
+      const float u2 = xorshift_u(seed);
+      crackle_value = 2.0f * u1 - 1.0f;
+      if (std::fabs(crackle_value) > 0.97f) crackle_value *= 3.0f;
+      crackle_counter = sat_cast<uint32_t>(std::floor((0.5f + 0.5f * u2) * crackle_unit)) + 1;
+    } else {
+      --crackle_counter;
+    }
+    crackle_smooth = flush(crackle_smooth + (crackle_value - crackle_smooth) * crackle_coeff);
+    if (slow_counter == 0) {
+      const float u1 = xorshift_u(seed);
+      const float u2 = xorshift_u(seed);
+      slow_value = 2.0f * u1 - 1.0f;
+      slow_counter = sat_cast<uint32_t>(std::floor(sr * (0.06f + 0.18f * u2)));
+    } else {
+      --slow_counter;
+    }
+    slow_smooth = flush(slow_smooth + (slow_value - slow_smooth) * slow_coeff);
+    crackle = crackle_smooth * (1.0f + 0.6f * slow_smooth) * e3 * crackle_amount;
+  }
+
+  // 5. Compression and low cut.
+  const float c_target = 0.9f * n * n * sat(0.35f * gain_a * e1);
+  c = flush(c + (c_target - c) * (c_target > c ? c_rise : c_fall));
+  w = flush(w + (y - w) * low_cut);
+  const float s = y - low_cut_amount * w + crackle;
+  const float bias = 0.2f + 0.25f * n - c + 3.0f * crackle_amount * slow_smooth;
+
+  // 6. First saturator.
+  const float z = clampf(gain_a * s + bias, -30.0f, 30.0f);
+  const float out1 = adaa_tanh(z, x1, l1) - std::tanh(bias);
+  const float h1 = flush((out1 - dc_in1) + dc_pole * dc_out1);
+  dc_in1 = out1;
+  dc_out1 = h1;
+  o = flush(o + (h1 - o) * o_coeff);
+
+  // 7. Second saturator.
+  const float z2 = clampf(gain_b * o - 0.1f * n, -30.0f, 30.0f);
+  const float out2 = adaa_tanh(z2, x2, l2) - offset_t;
+  const float h2 = flush((out2 - dc_in2) + dc_pole * dc_out2);
+  dc_in2 = out2;
+  dc_out2 = h2;
+
+  // 8. Tone low-pass; its exponential is recomputed only when the cutoff moves beyond 2 %.
+  const float fc = tone_target(kind, cutoff, n);
+  if (t_coeff == 0.0f || std::fabs(fc - t_cutoff) > 0.02f * t_cutoff) {
+    t_coeff = lowpass_coeff(minf(fc, 0.45f * sr), sr);
+    t_cutoff = fc;
+  }
+  const float sub = sub_amount * clampf(sub_value / maxf(e1, 0.0001f), -1.0f, 1.0f);
+  t = flush(t + (h2 + sub - t) * t_coeff);
+
+  // 9. Blend in, louder signals brighter through the e2 follower.
+  return y + minf(5.0f * n, 1.0f) * ((1.0f - 0.1f * n) * 0.5f * (e2 + std::sqrt(e2)) * t - y);
+}
+
+}  // namespace dobrix

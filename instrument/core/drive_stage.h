@@ -1,0 +1,61 @@
+#pragma once
+
+// The output character of a filter at high drive: envelope followers, a sub-octave that follows
+// the input's pitch, crackle, compression and two anti-aliased tanh saturators with a tone
+// low-pass. Coefficients are cached and recomputed only when the rate or the amount moves.
+
+#include <cstdint>
+
+#include "instrument/core/patch.h"
+
+namespace dobrix {
+
+struct DriveStage {
+  // Saturator pairs: last input and its log term ln(1 + e^(-2|z|)), ln 2 at z = 0.
+  float x1 = 0.0f, l1 = 0.693147181f, x2 = 0.0f, l2 = 0.693147181f;
+  // DC blockers after each saturator.
+  float dc_in1 = 0.0f, dc_out1 = 0.0f, dc_in2 = 0.0f, dc_out2 = 0.0f;
+
+  // Cache key and the coefficients derived from it.
+  float cached_rate = 0.0f;
+  float cached_n = 0.0f;
+  float e1_attack = 0.0f, e1_release = 0.0f, e2_release = 0.0f, e3_release = 0.0f;
+  float c_rise = 0.0f, c_fall = 0.0f;
+  float low_cut = 0.0f, low_cut_amount = 0.0f;
+  float o_coeff = 0.0f;
+  float dc_pole = 0.0f;
+  float crackle_coeff = 0.0f, slow_coeff = 0.0f;
+  float gain_a = 0.0f, gain_b = 0.0f, offset_t = 0.0f;
+  float crackle_amount = 0.0f, sub_amount = 0.0f;
+  float crackle_unit = 0.0f;
+
+  // Zero crossings of the driven input and the sub-octave square they drive.
+  float zc_sign = 0.0f;
+  uint32_t zc_counter = 0;
+  uint32_t period = 0;  // 0 while unknown
+  float sub_sign = 1.0f, sub_value = 0.0f, sub_coeff = 0.04f;
+
+  // Followers of the filter output.
+  float e1 = 0.0f, e2 = 0.0f, e3 = 0.0f;
+  uint32_t hold = 0;
+  float c = 0.0f, w = 0.0f;
+
+  // Low-pass after the first saturator, and the tone low-pass with its cached cutoff.
+  float o = 0.0f, t = 0.0f, t_coeff = 0.0f, t_cutoff = 0.0f;
+
+  float crackle_value = 0.0f, crackle_smooth = 0.0f;
+  uint32_t crackle_counter = 0;
+  float slow_value = 0.0f, slow_smooth = 0.0f;
+  uint32_t slow_counter = 0;
+
+  void reset() { *this = DriveStage{}; }
+
+  // `y` the filter output, `xd` the driven input, `n` the amount (0 to 1, above 0), `cutoff` the
+  // filter's cutoff, `seed` the filter's crackle random state.
+  float process(float y, float xd, float n, FilterKind kind, float cutoff, float sample_rate,
+                uint32_t& seed);
+
+  bool operator==(const DriveStage&) const = default;
+};
+
+}  // namespace dobrix

@@ -1,0 +1,159 @@
+#include "instrument/core/envelope.h"
+
+#include <algorithm>
+
+#include "instrument/core/dsp_util.h"
+#include "instrument/core/tables.h"
+
+namespace dobrix {
+
+namespace {
+
+// A sustain this low counts as none: the envelope ends instead of holding it.
+constexpr float kNoSustain = 0.0001f;
+// The release ends here; below 0.001 it falls linearly so that it reaches it in finite time.
+constexpr float kReleaseEnd = 0.0008f;
+constexpr float kReleaseKnee = 0.001f;
+
+float stage_seconds(int32_t setting, float sample_rate) {
+  const auto& lut = adsr_seconds_lut();
+  return maxf(lut[std::size_t(std::clamp(setting, 0, 127))], 1.0f / sample_rate);
+}
+
+}  // namespace
+
+int32_t env_param(int32_t field, float offset) {
+  return sat_cast<int32_t>(clampf(round_half_away(float(field) + offset), 0.0f, 127.0f));
+}
+
+EnvParams env_params(const Adsr& adsr, const std::array<float, 4>& offsets) {
+  return {env_param(adsr.attack, offsets[0]), env_param(adsr.decay, offsets[1]),
+          env_param(adsr.sustain, offsets[2]), env_param(adsr.release, offsets[3])};
+}
+
+float sustain_level(int32_t sustain) { return clampf(float(sustain) / 127.0f, 0.0f, 1.0f); }
+
+float EnvState::advance(const EnvParams& params, float sr) {
+  const float a = stage_seconds(params[0], sr);
+  const float d = stage_seconds(params[1], sr);
+  const float s = sustain_level(params[2]);
+  const float r = stage_seconds(params[3], sr);
+
+  if (!reversed) {
+    switch (stage) {
+      case Attack:
+        level += 1.0f / (sr * a);
+        if (level >= 1.0f) {
+          level = 1.0f;
+          stage = Decay;
+        }
+        break;
+      case Decay: {
+        float step = maxf(1.0f - s, 0.0f) / (sr * d);
+        level -= step;
+        if (step <= 0.0f || level <= s) {
+          level = s;
+          stage = s > kNoSustain ? Sustain : Idle;
+        }
+        break;
+      }
+      case Sustain:
+        level = s;
+        break;
+      case Release:
+        level -= maxf(level, kReleaseKnee) / (sr * r);
+        if (level <= kReleaseEnd) {
+          level = 0.0f;
+          stage = Idle;
+        }
+        break;
+      default:
+        level = 0.0f;
+        break;
+    }
+    return clampf(level, 0.0f, 1.0f);
+  }
+
+  // Without a sustain there is no mirrored release to climb: rise over the decay time instead.
+  if (stage == Release && s <= kNoSustain) {
+    level = 0.0f;
+    stage = Decay;
+  }
+  switch (stage) {
+    case Attack:
+      level -= 1.0f / (sr * a);
+      if (level <= 0.0f) {
+        level = 0.0f;
+        stage = Idle;
+      }
+      break;
+    case Decay: {
+      float step = maxf(1.0f - s, 0.0f) / (sr * d);
+      if (step <= 0.0f) {
+        level = 1.0f;
+        stage = Attack;
+      } else {
+        level += step;
+        if (level >= 1.0f) {
+          level = 1.0f;
+          stage = Attack;
+        }
+      }
+      break;
+    }
+    case Sustain:
+      level = s;
+      break;
+    case Release: {
+      // The release curve run backwards: linear below the knee, exponential above it.
+      float x = maxf(sr * r, 1.0f);
+      if (x > 1.0f) {
+        level = level < kReleaseKnee ? level + kReleaseKnee / x : level * x / (x - 1.0f);
+      } else {
+        level = s;
+      }
+      if (level >= s) {
+        level = s;
+        stage = Sustain;
+      }
+      break;
+    }
+    default:
+      level = 0.0f;
+      break;
+  }
+  return clampf(level, 0.0f, 1.0f);
+}
+
+void EnvState::open(bool reversed_run, int32_t sustain) {
+  reversed = reversed_run;
+  if (!reversed) {
+    stage = Attack;
+    level = 0.0f;
+  } else if (sustain_level(sustain) > kNoSustain) {
+    stage = Release;
+    level = kReleaseEnd;
+  } else {
+    stage = Decay;
+    level = 0.0f;
+  }
+}
+
+void EnvState::release(int32_t sustain) {
+  if (reversed) {
+    if (stage == Decay || stage == Sustain || stage == Release) stage = Attack;
+    return;
+  }
+  if (sustain_level(sustain) > kNoSustain) {
+    // A decay in progress runs on and meets the gate rule at the sustain.
+    if (stage == Attack || stage == Sustain) stage = Release;
+  } else if (stage == Attack && level > kReleaseEnd) {
+    stage = Decay;
+  }
+}
+
+void EnvState::gate_rule(bool gate) {
+  if (!gate && stage == Sustain) stage = reversed ? Attack : Release;
+}
+
+}  // namespace dobrix

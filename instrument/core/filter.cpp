@@ -1,0 +1,285 @@
+#include "instrument/core/filter.h"
+
+#include <cmath>
+
+#include "instrument/core/dsp_util.h"
+
+namespace dobrix {
+
+namespace {
+
+constexpr float kSqrt2 = 1.41421356237309515f;
+
+bool oversampled(FilterKind k) {
+  return k == FilterKind::Lpac || k == FilterKind::Lpob || k == FilterKind::Lpms ||
+         k == FilterKind::Lppg;
+}
+
+}  // namespace
+
+float filter_limit(FilterKind kind) {
+  if (oversampled(kind)) return 12.0f;
+  if (kind == FilterKind::CmbPos || kind == FilterKind::CmbNeg) return 8.0f;
+  return 64.0f;
+}
+
+void FilterState::reset() {
+  svf = {};
+  ladder = {};
+  last = 0.0f;
+  ms_seed = Rng{0};
+  drive_state.reset();
+  if (comb) comb->clear();
+}
+
+float FilterState::process(FilterKind k, float x, float cutoff, float res, float drive, float sr) {
+  if (k != kind) {
+    // Kinds read their states differently: start the new one from silence.
+    reset();
+    kind = k;
+  }
+  float y;
+  if (oversampled(k)) {
+    // 2x oversampling with the input held: these kinds are nonlinear inside their loop.
+    const float y1 = kernel(k, x, cutoff, res, drive, 2.0f * sr);
+    const float y2 = kernel(k, x, cutoff, res, drive, 2.0f * sr);
+    y = 0.5f * (y1 + y2);
+  } else {
+    y = kernel(k, x, cutoff, res, drive, sr);
+  }
+  if (!std::isfinite(y)) {
+    reset();
+    return 0.0f;
+  }
+  const float limit = filter_limit(k);
+  return clampf(y, -limit, limit);
+}
+
+float FilterState::kernel(FilterKind k, float x, float cutoff, float res, float drive, float sr) {
+  const float r = clampf(res / 127.0f, 0.0f, 1.0f);
+  const float d = clampf(drive / 127.0f, 0.0f, 1.0f);
+  const float xd = sat((1.0f + 2.2f * std::pow(d, 0.75f)) * x);
+  const float q = 22.0f * r * r + 0.5f;
+  const float zeta = minf(1.0f / (2.0f * maxf(q, 0.5f)), 1.0f);
+
+  float y = 0.0f;
+  switch (k) {
+    case FilterKind::Lp12:
+      y = svf[0].process(xd, cutoff, q, sr).low;
+      break;
+    case FilterKind::Hp12:
+      y = svf[0].process(xd, cutoff, q, sr).high;
+      break;
+    case FilterKind::Bp12:
+      y = svf[0].process(xd, cutoff, q, sr).band;
+      break;
+    case FilterKind::Nc12:
+      y = svf[0].process(xd, cutoff, q, sr).notch;
+      break;
+    case FilterKind::Lp24:
+    case FilterKind::Hp24: {
+      // Two stages whose q pair makes one 4th-order response with overall damping zeta.
+      const float beta = std::acos(zeta) / 2.0f;
+      const float q1 = 1.0f / (2.0f * maxf(std::cos(kPi / 4.0f - beta), 0.001f));
+      const float q2 = 1.0f / (2.0f * maxf(std::cos(kPi / 4.0f + beta), 0.001f));
+      const bool low = k == FilterKind::Lp24;
+      const SvfOut s1 = svf[0].process(xd, cutoff, q1, sr);
+      const SvfOut s2 = svf[1].process(low ? s1.low : s1.high, cutoff, q2, sr);
+      y = low ? s2.low : s2.high;
+      break;
+    }
+    case FilterKind::Lpac:
+      y = lpac(xd, cutoff, r, sr);
+      break;
+    case FilterKind::Lpob:
+      y = lpob(xd, cutoff, r, sr);
+      break;
+    case FilterKind::Lpms:
+      y = lpms(xd, cutoff, r, sr);
+      break;
+    case FilterKind::Lppg:
+      y = lppg(xd, cutoff, r, sr);
+      break;
+    case FilterKind::CmbPos:
+    case FilterKind::CmbNeg:
+      if (!comb) comb.emplace();
+      y = comb->process(k == FilterKind::CmbNeg, xd, cutoff, res, sr);
+      break;
+  }
+
+  const float n = maxf((d - 0.2f) / 0.8f, 0.0f);
+  if (n > 0.0f) y = drive_state.process(y, xd, n, k, cutoff, sr, seed);
+  return y;
+}
+
+// Four-stage diode ladder, each stage a trapezoidal one-pole coupled to its neighbours, solved
+// exactly for the current sample (no unit delay in the feedback).
+float FilterState::lpac(float x, float cutoff, float r, float sr) {
+  const float fc = clampf(kSqrt2 * cutoff, 15.0f, 0.45f * sr);
+  const float g = std::tan(kPi * fc / sr);
+  const float fl = clampf(cutoff, 20.0f, 20000.0f);
+  // Resonance fades below about 100 Hz.
+  const float k = 20.0f * r * r * fl / std::sqrt(fl * fl + 10000.0f);
+
+  float& s1 = ladder[0];
+  float& s2 = ladder[1];
+  float& s3 = ladder[2];
+  float& s4 = ladder[3];
+  const float p = 1.0f + g;
+  const float hg = g / 2.0f;
+  const float h1 = hg / p;
+  const float d2 = p - hg * h1;
+  const float h2 = hg / d2;
+  const float d3 = p - hg * h2;
+  const float h3 = hg / d3;
+  const float d4 = p - g * h3;
+  const float sg4 = s4 / p;
+  const float sg3 = (s3 + hg * sg4) / d2;
+  const float sg2 = (s2 + hg * sg3) / d3;
+  const float sg1 = (s1 + g * sg2) / d4;
+
+  const float y0 = sg4 + h1 * sg3 + h1 * h2 * sg2 + h1 * h2 * h3 * sg1;
+  const float u = (x - k * sat(y0)) / (1.0f + k * h1 * h2 * h3 * g / d4);
+
+  const float y1 = sg1 + (g / d4) * u;
+  const float y2 = sg2 + h3 * y1;
+  const float y3 = sg3 + h2 * y2;
+  const float y4 = sg4 + h1 * y3;
+
+  // The stage outputs of the solve above feed the state update, so the states stay consistent
+  // with the output that was returned.
+  const float gg = g / (1.0f + g);
+  const float m1 = gg * ((u + y2) - s1);
+  const float m2 = gg * ((y1 + y3) / 2.0f - s2);
+  const float m3 = gg * ((y2 + y4) / 2.0f - s3);
+  const float m4 = gg * (y3 / 2.0f - s4);
+  s1 = flush(y1 + m1);
+  s2 = flush(y2 + m2);
+  s3 = flush(y3 + m3);
+  s4 = flush(y4 + m4);
+
+  return (1.0f + k / 2.0f) * y4;
+}
+
+// State-variable low-pass whose damping rises with the band-pass swing, so that it can run into
+// self-oscillation near full resonance and still stay bounded.
+float FilterState::lpob(float x, float cutoff, float r, float sr) {
+  float kappa = 2.0f / std::pow(24.0f, minf(r, 0.92f) / 0.92f);
+  if (r > 0.92f) kappa -= 0.12f * (r - 0.92f) / 0.08f;
+  const float a = maxf(std::fabs(last) - 0.35f, 0.0f);
+  kappa += 1.2f * a / (a + 0.4f);
+  kappa = clampf(kappa, -0.08f, 2.5f);
+
+  const float g = std::tan(kPi * clampf(cutoff, 15.0f, 0.45f * sr) / sr);
+  const float den = 1.0f + g * (g + kappa);
+  float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+  if (!(std::fabs(den) < 1e-6f)) {
+    a1 = 1.0f / den;
+    a2 = g * a1;
+    a3 = g * a2;
+  }
+  const Svf::Step s = svf[0].step(x, a1, a2, a3);
+  last = s.band;
+  return s.low;
+}
+
+// Two-state filter whose resonance is limited by a diode pair, solved through the Wright omega
+// function.
+float FilterState::lpms(float x, float cutoff, float r, float sr) {
+  float rho = r <= 0.85f ? 2.0f - 2.0f / std::pow(100.0f, r / 0.85f)
+                         : 1.98f + 0.234452f * (r - 0.85f) / 0.15f;
+  rho = minf(rho, 3.5f);
+
+  const float fc = maxf(clampf(cutoff, 20.0f, 0.45f * sr), 15.0f);
+  const float g = std::tan(kPi * fc / sr);
+  float& p0 = ladder[0];
+  float& p1 = ladder[1];
+  constexpr float is = 0.00032495163f;  // ln is = -8.0318346
+
+  const float m = std::fabs(p1) * 0.75f * rho;
+  float kd;
+  if (m < 0.0001f) {
+    kd = (3.0f * rho * is / 4.0013f) * (1.0f + m / 2.0013f);
+  } else {
+    const float z = m - 8.0318346f + is;
+    float w = 0.0f;
+    if (std::isfinite(z)) {
+      if (z < -16.0f) {
+        w = std::exp(z);
+      } else {
+        if (z < 0.5f) {
+          w = std::exp(z);
+        } else {
+          const float lz = std::log(z);
+          w = z - lz + lz / z;
+        }
+        w = maxf(w, 1e-8f);
+        for (int i = 0; i < 5; ++i) {
+          const float step = (w + std::log(w) - z) / (1.0f + 1.0f / w);
+          w = maxf(w - step, 1e-12f);
+          if (std::fabs(step) <= 1e-6f * w) break;
+        }
+      }
+    }
+    kd = (w - is) / std::fabs(p1);
+  }
+
+  if (ms_seed.state == 0) ms_seed.state = 0x12345678u;
+  const float noise = ms_seed.next_bipolar();
+  const float in = 3.8684721f * x + 0.000103159247f * noise;
+
+  const float q = g * (rho - kd);
+  const float den = (1.0f + g) * (1.0f + g - q) + g * q;
+  if (!std::isfinite(den) || std::fabs(den) < 1e-8f) {
+    p0 = p1 = 0.0f;
+    return 0.0f;
+  }
+  const float a = p0 + p1 * (rho - kd - 1.0f);
+  const float b = -p0 - p1 * (rho - kd) - in;
+  const float n0 = flush(p0 + 2.0f * g * ((1.0f + g - q) * b - q * a) / den);
+  const float n1 = flush(p1 + 2.0f * g * ((1.0f + g) * a + g * b) / den);
+  if (std::fabs(n0) > 10000.0f || std::fabs(n1) > 10000.0f) {
+    p0 = p1 = 0.0f;
+    return 0.0f;
+  }
+  p0 = n0;
+  p1 = n1;
+  return -0.25849998f * p1;
+}
+
+// Four-pole ladder with global feedback, the feedback solved for the current sample and softened
+// by the last output's level.
+float FilterState::lppg(float x, float cutoff, float r, float sr) {
+  const float g = std::tan(kPi * clampf(cutoff, 15.0f, 0.45f * sr) / sr);
+  const float gs = g / (1.0f + g);
+  const float k = 4.05f * r * r / (1.0f + 0.35f * last * last);
+  float& s1 = ladder[0];
+  float& s2 = ladder[1];
+  float& s3 = ladder[2];
+  float& s4 = ladder[3];
+
+  const float og = 1.0f - gs;
+  const float g2 = gs * gs;
+  const float g3 = g2 * gs;
+  const float g4 = g3 * gs;
+  const float sum = g3 * og * s1 + g2 * og * s2 + gs * og * s3 + og * s4;
+  const float y4s = (g4 * (1.0f + k) * x + sum) / (1.0f + k * g4);
+  const float u = (1.0f + k) * x - k * y4s;
+
+  const float m1 = gs * (u - s1);
+  const float y1 = s1 + m1;
+  const float m2 = gs * (y1 - s2);
+  const float y2 = s2 + m2;
+  const float m3 = gs * (y2 - s3);
+  const float y3 = s3 + m3;
+  const float m4 = gs * (y3 - s4);
+  const float y4 = s4 + m4;
+  s1 = flush(y1 + m1);
+  s2 = flush(y2 + m2);
+  s3 = flush(y3 + m3);
+  s4 = flush(y4 + m4);
+  last = y4;
+  return y4;
+}
+
+}  // namespace dobrix

@@ -1,0 +1,59 @@
+#pragma once
+
+// The parsed form of a JSON document: small, ordered and faithful to the tokens, so that record
+// readers can tell an integer token from a float one and keep the float's text for an exact
+// conversion to 32-bit.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dobrix {
+
+enum class JsonType : uint8_t { Null, Boolean, Integer, Float, String, Array, Object };
+
+struct JsonMember;
+
+struct JsonValue {
+  JsonType type = JsonType::Null;
+  bool boolean = false;
+  // Integer: sign and absolute value of the token, so that both signed and unsigned 64-bit
+  // tokens fit. "-0" is not negative.
+  bool negative = false;
+  uint64_t magnitude = 0;
+  // Float: the value as parsed, in a range far beyond that of a double, so that a document
+  // holding 1e400 still reads.
+  long double float_value = 0;
+  // String: the decoded text. Float: the token's text as written.
+  std::string text;
+  std::vector<JsonValue> items;     // Array
+  std::vector<JsonMember> members;  // Object, in document order
+
+  static JsonValue null() { return {}; }
+  static JsonValue from_bool(bool b);
+  static JsonValue from_int(int64_t v);
+  static JsonValue from_uint(uint64_t v);
+  // The shortest text that reads back as `v`; a value that is not finite becomes null.
+  static JsonValue from_f32(float v);
+  static JsonValue from_string(std::string s);
+  static JsonValue array();
+  static JsonValue object();
+
+  bool is_null() const { return type == JsonType::Null; }
+  // The member's value, or nullptr when the object has no such key.
+  const JsonValue* find(std::string_view key) const;
+  // Appends a member (an object) or an element (an array) and returns it.
+  JsonValue& add(std::string key, JsonValue value);
+  JsonValue& push(JsonValue value);
+
+  bool operator==(const JsonValue& other) const;
+};
+
+struct JsonMember {
+  std::string key;
+  JsonValue value;
+  bool operator==(const JsonMember&) const = default;
+};
+
+}  // namespace dobrix

@@ -1,0 +1,86 @@
+#include "instrument/core/lfo.h"
+
+#include <cmath>
+
+#include "instrument/core/value_maps.h"
+
+namespace dobrix {
+
+namespace {
+
+float beats_per_second(float tempo_bpm) {
+  // A missing or stopped clock must not stop synced LFOs: fall back to 120 BPM.
+  return (std::isfinite(tempo_bpm) && tempo_bpm > 1.0f) ? tempo_bpm / 60.0f : 2.0f;
+}
+
+}  // namespace
+
+float LfoState::step(const Lfo& lfo, const LfoOffsets& offsets, float sr, float tempo_bpm) {
+  const float rate = float(lfo.rate) + offsets.rate;
+  const float humanise = clampf(float(lfo.humanise) + offsets.humanise, 0.0f, 127.0f);
+
+  float m = 1.0f;
+  if (humanise > 0.0f) {
+    float u = seed.next_u();
+    drift = clampf(drift + (2.0f * u - 1.0f) * 0.01f, -1.0f, 1.0f);
+    m = 1.0f + drift * (humanise / 127.0f) * 0.2f;
+  }
+
+  const float f = lfo.sync ? beats_per_second(tempo_bpm) / division_quarters(lfo.division)
+                           : rate_hz(clampf(rate, 0.0f, 127.0f));
+  const float inc = clampf(f * m / sr, -0.5f, 0.5f);
+
+  const float old = phase;
+  float p = old + inc;
+  p -= std::trunc(p);
+  if (p < 0.0f) p += 1.0f;
+  phase = p;
+
+  if ((inc > 0.0f && p < old) || (inc < 0.0f && p > old) || fresh) {
+    origin = glide;
+    hold = seed.next_bipolar();
+    fresh = false;
+  }
+
+  const float x = old;
+  float v = 0.0f;
+  switch (lfo.shape) {
+    case LfoShape::Sin:
+      v = std::sin(kTwoPi * x);
+      break;
+    case LfoShape::Sqr:
+      v = x < 0.5f ? 1.0f : -1.0f;
+      break;
+    case LfoShape::Ramp:
+      v = 1.0f - 2.0f * x;
+      break;
+    case LfoShape::Saw:
+      v = 2.0f * x - 1.0f;
+      break;
+    case LfoShape::Tri:
+      v = 1.0f - 4.0f * std::fabs(x - 0.5f);
+      break;
+    case LfoShape::Sh:
+      v = hold;
+      break;
+    case LfoShape::Sg:
+      // The glide follows the new phase, so that it lands on its target at the cycle's end.
+      glide = sample_glide(p, origin, hold);
+      v = glide;
+      break;
+  }
+
+  output = clampf(v, -1.0f, 1.0f);
+  return clampf(1.0f + offsets.depth, 0.0f, 4.0f) * output;
+}
+
+void LfoState::restart(const Lfo& lfo, uint32_t voice_rng, uint32_t index) {
+  if (lfo.reset) {
+    phase = 0.0f;
+    fresh = true;
+  }
+  seed.state ^= voice_rng + index;
+  if (seed.state == 0) seed.state = 1;
+}
+
+}  // namespace dobrix

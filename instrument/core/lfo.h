@@ -1,0 +1,39 @@
+#pragma once
+
+// One LFO of a voice: phase, shapes, tempo sync and the humanise drift.
+
+#include <cstdint>
+
+#include "instrument/core/dsp_util.h"
+#include "instrument/core/patch.h"
+
+namespace dobrix {
+
+// Modulation offsets of one LFO, taken from the previous sample's slot loop.
+struct LfoOffsets {
+  float rate = 0.0f;
+  float humanise = 0.0f;
+  float depth = 0.0f;
+};
+
+struct LfoState {
+  float phase = 0.0f;  // 0 to below 1
+  float hold = 0.0f;   // drawn at each new cycle, -1..1: the Sh value and the Sg target
+  float glide = 0.0f;  // current Sg value
+  float drift = 0.0f;  // humanise random walk, -1..1
+  Rng seed{0xA5A51234u};
+  float origin = 0.0f;  // Sg value at the start of the cycle
+  float output = 0.0f;  // last shape value, -1..1, before depth
+  bool fresh = true;    // the next sample starts a new cycle
+
+  // One sample of `lfo`; returns the LFO's value (the shape value times the depth factor).
+  float step(const Lfo& lfo, const LfoOffsets& offsets, float sample_rate, float tempo_bpm);
+
+  // At a trigger: a resetting LFO starts a new cycle from phase 0; every LFO reseeds from the
+  // voice's random state and its own index.
+  void restart(const Lfo& lfo, uint32_t voice_rng, uint32_t index);
+
+  bool operator==(const LfoState&) const = default;
+};
+
+}  // namespace dobrix

@@ -1,0 +1,159 @@
+#include "instrument/core/mod_matrix.h"
+
+#include <algorithm>
+
+#include "instrument/core/dsp_util.h"
+
+namespace dobrix {
+
+namespace {
+
+float at_or_zero(std::span<const float> values, std::size_t i) {
+  return i < values.size() ? values[i] : 0.0f;
+}
+
+}  // namespace
+
+void apply_dest(ModAccum& acc, SlotAmounts& amounts, ModDest dest, bool from_envelope,
+                float value) {
+  const std::size_t i = dest.index;
+  const std::size_t bank = from_envelope ? 1 : 0;
+  switch (dest.kind) {
+    case ModDestKind::Off:
+      break;
+    case ModDestKind::OscPitch:
+      if (i < kOscs) acc.pitch[i] += value * 24.0f;
+      break;
+    case ModDestKind::OscShape:
+      if (i < kOscs) acc.shape[i] += value * 64.0f;
+      break;
+    case ModDestKind::FmAmount:
+      if (i < kOscs && dest.sub < kFmSlots) acc.fm[i][dest.sub] += value * 127.0f;
+      break;
+    case ModDestKind::MixerSend:
+      if (i < kOscs && dest.sub < kFilters) acc.send[bank][i][dest.sub] += value * 127.0f;
+      break;
+    case ModDestKind::MixerDry:
+      if (i < kOscs) acc.dry[bank][i] += value * 127.0f;
+      break;
+    case ModDestKind::MixerPan:
+      if (i < kOscs) acc.pan[i] += value * 63.0f;
+      break;
+    case ModDestKind::FilterFreq:
+      if (i < kFilters) acc.cutoff[i] += value * 4.0f;
+      break;
+    case ModDestKind::FilterRes:
+      if (i < kFilters) acc.res[i] += value * 64.0f;
+      break;
+    case ModDestKind::FilterDrive:
+      if (i < kFilters) acc.drive[i] += value * 64.0f;
+      break;
+    case ModDestKind::FilterGain:
+      if (i < kFilters) acc.gain[i] += value * 64.0f;
+      break;
+    case ModDestKind::FilterPan:
+      if (i < kFilters) acc.filter_pan[i] += value * 63.0f;
+      break;
+    case ModDestKind::LfoRate:
+      if (i < kLfos) acc.lfo_rate[i] += value * 64.0f;
+      break;
+    case ModDestKind::LfoHumanise:
+      if (i < kLfos) acc.lfo_humanise[i] += value * 64.0f;
+      break;
+    case ModDestKind::LfoDepth:
+      if (i < kLfos) acc.lfo_depth[i] += value;
+      break;
+    case ModDestKind::EnvAttack:
+      if (i < kEnvs) acc.env_attack[i] += value * 64.0f;
+      break;
+    case ModDestKind::EnvDecay:
+      if (i < kEnvs) acc.env_decay[i] += value * 64.0f;
+      break;
+    case ModDestKind::EnvSustain:
+      if (i < kEnvs) acc.env_sustain[i] += value * 64.0f;
+      break;
+    case ModDestKind::EnvRelease:
+      if (i < kEnvs) acc.env_release[i] += value * 64.0f;
+      break;
+    case ModDestKind::AmpAttack:
+      acc.amp_attack += value * 64.0f;
+      break;
+    case ModDestKind::AmpDecay:
+      acc.amp_decay += value * 64.0f;
+      break;
+    case ModDestKind::AmpSustain:
+      acc.amp_sustain += value * 64.0f;
+      break;
+    case ModDestKind::AmpRelease:
+      acc.amp_release += value * 64.0f;
+      break;
+    case ModDestKind::AmpLevel:
+      acc.amp_level += value * 127.0f;
+      break;
+    case ModDestKind::AmpPan:
+      acc.amp_pan += value * 63.0f;
+      break;
+    case ModDestKind::ModAmount:
+      if (i < kModSlots) amounts[i] += value * 127.0f;
+      break;
+  }
+}
+
+float mod_source_value(const ModSlot& slot, const Sound& sound, const ModSources& src) {
+  const std::size_t n = slot.source.index;
+  switch (slot.source.kind) {
+    case ModSourceKind::Off:
+      return 0.0f;
+    case ModSourceKind::Velocity:
+      return src.velocity;
+    case ModSourceKind::Note:
+      return (float(src.note) - 60.0f) / 48.0f;
+    case ModSourceKind::Aftertouch:
+      return src.aftertouch;
+    case ModSourceKind::Poly:
+      return src.poly;
+    case ModSourceKind::Mpe:
+      return src.mpe;
+    case ModSourceKind::PitchBend:
+      return src.pitch_bend;
+    case ModSourceKind::Gate:
+      return src.gate ? 1.0f : 0.0f;
+    case ModSourceKind::Cc:
+      return at_or_zero(src.cc, slot.cc);
+    case ModSourceKind::Random:
+      return src.random;
+    case ModSourceKind::Lfo:
+      return n < kLfos ? src.lfo[n] : 0.0f;
+    case ModSourceKind::Env:
+      return n < kEnvs ? src.env[n] : 0.0f;
+    case ModSourceKind::AmpEnv:
+      return src.amp_env;
+    case ModSourceKind::Osc:
+      return n < kOscs ? src.osc[n] : 0.0f;
+    case ModSourceKind::Global:
+      return n < kKitMacros ? at_or_zero(src.kit_macros, n) : 0.0f;
+    case ModSourceKind::Sound:
+      return n < kSoundMacros ? clampf(float(sound.macros[n].value) / 127.0f, 0.0f, 1.0f) : 0.0f;
+  }
+  return 0.0f;
+}
+
+void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
+                   const SlotAmounts& amount_offsets) {
+  accum = ModAccum{};
+  // Amount targets act from the next sample: this sample reads the old offsets only.
+  SlotAmounts next{};
+  for (std::size_t k = 0; k < kModSlots; ++k) {
+    const ModSlot& slot = sound.mods[k];
+    if (slot.dest.kind == ModDestKind::Off || slot.source.kind == ModSourceKind::Off) continue;
+    if (slot.dest.kind == ModDestKind::ModAmount && slot.dest.index == k) continue;
+    const float s = mod_source_value(slot, sound, sources);
+    const float amount = clampf(float(slot.amount) + amount_offsets[k], -127.0f, 127.0f) / 127.0f;
+    const bool from_envelope =
+        slot.source.kind == ModSourceKind::Env || slot.source.kind == ModSourceKind::AmpEnv;
+    apply_dest(accum, next, slot.dest, from_envelope, s * amount);
+  }
+  std::copy(next.begin(), next.end(), accum.amount);
+}
+
+}  // namespace dobrix

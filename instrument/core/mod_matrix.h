@@ -1,0 +1,81 @@
+#pragma once
+
+// The modulation matrix of a voice: the per-sample accumulator of every target's offset, the
+// scaling of a slot's value into its target, and the loop over a sound's 32 slots.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "instrument/core/patch.h"
+
+namespace dobrix {
+
+// Offsets gathered in one sample. Sends and dry levels have two banks: bank 0 for sources other
+// than envelopes (smoothed with the mixer), bank 1 for envelopes (added after the smoothing, so
+// that envelope-driven mixer moves keep their shape).
+struct ModAccum {
+  float amount[kModSlots] = {};
+  float send[2][kOscs][kFilters] = {};
+  float pitch[kOscs] = {};  // semitones
+  float shape[kOscs] = {};
+  float fm[kOscs][kFmSlots] = {};
+  float dry[2][kOscs] = {};
+  float pan[kOscs] = {};
+  float cutoff[kFilters] = {};  // octaves
+  float res[kFilters] = {};
+  float drive[kFilters] = {};
+  float gain[kFilters] = {};
+  float filter_pan[kFilters] = {};
+  float lfo_rate[kLfos] = {};
+  float lfo_humanise[kLfos] = {};
+  float lfo_depth[kLfos] = {};
+  float env_attack[kEnvs] = {};
+  float env_decay[kEnvs] = {};
+  float env_sustain[kEnvs] = {};
+  float env_release[kEnvs] = {};
+  float amp_attack = 0.0f;
+  float amp_decay = 0.0f;
+  float amp_sustain = 0.0f;
+  float amp_release = 0.0f;
+  float amp_level = 0.0f;
+  float amp_pan = 0.0f;
+};
+static_assert(sizeof(ModAccum) == 150 * sizeof(float));
+
+using SlotAmounts = std::array<float, kModSlots>;
+
+// Adds `value`, scaled for the target, into the field `dest` names; ModAmount targets go to
+// `amounts`. `from_envelope` selects bank 1 of sends and dry levels. A target whose index is out
+// of range adds nothing.
+void apply_dest(ModAccum& accum, SlotAmounts& amounts, ModDest dest, bool from_envelope,
+                float value);
+
+// The source values of one sample, as the voice sees them.
+struct ModSources {
+  float velocity = 0.0f;    // 0..1, as triggered
+  uint8_t note = 60;        // note that triggered the voice
+  float aftertouch = 0.0f;  // channel pressure, 0..1
+  float poly = 0.0f;        // key pressure of the voice's note, 0..1
+  float mpe = 0.0f;         // MPE pressure of the voice
+  float pitch_bend = 0.0f;  // -1..1
+  bool gate = false;
+  std::span<const float> cc;  // controller values 0..1 by controller number
+  float random = 0.0f;        // the voice's bipolar random value of the trigger
+  std::array<float, kLfos> lfo{};
+  std::array<float, kEnvs> env{};
+  float amp_env = 0.0f;
+  std::array<float, kOscs> osc{};     // oscillator outputs of the previous sample
+  std::span<const float> kit_macros;  // 0..1
+};
+
+// The value a slot reads from its source; indexes out of range read 0.
+float mod_source_value(const ModSlot& slot, const Sound& sound, const ModSources& sources);
+
+// Evaluates the 32 slots of `sound` into `accum` (cleared first). `amount_offsets` are the slot
+// amount offsets of the previous sample and must not be `accum.amount`; the new ones end in
+// `accum.amount`.
+void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
+                   const SlotAmounts& amount_offsets);
+
+}  // namespace dobrix

@@ -1,0 +1,112 @@
+#include "instrument/core/dsp_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "instrument/core/flush_denormals.h"
+
+namespace dobrix {
+namespace {
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+TEST(DspUtil, NanAwareMinMaxAndClamp) {
+  EXPECT_EQ(maxf(1.0f, kNan), 1.0f);
+  EXPECT_EQ(maxf(kNan, 1.0f), 1.0f);
+  EXPECT_EQ(minf(kNan, -2.0f), -2.0f);
+  EXPECT_TRUE(std::isnan(clampf(kNan, 0.0f, 1.0f)));
+
+  struct Case {
+    float x, lo, hi, expected;
+  };
+  const Case cases[] = {
+      {5.0f, 10.0f, 0.0f, 0.0f},  // inverted bounds: the upper one wins
+      {-1.0f, 0.0f, 1.0f, 0.0f}, {2.0f, 0.0f, 1.0f, 1.0f},    {0.25f, 0.0f, 1.0f, 0.25f},
+      {kInf, -3.0f, 3.0f, 3.0f}, {-kInf, -3.0f, 3.0f, -3.0f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(clampf(c.x, c.lo, c.hi), c.expected) << c.x << " in " << c.lo << ".." << c.hi;
+  }
+}
+
+TEST(DspUtil, SaturatingCastAndRounding) {
+  struct Case {
+    float x;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {kNan, 0},
+      {1e20f, std::numeric_limits<int32_t>::max()},
+      {-1e20f, std::numeric_limits<int32_t>::min()},
+      {2147483648.0f, std::numeric_limits<int32_t>::max()},
+      {-2147483648.0f, std::numeric_limits<int32_t>::min()},
+      {kInf, std::numeric_limits<int32_t>::max()},
+      {-7.9f, -7},
+      {126.5f, 126},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sat_cast<int32_t>(c.x), c.expected) << c.x;
+
+  EXPECT_EQ(sat_cast<uint32_t>(-5.0f), 0u);
+  EXPECT_EQ(sat_cast<uint32_t>(5e9f), std::numeric_limits<uint32_t>::max());
+  EXPECT_EQ(sat_cast<uint8_t>(300.0f), 255);
+  EXPECT_EQ(sat_cast<uint8_t>(254.9f), 254);
+
+  struct Round {
+    float x, expected;
+  };
+  const Round rounds[] = {
+      {-0.5f, -1.0f}, {2.5f, 3.0f}, {0.5f, 1.0f}, {-2.5f, -3.0f}, {1.49f, 1.0f}};
+  for (const Round& r : rounds) EXPECT_EQ(round_half_away(r.x), r.expected) << r.x;
+}
+
+TEST(DspUtil, SatAndFlush) {
+  EXPECT_NEAR(sat(0.5f), 0.465812f, 1e-6f);
+  EXPECT_EQ(sat(3.0f), 1.0f);
+  EXPECT_EQ(sat(100.0f), 1.0f);
+  EXPECT_EQ(sat(-100.0f), -1.0f);
+  EXPECT_EQ(sat(0.0f), 0.0f);
+
+  struct Case {
+    float v, expected;
+  };
+  const Case cases[] = {{1e-16f, 0.0f}, {-1e-15f, 0.0f}, {2e-15f, 2e-15f},
+                        {kNan, 0.0f},   {-kInf, 0.0f},   {0.5f, 0.5f}};
+  for (const Case& c : cases) EXPECT_EQ(flush(c.v), c.expected) << c.v;
+}
+
+TEST(DspUtil, RandomGenerator) {
+  Rng rng{1};
+  EXPECT_FLOAT_EQ(rng.next_u(), 0.2364555f);
+  EXPECT_EQ(rng.state, 1015568748u);
+  EXPECT_FLOAT_EQ(rng.bipolar(), 2.0f * 0.2364555f - 1.0f);
+
+  // Wrapping arithmetic from the top of the range.
+  Rng top{0xFFFFFFFFu};
+  top.step();
+  EXPECT_EQ(top.state, uint32_t(0xFFFFFFFFu * 1664525u + 1013904223u));
+}
+
+TEST(DspUtil, DivisionLengths) {
+  EXPECT_EQ(division_quarters(Division::N1_16), 0.25f);
+  EXPECT_EQ(division_quarters(Division::N4_1), 16.0f);
+  EXPECT_EQ(division_quarters(Division::N3_2), 6.0f);
+  EXPECT_EQ(division_quarters(Division::N1_4d), 1.5f);
+  EXPECT_EQ(division_quarters(Division::N1_8t), 1.0f / 3.0f);
+}
+
+TEST(DspUtil, FlushDenormalsGuardSetsAndRestores) {
+  volatile float tiny = 1e-38f;
+  {
+    FlushDenormalsGuard guard;
+    volatile float d = tiny * 0.01f;  // a denormal without the guard
+    EXPECT_EQ(d, 0.0f);
+  }
+  volatile float d = tiny * 0.01f;
+  EXPECT_NE(d, 0.0f);
+}
+
+}  // namespace
+}  // namespace dobrix

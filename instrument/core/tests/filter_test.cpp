@@ -1,0 +1,299 @@
+#include "instrument/core/filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "instrument/core/dsp_util.h"
+#include "instrument/core/flush_denormals.h"
+#include "testing/alloc_counter.h"
+
+namespace dobrix {
+namespace {
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+
+const FilterKind kAllKinds[] = {
+    FilterKind::Lp24, FilterKind::Lp12, FilterKind::Hp24,   FilterKind::Hp12,
+    FilterKind::Bp12, FilterKind::Nc12, FilterKind::Lpac,   FilterKind::Lpob,
+    FilterKind::Lpms, FilterKind::Lppg, FilterKind::CmbPos, FilterKind::CmbNeg,
+};
+
+std::string kind_name(FilterKind k) { return "kind " + std::to_string(int(k)); }
+
+// The signal states a reset clears, compared with those of a freshly reset filter.
+bool signal_states_clear(const FilterState& f) {
+  for (const Svf& s : f.svf) {
+    if (s.ic1 != 0.0f || s.ic2 != 0.0f) return false;
+  }
+  for (float v : f.ladder) {
+    if (v != 0.0f) return false;
+  }
+  if (f.last != 0.0f) return false;
+  if (f.comb) {
+    const Comb& c = *f.comb;
+    if (c.pos != 0 || c.delay_set || c.lp != 0.0f || c.dc_in != 0.0f || c.dc_out != 0.0f)
+      return false;
+    for (float v : c.buf) {
+      if (v != 0.0f) return false;
+    }
+  }
+  return true;
+}
+
+bool fully_reset(const FilterState& f) {
+  return signal_states_clear(f) && f.ms_seed.state == 0 && f.drive_state == DriveStage{};
+}
+
+TEST(Filter, SweepStaysFiniteAndBounded) {
+  FlushDenormalsGuard ftz;
+  for (FilterKind kind : kAllKinds) {
+    for (float sr : {44100.0f, 48000.0f, 96000.0f}) {
+      for (float res : {0.0f, 64.0f, 127.0f}) {
+        for (float drive : {0.0f, 26.0f, 127.0f}) {
+          const std::string name = kind_name(kind) + " sr " + std::to_string(int(sr)) + " res " +
+                                   std::to_string(int(res)) + " drive " +
+                                   std::to_string(int(drive));
+          FilterState f;
+          f.kind = kind;
+          Rng noise{12345};
+          const float limit = filter_limit(kind);
+          const int n = int(sr);
+          bool ok = true;
+          for (int i = 0; i <= n && ok; ++i) {
+            // Cutoff sweeps 20 Hz to 20 kHz over the second.
+            const float cutoff = 20.0f * std::pow(1000.0f, float(i) / float(n));
+            const float x = i == 0 ? 1.0f : noise.next_bipolar();
+            const float y = f.process(kind, x, cutoff, res, drive, sr);
+            ok = std::isfinite(y) && std::fabs(y) <= limit;
+            EXPECT_TRUE(ok) << name << " sample " << i << " gives " << y;
+          }
+          const float y = f.process(kind, kNan, 1000.0f, res, drive, sr);
+          if (kind == FilterKind::Lpms) {
+            // Its state update flushes the NaN away before it reaches the output: both states
+            // clear, and the result is 0 unless the drive stage's followers still ring.
+            EXPECT_TRUE(std::isfinite(y) && std::fabs(y) <= limit) << name;
+            EXPECT_TRUE(signal_states_clear(f)) << name;
+            if (drive == 0.0f) {
+              EXPECT_EQ(y, 0.0f) << name;
+            }
+          } else {
+            EXPECT_EQ(y, 0.0f) << name;
+            EXPECT_TRUE(fully_reset(f)) << name;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(Filter, RatesBelowTheRangeStayFinite) {
+  FlushDenormalsGuard ftz;
+  for (FilterKind kind : kAllKinds) {
+    for (float sr : {1.0f, 10.0f, 40.0f}) {
+      for (float drive : {0.0f, 127.0f}) {
+        FilterState f;
+        Rng noise{9};
+        for (int i = 0; i < 500; ++i) {
+          const float y = f.process(kind, noise.next_bipolar(), 1000.0f, 127.0f, drive, sr);
+          ASSERT_TRUE(std::isfinite(y) && std::fabs(y) <= filter_limit(kind))
+              << kind_name(kind) << " sr " << sr << " drive " << drive << " sample " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(Filter, DriveCharacterStageSwitchesOnAboveDrive25) {
+  FlushDenormalsGuard ftz;
+  struct Case {
+    float drive;
+    bool changes;
+  };
+  const Case cases[] = {{0.0f, false}, {25.0f, false}, {26.0f, true}, {127.0f, true}};
+  for (const Case& c : cases) {
+    FilterState f;
+    Rng noise{7};
+    for (int i = 0; i < 1000; ++i)
+      f.process(FilterKind::Lp12, noise.next_bipolar(), 2000.0f, 20.0f, c.drive, 48000.0f);
+    EXPECT_EQ(f.drive_state != DriveStage{}, c.changes) << "drive " << c.drive;
+  }
+}
+
+TEST(Filter, Lp24AtNoResonanceIsTwoButterworthStages) {
+  FlushDenormalsGuard ftz;
+  const float sr = 48000.0f;
+  FilterState f;
+  Svf a, b;
+  Rng noise{3};
+  for (int i = 0; i < 2000; ++i) {
+    const float x = noise.next_bipolar();
+    const float y = f.process(FilterKind::Lp24, x, 3000.0f, 0.0f, 0.0f, sr);
+    const float ref =
+        b.process(a.process(sat(x), 3000.0f, 0.70711f, sr).low, 3000.0f, 0.70711f, sr).low;
+    ASSERT_NEAR(y, ref, 1e-5f) << i;
+  }
+}
+
+// Peak magnitude of the last `tail` samples of a sine through Lp12.
+float lp12_gain(float freq, float sr) {
+  FilterState f;
+  const int n = int(sr / 2);
+  const int tail = int(sr / 10);
+  float peak = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const float x = 0.01f * std::sin(kTwoPi * freq * float(i) / sr);
+    const float y = f.process(FilterKind::Lp12, x, 1000.0f, 0.0f, 0.0f, sr);
+    if (i >= n - tail) peak = std::fmax(peak, std::fabs(y));
+  }
+  return peak / 0.01f;
+}
+
+TEST(Filter, Lp12Response) {
+  FlushDenormalsGuard ftz;
+  const float pass_db = 20.0f * std::log10(lp12_gain(100.0f, 48000.0f));
+  const float stop_db = 20.0f * std::log10(lp12_gain(10000.0f, 48000.0f));
+  EXPECT_LT(std::fabs(pass_db), 1.0f);
+  EXPECT_LT(stop_db, -30.0f);
+}
+
+TEST(Filter, CombSizingAndDelayGlide) {
+  FlushDenormalsGuard ftz;
+  struct Size {
+    float sr;
+    std::size_t len;
+  };
+  const Size sizes[] = {{48000.0f, 2408}, {44100.0f, 2213},
+                        {96000.0f, 4808}, {1.0f, 64},
+                        {1e9f, 32768},    {kNan, 2408},
+                        {-5.0f, 64},      {std::numeric_limits<float>::infinity(), 2408}};
+  for (const Size& s : sizes) EXPECT_EQ(comb_length(s.sr), s.len) << s.sr;
+
+  // A rate within 1 Hz keeps the buffer and its contents.
+  Comb c;
+  c.prepare(48000.0f);
+  c.buf[5] = 0.5f;
+  c.prepare(47999.5f);
+  EXPECT_EQ(c.buf[5], 0.5f);
+  EXPECT_EQ(c.rate, 48000.0f);
+  c.prepare(44100.0f);
+  EXPECT_EQ(c.buf.size(), 2213u);
+  EXPECT_EQ(c.buf[5], 0.0f);
+
+  FilterState f;
+  f.process(FilterKind::CmbPos, 0.0f, 100.0f, 64.0f, 0.0f, 48000.0f);
+  ASSERT_TRUE(f.comb);
+  EXPECT_EQ(f.comb->buf.size(), 2408u);
+  EXPECT_EQ(f.comb->delay, 480.0f);
+  for (int i = 1; i <= 240; ++i) {
+    f.process(FilterKind::CmbPos, 0.0f, 200.0f, 64.0f, 0.0f, 48000.0f);
+    EXPECT_EQ(f.comb->delay, 480.0f - float(i)) << i;
+  }
+  f.process(FilterKind::CmbPos, 0.0f, 200.0f, 64.0f, 0.0f, 48000.0f);
+  EXPECT_EQ(f.comb->delay, 240.0f);
+}
+
+// Output of a comb tuned to 480 samples for an impulse; the sign of the largest value in a
+// window around each multiple of the delay.
+std::vector<float> echo_signs(FilterKind kind, int echoes) {
+  FilterState f;
+  std::vector<float> out;
+  for (int i = 0; i <= 480 * echoes + 20; ++i)
+    out.push_back(f.process(kind, i == 0 ? 1.0f : 0.0f, 100.0f, 100.0f, 0.0f, 48000.0f));
+  std::vector<float> signs;
+  for (int e = 1; e <= echoes; ++e) {
+    float best = 0.0f;
+    for (int i = 480 * e - 10; i <= 480 * e + 10; ++i)
+      if (std::fabs(out[std::size_t(i)]) > std::fabs(best)) best = out[std::size_t(i)];
+    signs.push_back(best > 0.0f ? 1.0f : -1.0f);
+  }
+  return signs;
+}
+
+TEST(Filter, CombEchoes) {
+  FlushDenormalsGuard ftz;
+  EXPECT_EQ(echo_signs(FilterKind::CmbPos, 4), (std::vector<float>{1, 1, 1, 1}));
+  EXPECT_EQ(echo_signs(FilterKind::CmbNeg, 4), (std::vector<float>{-1, 1, -1, 1}));
+
+  // A loud input at full resonance stays within the soft limit.
+  for (FilterKind kind : {FilterKind::CmbPos, FilterKind::CmbNeg}) {
+    FilterState f;
+    Rng noise{17};
+    float peak = 0.0f;
+    for (int i = 0; i < 48000; ++i) {
+      const float x = 50.0f * noise.next_bipolar();
+      peak = std::fmax(peak, std::fabs(f.process(kind, x, 100.0f, 127.0f, 127.0f, 48000.0f)));
+    }
+    EXPECT_LE(peak, 4.0f) << kind_name(kind);
+    EXPECT_GT(peak, 2.0f) << kind_name(kind);
+  }
+}
+
+TEST(Filter, KindChangeClearsState) {
+  FlushDenormalsGuard ftz;
+  const struct {
+    FilterKind from, to;
+  } cases[] = {{FilterKind::Lpob, FilterKind::Lp12},
+               {FilterKind::CmbPos, FilterKind::Hp24},
+               {FilterKind::Lpac, FilterKind::Lppg},
+               {FilterKind::Lp24, FilterKind::Lpms}};
+  for (const auto& c : cases) {
+    FilterState f;
+    Rng noise{5};
+    for (int i = 0; i < 4800; ++i)
+      f.process(c.from, noise.next_bipolar(), 800.0f, 120.0f, 100.0f, 48000.0f);
+    ASSERT_FALSE(signal_states_clear(f)) << kind_name(c.from);
+
+    // The new kind starts exactly as a fresh filter would; the crackle seed is kept.
+    FilterState fresh;
+    fresh.seed = f.seed;
+    fresh.kind = c.to;
+    const uint32_t seed = f.seed;
+    for (int i = 0; i < 100; ++i) {
+      const float x = i == 0 ? 0.0f : noise.next_bipolar();
+      ASSERT_EQ(f.process(c.to, x, 800.0f, 30.0f, 0.0f, 48000.0f),
+                fresh.process(c.to, x, 800.0f, 30.0f, 0.0f, 48000.0f))
+          << kind_name(c.from) << " to " << kind_name(c.to) << " sample " << i;
+      if (i == 0 && c.to != FilterKind::Lpms) {
+        EXPECT_TRUE(signal_states_clear(f)) << kind_name(c.from) << " to " << kind_name(c.to);
+      }
+    }
+    EXPECT_EQ(f.seed, seed);
+    EXPECT_EQ(f.kind, c.to);
+  }
+}
+
+TEST(Filter, LpobSelfOscillatesWithinLimit) {
+  FlushDenormalsGuard ftz;
+  FilterState f;
+  float peak = 0.0f;
+  float tail_peak = 0.0f;
+  const int n = 48000;
+  for (int i = 0; i < n; ++i) {
+    const float y =
+        f.process(FilterKind::Lpob, i == 0 ? 1.0f : 0.0f, 500.0f, 127.0f, 0.0f, 48000.0f);
+    peak = std::fmax(peak, std::fabs(y));
+    if (i >= n - 4800) tail_peak = std::fmax(tail_peak, std::fabs(y));
+  }
+  EXPECT_LE(peak, 12.0f);
+  EXPECT_GT(tail_peak, 0.05f);
+}
+
+TEST(Filter, ProcessingAllocatesNothingOnceSized) {
+  FlushDenormalsGuard ftz;
+  FilterState f;
+  f.process(FilterKind::CmbNeg, 0.0f, 300.0f, 64.0f, 0.0f, 48000.0f);  // sizes the comb
+  Rng noise{11};
+  testing::AllocCounter counter;
+  for (FilterKind kind : kAllKinds) {
+    for (int i = 0; i < 2000; ++i)
+      f.process(kind, noise.next_bipolar(), 1200.0f, 90.0f, 127.0f, 48000.0f);
+  }
+  f.reset();
+  EXPECT_EQ(counter.count(), 0u);
+}
+
+}  // namespace
+}  // namespace dobrix

@@ -1,0 +1,258 @@
+#include "instrument/core/mod_matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "instrument/core/flush_denormals.h"
+#include "testing/alloc_counter.h"
+
+namespace dobrix {
+namespace {
+
+// The accumulator and the amount array seen as one flat list of floats, so that a test can check
+// that exactly one field moved.
+struct Target {
+  ModAccum accum;
+  SlotAmounts amounts{};
+
+  std::vector<const float*> moved() const {
+    std::vector<const float*> out;
+    const float* a = reinterpret_cast<const float*>(&accum);
+    for (std::size_t i = 0; i < sizeof(ModAccum) / sizeof(float); ++i)
+      if (a[i] != 0.0f) out.push_back(a + i);
+    for (const float& v : amounts)
+      if (v != 0.0f) out.push_back(&v);
+    return out;
+  }
+};
+
+using Field = std::function<float*(Target&)>;
+
+TEST(ModRouting, EveryTargetScalesIntoOneField) {
+  FlushDenormalsGuard ftz;
+  struct Case {
+    ModDest dest;
+    bool from_envelope;
+    Field field;  // empty: adds nothing
+    float scale;
+    std::optional<ModDest> out_of_range;
+  };
+  using K = ModDestKind;
+  auto of = [](K k, uint8_t i = 0) { return ModDest::of(k, i); };
+  const Case cases[] = {
+      {of(K::Off), false, nullptr, 0.0f, std::nullopt},
+      {of(K::OscPitch, 1), false, [](Target& t) { return &t.accum.pitch[1]; }, 24.0f,
+       of(K::OscPitch, 4)},
+      {of(K::OscShape, 3), false, [](Target& t) { return &t.accum.shape[3]; }, 64.0f,
+       of(K::OscShape, 4)},
+      {ModDest::fm_amount(2, 1), false, [](Target& t) { return &t.accum.fm[2][1]; }, 127.0f,
+       ModDest::fm_amount(2, 3)},
+      {ModDest::mixer_send(1, 2), false, [](Target& t) { return &t.accum.send[0][1][2]; }, 127.0f,
+       ModDest::mixer_send(1, 4)},
+      {ModDest::mixer_send(3, 0), true, [](Target& t) { return &t.accum.send[1][3][0]; }, 127.0f,
+       ModDest::mixer_send(4, 0)},
+      {of(K::MixerDry, 0), false, [](Target& t) { return &t.accum.dry[0][0]; }, 127.0f,
+       of(K::MixerDry, 4)},
+      {of(K::MixerDry, 2), true, [](Target& t) { return &t.accum.dry[1][2]; }, 127.0f,
+       of(K::MixerDry, 200)},
+      {of(K::MixerPan, 2), false, [](Target& t) { return &t.accum.pan[2]; }, 63.0f,
+       of(K::MixerPan, 4)},
+      {of(K::FilterFreq, 3), false, [](Target& t) { return &t.accum.cutoff[3]; }, 4.0f,
+       of(K::FilterFreq, 4)},
+      {of(K::FilterRes, 0), false, [](Target& t) { return &t.accum.res[0]; }, 64.0f,
+       of(K::FilterRes, 4)},
+      {of(K::FilterDrive, 1), false, [](Target& t) { return &t.accum.drive[1]; }, 64.0f,
+       of(K::FilterDrive, 4)},
+      {of(K::FilterGain, 2), false, [](Target& t) { return &t.accum.gain[2]; }, 64.0f,
+       of(K::FilterGain, 4)},
+      {of(K::FilterPan, 3), false, [](Target& t) { return &t.accum.filter_pan[3]; }, 63.0f,
+       of(K::FilterPan, 4)},
+      {of(K::LfoRate, 0), false, [](Target& t) { return &t.accum.lfo_rate[0]; }, 64.0f,
+       of(K::LfoRate, 4)},
+      {of(K::LfoHumanise, 1), false, [](Target& t) { return &t.accum.lfo_humanise[1]; }, 64.0f,
+       of(K::LfoHumanise, 4)},
+      {of(K::LfoDepth, 2), false, [](Target& t) { return &t.accum.lfo_depth[2]; }, 1.0f,
+       of(K::LfoDepth, 4)},
+      {of(K::EnvAttack, 3), false, [](Target& t) { return &t.accum.env_attack[3]; }, 64.0f,
+       of(K::EnvAttack, 4)},
+      {of(K::EnvDecay, 0), false, [](Target& t) { return &t.accum.env_decay[0]; }, 64.0f,
+       of(K::EnvDecay, 4)},
+      {of(K::EnvSustain, 1), false, [](Target& t) { return &t.accum.env_sustain[1]; }, 64.0f,
+       of(K::EnvSustain, 4)},
+      {of(K::EnvRelease, 2), false, [](Target& t) { return &t.accum.env_release[2]; }, 64.0f,
+       of(K::EnvRelease, 4)},
+      {of(K::AmpAttack), false, [](Target& t) { return &t.accum.amp_attack; }, 64.0f, std::nullopt},
+      {of(K::AmpDecay), true, [](Target& t) { return &t.accum.amp_decay; }, 64.0f, std::nullopt},
+      {of(K::AmpSustain), false, [](Target& t) { return &t.accum.amp_sustain; }, 64.0f,
+       std::nullopt},
+      {of(K::AmpRelease), false, [](Target& t) { return &t.accum.amp_release; }, 64.0f,
+       std::nullopt},
+      {of(K::AmpLevel), false, [](Target& t) { return &t.accum.amp_level; }, 127.0f, std::nullopt},
+      {of(K::AmpPan), false, [](Target& t) { return &t.accum.amp_pan; }, 63.0f, std::nullopt},
+      {of(K::ModAmount, 31), false, [](Target& t) { return &t.amounts[31]; }, 127.0f,
+       of(K::ModAmount, 32)},
+  };
+
+  bool seen[kModDestKinds] = {};
+  for (const Case& c : cases) {
+    const std::string name = "dest kind " + std::to_string(int(c.dest.kind));
+    seen[int(c.dest.kind)] = true;
+
+    Target t;
+    apply_dest(t.accum, t.amounts, c.dest, c.from_envelope, 1.0f);
+    const auto moved = t.moved();
+    if (!c.field) {
+      EXPECT_TRUE(moved.empty()) << name;
+    } else {
+      ASSERT_EQ(moved.size(), 1u) << name;
+      EXPECT_EQ(moved[0], c.field(t)) << name;
+      EXPECT_EQ(*moved[0], c.scale) << name;
+    }
+
+    if (c.out_of_range) {
+      Target none;
+      apply_dest(none.accum, none.amounts, *c.out_of_range, c.from_envelope, 1.0f);
+      EXPECT_TRUE(none.moved().empty()) << name << " out of range";
+    }
+  }
+  for (int k = 0; k < kModDestKinds; ++k) EXPECT_TRUE(seen[k]) << "dest kind " << k;
+}
+
+ModSlot slot(ModSource source, ModDest dest, int32_t amount) {
+  ModSlot s;
+  s.source = source;
+  s.dest = dest;
+  s.amount = amount;
+  return s;
+}
+
+TEST(ModRouting, SourceValues) {
+  FlushDenormalsGuard ftz;
+  Sound sound;
+  sound.macros[2].value = 254;  // out of range until clamped: reads as 1
+  sound.macros[3].value = 127;
+  const std::array<float, 128> cc = [] {
+    std::array<float, 128> v{};
+    v[7] = 0.75f;
+    return v;
+  }();
+  const std::array<float, 16> macros = [] {
+    std::array<float, 16> v{};
+    v[15] = 0.4f;
+    return v;
+  }();
+  ModSources src;
+  src.velocity = 0.8f;
+  src.note = 84;
+  src.aftertouch = 0.3f;
+  src.poly = 0.6f;
+  src.mpe = 0.2f;
+  src.pitch_bend = -0.5f;
+  src.gate = true;
+  src.cc = cc;
+  src.random = -0.25f;
+  src.lfo = {0.1f, 0.2f, 0.3f, 0.4f};
+  src.env = {0.5f, 0.6f, 0.7f, 0.8f};
+  src.amp_env = 0.9f;
+  src.osc = {-0.1f, -0.2f, -0.3f, -0.4f};
+  src.kit_macros = macros;
+
+  using S = ModSourceKind;
+  struct Case {
+    ModSource source;
+    uint8_t cc;
+    float expected;
+  };
+  const Case cases[] = {
+      {ModSource::of(S::Velocity), 0, 0.8f},   {ModSource::of(S::Note), 0, 0.5f},
+      {ModSource::of(S::Aftertouch), 0, 0.3f}, {ModSource::of(S::Poly), 0, 0.6f},
+      {ModSource::of(S::Mpe), 0, 0.2f},        {ModSource::of(S::PitchBend), 0, -0.5f},
+      {ModSource::of(S::Gate), 0, 1.0f},       {ModSource::of(S::Cc), 7, 0.75f},
+      {ModSource::of(S::Cc), 200, 0.0f},       {ModSource::of(S::Random), 0, -0.25f},
+      {ModSource::of(S::Lfo, 3), 0, 0.4f},     {ModSource::of(S::Lfo, 5), 0, 0.0f},
+      {ModSource::of(S::Env, 1), 0, 0.6f},     {ModSource::of(S::Env, 4), 0, 0.0f},
+      {ModSource::of(S::AmpEnv), 0, 0.9f},     {ModSource::of(S::Osc, 2), 0, -0.3f},
+      {ModSource::of(S::Osc, 4), 0, 0.0f},     {ModSource::of(S::Global, 15), 0, 0.4f},
+      {ModSource::of(S::Global, 16), 0, 0.0f}, {ModSource::of(S::Sound, 2), 0, 1.0f},
+      {ModSource::of(S::Sound, 3), 0, 1.0f},   {ModSource::of(S::Sound, 8), 0, 0.0f},
+  };
+  for (const Case& c : cases) {
+    ModSlot s = slot(c.source, ModDest::of(ModDestKind::AmpLevel), 127);
+    s.cc = c.cc;
+    EXPECT_FLOAT_EQ(mod_source_value(s, sound, src), c.expected)
+        << "source kind " << int(c.source.kind) << " index " << int(c.source.index);
+  }
+
+  // The slot loop: an Lfo 5 source adds nothing; velocity at full amount adds 0.8 × 127.
+  sound.mods[0] = slot(ModSource::of(S::Lfo, 5), ModDest::of(ModDestKind::AmpLevel), 127);
+  sound.mods[1] = slot(ModSource::of(S::Velocity), ModDest::of(ModDestKind::OscPitch, 0), 127);
+  ModAccum accum;
+  run_mod_slots(accum, sound, src, SlotAmounts{});
+  EXPECT_EQ(accum.amp_level, 0.0f);
+  EXPECT_FLOAT_EQ(accum.pitch[0], 0.8f * 24.0f);
+}
+
+TEST(ModRouting, SlotLoop) {
+  FlushDenormalsGuard ftz;
+  using S = ModSourceKind;
+  using D = ModDestKind;
+  ModSources src;
+  src.velocity = 1.0f;
+  src.env = {0.5f, 0.0f, 0.0f, 0.0f};
+
+  Sound sound;
+  // Skipped: a self-targeting amount, an Off source, an Off target.
+  sound.mods[4] = slot(ModSource::of(S::Velocity), ModDest::of(D::ModAmount, 4), 127);
+  sound.mods[5] = slot(ModSource::of(S::Off), ModDest::of(D::AmpLevel), 127);
+  sound.mods[6] = slot(ModSource::of(S::Velocity), ModDest::of(D::Off), 127);
+  // Two slots on slot 9's amount add up.
+  sound.mods[7] = slot(ModSource::of(S::Velocity), ModDest::of(D::ModAmount, 9), 64);
+  sound.mods[8] = slot(ModSource::of(S::Velocity), ModDest::of(D::ModAmount, 9), 32);
+  // Slot 9 reads its amount with the offset of the previous sample.
+  sound.mods[9] = slot(ModSource::of(S::Velocity), ModDest::of(D::AmpPan), 100);
+  // An envelope-driven send lands in bank 1, other sources in bank 0.
+  sound.mods[10] = slot(ModSource::of(S::Env, 0), ModDest::mixer_send(1, 2), 127);
+  sound.mods[11] = slot(ModSource::of(S::Velocity), ModDest::mixer_send(1, 2), -127);
+
+  SlotAmounts previous{};
+  previous[9] = 50.0f;  // 100 + 50 is clamped to 127
+  ModAccum accum;
+  accum.amp_level = 99.0f;  // stale: cleared by the loop
+  run_mod_slots(accum, sound, src, previous);
+
+  EXPECT_EQ(accum.amount[4], 0.0f);
+  EXPECT_EQ(accum.amp_level, 0.0f);
+  EXPECT_FLOAT_EQ(accum.amount[9], 64.0f + 32.0f);
+  EXPECT_FLOAT_EQ(accum.amp_pan, 63.0f);
+  EXPECT_FLOAT_EQ(accum.send[1][1][2], 0.5f * 127.0f);
+  EXPECT_FLOAT_EQ(accum.send[0][1][2], -127.0f);
+  for (int k = 0; k < kModSlots; ++k) {
+    if (k == 9) continue;
+    EXPECT_EQ(accum.amount[k], 0.0f) << k;
+  }
+
+  // A negative offset from the previous sample scales the slot down.
+  previous = {};
+  previous[9] = -50.0f;
+  run_mod_slots(accum, sound, src, previous);
+  EXPECT_FLOAT_EQ(accum.amp_pan, 50.0f / 127.0f * 63.0f);
+}
+
+TEST(ModRouting, SlotLoopAllocatesNothing) {
+  FlushDenormalsGuard ftz;
+  Sound sound;
+  for (int k = 0; k < kModSlots; ++k)
+    sound.mods[std::size_t(k)] = slot(ModSource::of(ModSourceKind::Lfo, uint8_t(k % 4)),
+                                      ModDest::of(ModDestKind::FilterFreq, uint8_t(k % 4)), 50);
+  ModSources src;
+  ModAccum accum;
+  SlotAmounts offsets{};
+  testing::AllocCounter counter;
+  for (int i = 0; i < 1000; ++i) run_mod_slots(accum, sound, src, offsets);
+  EXPECT_EQ(counter.count(), 0u);
+}
+
+}  // namespace
+}  // namespace dobrix
