@@ -27,20 +27,30 @@ void silence_system_libraries() {
   });
 }
 
-// JACK when a server answers. JackNoStartServer keeps libjack from starting one itself.
-RtAudio::Api choose_api() {
-  silence_system_libraries();
-  jack_status_t status{};
-  jack_client_t* client = jack_client_open("varne-standalone-probe", JackNoStartServer, &status);
-  if (!client) return RtAudio::LINUX_ALSA;
-  jack_client_close(client);
-  return RtAudio::UNIX_JACK;
-}
-
 std::unique_ptr<RtAudio> open_rtaudio(RtAudio::Api api) {
   auto rt = std::make_unique<RtAudio>(api);
   rt->showWarnings(false);
   return rt;
+}
+
+// A fresh RtAudio object with its device count: JACK when a server answers, else ALSA. RtAudio
+// asks libjack with JackNoStartServer, so looking never starts a server; and the count is the
+// probe itself, since every JACK client opened and closed costs a round of server notifications.
+struct Session {
+  RtAudio::Api api;
+  std::unique_ptr<RtAudio> rt;
+  unsigned count;
+};
+
+Session open_session() {
+  silence_system_libraries();
+  auto jack = open_rtaudio(RtAudio::UNIX_JACK);
+  if (const unsigned n = jack->getDeviceCount(); n > 0) {
+    return {RtAudio::UNIX_JACK, std::move(jack), n};
+  }
+  auto alsa = open_rtaudio(RtAudio::LINUX_ALSA);
+  const unsigned n = alsa->getDeviceCount();
+  return {RtAudio::LINUX_ALSA, std::move(alsa), n};
 }
 
 std::uint16_t clamp_channels(unsigned n) {
@@ -257,14 +267,14 @@ class RtDevice : public AudioDevice {
 DevicePtr default_device(Direction direction, const std::string& client_name) {
   const bool output = direction == Direction::Output;
   try {
-    const RtAudio::Api api = choose_api();
-    auto rt = open_rtaudio(api);
+    Session s = open_session();
     // RtAudio names device 0 the default even when there is no device at all.
-    if (rt->getDeviceCount() == 0) return nullptr;
-    const unsigned index = output ? rt->getDefaultOutputDevice() : rt->getDefaultInputDevice();
-    RtAudio::DeviceInfo info = rt->getDeviceInfo(index);
+    if (s.count == 0) return nullptr;
+    const unsigned index = output ? s.rt->getDefaultOutputDevice() : s.rt->getDefaultInputDevice();
+    if (index >= s.count) return nullptr;
+    RtAudio::DeviceInfo info = s.rt->getDeviceInfo(index);
     if ((output ? info.outputChannels : info.inputChannels) == 0) return nullptr;
-    return std::make_shared<RtDevice>(api, index, std::move(info), client_name);
+    return std::make_shared<RtDevice>(s.api, index, std::move(info), client_name);
   } catch (const RtAudioError&) {
     return nullptr;
   }
@@ -287,12 +297,10 @@ DevicePtr RtAudioLayer::default_input_device() {
 Fallible<std::vector<DevicePtr>> RtAudioLayer::devices() {
   using R = Fallible<std::vector<DevicePtr>>;
   try {
-    const RtAudio::Api api = choose_api();
-    auto rt = open_rtaudio(api);
-    const unsigned count = rt->getDeviceCount();
+    Session s = open_session();
     std::vector<DevicePtr> out;
-    for (unsigned i = 0; i < count; ++i) {
-      out.push_back(std::make_shared<RtDevice>(api, i, rt->getDeviceInfo(i), client_name_));
+    for (unsigned i = 0; i < s.count; ++i) {
+      out.push_back(std::make_shared<RtDevice>(s.api, i, s.rt->getDeviceInfo(i), client_name_));
     }
     return out;
   } catch (const RtAudioError& e) {
