@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "instrument/core/patch.h"
+#include "instrument/core/shared_patch.h"
 
 namespace {
 
@@ -40,5 +41,30 @@ void KitClamp(benchmark::State& state) {
   }
 }
 BENCHMARK(KitClamp);
+
+}  // namespace
+
+namespace {
+
+void SharedPatchRead(benchmark::State& state) {
+  dobrix::SharedPatch holder(kit_with_samples());
+  for (auto _ : state) {
+    Patch copy = holder.read();
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(SharedPatchRead);
+
+void KitJsonWrite(benchmark::State& state) {
+  const Patch kit = Patch::initial();
+  for (auto _ : state) benchmark::DoNotOptimize(Patch::to_json(kit));
+}
+BENCHMARK(KitJsonWrite);
+
+void KitJsonRead(benchmark::State& state) {
+  const std::string text = Patch::to_json(Patch::initial());
+  for (auto _ : state) benchmark::DoNotOptimize(Patch::from_json(text));
+}
+BENCHMARK(KitJsonRead);
 
 }  // namespace

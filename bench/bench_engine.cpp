@@ -3,12 +3,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "framework/core/denormal_guard.h"
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/envelope.h"
 #include "instrument/core/filter.h"
-#include "instrument/core/flush_denormals.h"
 #include "instrument/core/lfo.h"
 #include "instrument/core/mod_matrix.h"
+#include "instrument/core/voice.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr float kRate = 48000.0f;
 
 // One second of one filter of the given kind on noise, with moderate resonance and drive.
 void FilterKindSecond(benchmark::State& state) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const auto kind = FilterKind(state.range(0));
   const float drive = float(state.range(1));
   FilterState f;
@@ -38,7 +39,7 @@ BENCHMARK(FilterKindSecond)
 
 // Five envelopes, as one voice runs them.
 void EnvelopesSecond(benchmark::State& state) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   EnvState envs[5];
   for (auto _ : state) {
     float sum = 0.0f;
@@ -57,7 +58,7 @@ BENCHMARK(EnvelopesSecond)->Unit(benchmark::kMicrosecond);
 
 // Four LFOs of mixed shapes with humanise.
 void LfosSecond(benchmark::State& state) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   Lfo lfos[4];
   lfos[0].shape = LfoShape::Sin;
   lfos[1].shape = LfoShape::Sg;
@@ -78,7 +79,7 @@ BENCHMARK(LfosSecond)->Unit(benchmark::kMicrosecond);
 
 // All 32 slots in use.
 void ModSlotsSecond(benchmark::State& state) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   Sound sound;
   for (int k = 0; k < kModSlots; ++k) {
     ModSlot& s = sound.mods[std::size_t(k)];
@@ -99,5 +100,61 @@ void ModSlotsSecond(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(kRate));
 }
 BENCHMARK(ModSlotsSecond)->Unit(benchmark::kMicrosecond);
+
+// A sound for the voice benchmark: 0 one sine routed dry (the lightest sound that plays), 1 every
+// part in use (four waves including both struck models, FM, sends into four filters of costly
+// kinds with a chain, eight modulation slots and instability).
+Sound voice_bench_sound(int64_t kind) {
+  Sound s = Sound::blank(0);
+  s.mix[0].dry = 127;
+  if (kind == 0) return s;
+  s.instability = 30;
+  const Wave waves[kOscs] = {Wave::Phy, Wave::Phx, Wave::Saw, Wave::Pink};
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    s.osc[i].wave = waves[i];
+    s.osc[i].shape = 70;
+    s.mix[i].dry = 60;
+    s.mix[i].send = {50, 50, 50, 50};
+  }
+  s.fm[2].slots[0] = {FmSource::osc(0, FmLaw::Linear), 30};
+  s.fm[0].slots[1] = {FmSource::osc(2, FmLaw::Exp), 20};
+  const FilterKind kinds[kFilters] = {FilterKind::Lp24, FilterKind::Lpac, FilterKind::CmbPos,
+                                      FilterKind::Bp12};
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    s.filters[f].kind = kinds[f];
+    s.filters[f].freq_hz = 2000.0f;
+    s.filters[f].res = 60;
+    s.filters[f].drive = 30;
+  }
+  s.filters[3].chain = 1;
+  s.env[0] = {10, 60, 40, 50};
+  for (std::size_t k = 0; k < 8; ++k) {
+    ModSlot& m = s.mods[k];
+    m.source = k % 2 ? ModSource::of(ModSourceKind::Lfo, uint8_t(k / 2))
+                     : ModSource::of(ModSourceKind::Env, 0);
+    m.dest = ModDest::of(ModDestKind::FilterFreq, uint8_t(k % 4));
+    m.amount = 30;
+  }
+  return s;
+}
+
+// One second of one held voice.
+void VoiceSecond(benchmark::State& state) {
+  varne::DenormalGuard ftz;
+  const Sound sound = voice_bench_sound(state.range(0));
+  const ModInputs inputs;
+  const std::array<float, kKitMacros> macros{};
+  Voice v;
+  v.allocate_combs(kRate);
+  for (auto _ : state) {
+    v.trigger(48, sound, 1, false, 1.0f);
+    float sum = 0.0f;
+    for (int i = 0; i < int(kRate); ++i)
+      sum += v.tick(sound, inputs, macros, kRate, 120.0f, 0.0f)[0];
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(kRate));
+}
+BENCHMARK(VoiceSecond)->Arg(0)->Arg(1)->ArgName("sound")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

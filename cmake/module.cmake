@@ -6,6 +6,9 @@ function(dobrix_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
 endfunction()
 
+# Builds every concurrency stress test binary, and nothing else (the ThreadSanitizer tree).
+add_custom_target(thread_tests)
+
 # dobrix_module(<target> [DEPS <libs...>] [TEST_DEPS <libs...>])
 function(dobrix_module target)
   cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
@@ -36,6 +39,9 @@ function(dobrix_test_binary name sources label)
   set(properties)
   if(label)
     set(properties PROPERTIES LABELS ${label})
+  endif()
+  if(label STREQUAL "threads")
+    add_dependencies(thread_tests ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests ${properties})

@@ -10,12 +10,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "instrument/core/name.h"
 #include "instrument/core/sample.h"
 
 namespace dobrix {
+
+class JsonWriter;
+struct JsonValue;
 
 inline constexpr int kSounds = 6;
 inline constexpr int kOscs = 4;
@@ -385,6 +389,17 @@ struct Sound {
     return load_sample_files(base);
   }
 
+  // The sound object of sound and kit documents. Reading clamps nothing and gives false when the
+  // value is not a sound, leaving `out` as it was.
+  void serialize(JsonWriter& w) const;
+  static bool deserialize(const JsonValue& v, Sound& out);
+
+  // The sound file: {"version":3,"sound":...}, compact. Kit-macro routes are left out: they
+  // belong to the pad, not to the sound.
+  static std::string to_json(const Sound& sound);
+  // Versions 1 to 3 and "v1"; the sound comes back clamped. Nothing for any other text.
+  static std::optional<Sound> from_json(std::string_view text);
+
   bool operator==(const Sound&) const = default;
 };
 
@@ -403,6 +418,15 @@ struct Patch {
   Snapshots<kKitMacros> macro_snaps{};
   std::optional<uint8_t> macro_zero_cc;
   SnapCcs macro_snap_cc{};
+
+  // The built-in kit, which is also the default kit of every holder and editor: six blank
+  // sounds overlaid with the factory "1 simple" sounds. Built once; every call returns a copy.
+  static Patch initial();
+
+  // The kit text: compact, version 3 whatever the kit's own version; "{}" if writing failed.
+  static std::string to_json(const Patch& kit);
+  // A kit of version 1 to 3, clamped; nothing on any error.
+  static std::optional<Patch> from_json(std::string_view text);
 
   void clamp();
   // Sound::adopt_samples on every sound; true when any of them changed.

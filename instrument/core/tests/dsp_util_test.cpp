@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "instrument/core/flush_denormals.h"
+#include "framework/core/denormal_guard.h"
 
 namespace dobrix {
 namespace {
@@ -100,7 +100,7 @@ TEST(DspUtil, DivisionLengths) {
 TEST(DspUtil, FlushDenormalsGuardSetsAndRestores) {
   volatile float tiny = 1e-38f;
   {
-    FlushDenormalsGuard guard;
+    varne::DenormalGuard guard;
     volatile float d = tiny * 0.01f;  // a denormal without the guard
     EXPECT_EQ(d, 0.0f);
   }

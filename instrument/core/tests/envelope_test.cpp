@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "instrument/core/flush_denormals.h"
+#include "framework/core/denormal_guard.h"
 #include "testing/alloc_counter.h"
 
 namespace dobrix {
@@ -21,7 +21,7 @@ int run_until(EnvState& e, const EnvParams& p, float sr, int limit, Done done) {
 }
 
 TEST(Envelope, AttackLengthInSinglePrecision) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   // 1 ms at 48 kHz: the f32 steps of 1/48 sum to just under 1 after 48 samples.
   const struct {
     float sr;
@@ -38,7 +38,7 @@ TEST(Envelope, AttackLengthInSinglePrecision) {
 }
 
 TEST(Envelope, ReleaseExponentialThenLinear) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   EnvState e;
   e.level = 1.0f;
   e.stage = EnvState::Release;
@@ -61,7 +61,7 @@ TEST(Envelope, ReleaseExponentialThenLinear) {
 }
 
 TEST(Envelope, NoSustainEndsAfterDecay) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   EnvState e;
   e.open(false, 0);
   int n = run_until(e, {0, 0, 0, 0}, 48000.0f, 1000, [](auto& s) { return s.stage == 0; });
@@ -83,7 +83,7 @@ TEST(Envelope, NoSustainEndsAfterDecay) {
 }
 
 TEST(Envelope, GateRuleAndReleaseRules) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   struct Case {
     bool reversed;
     uint8_t stage;
@@ -120,7 +120,7 @@ TEST(Envelope, GateRuleAndReleaseRules) {
 }
 
 TEST(Envelope, ReversedWithSustain) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const float sr = 48000.0f;
   const EnvParams p{0, 0, 64, 0};
   EnvState e;
@@ -154,7 +154,7 @@ TEST(Envelope, ReversedWithSustain) {
 }
 
 TEST(Envelope, ReversedWithoutSustainRisesOverDecay) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   EnvState e;
   e.open(true, 0);
   EXPECT_EQ(e.stage, EnvState::Decay);
@@ -170,7 +170,7 @@ TEST(Envelope, ReversedWithoutSustainRisesOverDecay) {
 }
 
 TEST(Envelope, ParameterRule) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   struct Case {
     int32_t field;
     float offset;
@@ -188,7 +188,7 @@ TEST(Envelope, ParameterRule) {
 }
 
 TEST(Envelope, AdvanceAllocatesNothing) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   EnvState e;
   testing::AllocCounter counter;
   e.open(false, 64);

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "framework/core/denormal_guard.h"
 #include "instrument/core/dsp_util.h"
-#include "instrument/core/flush_denormals.h"
 #include "testing/alloc_counter.h"
 
 namespace dobrix {
@@ -48,7 +48,7 @@ bool fully_reset(const FilterState& f) {
 }
 
 TEST(Filter, SweepStaysFiniteAndBounded) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   for (FilterKind kind : kAllKinds) {
     for (float sr : {44100.0f, 48000.0f, 96000.0f}) {
       for (float res : {0.0f, 64.0f, 127.0f}) {
@@ -90,7 +90,7 @@ TEST(Filter, SweepStaysFiniteAndBounded) {
 }
 
 TEST(Filter, RatesBelowTheRangeStayFinite) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   for (FilterKind kind : kAllKinds) {
     for (float sr : {1.0f, 10.0f, 40.0f}) {
       for (float drive : {0.0f, 127.0f}) {
@@ -107,7 +107,7 @@ TEST(Filter, RatesBelowTheRangeStayFinite) {
 }
 
 TEST(Filter, DriveCharacterStageSwitchesOnAboveDrive25) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   struct Case {
     float drive;
     bool changes;
@@ -123,7 +123,7 @@ TEST(Filter, DriveCharacterStageSwitchesOnAboveDrive25) {
 }
 
 TEST(Filter, Lp24AtNoResonanceIsTwoButterworthStages) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const float sr = 48000.0f;
   FilterState f;
   Svf a, b;
@@ -152,7 +152,7 @@ float lp12_gain(float freq, float sr) {
 }
 
 TEST(Filter, Lp12Response) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const float pass_db = 20.0f * std::log10(lp12_gain(100.0f, 48000.0f));
   const float stop_db = 20.0f * std::log10(lp12_gain(10000.0f, 48000.0f));
   EXPECT_LT(std::fabs(pass_db), 1.0f);
@@ -160,7 +160,7 @@ TEST(Filter, Lp12Response) {
 }
 
 TEST(Filter, CombSizingAndDelayGlide) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   struct Size {
     float sr;
     std::size_t len;
@@ -213,7 +213,7 @@ std::vector<float> echo_signs(FilterKind kind, int echoes) {
 }
 
 TEST(Filter, CombEchoes) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   EXPECT_EQ(echo_signs(FilterKind::CmbPos, 4), (std::vector<float>{1, 1, 1, 1}));
   EXPECT_EQ(echo_signs(FilterKind::CmbNeg, 4), (std::vector<float>{-1, 1, -1, 1}));
 
@@ -232,7 +232,7 @@ TEST(Filter, CombEchoes) {
 }
 
 TEST(Filter, KindChangeClearsState) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const struct {
     FilterKind from, to;
   } cases[] = {{FilterKind::Lpob, FilterKind::Lp12},
@@ -266,7 +266,7 @@ TEST(Filter, KindChangeClearsState) {
 }
 
 TEST(Filter, LpobSelfOscillatesWithinLimit) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   FilterState f;
   float peak = 0.0f;
   float tail_peak = 0.0f;
@@ -282,7 +282,7 @@ TEST(Filter, LpobSelfOscillatesWithinLimit) {
 }
 
 TEST(Filter, ProcessingAllocatesNothingOnceSized) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   FilterState f;
   f.process(FilterKind::CmbNeg, 0.0f, 300.0f, 64.0f, 0.0f, 48000.0f);  // sizes the comb
   Rng noise{11};

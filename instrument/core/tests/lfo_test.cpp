@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "instrument/core/flush_denormals.h"
+#include "framework/core/denormal_guard.h"
 #include "instrument/core/tables.h"
 #include "testing/alloc_counter.h"
 
@@ -22,7 +22,7 @@ Lfo make_lfo(LfoShape shape, int32_t rate = 64) {
 }
 
 TEST(Lfo, SquareWithResetStartsHighAndDrawsHold) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   Lfo lfo = make_lfo(LfoShape::Sqr);
   LfoState st;
   st.phase = 0.7f;  // left running by an earlier note
@@ -53,7 +53,7 @@ TEST(Lfo, SquareWithResetStartsHighAndDrawsHold) {
 }
 
 TEST(Lfo, ShapesReadThePhaseBeforeTheStep) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const float sr = 48000.0f;
   struct Case {
     LfoShape shape;
@@ -88,7 +88,7 @@ TEST(Lfo, ShapesReadThePhaseBeforeTheStep) {
 }
 
 TEST(Lfo, NewCycleAtWrap) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   LfoState st;
   st.phase = 0.9999f;
   st.fresh = false;
@@ -106,7 +106,7 @@ TEST(Lfo, NewCycleAtWrap) {
 }
 
 TEST(Lfo, RatesAndTempoSync) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   const float sr = 48000.0f;
   struct Case {
     const char* name;
@@ -152,7 +152,7 @@ TEST(Lfo, RatesAndTempoSync) {
 }
 
 TEST(Lfo, DepthAndHumanise) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   struct Case {
     float depth_offset;
     float factor;
@@ -186,7 +186,7 @@ TEST(Lfo, DepthAndHumanise) {
 }
 
 TEST(Lfo, StepAllocatesNothing) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   Lfo lfo = make_lfo(LfoShape::Sg);
   lfo.humanise = 30;
   LfoState st;

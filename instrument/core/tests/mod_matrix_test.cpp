@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "instrument/core/flush_denormals.h"
+#include "framework/core/denormal_guard.h"
 #include "testing/alloc_counter.h"
 
 namespace dobrix {
@@ -31,7 +31,7 @@ struct Target {
 using Field = std::function<float*(Target&)>;
 
 TEST(ModRouting, EveryTargetScalesIntoOneField) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   struct Case {
     ModDest dest;
     bool from_envelope;
@@ -129,7 +129,7 @@ ModSlot slot(ModSource source, ModDest dest, int32_t amount) {
 }
 
 TEST(ModRouting, SourceValues) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   Sound sound;
   sound.macros[2].value = 254;  // out of range until clamped: reads as 1
   sound.macros[3].value = 127;
@@ -195,7 +195,7 @@ TEST(ModRouting, SourceValues) {
 }
 
 TEST(ModRouting, SlotLoop) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   using S = ModSourceKind;
   using D = ModDestKind;
   ModSources src;
@@ -241,7 +241,7 @@ TEST(ModRouting, SlotLoop) {
 }
 
 TEST(ModRouting, SlotLoopAllocatesNothing) {
-  FlushDenormalsGuard ftz;
+  varne::DenormalGuard ftz;
   Sound sound;
   for (int k = 0; k < kModSlots; ++k)
     sound.mods[std::size_t(k)] = slot(ModSource::of(ModSourceKind::Lfo, uint8_t(k % 4)),

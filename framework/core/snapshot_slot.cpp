@@ -1,0 +1,54 @@
+#include "framework/core/snapshot_slot.h"
+
+namespace varne {
+
+std::shared_ptr<SnapshotSlot> SnapshotSlot::with_capacity(std::size_t capacity) {
+  return std::make_shared<SnapshotSlot>(capacity);
+}
+
+SnapshotSlot::SnapshotSlot(std::size_t capacity) {
+  lane_.published.reserve(capacity);
+  lane_.scratch.reserve(capacity);
+}
+
+bool SnapshotSlot::publish(Writer writer) {
+  std::unique_lock lock(lane_mutex_, std::try_to_lock);
+  if (!lock.owns_lock() || lane_.broken) return false;
+  lane_.scratch.clear();
+  try {
+    writer(lane_.scratch);
+  } catch (...) {
+    lane_.broken = true;
+    throw;
+  }
+  supported_.store(true, std::memory_order_release);
+  if (lane_.scratch != lane_.published) {
+    // The old bytes become the next scratch buffer, so neither side ever reallocates.
+    lane_.published.swap(lane_.scratch);
+    changes_.fetch_add(1, std::memory_order_acq_rel);
+  }
+  return true;
+}
+
+void SnapshotSlot::store_arc(SharedBytes bytes) {
+  SharedBytes old;
+  {
+    std::lock_guard lock(stored_mutex_);
+    old = std::exchange(stored_, std::move(bytes));
+    supported_.store(true, std::memory_order_release);
+  }
+  changes_.fetch_add(1, std::memory_order_acq_rel);
+  // `old` is released here, outside the lock, when no reader still holds it.
+}
+
+void SnapshotSlot::store_arc(Bytes bytes) {
+  store_arc(std::make_shared<const Bytes>(std::move(bytes)));
+}
+
+std::optional<SnapshotSlot::Bytes> SnapshotSlot::read_offthread() const {
+  std::lock_guard lock(stored_mutex_);
+  if (!stored_) return std::nullopt;
+  return *stored_;
+}
+
+}  // namespace varne

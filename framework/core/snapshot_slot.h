@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "framework/utils/function_ref.h"
+
+namespace varne {
+
+// The latest copy of a plug-in's custom state, so that hosts can save state from any thread
+// without stopping the audio thread. Two sides, each behind its own lock, never held together:
+// - the writer lane, which the audio thread publishes into with a try-lock only;
+// - the stored copy, which the logic replaces whenever it has a finished snapshot.
+class SnapshotSlot {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+  using SharedBytes = std::shared_ptr<const Bytes>;
+  // Fills the emptied buffer with the current state.
+  using Writer = FnRef<void(Bytes&)>;
+
+  // Both lane buffers reserved at `capacity` bytes, so snapshots that fit never allocate.
+  static std::shared_ptr<SnapshotSlot> with_capacity(std::size_t capacity);
+  explicit SnapshotSlot(std::size_t capacity);
+
+  // Runs `writer` into the lane unless another thread holds it (or a writer once threw inside it):
+  // then returns false and changes nothing. Bytes equal to the last published ones keep them and
+  // make no new version. A writer that throws leaves the lane broken and the exception goes on.
+  bool publish(Writer writer);
+
+  // Replaces the stored copy. Blocks on the stored-copy lock; never call from the audio thread.
+  void store_arc(SharedBytes bytes);
+  void store_arc(Bytes bytes);
+
+  // A copy of the stored copy, or none. Blocks on the stored-copy lock.
+  std::optional<Bytes> read_offthread() const;
+
+  // Set by the first publish or store; never cleared.
+  bool is_supported() const { return supported_.load(std::memory_order_acquire); }
+  std::uint64_t changes() const { return changes_.load(std::memory_order_acquire); }
+
+  // Makes the next byte publish of unchanged bytes count as a change (used by the Audio Unit).
+  std::atomic<bool> pending_change{false};
+
+ private:
+  struct Lane {
+    Bytes published;
+    Bytes scratch;
+    bool broken = false;  // a writer threw while holding the lane
+  };
+
+  mutable std::mutex lane_mutex_;
+  Lane lane_;
+  mutable std::mutex stored_mutex_;
+  SharedBytes stored_;
+  std::atomic<std::uint64_t> changes_{0};
+  std::atomic<bool> supported_{false};
+};
+
+// The logic's handle for storing finished snapshots into its runtime's slot.
+class SnapshotPublisher {
+ public:
+  explicit SnapshotPublisher(std::shared_ptr<SnapshotSlot> slot) : slot_(std::move(slot)) {}
+  void publish(SnapshotSlot::Bytes bytes) const { slot_->store_arc(std::move(bytes)); }
+  const std::shared_ptr<SnapshotSlot>& slot() const { return slot_; }
+
+ private:
+  std::shared_ptr<SnapshotSlot> slot_;
+};
+
+}  // namespace varne

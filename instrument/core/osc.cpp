@@ -1,0 +1,171 @@
+#include "instrument/core/osc.h"
+
+#include <cmath>
+
+#include "instrument/core/dsp_util.h"
+
+namespace dobrix {
+
+namespace {
+
+float clamp_dt(float dt) { return clampf(std::fabs(dt), 0.000001f, 0.5f); }
+
+}  // namespace
+
+float blep(float t, float dt) {
+  if (t < dt) {
+    const float x = t / dt;
+    return 2.0f * x - x * x - 1.0f;
+  }
+  if (t > 1.0f - dt) {
+    const float x = (t - 1.0f) / dt;
+    return x * x + 2.0f * x + 1.0f;
+  }
+  return 0.0f;
+}
+
+float blamp(float t, float dt) {
+  if (t < dt) {
+    const float x = t / dt - 1.0f;
+    return -(x * x * x) / 3.0f;
+  }
+  if (t > 1.0f - dt) {
+    const float x = (t - 1.0f) / dt + 1.0f;
+    return x * x * x / 3.0f;
+  }
+  return 0.0f;
+}
+
+float frac(float v) { return v - std::trunc(v); }
+
+float wrap(float v) {
+  const float f = frac(v);
+  return f < 0.0f ? f + 1.0f : f;
+}
+
+float OscState::next_noise() {
+  Rng r{noise_seed};
+  const float n = r.next_bipolar();
+  noise_seed = r.state;
+  return n;
+}
+
+float OscState::wav(const std::vector<float>* frames, float sample_inc) {
+  if (!frames) return 0.0f;
+  const std::size_t length = frames->size();
+  if (length == 0 || wav_done) {
+    wav_done = true;
+    return 0.0f;
+  }
+  if (wav_from_end) {
+    wav_pos = float(length - 1);
+    wav_from_end = false;
+  }
+  const float p = wav_pos;
+  // A NaN position counts as past the end rather than reaching the index below.
+  if (!(p >= 0.0f) || std::floor(p) >= float(length)) {
+    wav_done = true;
+    return 0.0f;
+  }
+  const std::size_t i = std::size_t(std::floor(p));
+  const float f = p - float(i);
+  const float a = (*frames)[i];
+  const float b = i + 1 < length ? (*frames)[i + 1] : 0.0f;
+  if (wav_backwards) {
+    wav_pos = p - std::fabs(sample_inc);
+    if (wav_pos < 0.0f) wav_done = true;
+  } else {
+    wav_pos = p + maxf(sample_inc, 0.0f);
+  }
+  return a + f * (b - a);
+}
+
+float OscState::render(Wave wave, const std::vector<float>* frames, float inc, float shape,
+                       float sample_inc, const ReverseClock& clock) {
+  const float s = clampf(shape / 127.0f, 0.0f, 1.0f);
+  const float t = phase;
+  float out = 0.0f;
+  switch (wave) {
+    case Wave::Sin:
+      // Shape drives the sine into the soft clip.
+      out = sat((1.0f + 3.0f * s) * std::sin(kTwoPi * t));
+      break;
+    case Wave::Sqr: {
+      const float dt = clamp_dt(inc);
+      const float w = clampf(0.05f + 0.9f * s, 0.02f, 0.98f);
+      const float naive = t < w ? 1.0f : -1.0f;
+      out = naive + blep(t, dt) - blep(wrap(t - w + 1.0f), dt);
+      break;
+    }
+    case Wave::Saw: {
+      const float dt = clamp_dt(inc);
+      const float v = 2.0f * t - 1.0f - blep(t, dt);
+      // Shape bends the ramp towards a square.
+      out = clampf(std::copysign(std::pow(std::fabs(v), 1.0f - 0.85f * s), v), -1.0f, 1.0f);
+      break;
+    }
+    case Wave::Tri: {
+      const float dt = clamp_dt(inc);
+      const float w = clampf(0.5f - 0.45f * s, 0.05f, 0.95f);
+      const float naive = t < w ? 2.0f * t / w - 1.0f : 1.0f - 2.0f * (t - w) / (1.0f - w);
+      const float c = dt / (w * (1.0f - w));
+      out = clampf(naive + c * blamp(t, dt) - c * blamp(wrap(t - w + 1.0f), dt), -1.0f, 1.0f);
+      break;
+    }
+    case Wave::White:
+      out = next_noise();
+      break;
+    case Wave::Pink: {
+      // Paul Kellet's economy pink-noise filter, scaled by a quarter.
+      const float w = next_noise();
+      pink[0] = 0.99765f * pink[0] + 0.0990460f * w;
+      pink[1] = 0.963f * pink[1] + 0.2965164f * w;
+      pink[2] = 0.57f * pink[2] + 1.0526913f * w;
+      out = (pink[0] + pink[1] + pink[2] + 0.1848f * w) * 0.25f;
+      break;
+    }
+    case Wave::Wav:
+      out = wav(frames, sample_inc);
+      break;
+    case Wave::Phy:
+      // The struck models have no phase of their own.
+      return phy.render(inc, shape, clock);
+    case Wave::Phx:
+      return phx.render(inc, shape, clock);
+  }
+  // Every other wave keeps the phase running, also those that do not read it, so that a
+  // change of wave mid-note stays in step.
+  phase = wrap(phase + inc);
+  return out;
+}
+
+void OscState::trigger(uint32_t seed, Wave wave, bool reversed) {
+  phase = 0.0f;
+  wav_pos = 0.0f;
+  wav_done = false;
+  wav_backwards = wav_from_end = reversed;
+  noise_seed ^= seed * 0x9E3779B9u + 0xA5A5A5A5u;
+  if (noise_seed == 0) noise_seed = 1;
+  if (wave == Wave::Phy) phy.trigger(seed, reversed);
+  if (wave == Wave::Phx) phx.trigger(seed, reversed);
+}
+
+void OscState::bounce(uint32_t seed, Wave wave, bool reversed) {
+  switch (wave) {
+    case Wave::Wav:
+      wav_backwards = wav_from_end = reversed;
+      wav_pos = 0.0f;
+      wav_done = false;
+      break;
+    case Wave::Phy:
+      phy.trigger(seed, reversed);
+      break;
+    case Wave::Phx:
+      phx.trigger(seed, reversed);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace dobrix

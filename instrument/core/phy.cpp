@@ -1,0 +1,123 @@
+#include "instrument/core/phy.h"
+
+#include <cmath>
+
+namespace dobrix {
+
+namespace {
+
+constexpr float kBurstEnd = 0.00001f;
+constexpr float kModeLimit = 8.0f;
+
+}  // namespace
+
+void PhyState::ensure_coeffs(float inc, float shape) {
+  if (std::fabs(inc - cached_inc) < 0.00001f && std::fabs(shape - cached_shape) < 0.35f) return;
+  cached_inc = inc;
+  cached_shape = shape;
+
+  const float s = std::sqrt(clampf(shape / 127.0f, 0.0f, 1.0f));
+  excite_gain = 0.55f + 0.45f * s;
+  excite_decay = 0.97f - 0.04f * s;
+  // sat_cast: a NaN shape gives no modes rather than an undefined count.
+  count = sat_cast<uint32_t>(clampf(std::round(6.0f * s) + 6.0f, 6.0f, 12.0f));
+  const float f = minf(maxf(std::fabs(inc), 0.00001f), 0.45f);
+
+  // Higher shapes: more modes, partials spreading apart faster (b) and the high partials damped
+  // less steeply (W shrinks from mode to mode by rho).
+  const float s0 = 0.32f + 0.68f * s;
+  const float s1 = 0.12f + 0.78f * s;
+  float w = 400.0f + 14000.0f * s0 * s0;
+  float b = 0.6f * s1 * s1 - 0.05f;
+  const float a = 0.28f + 0.72f * s;
+  const float q = 1.0f - s1;
+  const float c = a * (1.0f - 0.15f * (q * q * q * q));
+  float rho = 0.15f + 0.85f * c * (2.0f - c);
+  const float mu = 0.1f * s1 * (2.0f - s1);
+  float r = 1.0f;
+
+  for (std::size_t k = 0; k < count; ++k) {
+    const float fk = minf(float(k + 1) * f * r, 0.49f);
+    modes[k].g = clampf(std::sin(kTwoPi * fk), 0.001f, 1.2f);
+    modes[k].damp = 1.0f / maxf(1.0f + w * fk, 2.0f);
+    r = r + b;
+    b = b < 0.0f ? b * 0.93f : b * 0.98f;
+    rho = rho + (1.0f - rho) * mu;
+    w = w * rho;
+  }
+  for (std::size_t k = count; k < kModes; ++k) modes[k].re = modes[k].im = 0.0f;
+}
+
+// One noise value of the burst at its current level, or 0 once it has died.
+float PhyState::burst() {
+  if (!(excite > kBurstEnd)) return 0.0f;
+  return seed.next_bipolar() * excite * excite_gain * 0.4f;
+}
+
+float PhyState::output() const {
+  // Even and odd modes are summed apart and then added: the order of the additions is part of
+  // the model's exact output.
+  float even = 0.0f;
+  float odd = 0.0f;
+  for (std::size_t k = 0; k < count; k += 2) even += modes[k].re;
+  for (std::size_t k = 1; k < count; k += 2) odd += modes[k].re;
+  return sat(1.35f * (even + odd));
+}
+
+float PhyState::render(float inc, float shape, const ReverseClock& clock) {
+  ensure_coeffs(inc, shape);
+  const std::span<Mode> used(modes.data(), count);
+
+  if (clock.phase == ReverseClock::Forward) {
+    const float e = burst();
+    if (excite > kBurstEnd) excite = decay_level(excite, excite_decay);
+    for (Mode& m : used) m.step(e, 1.0f, kModeLimit);
+    return output();
+  }
+
+  const uint32_t phase = clock.phase;
+  if (phase == ReverseClock::Rising || phase == ReverseClock::Holding) {
+    excite = 0.0f;
+  } else if (phase == ReverseClock::Peaking) {
+    // The burst's own decay run backwards: it reaches full level at the peak.
+    excite = std::pow(clampf(excite_decay, 0.5f, 0.99999f), float(clock.samples));
+  }
+  if ((phase == ReverseClock::Rising || phase == ReverseClock::Peaking) && excite < 0.05f)
+    place_modes(used, seed, clock);
+  latch_modes(modes, latched, latched_set, phase);
+
+  const float e = burst();
+  if (phase == ReverseClock::Past && excite > kBurstEnd) excite = decay_level(excite, excite_decay);
+
+  const float loss = reversed_loss(phase);
+  const bool strong = excite >= 0.05f;
+  for (std::size_t k = 0; k < count; ++k) {
+    Mode& m = modes[k];
+    m.step(e, loss, kModeLimit);
+    if (phase == ReverseClock::Holding) {
+      renorm_mode(m, latched[k]);
+    } else if ((phase == ReverseClock::Peaking || phase == ReverseClock::Past) && strong) {
+      cap_mode(m);
+    }
+  }
+  return output();
+}
+
+void PhyState::trigger(uint32_t osc_seed, bool reversed_run) {
+  seed.state ^= osc_seed * 0x9E3779B9u + 1u;
+  if (seed.state == 0) seed.state = 1;
+  if (reversed_run) {
+    for (Mode& m : modes) m.re = m.im = 0.0f;
+    excite = 0.0f;
+  } else {
+    // The earlier ring carries on, quieter, under the new strike.
+    for (Mode& m : modes) {
+      m.re *= 0.35f;
+      m.im *= 0.35f;
+    }
+    excite = 1.0f;
+  }
+  latched_set = false;
+}
+
+}  // namespace dobrix

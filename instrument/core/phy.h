@@ -1,0 +1,48 @@
+#pragma once
+
+// The physical model (wave Phy): up to twelve damped modes whose frequencies spread apart
+// inharmonically with the shape, struck by a short decaying noise burst.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "instrument/core/dsp_util.h"
+#include "instrument/core/resonator.h"
+#include "instrument/core/reverse_clock.h"
+
+namespace dobrix {
+
+struct PhyState {
+  static constexpr std::size_t kModes = 12;
+
+  std::array<Mode, kModes> modes{};
+  std::size_t count = 4;  // modes in use; 6 to 12 once the coefficients are computed
+  std::array<float, kModes> latched{};
+  float excite = 0.0f;  // level of the burst
+  float excite_gain = 0.55f;
+  float excite_decay = 0.97f;
+  Rng seed{0xC0FFEE42u};
+  // Increment and shape the coefficients were computed for; -1 matches no clamped increment,
+  // so the first render computes them.
+  float cached_inc = -1.0f;
+  float cached_shape = -1.0f;
+  bool latched_set = false;
+
+  // One sample. `inc` in cycles per sample (only its magnitude counts), `shape` 0..127.
+  float render(float inc, float shape, const ReverseClock& clock);
+
+  // Strikes the model: a reversed strike silences it and leaves the build-up to the clock.
+  void trigger(uint32_t osc_seed, bool reversed_run);
+
+  // Recomputes the mode coefficients unless inc and shape are close to the cached ones.
+  void ensure_coeffs(float inc, float shape);
+
+  bool operator==(const PhyState&) const = default;
+
+ private:
+  float burst();
+  float output() const;
+};
+
+}  // namespace dobrix

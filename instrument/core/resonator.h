@@ -1,0 +1,66 @@
+#pragma once
+
+// The damped resonator mode that the struck models (Phy, Phx) are built from, and the steps of a
+// reversed ring that both models share.
+
+#include <cstdint>
+#include <span>
+
+#include "instrument/core/dsp_util.h"
+#include "instrument/core/reverse_clock.h"
+
+namespace dobrix {
+
+// One mode: a coupled-form oscillator with damping. `re` is its output.
+struct Mode {
+  float re = 0.0f;
+  float im = 0.0f;
+  float g = 0.0f;     // frequency coefficient, 0.001 to 1.2
+  float damp = 0.0f;  // damping coefficient
+
+  // One sample with input `e`. `loss` is 1 for a ring that decays, 0 for one held without loss
+  // and -1 for one that grows. Only `re` is limited to ±`limit`: the coupled form stays stable
+  // as long as one state is bounded, and limiting both would flatten the ring's shape.
+  void step(float e, float loss, float limit) {
+    im = im + g * re;
+    re = clampf(re + g * (e - im - loss * damp * re), -limit, limit);
+  }
+
+  float magnitude() const;
+
+  bool operator==(const Mode&) const = default;
+};
+
+// Scales (re, im) to magnitude `target` when target > 0 and the magnitude exceeds 1e-12.
+void renorm_mode(float& re, float& im, float target);
+inline void renorm_mode(Mode& m, float target) { renorm_mode(m.re, m.im, target); }
+
+// A burst or noise level after one sample of decay; it drops to 0 once inaudible (below 1e-5).
+inline float decay_level(float level, float decay) {
+  const float v = level * decay;
+  return v < 0.00001f ? 0.0f : v;
+}
+
+// x² (3 − 2x).
+inline float smoothstep(float x) { return x * x * (3.0f - 2.0f * x); }
+
+// The loss factor of a mode step in each reversed phase: the ring grows while the mirrored
+// envelope rises, holds at the sustain and decays once the peak is past.
+float reversed_loss(uint32_t phase);
+
+// Reversed placement: puts each mode at the magnitude it would have decayed to by the time the
+// reversed envelope reaches its peak (plus the decay time while still rising to the sustain), so
+// that growing back lands the ring on its struck level. Advances `seed` once per mode; a mode
+// started from silence takes its sign from the new seed.
+void place_modes(std::span<Mode> modes, Rng& seed, const ReverseClock& clock);
+
+// Takes the magnitudes of `modes` into `latched` on the first sample of a reversed sustain and
+// keeps them through it; any other phase drops the latch.
+void latch_modes(std::span<const Mode> modes, std::span<float> latched, bool& latched_set,
+                 uint32_t phase);
+
+// Caps a mode at magnitude 1.4 while a reversed burst is strong, so that the growing ring cannot
+// run away before the peak.
+void cap_mode(Mode& m);
+
+}  // namespace dobrix

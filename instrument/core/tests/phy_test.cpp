@@ -1,0 +1,149 @@
+#include "instrument/core/phy.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "framework/core/denormal_guard.h"
+
+namespace dobrix {
+namespace {
+
+constexpr ReverseClock kForward{};
+
+// The frequency ratio of mode k to mode 0, read back from the coefficients.
+float ratio(const PhyState& s, std::size_t k) {
+  return std::asin(s.modes[k].g) / std::asin(s.modes[0].g);
+}
+
+TEST(Phy, CoefficientTable) {
+  varne::DenormalGuard ftz;
+  const struct {
+    float shape;
+    std::size_t count;
+    std::vector<float> ratios;
+  } cases[] = {
+      {0.0f, 6, {1.0f, 1.917f, 2.761f, 3.538f, 4.256f, 4.921f}},
+      {127.0f, 12, {1.0f, 2.872f, 5.590f}},
+  };
+  for (const auto& c : cases) {
+    PhyState s;
+    s.render(0.0005f, c.shape, kForward);
+    EXPECT_EQ(s.count, c.count) << "shape " << c.shape;
+    for (std::size_t k = 0; k < c.ratios.size(); ++k)
+      EXPECT_NEAR(ratio(s, k), c.ratios[k], 1e-3f) << "shape " << c.shape << " mode " << k;
+  }
+}
+
+TEST(Phy, CoefficientsFollowOnlyRealChanges) {
+  varne::DenormalGuard ftz;
+  PhyState s;
+  s.render(0.01f, 10.0f, kForward);
+  const float g0 = s.modes[0].g;
+  // Small wobbles keep the cache, larger moves recompute.
+  const struct {
+    float inc, shape;
+    bool recomputed;
+  } cases[] = {
+      {0.01f + 5e-6f, 10.0f, false},
+      {0.01f, 10.3f, false},
+      {0.01f, 10.4f, true},
+      {0.0101f, 10.0f, true},
+  };
+  for (const auto& c : cases) {
+    PhyState t = s;
+    t.render(c.inc, c.shape, kForward);
+    const bool recomputed = t.cached_inc == c.inc && t.cached_shape == c.shape;
+    EXPECT_EQ(recomputed, c.recomputed) << "inc " << c.inc << " shape " << c.shape;
+    if (!c.recomputed) {
+      EXPECT_EQ(t.modes[0].g, g0);
+    }
+  }
+}
+
+TEST(Phy, ForwardStrikeRingsBoundedAndFades) {
+  varne::DenormalGuard ftz;
+  for (float shape : {0.0f, 64.0f, 127.0f}) {
+    PhyState s;
+    s.trigger(5, false);
+    EXPECT_EQ(s.excite, 1.0f);
+    float early = 0.0f;
+    float late = 0.0f;
+    for (int n = 0; n < 48000; ++n) {
+      const float y = s.render(0.004f, shape, kForward);
+      ASSERT_TRUE(std::fabs(y) <= 1.0f) << "shape " << shape << " sample " << n;
+      if (n < 2000) early = std::max(early, std::fabs(y));
+      if (n >= 46000) late = std::max(late, std::fabs(y));
+    }
+    EXPECT_GT(early, 0.01f) << shape;
+    EXPECT_LT(late, early * 0.1f) << shape;
+  }
+}
+
+TEST(Phy, TriggerKeepsAQuieterRingAndReseeds) {
+  varne::DenormalGuard ftz;
+  PhyState s;
+  s.trigger(5, false);
+  for (int n = 0; n < 100; ++n) s.render(0.004f, 64.0f, kForward);
+  const PhyState before = s;
+  s.trigger(9, false);
+  for (std::size_t k = 0; k < PhyState::kModes; ++k) {
+    EXPECT_EQ(s.modes[k].re, before.modes[k].re * 0.35f) << k;
+    EXPECT_EQ(s.modes[k].im, before.modes[k].im * 0.35f) << k;
+  }
+  EXPECT_EQ(s.seed.state, before.seed.state ^ (9u * 0x9E3779B9u + 1u));
+  EXPECT_EQ(s.cached_inc, before.cached_inc);
+
+  s.trigger(9, true);
+  for (const Mode& m : s.modes) EXPECT_EQ(m.magnitude(), 0.0f);
+  EXPECT_EQ(s.excite, 0.0f);
+}
+
+TEST(Phy, ZeroSeedBecomesOne) {
+  PhyState s;
+  // 0xC0FFEE42 ^ (seed × 0x9E3779B9 + 1) = 0 for this seed.
+  const uint32_t want = 0xC0FFEE42u - 1u;
+  // The inverse of 0x9E3779B9 modulo 2^32.
+  const uint32_t inv = 0x144CBC89u;
+  ASSERT_EQ(inv * 0x9E3779B9u, 1u);
+  s.trigger(want * inv, false);
+  EXPECT_EQ(s.seed.state, 1u);
+}
+
+TEST(Phy, ReversedTriggerSilentUntilPlaced) {
+  varne::DenormalGuard ftz;
+  PhyState s;
+  s.trigger(3, false);
+  for (int n = 0; n < 50; ++n) s.render(0.004f, 64.0f, kForward);
+  s.trigger(3, true);
+  for (ReverseClock::Phase p : {ReverseClock::Past, ReverseClock::Holding}) {
+    for (int n = 0; n < 100; ++n)
+      ASSERT_EQ(s.render(0.004f, 64.0f, {p, 0, 0}), 0.0f) << "phase " << p << " sample " << n;
+  }
+  for (ReverseClock::Phase p : {ReverseClock::Rising, ReverseClock::Peaking}) {
+    PhyState t = s;
+    EXPECT_NE(t.render(0.004f, 64.0f, {p, 500, 1000}), 0.0f) << "phase " << p;
+  }
+}
+
+TEST(Phy, ReversedSustainHoldsTheFirstMagnitudes) {
+  varne::DenormalGuard ftz;
+  PhyState s;
+  s.trigger(3, false);
+  for (int n = 0; n < 300; ++n) s.render(0.004f, 64.0f, kForward);
+  std::vector<float> first;
+  for (const Mode& m : s.modes) first.push_back(m.magnitude());
+  const ReverseClock hold{ReverseClock::Holding, 0, 0};
+  for (int n = 0; n < 2000; ++n) {
+    s.render(0.004f, 64.0f, hold);
+    for (std::size_t k = 0; k < s.count; ++k)
+      ASSERT_NEAR(s.modes[k].magnitude(), first[k], first[k] * 1e-5f) << "mode " << k << " n " << n;
+  }
+  s.render(0.004f, 64.0f, {ReverseClock::Past, 0, 0});
+  EXPECT_FALSE(s.latched_set);
+}
+
+}  // namespace
+}  // namespace dobrix

@@ -1,0 +1,500 @@
+#include "instrument/core/voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "instrument/core/tables.h"
+
+namespace dobrix {
+
+namespace {
+
+// Below this an output counts as silent: no crossfade from it, no ducking into it.
+constexpr float kRinging = 0.02f;
+// The forward release ends here (as the envelope's own release does).
+constexpr float kEnvEnd = 0.0008f;
+constexpr uint32_t kDuckMaxSamples = 8000;
+
+float peak(const Stereo& s) {
+  // maxf ignores a NaN operand: a NaN right value counts as the left one.
+  return maxf(std::fabs(s[0]), std::fabs(s[1]));
+}
+
+void glide(float& x, float target, float k) { x += k * (target - x); }
+
+// 2^x, exact and free at 0, where nearly every modulation offset sits.
+float exp2_or_one(float x) { return x == 0.0f ? 1.0f : std::exp2(x); }
+
+uint32_t nonzero(uint32_t seed) { return seed == 0 ? 1u : seed; }
+
+// Seconds a mirrored release needs to climb from its end (0.0008) to x, R being the release
+// time: linear below 0.001, exponential above.
+float mirrored_release_seconds(float x, float r) {
+  if (x <= kEnvEnd || r <= 0.0f) return 0.0f;
+  if (x <= 0.001f) return r * (x - kEnvEnd) / 0.001f;
+  return 0.2f * r + r * std::log(x / 0.001f);
+}
+
+}  // namespace
+
+float level_gain(float lv) {
+  if (lv <= 0.0f) return 0.0f;
+  if (lv < 1.0f) return lv * 0.001f;
+  return std::pow(10.0f, -3.0f * (1.0f - (lv - 1.0f) / 126.0f));
+}
+
+float smooth_coeff(float sr) { return 1.0f - std::exp(-1.0f / (maxf(sr, 1.0f) * 0.012f)); }
+
+ReverseClock reverse_clock(const EnvState& amp, const EnvParams& params, float sr) {
+  ReverseClock c;
+  if (!amp.reversed) return c;
+  switch (amp.stage) {
+    case EnvState::Release:
+      c.phase = ReverseClock::Rising;
+      break;
+    case EnvState::Sustain:
+      c.phase = ReverseClock::Holding;
+      break;
+    case EnvState::Decay:
+      c.phase = ReverseClock::Peaking;
+      break;
+    default:
+      c.phase = ReverseClock::Past;
+      break;
+  }
+
+  const auto& lut = adsr_seconds_lut();
+  const float k = maxf(sr, 1.0f);
+  const float s = sustain_level(params[2]);
+  const float d = lut[std::size_t(params[1])];
+  const float r = lut[std::size_t(params[3])];
+  const float decay = maxf(d, 1.0f / k);
+
+  if (amp.stage == EnvState::Decay) {
+    const float step = maxf(1.0f - s, 0.0f) / (k * decay);
+    if (step > 1e-8f)
+      c.samples = sat_cast<uint32_t>(std::round(maxf((1.0f - amp.level) / step, 0.0f)));
+  } else if (amp.stage == EnvState::Release) {
+    const float t =
+        mirrored_release_seconds(s, r) - mirrored_release_seconds(clampf(amp.level, 0.0f, 1.0f), r);
+    c.samples = sat_cast<uint32_t>(std::round(k * maxf(t, 0.0f)));
+    c.decay_samples = sat_cast<uint32_t>(std::round(k * decay));
+  }
+  return c;
+}
+
+void Voice::allocate_combs(float sample_rate) {
+  for (FilterState& f : filters) {
+    if (!f.comb) f.comb.emplace();
+    f.comb->prepare(sample_rate);
+  }
+}
+
+void Voice::trigger(uint8_t note_number, const Sound& sound, uint32_t trigger_stamp, bool reversed,
+                    float vel) {
+  const bool was_ringing = active && peak(out) > kRinging;
+  active = true;
+  gate = true;
+  note = note_number;
+  velocity = strike_level = clampf(vel, 0.0f, 1.0f);
+  stamp = trigger_stamp;
+  glide_left = 0;
+  fade_left = fade_len = 0;
+  sounded = false;
+  pre_fade = {0.0f, 0.0f};
+  if (was_ringing) {
+    xfade_from = out;
+    xfade_left = xfade_len = kXfadeSamples;
+  } else {
+    out = {0.0f, 0.0f};
+    xfade_left = xfade_len = 0;
+  }
+  restart(note_number, sound, trigger_stamp, reversed);
+}
+
+// Everything a fresh start renews: the random values, oscillators, LFOs, filters, offsets,
+// instability, smoothed values and envelopes.
+void Voice::restart(uint8_t note_number, const Sound& sound, uint32_t trigger_stamp,
+                    bool reversed) {
+  rng.state = nonzero((trigger_stamp + rng.state) * 0x9E3779B9u + note_number);
+  random = rng.next_bipolar();
+  const uint32_t r = rng.state;
+
+  for (uint32_t i = 0; i < kOscs; ++i) oscs[i].trigger(r + i, sound.osc[i].wave, reversed);
+  for (uint32_t l = 0; l < kLfos; ++l) lfos[l].restart(sound.lfo[l], r, l);
+  for (uint32_t f = 0; f < kFilters; ++f) {
+    filters[f].reset();
+    filters[f].seed = nonzero(r * 0x85EBCA6Bu + (f + 1) * 0x9E3779B9u);
+  }
+
+  osc_out = {};
+  amount_off = {};
+  filter_out = {};
+  lfo_rate_off = {};
+  lfo_humanise_off = {};
+  lfo_depth_off = {};
+
+  roll_instability(sound);
+  snap_smooth(sound);
+  open_envelopes(sound, reversed);
+}
+
+void Voice::bounce_oscs(const Sound& sound, bool reversed) {
+  for (uint32_t i = 0; i < kOscs; ++i) oscs[i].bounce(rng.state + i, sound.osc[i].wave, reversed);
+}
+
+void Voice::trigger_tap(uint8_t note_number, const Sound& sound, uint32_t trigger_stamp,
+                        bool reversed, float strength, float sample_rate) {
+  const float s = clampf(strength, 0.0f, 1.0f);
+  // A soft hit into a loudly ringing voice only lowers its level: restarting would cut the ring.
+  const bool duck = active && sounded && fade_left == 0 && strike_level > s + 0.2f &&
+                    peak(pre_fade) > kRinging && strike_level * 0.5f > s;
+  const bool was_active = active;
+  active = true;
+  gate = false;
+  note = note_number;
+  velocity = s;
+  stamp = trigger_stamp;
+  fade_left = fade_len = 0;
+
+  if (duck) {
+    // A 25 ms raised-cosine glide of the velocity down to the new strength.
+    glide_from = strike_level;
+    uint32_t n = sat_cast<uint32_t>(std::round(maxf(sample_rate, 1.0f) * 0.025f));
+    n = std::min(n, kDuckMaxSamples);
+    glide_left = glide_len = n == 0 ? 1 : n;
+    if (reversed) open_envelopes(sound, true);
+    bounce_oscs(sound, reversed);
+    return;
+  }
+
+  sounded = false;
+  pre_fade = {0.0f, 0.0f};
+  glide_left = 0;
+  strike_level = s;
+  if (was_active) {
+    // A re-strike: the envelopes and oscillators start again, everything else runs on.
+    if (peak(out) > kRinging) {
+      xfade_from = out;
+      xfade_left = xfade_len = kXfadeSamples;
+    }
+    open_envelopes(sound, reversed);
+    bounce_oscs(sound, reversed);
+  } else {
+    restart(note_number, sound, trigger_stamp, reversed);
+  }
+}
+
+void Voice::release(const Sound& sound) {
+  gate = false;
+  amp_env.release(env_param(sound.amp.sustain, amp_off[2]));
+  for (std::size_t e = 0; e < kEnvs; ++e)
+    envs[e].release(env_param(sound.env[e].sustain, env_sustain_off[e]));
+}
+
+void Voice::open_envelopes(const Sound& sound, bool reversed) {
+  amp_env.open(reversed, env_param(sound.amp.sustain, amp_off[2]));
+  for (std::size_t e = 0; e < kEnvs; ++e)
+    envs[e].open(reversed, env_param(sound.env[e].sustain, env_sustain_off[e]));
+}
+
+void Voice::roll_instability(const Sound& sound) {
+  inst_pitch.fill(1.0f);
+  inst_fm = {};
+  inst_pan = {};
+  inst_cutoff.fill(1.0f);
+  inst_res = {};
+  inst_drive = {};
+  inst_filter_pan = {};
+
+  const float a = float(sound.instability) / 127.0f * 0.05f;
+  if (!(a > 0.0f)) return;
+  // One draw per item, in a fixed order, skipping items that would not be heard, so that a
+  // sound varies the same way from the same trigger.
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    inst_pitch[i] = 1.0f + a * rng.next_bipolar();
+    for (std::size_t j = 0; j < kFmSlots; ++j) {
+      const FmSlot& slot = sound.fm[i].slots[j];
+      if (slot.source.kind != FmSource::Kind::Off)
+        inst_fm[i][j] = a * rng.next_bipolar() * float(slot.amount);
+    }
+    if (sound.mix[i].dry != 0) inst_pan[i] = a * rng.next_bipolar() * 63.0f;
+  }
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    const Filter& flt = sound.filters[f];
+    inst_cutoff[f] = 1.0f + a * rng.next_bipolar();
+    inst_res[f] = a * rng.next_bipolar() * float(flt.res);
+    if (flt.drive != 0) inst_drive[f] = a * rng.next_bipolar() * float(flt.drive);
+    if (flt.gain != 0 && !flt.chain) inst_filter_pan[f] = a * rng.next_bipolar() * 63.0f;
+  }
+}
+
+void Voice::snap_smooth(const Sound& sound) {
+  // Only sound macros are known before the first sample; every other source starts at 0.
+  ModAccum acc;
+  SlotAmounts amounts{};
+  const ModSources none;
+  for (std::size_t k = 0; k < kModSlots; ++k) {
+    const ModSlot& slot = sound.mods[k];
+    if (slot.source.kind != ModSourceKind::Sound || slot.dest.kind == ModDestKind::Off) continue;
+    if (slot.dest.kind == ModDestKind::ModAmount && slot.dest.index == k) continue;
+    const float value = float(slot.amount) / 127.0f * mod_source_value(slot, sound, none);
+    apply_dest(acc, amounts, slot.dest, false, value);
+  }
+  std::copy(amounts.begin(), amounts.end(), acc.amount);
+
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    const OscMix& mix = sound.mix[i];
+    smooth_shape[i] = clampf(float(sound.osc[i].shape) + acc.shape[i], 0.0f, 127.0f);
+    smooth_dry[i] = clampf(float(mix.dry) + acc.dry[0][i], 0.0f, 127.0f);
+    smooth_pan[i] = clampf(float(mix.pan) + acc.pan[i], -63.0f, 63.0f);
+    for (std::size_t j = 0; j < kFilters; ++j)
+      smooth_send[i][j] = clampf(float(mix.send[j]) + acc.send[0][i][j], 0.0f, 127.0f);
+  }
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    const Filter& flt = sound.filters[f];
+    smooth_cutoff[f] = clampf(flt.freq_hz * exp2_or_one(acc.cutoff[f]), 20.0f, 20000.0f);
+    smooth_res[f] = clampf(float(flt.res) + acc.res[f], 0.0f, 127.0f);
+    smooth_drive[f] = clampf(float(flt.drive) + acc.drive[f], 0.0f, 127.0f);
+    smooth_gain[f] = clampf(float(flt.gain) + acc.gain[f], 0.0f, 127.0f);
+    smooth_filter_pan[f] = clampf(float(flt.pan) + acc.filter_pan[f], -63.0f, 63.0f);
+  }
+  smooth_level = clampf(float(sound.level) + acc.amp_level, 0.0f, 127.0f);
+  smooth_amp_pan = clampf(float(sound.pan) + acc.amp_pan, -63.0f, 63.0f);
+
+  amp_off = {acc.amp_attack, acc.amp_decay, acc.amp_sustain, acc.amp_release};
+  for (std::size_t e = 0; e < kEnvs; ++e) {
+    env_attack_off[e] = acc.env_attack[e];
+    env_decay_off[e] = acc.env_decay[e];
+    env_sustain_off[e] = acc.env_sustain[e];
+    env_release_off[e] = acc.env_release[e];
+  }
+  std::copy(std::begin(acc.amount), std::end(acc.amount), amount_off.begin());
+}
+
+Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
+                   std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
+                   float mpe_pressure) {
+  if (!active) return {0.0f, 0.0f};
+
+  // Amplitude envelope and where a reversed one stands.
+  const EnvParams amp_params = env_params(sound.amp, amp_off);
+  const float amp = amp_env.advance(amp_params, sr);
+  amp_env.gate_rule(gate);
+  const ReverseClock clock = reverse_clock(amp_env, amp_params, sr);
+
+  std::array<float, kEnvs> env_out{};
+  for (std::size_t e = 0; e < kEnvs; ++e) {
+    const EnvParams p = env_params(sound.env[e], {env_attack_off[e], env_decay_off[e],
+                                                  env_sustain_off[e], env_release_off[e]});
+    env_out[e] = envs[e].advance(p, sr);
+    envs[e].gate_rule(gate);
+  }
+
+  // End of the voice. A tap never holds the gate, and the first samples of a slow attack are
+  // below the end level: the level test waits until the attack is over.
+  if (!gate && fade_left == 0 &&
+      (amp_env.stage == EnvState::Idle ||
+       (amp_env.stage != EnvState::Attack && amp_env.level <= kEnvEnd && !amp_env.reversed))) {
+    active = false;
+    out = {0.0f, 0.0f};
+    return {0.0f, 0.0f};
+  }
+
+  std::array<float, kLfos> lfo_out{};
+  for (std::size_t l = 0; l < kLfos; ++l)
+    lfo_out[l] = lfos[l].step(
+        sound.lfo[l], {lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]}, sr, tempo_bpm);
+
+  ModSources src;
+  src.velocity = velocity;
+  src.note = note;
+  src.aftertouch = inputs.channel_pressure;
+  src.poly = inputs.poly[note & 127u];
+  src.mpe = mpe_pressure;
+  src.pitch_bend = inputs.pitch_bend;
+  src.gate = gate;
+  src.cc = inputs.cc;
+  src.random = random;
+  src.lfo = lfo_out;
+  src.env = env_out;
+  src.amp_env = amp;
+  src.osc = osc_out;
+  src.kit_macros = kit_macros;
+  ModAccum acc;
+  run_mod_slots(acc, sound, src, amount_off);
+  // These act from the next sample.
+  for (std::size_t l = 0; l < kLfos; ++l) {
+    lfo_rate_off[l] = acc.lfo_rate[l];
+    lfo_humanise_off[l] = acc.lfo_humanise[l];
+    lfo_depth_off[l] = acc.lfo_depth[l];
+  }
+  for (std::size_t e = 0; e < kEnvs; ++e) {
+    env_attack_off[e] = acc.env_attack[e];
+    env_decay_off[e] = acc.env_decay[e];
+    env_sustain_off[e] = acc.env_sustain[e];
+    env_release_off[e] = acc.env_release[e];
+  }
+  amp_off = {acc.amp_attack, acc.amp_decay, acc.amp_sustain, acc.amp_release};
+  std::copy(std::begin(acc.amount), std::end(acc.amount), amount_off.begin());
+
+  if (sr != k_rate_) {
+    k_rate_ = sr;
+    k_ = smooth_coeff(sr);
+  }
+  const float k = k_;
+
+  // Oscillators, with FM from the previous sample's outputs. Pitch 0 is note 48 whatever the
+  // note played: drums are tuned by their sound, not by their key.
+  std::array<float, kOscs> o{};
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    const Osc& osc = sound.osc[i];
+    const FmRow& row = sound.fm[i];
+    const float pitch = float(osc.semitones) + float(osc.cents) / 100.0f + acc.pitch[i];
+    float inc = 440.0f * std::exp2((pitch + 48.0f - 69.0f) / 12.0f) * inst_pitch[i] / sr;
+
+    float lin = 0.0f;
+    float ex = 0.0f;
+    for (std::size_t j = 0; j < kFmSlots; ++j) {
+      const FmSlot& slot = row.slots[j];
+      if (slot.source.kind != FmSource::Kind::Osc || slot.source.index >= kOscs) continue;
+      const float m = clampf(float(slot.amount) + acc.fm[i][j] + inst_fm[i][j], 0.0f, 127.0f) /
+                      127.0f * osc_out[slot.source.index];
+      if (slot.source.law == FmLaw::Linear) {
+        lin += 4.0f * m;
+      } else {
+        ex += 2.0f * m;
+      }
+    }
+    const float exp_fm = exp2_or_one(ex);
+    inc = inc * (1.0f + lin) * exp_fm;
+    if (!row.through_zero) inc = maxf(inc, 0.0f);
+
+    glide(smooth_shape[i], clampf(float(osc.shape) + acc.shape[i], 0.0f, 127.0f), k);
+
+    const Sample* sample = osc.sample.get();
+    float sample_inc = 1.0f;
+    // Only Wav reads the sample increment.
+    if (sample && osc.wave == Wave::Wav) {
+      sample_inc =
+          std::exp2(pitch / 12.0f) * inst_pitch[i] * (sample->rate / sr) * (1.0f + lin) * exp_fm;
+      if (!row.through_zero) sample_inc = maxf(sample_inc, 0.0f);
+    }
+    o[i] = oscs[i].render(osc.wave, sample ? &sample->frames : nullptr, clampf(inc, -0.45f, 0.45f),
+                          smooth_shape[i], sample_inc, clock);
+  }
+  osc_out = o;
+
+  // Mixer. Bank-1 (envelope) sends and dry levels go on after the smoothing, so that their
+  // shape stays sharp.
+  std::array<float, kFilters> filter_in{};
+  float dry_l = 0.0f;
+  float dry_r = 0.0f;
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    const OscMix& mix = sound.mix[i];
+    for (std::size_t j = 0; j < kFilters; ++j) {
+      glide(smooth_send[i][j], clampf(float(mix.send[j]) + acc.send[0][i][j], 0.0f, 127.0f), k);
+      filter_in[j] += o[i] * clampf(smooth_send[i][j] + acc.send[1][i][j], 0.0f, 127.0f) / 127.0f;
+    }
+    glide(smooth_dry[i], clampf(float(mix.dry) + acc.dry[0][i], 0.0f, 127.0f), k);
+    const float d = clampf(smooth_dry[i] + acc.dry[1][i], 0.0f, 127.0f) / 127.0f;
+    glide(smooth_pan[i], clampf(float(mix.pan) + acc.pan[i] + inst_pan[i], -63.0f, 63.0f), k);
+    const float p = clampf(smooth_pan[i] / 63.0f, -1.0f, 1.0f);
+    dry_l += o[i] * d * 0.5f * (1.0f - p);
+    dry_r += o[i] * d * 0.5f * (1.0f + p);
+  }
+
+  // Filters in order: a chain from an earlier filter arrives in the same sample, one from the
+  // same or a later filter a sample late.
+  std::array<float, kFilters> y{};
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    const Filter& flt = sound.filters[f];
+    float chained = 0.0f;
+    for (std::size_t g = 0; g < kFilters; ++g) {
+      const auto& chain = sound.filters[g].chain;
+      if (chain && *chain == f) chained += (g < f ? y[g] : filter_out[g]) * smooth_gain[g] / 127.0f;
+    }
+    const float input = filter_in[f] + chained;
+    glide(smooth_gain[f], clampf(float(flt.gain) + acc.gain[f], 0.0f, 127.0f), k);
+    // A silent, muted end filter is skipped, its smoothers held.
+    if (!(std::fabs(input) >= 1e-8f || smooth_gain[f] > 0.0f || flt.chain)) continue;
+    glide(smooth_cutoff[f],
+          clampf(flt.freq_hz * inst_cutoff[f] * exp2_or_one(acc.cutoff[f]), 20.0f, 20000.0f), k);
+    const float cutoff = clampf(smooth_cutoff[f], 20.0f, 20000.0f);
+    glide(smooth_res[f], clampf(float(flt.res) + acc.res[f] + inst_res[f], 0.0f, 127.0f), k);
+    glide(smooth_drive[f], clampf(float(flt.drive) + acc.drive[f] + inst_drive[f], 0.0f, 127.0f),
+          k);
+    y[f] = filters[f].process(flt.kind, input, cutoff, smooth_res[f], smooth_drive[f], sr);
+  }
+  filter_out = y;
+
+  float wet_l = 0.0f;
+  float wet_r = 0.0f;
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    const Filter& flt = sound.filters[f];
+    const float g = smooth_gain[f] / 127.0f;
+    if (flt.chain || !(g > 0.0f)) continue;
+    glide(smooth_filter_pan[f],
+          clampf(float(flt.pan) + acc.filter_pan[f] + inst_filter_pan[f], -63.0f, 63.0f), k);
+    const float p = clampf(smooth_filter_pan[f] / 63.0f, -1.0f, 1.0f);
+    wet_l += 0.5f * (1.0f - p) * g * y[f];
+    wet_r += 0.5f * (1.0f + p) * g * y[f];
+  }
+
+  // Amplitude stage.
+  glide(smooth_level, clampf(float(sound.level) + acc.amp_level, 0.0f, 127.0f), k);
+  glide(smooth_amp_pan, clampf(float(sound.pan) + acc.amp_pan, -63.0f, 63.0f), k);
+  const float lg = level_gain(clampf(smooth_level, 0.0f, 127.0f));
+
+  if (glide_left != 0 && glide_len != 0) {
+    const float t = 1.0f - float(glide_left) / float(glide_len);
+    const float c = 0.5f - 0.5f * std::cos(kPi * t);
+    --glide_left;
+    strike_level = glide_from + c * (velocity - glide_from);
+  } else {
+    strike_level = velocity;
+  }
+  const float v = clampf(float(sound.vel_level) / 127.0f, 0.0f, 1.0f);
+  const float gain = (1.0f - v + v * strike_level) * amp * lg * 0.22f;
+
+  // The pan law keeps the near side and spills the far side into it.
+  const float l0 = wet_l + dry_l;
+  const float r0 = wet_r + dry_r;
+  const float p = clampf(smooth_amp_pan / 63.0f, -1.0f, 1.0f);
+  const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;
+  // cos 0 and sin 0 are exactly 1 and 0: the centred case needs no trigonometry.
+  const float cs = angle == 0.0f ? 1.0f : std::cos(angle);
+  const float sn = angle == 0.0f ? 0.0f : std::sin(angle);
+  float l;
+  float r;
+  if (p > 0.0f) {
+    l = l0 * cs;
+    r = r0 + l0 * sn;
+  } else {
+    l = l0 + r0 * sn;
+    r = r0 * cs;
+  }
+  l *= gain;
+  r *= gain;
+  pre_fade = {l, r};
+
+  if (xfade_left > 0) {
+    const float t = 1.0f - float(xfade_left) / float(std::max<uint8_t>(xfade_len, 1));
+    l = xfade_from[0] + t * (l - xfade_from[0]);
+    r = xfade_from[1] + t * (r - xfade_from[1]);
+    --xfade_left;
+  }
+
+  if (fade_left > 0) {
+    const float f = float(fade_left) / float(std::max<uint32_t>(fade_len, 1));
+    l *= f;
+    r *= f;
+    if (--fade_left == 0) active = gate = false;
+  }
+
+  out = {l, r};
+  sounded = true;
+  return out;
+}
+
+}  // namespace dobrix

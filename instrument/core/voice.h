@@ -1,0 +1,121 @@
+#pragma once
+
+// One sounding instance of a drum sound: four oscillators with FM, a mixer strip per oscillator,
+// four filters that may feed one another, five envelopes, four LFOs, 32 modulation slots, the
+// amplitude stage, per-trigger instability and the de-click fades. The voice reads the sound it is
+// handed on every sample and never writes it.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "instrument/core/dsp_util.h"
+#include "instrument/core/envelope.h"
+#include "instrument/core/filter.h"
+#include "instrument/core/lfo.h"
+#include "instrument/core/mod_matrix.h"
+#include "instrument/core/osc.h"
+#include "instrument/core/patch.h"
+#include "instrument/core/reverse_clock.h"
+
+namespace dobrix {
+
+// Controller, key-pressure, channel-pressure and pitch-bend values of one sub-block, shared by
+// every voice.
+struct ModInputs {
+  std::array<float, 128> cc{};    // 0..1 by controller number
+  std::array<float, 128> poly{};  // 0..1 by note
+  float channel_pressure = 0.0f;  // 0..1
+  float pitch_bend = 0.0f;        // -1..1
+};
+
+// A left and right sample.
+using Stereo = std::array<float, 2>;
+
+// The amplitude gain of a level setting: 0 at 0, linear up to 0.001 below 1, then -60 dB at 1
+// rising linearly in decibels to 0 dB at 127.
+float level_gain(float level);
+
+// One-pole glide coefficient of the 12 ms mixer and filter smoothing.
+float smooth_coeff(float sample_rate);
+
+// Where a reversed amplitude envelope stands after its advance with `params`; phase Forward
+// when it runs forward.
+ReverseClock reverse_clock(const EnvState& amp, const EnvParams& params, float sample_rate);
+
+// The engine builds its voices with the initial values below and then sizes their combs.
+struct Voice {
+  static constexpr uint8_t kXfadeSamples = 16;
+
+  std::array<FilterState, kFilters> filters{};
+  EnvState amp_env;
+  std::array<EnvState, kEnvs> envs{};
+  std::array<LfoState, kLfos> lfos{};
+  std::array<OscState, kOscs> oscs{};
+  std::array<float, kOscs> osc_out{};        // previous sample, the FM input
+  SlotAmounts amount_off{};                  // previous sample
+  std::array<float, kFilters> filter_out{};  // previous sample, the chained inputs
+  std::array<float, kLfos> lfo_rate_off{}, lfo_humanise_off{}, lfo_depth_off{};
+  std::array<float, kEnvs> env_attack_off{}, env_decay_off{}, env_sustain_off{}, env_release_off{};
+  std::array<float, 4> amp_off{};  // attack, decay, sustain, release
+  std::array<float, kOscs> smooth_shape{}, smooth_dry{}, smooth_pan{};
+  std::array<std::array<float, kFilters>, kOscs> smooth_send{};
+  std::array<float, kFilters> smooth_cutoff{}, smooth_res{}, smooth_drive{}, smooth_gain{},
+      smooth_filter_pan{};
+  std::array<float, kOscs> inst_pitch{1.0f, 1.0f, 1.0f, 1.0f};
+  std::array<std::array<float, kFmSlots>, kOscs> inst_fm{};
+  std::array<float, kOscs> inst_pan{};
+  std::array<float, kFilters> inst_cutoff{1.0f, 1.0f, 1.0f, 1.0f};
+  std::array<float, kFilters> inst_res{}, inst_drive{}, inst_filter_pan{};
+  float velocity = 0.0f;  // of the last trigger, 0..1
+  float random = 0.0f;    // bipolar random value of the last trigger
+  uint32_t stamp = 0;     // trigger stamp; smaller is older
+  float smooth_level = 0.0f;
+  float smooth_amp_pan = 0.0f;
+  Rng rng{1};
+  Stereo xfade_from{};
+  Stereo out{};               // last output, after all fades
+  Stereo pre_fade{};          // last output before the crossfade and the steal fade
+  float strike_level = 0.0f;  // velocity in effect, gliding after a soft re-strike
+  float glide_from = 0.0f;
+  uint32_t glide_left = 0, glide_len = 0;
+  uint32_t fade_left = 0, fade_len = 0;  // steal fade, written by the engine
+  bool active = false;
+  bool gate = false;     // the note is held; taps leave it off
+  bool sounded = false;  // a sample was produced since the trigger
+  uint8_t note = 60;
+  uint8_t channel = 0;  // written by the engine
+  uint8_t xfade_left = 0, xfade_len = 0;
+
+  // Sizes the comb delay lines of the four filters for `sample_rate`; allocates only when a
+  // buffer must grow. The engine calls it on every change of rate, off the per-sample path.
+  void allocate_combs(float sample_rate);
+
+  // A played note.
+  void trigger(uint8_t note_number, const Sound& sound, uint32_t trigger_stamp, bool reversed,
+               float vel);
+  // A strike hit: starts the voice or re-excites it; the gate stays off.
+  void trigger_tap(uint8_t note_number, const Sound& sound, uint32_t trigger_stamp, bool reversed,
+                   float strength, float sample_rate);
+  // Note off.
+  void release(const Sound& sound);
+
+  void open_envelopes(const Sound& sound, bool reversed);
+  void roll_instability(const Sound& sound);
+  void snap_smooth(const Sound& sound);
+
+  // One sample. `kit_macros` are the 16 kit macro values, 0..1.
+  Stereo tick(const Sound& sound, const ModInputs& inputs,
+              std::span<const float, kKitMacros> kit_macros, float sample_rate, float tempo_bpm,
+              float mpe_pressure);
+
+ private:
+  // Smoothing coefficient, cached for the rate it was computed at.
+  float k_rate_ = -1.0f;
+  float k_ = 0.0f;
+
+  void restart(uint8_t note_number, const Sound& sound, uint32_t trigger_stamp, bool reversed);
+  void bounce_oscs(const Sound& sound, bool reversed);
+};
+
+}  // namespace dobrix

@@ -1,0 +1,22 @@
+# Runs the generator into an empty folder and compares every file it writes with assets/, and
+# every file under assets/factory with what it wrote.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${GENERATOR} ${WORK} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "factory_gen failed: ${rc}")
+endif()
+file(GLOB_RECURSE written RELATIVE ${WORK} ${WORK}/*)
+file(GLOB_RECURSE committed RELATIVE ${ASSETS} ${ASSETS}/factory/*)
+foreach(f ${written})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${f} ${ASSETS}/${f}
+                  RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "assets/${f} differs from what factory_gen writes")
+  endif()
+endforeach()
+foreach(f ${committed})
+  if(NOT EXISTS ${WORK}/${f})
+    message(FATAL_ERROR "assets/${f} is not written by factory_gen")
+  endif()
+endforeach()
