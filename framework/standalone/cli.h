@@ -34,7 +34,7 @@ Fallible<bool> parse_on_off(std::string_view value, std::string_view option);
 Fallible<Options> parse(std::vector<std::string> args, const EnvLookup& lookup,
                         std::ostream& usage_out);
 
-// The two pieces of the usage text, printed one after the other: the options, then the help
+// The usage text in two halves, printed one after the other: the options, then the help
 // option and the precedence of the sources.
 std::string usage_options_text();
 std::string usage_help_text();

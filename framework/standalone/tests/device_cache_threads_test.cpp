@@ -1,5 +1,3 @@
-#include "framework/standalone/device_cache.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "framework/standalone/device_cache.h"
 #include "framework/standalone/testing/fake_audio_layer.h"
 
 namespace dobrix::varne_standalone {
