@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "framework/standalone/decimal.h"
-#include "instrument/core/unicode_text.h"
+#include "framework/utils/unicode_text.h"
 
 namespace dobrix::varne_standalone {
 
@@ -19,7 +19,7 @@ constexpr std::uint64_t kMonoBaseLimit = (1u << 30) - 1;  // base * 2 + 2 < 2^31
 
 // A 1-based channel number: at least 1 and within 64 bits.
 std::optional<std::uint64_t> channel_number(std::string_view text) {
-  const auto n = parse_unsigned(trim_white_space(text), std::numeric_limits<std::uint64_t>::max());
+  const auto n = parse_unsigned(varne::trim_white_space(text), std::numeric_limits<std::uint64_t>::max());
   if (!n || n.value() == 0) return std::nullopt;
   return n.value();
 }
@@ -27,7 +27,7 @@ std::optional<std::uint64_t> channel_number(std::string_view text) {
 }  // namespace
 
 std::optional<ChannelRoute> ChannelRoute::parse(std::string_view text) {
-  std::string s(trim_white_space(text));
+  std::string s(varne::trim_white_space(text));
   for (char& c : s) {
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   }

@@ -9,7 +9,7 @@
 #include "framework/standalone/debug_quote.h"
 #include "framework/standalone/decimal.h"
 #include "framework/standalone/unicode_lower.h"
-#include "instrument/core/unicode_text.h"
+#include "framework/utils/unicode_text.h"
 
 namespace dobrix::varne_standalone::cli {
 
@@ -43,7 +43,7 @@ class Args {
     }
     std::string value = std::move(*(it + 1));
     args_.erase(it, it + 2);
-    if (!is_valid_utf8(value)) {
+    if (!varne::is_valid_utf8(value)) {
       return Fallible<std::string>::failure(std::string(name) + ": argument is not a UTF-8 string");
     }
     return Fallible<std::string>(std::move(value));
@@ -121,7 +121,7 @@ struct Reader {
 // Environment switches are stricter than the on/off values: trimmed, but case matters.
 bool switch_on(const std::optional<std::string>& value) {
   if (!value) return false;
-  const std::string_view v = trim_white_space(*value);
+  const std::string_view v = varne::trim_white_space(*value);
   return v == "1" || v == "on" || v == "yes" || v == "true";
 }
 
@@ -206,14 +206,14 @@ std::optional<std::string> env(std::string_view name, const EnvLookup& lookup) {
   std::string full(kEnvPrefix);
   full += name;
   auto v = lookup(full);
-  if (!v || !is_valid_utf8(*v)) return std::nullopt;
+  if (!v || !varne::is_valid_utf8(*v)) return std::nullopt;
   return v;
 }
 
 std::optional<std::string> env(std::string_view name) { return env(name, process_environment()); }
 
 Fallible<bool> parse_on_off(std::string_view value, std::string_view option) {
-  const std::string v = unicode_lower(trim_white_space(value));
+  const std::string v = unicode_lower(varne::trim_white_space(value));
   if (v == "1" || v == "on" || v == "yes" || v == "true") return true;
   if (v == "0" || v == "off" || v == "no" || v == "false") return false;
   return Fallible<bool>::failure(std::string(option) + ": expected `on` or `off` (got `" + v +
