@@ -60,6 +60,8 @@ struct Mpe {
   // larger of that and its master's (a master value that is not a number is ignored).
   float pressure_of(uint8_t c) const;
 
+  bool operator==(const Mpe&) const = default;
+
  private:
   template <std::size_t N = kChannels>
   static constexpr std::array<uint8_t, N> filled(uint8_t v) {
