@@ -49,6 +49,18 @@ TEST(EngineNotes, ConstructionClampsTheRateAndStampsStartAtTwo) {
   EXPECT_EQ(e->slot(0, 0).stamp, 2u);
 }
 
+TEST(EngineNotes, TriggersStampOnlyTheSoundsTheyReach) {
+  varne::DenormalGuard ftz;
+  const Patch kit = test_kit();
+  auto e = make_engine();
+  e->note_on_channel(kit, 0, kTrigger[1], 1.0f);
+  e->note_on_channel(kit, 0, kTrigger[3] + 12, 1.0f);
+  e->note_on_channel(kit, kKeyboard, kTrigger[4] + 24, 1.0f);
+  for (int s = 0; s < kSounds; ++s)
+    EXPECT_EQ(e->trigger_ms[std::size_t(s)] != 0, s == 1 || s == 3 || s == 4) << s;
+  EXPECT_TRUE(e->slot(4, 0).active);  // the reversed variant plays in the pool
+}
+
 TEST(EngineNotes, MonoSoundFadesTheSoundedVoiceOverTheStealFade) {
   varne::DenormalGuard ftz;
   Patch kit = test_kit();

@@ -137,6 +137,30 @@ TEST(Strike, PressReStrikesOnAQuickDeepPress) {
   EXPECT_FLOAT_EQ(e->slot(0, newest_slot(*e, 0)).velocity, 0.5f);
 }
 
+TEST(Strike, PressedAmplitudeKeepsAFloorOnlyForLoudStarts) {
+  varne::DenormalGuard ftz;
+  const struct {
+    float velocity, pressure, strength;
+  } cases[] = {
+      {1.0f, 1.0f, 0.2f},   // energy0 0.81: floored at sqrt(0.04)
+      {0.2f, 1.0f, 0.0f},   // energy0 0.0324 is below the floor: no floor
+      {1.0f, 0.5f, 0.5f},   // (1 - 0.5)^2 = 0.25
+      {0.2f, 0.0f, 0.18f},  // no peak: the starting energy, sqrt(0.0324)
+  };
+  for (const auto& c : cases) {
+    Patch kit = test_kit();
+    kit.sounds[0].surface = Surface::Pad;
+    kit.sounds[0].loud = Loud::drop;
+    auto e = make_engine();
+    e->note_on_channel(kit, 0, kRicochet, c.velocity);
+    e->channel_pressure(kit, 0, c.pressure);
+    fire_at(*e, kit, e->strikes[0].next_at);
+    ASSERT_EQ(e->strikes[0].hits, 1) << c.velocity << " " << c.pressure;
+    EXPECT_NEAR(e->slot(0, newest_slot(*e, 0)).velocity, c.strength, 1e-6f)
+        << c.velocity << " " << c.pressure;
+  }
+}
+
 TEST(Strike, KeyPressureReachesAPolyTrainOnlyOnItsNote) {
   varne::DenormalGuard ftz;
   Patch kit = test_kit();
@@ -289,6 +313,11 @@ TEST(Strike, DueHitsFireInTimeOrder) {
   EXPECT_EQ(e->slot(0, newest_slot(*e, 0)).stamp, before + 2);
   EXPECT_EQ(e->slot(2, newest_slot(*e, 2)).stamp, before + 3);
   for (int s : {0, 1, 2}) EXPECT_GT(e->strikes[std::size_t(s)].next_at, 0.5) << s;
+
+  // The hit count stays at 255.
+  e->strikes[0].hits = 255;
+  fire_at(*e, kit, e->strikes[0].next_at);
+  EXPECT_EQ(e->strikes[0].hits, 255);
 }
 
 TEST(Strike, MpeTrainAdoptsPressureAlreadyPresent) {
