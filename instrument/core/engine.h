@@ -159,8 +159,7 @@ class Engine {
 
  private:
   uint32_t next_stamp();
-  // The train's loudness-free start of a bounce sequence at velocity `v`: first start or a mono
-  // re-strike.
+  // A train starting after its first hit, and a live train struck again by a mono note.
   void start_train(const Patch& kit, int s, uint8_t channel, uint8_t note, float v);
   void restrike_train(const Patch& kit, int s, float v);
   // Steps shared by every pressure that reaches a train.
