@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/ui/gui/shell_window.h"
 
 namespace varne {
 
@@ -67,9 +66,15 @@ void ShellView::present(std::uint32_t framebuffer, std::uint32_t width, std::uin
   if (window_ != nullptr) window_->mark_damaged();
 }
 
-void ShellView::attach(ShellWindow* window) {
+void ShellView::attach(ShellHost* window) {
   window_ = window;
   for (auto& child : children_) child->attach(window);
 }
+
+}  // namespace varne
+
+namespace varne {
+
+void ShellHost::attach(ShellView& view, ShellHost* host) { view.attach(host); }
 
 }  // namespace varne
