@@ -195,6 +195,34 @@ TEST(EditorInput, KeysPointerAndDropsFollowTheClaims) {
   }
 }
 
+TEST(EditorInput, KeysAreNamedByTheirTextElseByTheirPosition) {
+  struct KeyCase {
+    std::string_view key;
+    std::string_view code;
+    std::optional<UiKey> expected;
+  };
+  const std::vector<KeyCase> cases = {
+      {"a", "KeyA", UiKey::A},
+      {"A", "KeyA", UiKey::A},
+      {"q", "KeyA", UiKey::Q},
+      {"ö", "Semicolon", UiKey::Semicolon},
+      {"!", "Digit1", UiKey::Num1},
+      {"7", "Numpad7", UiKey::Num7},
+      {"ArrowUp", "ArrowUp", UiKey::ArrowUp},
+      {"Escape", "Escape", UiKey::Escape},
+      {" ", "Space", UiKey::Space},
+      {"Enter", "NumpadEnter", UiKey::Enter},
+      {"=", "Equal", UiKey::Equals},
+      {"ü", "BracketLeft", UiKey::LeftBracket},
+      {"F12", "F12", UiKey::F12},
+      {"Shift", "ShiftLeft", std::nullopt},
+      {"Unidentified", "Unidentified", std::nullopt},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(ui_key_of(c.key, c.code), c.expected) << c.key << " " << c.code;
+  }
+}
+
 TEST(EditorInput, ClaimKeysIgnoresDuplicates) {
   auto context = new_ui_context();
   std::vector<UiKey> first = {UiKey::A, UiKey::B, UiKey::A};
