@@ -30,6 +30,8 @@ struct Seen {
   std::vector<std::string> host_keys;  // code and action of keys the window's handler got
   int editor_j = 0;
   int editor_k = 0;
+  int host_clicks = 0;
+  std::vector<std::array<float, 2>> editor_clicks;  // where, in the editor's points
   bool will_close = false;
   std::array<int, 3> inside{};
   std::array<int, 3> outside{};
@@ -43,6 +45,9 @@ class ClaimingUi final : public EditorUi<TestParams> {
     root.painter().rect_filled({10, 10, 60, 60}, Color32::rgb(255, 0, 0));
     seen_.editor_j += ImGui::IsKeyPressed(key_index(UiKey::J), false);
     seen_.editor_k += ImGui::IsKeyPressed(key_index(UiKey::K), false);
+    if (ImGui::IsMouseClicked(0)) {
+      seen_.editor_clicks.push_back({ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y});
+    }
     const UiKey keys[] = {UiKey::J};
     root.context().claim_keys(keys);
   }
@@ -62,6 +67,7 @@ class ScriptHandler final : public ShellHandler {
     if (const auto* key = std::get_if<KeyInput>(&event)) {
       seen_.host_keys.push_back(key->code + (key->action == KeyAction::Release ? " up" : " down"));
     }
+    if (const auto* button = std::get_if<MouseButton>(&event)) seen_.host_clicks += button->pressed;
     seen_.will_close |= std::holds_alternative<WillClose>(event);
     return EventAnswer::Captured;
   }
@@ -77,6 +83,10 @@ class ScriptHandler final : public ShellHandler {
       tap(display, XK_k);
     } else if (frame_ == 30) {
       tap(display, XK_j);
+    } else if (frame_ == 35) {
+      click(display, 100, 40);  // on the editor, 50 points from its left edge
+    } else if (frame_ == 40) {
+      click(display, 300, 200);  // beside it
     } else if (frame_ == 50) {
       window_.composite();
       std::uint32_t width = 0;
@@ -87,7 +97,7 @@ class ScriptHandler final : public ShellHandler {
         std::size_t i = (std::size_t(y * s) * width + std::size_t(x * s)) * 4;
         return std::array<int, 3>{rgba.at(i), rgba.at(i + 1), rgba.at(i + 2)};
       };
-      seen_.inside = at(30, 30);
+      seen_.inside = at(80, 30);
       seen_.outside = at(300, 200);
       window_.request_close();
     }
@@ -101,12 +111,23 @@ class ScriptHandler final : public ShellHandler {
     XFlush(display);
   }
 
+  void click(Display* display, double x, double y) const {
+    int left = 0;
+    int top = 0;
+    glfwGetWindowPos(window_.native(), &left, &top);
+    double s = window_.scale();
+    XTestFakeMotionEvent(display, -1, left + int(x * s), top + int(y * s), 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+  }
+
   ShellWindow& window_;
   Seen& seen_;
   int frame_ = 0;
 };
 
-TEST(EditorWindow, ClaimedKeysStayWithTheEditorAndItsDrawingShows) {
+TEST(EditorWindow, ClaimedKeysAndClicksStayWithTheEditorAndItsDrawingShows) {
   std::string error;
   auto window = ShellWindow::open({"editor", 400, 300}, &error);
   ASSERT_TRUE(window) << error;
@@ -117,12 +138,15 @@ TEST(EditorWindow, ClaimedKeysStayWithTheEditorAndItsDrawingShows) {
   auto editor = UiEditor::with_ui(params, 200, 150, std::make_unique<ClaimingUi>(seen));
   editor->open(ParentWindow::shell(&window->content()), for_test_params<Params>(params));
   ASSERT_NE(editor->window(), nullptr);
+  editor->window()->set_frame({50, 0, 200, 150});
 
   window->run();
   EXPECT_TRUE(seen.will_close);
   EXPECT_EQ(seen.host_keys, (std::vector<std::string>{"KeyK down", "KeyK up"}));
   EXPECT_EQ(seen.editor_j, 1);
   EXPECT_EQ(seen.editor_k, 0);
+  EXPECT_EQ(seen.editor_clicks, (std::vector<std::array<float, 2>>{{50, 40}}));
+  EXPECT_EQ(seen.host_clicks, 1);
   EXPECT_EQ(seen.inside, (std::array{255, 0, 0}));
   EXPECT_EQ(seen.outside, (std::array{0, 0, 0}));
 }
