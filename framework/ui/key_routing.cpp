@@ -18,13 +18,11 @@ bool keep_key(bool text_focused, const Modifiers& modifiers, std::optional<UiKey
     return true;
   }
   // Exact match: the same Alt and Shift, and Ctrl or command as the shortcut has it.
-  return std::any_of(claimed_shortcuts.begin(), claimed_shortcuts.end(),
-                     [&](const KeyShortcut& s) {
-                       const Modifiers& m = s.modifiers;
-                       return s.key == *key && m.alt == modifiers.alt &&
-                              m.shift == modifiers.shift &&
-                              (m.ctrl || m.command) == (modifiers.ctrl || modifiers.command);
-                     });
+  return std::any_of(claimed_shortcuts.begin(), claimed_shortcuts.end(), [&](const KeyShortcut& s) {
+    const Modifiers& m = s.modifiers;
+    return s.key == *key && m.alt == modifiers.alt && m.shift == modifiers.shift &&
+           (m.ctrl || m.command) == (modifiers.ctrl || modifiers.command);
+  });
 }
 
 KeyRoute HeldKeys::route(std::optional<std::string_view> code, bool pressed, bool repeat,

@@ -20,7 +20,6 @@ struct Modifiers {
   bool shift = false;
   bool mac_cmd = false;
   bool command = false;
-  bool any() const { return alt || ctrl || shift || mac_cmd || command; }
   bool operator==(const Modifiers&) const = default;
 };
 

@@ -40,10 +40,9 @@ class RestoreGlfwContext {
 
 }  // namespace
 
-std::optional<EditorScreenshot> render_with_state(const PluginContext& context,
-                                                  std::uint32_t width, std::uint32_t height,
-                                                  std::optional<std::string_view> font,
-                                                  float scale,
+std::optional<EditorScreenshot> render_with_state(const PluginContext& context, std::uint32_t width,
+                                                  std::uint32_t height,
+                                                  std::optional<std::string_view> font, float scale,
                                                   const std::optional<Visuals>& visuals,
                                                   HostedUi& ui) {
   RestoreGlfwContext restore;

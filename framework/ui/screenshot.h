@@ -18,10 +18,9 @@ class HostedUi;
 // `scale` × the logical size, truncated. None when a side is 0 or beyond the largest texture,
 // or no OpenGL context can be had. A failure of the user interface is thrown again after the
 // pass; a failed read-back throws "buffer map failed".
-std::optional<EditorScreenshot> render_with_state(const PluginContext& context,
-                                                  std::uint32_t width, std::uint32_t height,
-                                                  std::optional<std::string_view> font,
-                                                  float scale,
+std::optional<EditorScreenshot> render_with_state(const PluginContext& context, std::uint32_t width,
+                                                  std::uint32_t height,
+                                                  std::optional<std::string_view> font, float scale,
                                                   const std::optional<Visuals>& visuals,
                                                   HostedUi& ui);
 

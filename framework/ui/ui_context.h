@@ -41,6 +41,11 @@ class UiContext {
     return it == temp_.end() ? nullptr : std::any_cast<T>(&it->second);
   }
   template <class T>
+  const T* get_temp(std::uint32_t id = 0) const {
+    auto it = temp_.find({id, typeid(T)});
+    return it == temp_.end() ? nullptr : std::any_cast<T>(&it->second);
+  }
+  template <class T>
   void insert_temp(std::uint32_t id, T value) {
     temp_[{id, typeid(T)}] = std::move(value);
   }

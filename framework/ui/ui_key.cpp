@@ -31,16 +31,18 @@ struct Alias {
 
 // W3C key values and produced characters beside our own names.
 constexpr Alias kKeyAliases[] = {
-    {"-", UiKey::Minus},        {"=", UiKey::Equals},          {"[", UiKey::LeftBracket},
-    {"]", UiKey::RightBracket}, {"\\", UiKey::Backslash},     {";", UiKey::Semicolon},
-    {"'", UiKey::Quote},        {"`", UiKey::Backtick},        {",", UiKey::Comma},
-    {".", UiKey::Period},       {"/", UiKey::Slash},           {" ", UiKey::Space},
+    {"-", UiKey::Minus},        {"=", UiKey::Equals},     {"[", UiKey::LeftBracket},
+    {"]", UiKey::RightBracket}, {"\\", UiKey::Backslash}, {";", UiKey::Semicolon},
+    {"'", UiKey::Quote},        {"`", UiKey::Backtick},   {",", UiKey::Comma},
+    {".", UiKey::Period},       {"/", UiKey::Slash},      {" ", UiKey::Space},
 };
 
 // W3C code values whose key differs from "Key…", "Digit…" or one of our names.
 constexpr Alias kCodeAliases[] = {
-    {"Equal", UiKey::Equals},        {"BracketLeft", UiKey::LeftBracket},
-    {"BracketRight", UiKey::RightBracket}, {"Backquote", UiKey::Backtick},
+    {"Equal", UiKey::Equals},
+    {"BracketLeft", UiKey::LeftBracket},
+    {"BracketRight", UiKey::RightBracket},
+    {"Backquote", UiKey::Backtick},
     {"NumpadEnter", UiKey::Enter},
 };
 

@@ -68,8 +68,8 @@ class UiRenderer final : public FrameRenderer {
 
 // Makes the renderer of an editor window; none when it cannot be made.
 using RendererFactory = std::function<std::unique_ptr<FrameRenderer>(
-    ShellView* view, std::shared_ptr<UiContext> context, std::uint32_t width,
-    std::uint32_t height, std::shared_ptr<std::atomic<bool>> lost)>;
+    ShellView* view, std::shared_ptr<UiContext> context, std::uint32_t width, std::uint32_t height,
+    std::shared_ptr<std::atomic<bool>> lost)>;
 
 // The OpenGL renderer (`UiRenderer::from_window`).
 RendererFactory gl_renderer_factory();

@@ -99,8 +99,8 @@ void UiWindowHandler::on_resized(const Resized& event) {
   auto s = static_cast<float>(event.scale);
   std::uint32_t w = clamp_u32(std::round(static_cast<float>(physical.first) / s));
   std::uint32_t h = clamp_u32(std::round(static_cast<float>(physical.second) / s));
-  ResizeCorrector::Fit fit = corrector.fit(w, h, min_size.first, min_size.second,
-                                           max_size.first, max_size.second, aspect);
+  ResizeCorrector::Fit fit =
+      corrector.fit(w, h, min_size.first, min_size.second, max_size.first, max_size.second, aspect);
   if (fit.ask_host) host_resize = fit.ask_host;
   scale.set(event.scale);
   fitted_size = fit.size;
@@ -174,8 +174,8 @@ void UiWindowHandler::on_frame(ShellView& view) {
       param_changed = true;
     }
   }
-  bool idle = !dirty && pending_events.empty() && hovered_files.empty() &&
-              dropped_files.empty() && scale.get_f32() == applied_scale && !param_changed &&
+  bool idle = !dirty && pending_events.empty() && hovered_files.empty() && dropped_files.empty() &&
+              scale.get_f32() == applied_scale && !param_changed &&
               !toolkit_context->repaint_requested();
   if (idle && !(redraw_at && t >= *redraw_at)) return;
   draw(t);

@@ -12,7 +12,9 @@ namespace varne {
 namespace {
 
 // Cmd is Ctrl on Linux: Ctrl sets both ctrl and command, and Super is not a toolkit modifier.
-Modifiers toolkit_modifiers(const KeyModifiers& m) { return {m.alt, m.ctrl, m.shift, false, m.ctrl}; }
+Modifiers toolkit_modifiers(const KeyModifiers& m) {
+  return {m.alt, m.ctrl, m.shift, false, m.ctrl};
+}
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
@@ -24,9 +26,7 @@ std::optional<std::vector<std::filesystem::path>> dragged_files(const DragData& 
 }
 
 bool UiWindowHandler::path_refused(const UiContext& context, const std::filesystem::path& path) {
-  // Temporary memory is read through a non-const entry point; reading changes nothing.
-  auto* refused =
-      const_cast<UiContext&>(context).get_temp<std::filesystem::path>(memory_id(kRefuseDropKey));
+  const auto* refused = context.get_temp<std::filesystem::path>(memory_id(kRefuseDropKey));
   return refused != nullptr && *refused == path;
 }
 
@@ -84,12 +84,23 @@ EventAnswer UiWindowHandler::on_mouse(const ShellEvent& event) {
     modifiers = toolkit_modifiers(b->modifiers);
     int button = -1;
     switch (b->button) {
-      case MouseButtonId::Left: button = 0; break;
-      case MouseButtonId::Right: button = 1; break;
-      case MouseButtonId::Middle: button = 2; break;
-      case MouseButtonId::Back: button = 3; break;
-      case MouseButtonId::Forward: button = 4; break;
-      case MouseButtonId::Other: break;
+      case MouseButtonId::Left:
+        button = 0;
+        break;
+      case MouseButtonId::Right:
+        button = 1;
+        break;
+      case MouseButtonId::Middle:
+        button = 2;
+        break;
+      case MouseButtonId::Back:
+        button = 3;
+        break;
+      case MouseButtonId::Forward:
+        button = 4;
+        break;
+      case MouseButtonId::Other:
+        break;
     }
     if (button >= 0) {
       pending_events.emplace_back(
@@ -101,8 +112,8 @@ EventAnswer UiWindowHandler::on_mouse(const ShellEvent& event) {
     modifiers = toolkit_modifiers(w->modifiers);
     // 20 points to a line.
     double factor = w->unit == WheelUnit::Lines ? 20.0 : 1.0;
-    pending_events.emplace_back(Wheel{static_cast<float>(w->dx * factor),
-                                      static_cast<float>(w->dy * factor), modifiers});
+    pending_events.emplace_back(
+        Wheel{static_cast<float>(w->dx * factor), static_cast<float>(w->dy * factor), modifiers});
     return EventAnswer::Captured;
   }
   if (std::holds_alternative<MouseLeft>(event)) {

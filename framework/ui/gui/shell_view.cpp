@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace varne {
 
 std::uint32_t to_physical(double logical, double scale) {

@@ -256,8 +256,8 @@ void ShellWindow::update_content_frame() {
 namespace {
 
 KeyModifiers modifiers_of(int mods) {
-  return {(mods & GLFW_MOD_SHIFT) != 0, (mods & GLFW_MOD_CONTROL) != 0,
-          (mods & GLFW_MOD_ALT) != 0, (mods & GLFW_MOD_SUPER) != 0};
+  return {(mods & GLFW_MOD_SHIFT) != 0, (mods & GLFW_MOD_CONTROL) != 0, (mods & GLFW_MOD_ALT) != 0,
+          (mods & GLFW_MOD_SUPER) != 0};
 }
 
 void append_utf8(std::string& out, unsigned int cp) {
@@ -385,7 +385,8 @@ void ShellWindow::flush_key() {
 
 void ShellWindow::deliver_key(const KeyInput& event) {
   ShellView* target = alive(focus_view_) ? focus_view_ : nullptr;
-  if (target == nullptr && !content_->children().empty()) target = content_->children().back().get();
+  if (target == nullptr && !content_->children().empty())
+    target = content_->children().back().get();
   if (target != nullptr && target != content_.get() &&
       target->send(event) != EventAnswer::Ignored) {
     return;

@@ -12,7 +12,8 @@ namespace varne::testing {
 class FakeShellWindow final : public ShellHost {
  public:
   FakeShellWindow(double width, double height, double scale = 1.0)
-      : scale_(scale), content_(std::make_unique<ShellView>(ShellView::Frame{0, 0, width, height})) {
+      : scale_(scale),
+        content_(std::make_unique<ShellView>(ShellView::Frame{0, 0, width, height})) {
     attach(*content_, this);
   }
   ~FakeShellWindow() override { content_.reset(); }
