@@ -55,6 +55,33 @@ TEST(WindowFrames, AFittedWindowReportReachesTheHostFirstInTheNextFrame) {
   EXPECT_FALSE(f.handler->host_resize);
 }
 
+TEST(WindowFrames, AMovingSizeIsAppliedOnce250msHavePassed) {
+  WindowFixture f;
+  f.tick();
+  UiClock::time_point first = f.time + 10ms;
+  std::uint32_t width = 700;
+  while (f.handler->current_size.first == 640) {
+    f.handler->size_cell->store(pack_size(++width, 500));
+    f.tick(10ms);
+    ASSERT_LE(f.time - first, 250ms);
+  }
+  EXPECT_EQ(f.time - first, 250ms);
+  EXPECT_EQ(f.handler->current_size, std::pair(width, 500u));
+}
+
+TEST(WindowFrames, ASizeFromAWindowReportKeepsTheReportedPixels) {
+  WindowFixture f;
+  f.window.set_scale(2.0);
+  f.send(Resized{750.5, 150, 1501, 300, 2.0});
+  EXPECT_FALSE(f.handler->host_resize);
+  EXPECT_EQ(f.handler->fitted_size, std::pair(751u, 150u));
+  f.tick();
+  f.tick();
+  ASSERT_EQ(f.handler->current_size, std::pair(751u, 150u));
+  EXPECT_EQ(f.counts.resizes.back(), std::pair(1501u, 300u));
+  EXPECT_EQ(f.handler->scale.get(), 2.0);
+}
+
 TEST(WindowFrames, AnOccludedWindowRunsNoUiAndPollsNoParameters) {
   WindowFixture f;
   int ui_calls = 0;
