@@ -20,11 +20,12 @@ class ForceRing {
 
   std::size_t capacity() const { return queue_.capacity(); }
 
-  // Always succeeds; answers whether an older entry was dropped for it.
-  bool force_push(T value) {
-    bool dropped = false;
+  // Always succeeds; answers how many older entries it dropped (other producers may fill the
+  // room it made, so it can take more than one).
+  std::size_t force_push(T value) {
+    std::size_t dropped = 0;
     while (!queue_.push(std::move(value))) {  // a failed push leaves `value` as it was
-      if (queue_.pop()) dropped = true;
+      if (queue_.pop()) ++dropped;
     }
     return dropped;
   }
