@@ -204,6 +204,8 @@ MidiInputThread MidiInputThread::start(const cli::Options& options, std::size_t 
     }
   }
 
+  // Readers see the all-devices mark at once, before the thread's first pass.
+  if (names.empty()) set_current(*current, 0, std::string(kAllMark));
   std::optional<std::thread> thread = spawn_named(
       std::string(kThreadName),
       [receiver = std::make_shared<Channel<MidiCmd>::Receiver>(std::move(receiver)),
@@ -213,7 +215,6 @@ MidiInputThread MidiInputThread::start(const cli::Options& options, std::size_t 
                     std::move(stop), std::move(current), std::move(channel));
       });
 
-  if (names.empty()) set_current(*current, 0, std::string(kAllMark));
   MidiController controller(std::move(sender), std::move(current), std::move(channel), count);
   return MidiInputThread(std::move(stop), std::move(controller), std::move(thread));
 }

@@ -1,17 +1,11 @@
 #include "framework/standalone/midi_channel.h"
 
+#include "framework/utils/unicode_text.h"
+
 namespace dobrix::varne_standalone::midi {
 
-namespace {
-
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-}  // namespace
-
 std::optional<MidiChannel> MidiChannel::parse(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  std::string lower(text);
+  std::string lower(varne::trim_white_space(text));
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   }

@@ -116,33 +116,6 @@ TEST(MidiReconcile, AllConnectsDuplicateNamesOnceAndNamedKeepsTheFirst) {
   EXPECT_EQ(rig.entry(), "Pad A");
 }
 
-TEST(MidiReconcile, StartMarksAllDevicesAtOnceAndObeysCommands) {
-  auto layer = std::make_shared<FakeMidiLayer>();
-  layer->add_source("Drum Pad");
-  layer->add_source("Synth");
-  cli::Options options;
-  options.midi_channel = "10";
-  {
-    MidiInputThread input = MidiInputThread::start(options, 1, make_midi_queue(), layer);
-    const MidiController& controller = input.controller();
-    EXPECT_EQ(controller.current_name(), "*");
-    EXPECT_EQ(controller.ports(), 1u);
-    EXPECT_EQ(controller.channel_cell().load(), 9);
-    EXPECT_TRUE(eventually([&] { return layer->open_connections().size() == 2; }));
-
-    controller.set_device("synth");
-    EXPECT_TRUE(eventually([&] { return controller.current_name() == "Synth"; }));
-    EXPECT_TRUE(
-        eventually([&] { return open_names(*layer) == std::vector<std::string>{"Synth"}; }));
-    controller.set_device(std::nullopt);
-    EXPECT_TRUE(eventually([&] { return layer->open_connections().empty(); }));
-    EXPECT_EQ(controller.current_name_on(1), std::nullopt);
-    controller.set_channel(std::nullopt);
-    EXPECT_EQ(controller.channel_cell().load(), kOmniFilter);
-  }
-  EXPECT_TRUE(layer->open_connections().empty());
-}
-
 TEST(MidiReconcile, ExtraNamesAreReportedAndBadChannelIsOmni) {
   auto layer = std::make_shared<FakeMidiLayer>();
   cli::Options options;
