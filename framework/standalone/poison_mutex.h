@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -24,7 +25,8 @@ class PoisonMutex {
     Guard& operator=(Guard&&) = delete;
     ~Guard() {
       if (!owner_) return;
-      if (std::uncaught_exceptions() > exceptions_) owner_->poisoned_ = true;
+      if (std::uncaught_exceptions() > exceptions_)
+        owner_->poisoned_.store(true, std::memory_order_relaxed);
       owner_->mutex_.unlock();
     }
 
@@ -61,11 +63,11 @@ class PoisonMutex {
     return held();
   }
 
-  bool poisoned() const { return poisoned_; }
+  bool poisoned() const { return poisoned_.load(std::memory_order_relaxed); }
 
  private:
   Guard held() {
-    if (poisoned_) {
+    if (poisoned_.load(std::memory_order_relaxed)) {
       mutex_.unlock();
       return Guard(nullptr, LockStatus::Poisoned);
     }
@@ -73,7 +75,7 @@ class PoisonMutex {
   }
 
   std::mutex mutex_;
-  bool poisoned_ = false;  // written and read only under the mutex
+  std::atomic<bool> poisoned_{false};  // written under the mutex; read anywhere
   T value_{};
 };
 

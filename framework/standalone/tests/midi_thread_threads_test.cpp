@@ -38,7 +38,10 @@ TEST(MidiReconcile, StartMarksAllDevicesAtOnceAndObeysCommands) {
   const std::size_t synth = layer->add_source("Synth");
   std::atomic<bool> sending{true};
   std::thread source([&] {
-    while (sending.load()) layer->feed(synth, {0x99, 36, 100});
+    while (sending.load()) {
+      layer->feed(synth, {0x99, 36, 100});
+      std::this_thread::sleep_for(100us);
+    }
   });
   cli::Options options;
   options.midi_channel = "10";
