@@ -7,6 +7,9 @@
 #include "instrument/core/engine.h"
 #include "instrument/core/tests/engine_test_util.h"
 #include "instrument/core/tests/render_script.h"
+#include "instrument/core/value_maps.h"
+#include "instrument/core/viz.h"
+#include "testing/alloc_counter.h"
 
 namespace dobrix {
 namespace {
@@ -244,6 +247,102 @@ TEST(Render, BlockSizeInvariance) {
     EXPECT_EQ(first, r.left.size()) << "block " << block << " differs from frame " << first;
     EXPECT_EQ(r.right, first_run.right) << "block " << block;
   }
+}
+
+// One display step of an LFO without humanise, from `phase`.
+float stepped(float phase, float hz) {
+  float p = phase + clampf(hz * 0.01f, -0.99f, 0.99f);
+  p -= std::trunc(p);
+  return p;
+}
+
+TEST(Render, LfoDisplayFollowsTheShownSoundAndRunsOnAfterItsLastVoice) {
+  varne::DenormalGuard ftz;
+  Patch kit = test_kit();
+  Sound& sound = kit.sounds[2];
+  sound.voices = 4;
+  sound.lfo[0].rate = 100;
+  sound.lfo[1].rate = 50;
+  sound.lfo[1].humanise = 127;
+  auto e = make_engine(kRate);
+  e->set_shown(uint8_t(2));
+  Buffers b(480);
+
+  // While voices play, the display shows the newest one; its rate has no humanise swing.
+  e->note_on_channel(kit, 0, kTrigger[2], 1.0f);
+  e->render(kit, b.left, b.right);
+  e->note_on_channel(kit, 0, kTrigger[2], 0.5f);
+  e->render(kit, b.left, b.right);
+  const int newest = test::newest_slot(*e, 2);
+  ASSERT_GE(newest, 0);
+  EXPECT_TRUE(e->snapshot_valid);
+  EXPECT_EQ(e->snapshot_slot, newest);
+  for (std::size_t l = 0; l < kLfos; ++l) {
+    EXPECT_EQ(e->lfo_phase[2][l], e->slot(2, newest).lfos[l].phase) << l;
+    EXPECT_EQ(e->lfo_output[2][l], e->slot(2, newest).lfos[l].output) << l;
+  }
+  EXPECT_EQ(e->lfo_hz[2][0], rate_hz(100.0f));
+  EXPECT_EQ(e->lfo_hz[2][1], rate_hz(50.0f));
+
+  // The last voice ends: the display takes over its LFOs where they stopped.
+  e->note_off_channel(kit, 0, kTrigger[2]);
+  e->note_off_channel(kit, 0, kTrigger[2]);
+  for (int i = 0; i < 2000 && test::count_active(*e, 2) > 0; ++i)
+    e->render(kit, std::span(b.left).first(64), std::span(b.right).first(64));
+  ASSERT_EQ(test::count_active(*e, 2), 0);
+  EXPECT_FALSE(e->snapshot_valid);
+  EXPECT_EQ(e->display_owner, uint8_t(2));
+  const Voice& last = e->slot(2, e->snapshot_slot);
+  EXPECT_EQ(e->display_lfos, last.lfos);
+  float phase = last.lfos[0].phase;
+  EXPECT_EQ(e->lfo_phase[2][0], phase);
+
+  // Then one 10 ms step per 480 frames.
+  e->render(kit, std::span(b.left).first(479), std::span(b.right).first(479));
+  EXPECT_EQ(e->lfo_phase[2][0], phase);
+  e->render(kit, std::span(b.left).first(1), std::span(b.right).first(1));
+  phase = stepped(phase, rate_hz(100.0f));
+  EXPECT_EQ(e->lfo_phase[2][0], phase);
+  EXPECT_EQ(e->lfo_hz[2][0], rate_hz(100.0f));
+  for (int i = 0; i < 3; ++i) {
+    e->render(kit, b.left, b.right);
+    phase = stepped(phase, rate_hz(100.0f));
+  }
+  EXPECT_EQ(e->lfo_phase[2][0], phase);
+
+  // Showing another sound resets the bookkeeping; the new sound starts its own display.
+  e->render(kit, std::span(b.left).first(100), std::span(b.right).first(100));
+  EXPECT_GT(e->display_acc, 0.0f);
+  e->set_shown(uint8_t(3));
+  EXPECT_FALSE(e->snapshot_valid);
+  EXPECT_FALSE(e->display_owner.has_value());
+  EXPECT_EQ(e->display_acc, 0.0f);
+  e->render(kit, b.left, b.right);
+  EXPECT_EQ(e->display_owner, uint8_t(3));
+  EXPECT_EQ(e->lfo_phase[2][0], phase);  // the old sound's display stays as it was
+}
+
+TEST(Render, NothingAllocatesOverTheScript) {
+  varne::DenormalGuard ftz;
+  const test::RenderScript script = test::ten_second_script();
+  auto e = make_engine(kRate);
+  Patch kit = script.kit;
+  Viz viz;
+  GlideMail mail;
+  std::vector<float> left(script.frames), right(script.frames);
+  e->set_shown(uint8_t(2));
+  int block = 0;
+  testing::AllocCounter counter;
+  test::play_script(*e, kit, script, 480, left, right, [&](Engine& en, Patch& k) {
+    if (block % 50 == 0) mail.post_global({{64, 10, 127}, 2.0});
+    if (block % 70 == 0) mail.post_sound(std::size_t(block % kSounds), {{5, 6, 7}, 0.5});
+    ++block;
+    en.take_macro_glides(mail, k);
+    en.advance_macro_glides(k);
+    en.publish(viz, k);
+  });
+  EXPECT_EQ(counter.count(), 0u);
+  EXPECT_GT(block, 1000);
 }
 
 }  // namespace
