@@ -5,7 +5,8 @@
 // the ricochet notes and the MPE state. Audio thread only: after construction nothing here
 // allocates, locks or blocks, except the comb delay lines on a change of sample rate.
 //
-// Every operation takes the instrument's private copy of the kit and only reads it.
+// Every operation takes the instrument's private copy of the kit and only reads it, except the
+// macro glides, which write the macro values into it.
 
 #include <array>
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "instrument/core/dsp_util.h"
+#include "instrument/core/engine.h"
 
 namespace dobrix {
 
@@ -101,5 +102,9 @@ void Glides::advance(Patch& kit, double now) {
   for (std::size_t s = 0; s < per_sound.size(); ++s)
     per_sound[s].advance(kit.sounds[s].macros, now);
 }
+
+void Engine::take_macro_glides(GlideMail& mail, Patch& kit) { glides.take(mail, kit, clock); }
+
+void Engine::advance_macro_glides(Patch& kit) { glides.advance(kit, clock); }
 
 }  // namespace dobrix

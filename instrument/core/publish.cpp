@@ -1,5 +1,5 @@
 // The engine's side of the editor read-out: one copy of the display values per block, each made
-// safe to draw (clamped, and 0 where a value is not finite).
+// safe to draw (clamped; 0 for a value that is not a number).
 
 #include <cmath>
 
@@ -66,9 +66,5 @@ void Engine::publish(Viz& viz) const {
   c.master_peak[1].store(master_peak[1]);
   c.lfo_ms.store(Viz::now_ms(), relaxed);
 }
-
-void Engine::take_macro_glides(GlideMail& mail, Patch& kit) { glides.take(mail, kit, clock); }
-
-void Engine::advance_macro_glides(Patch& kit) { glides.advance(kit, clock); }
 
 }  // namespace dobrix
