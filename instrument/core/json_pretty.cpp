@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "instrument/core/json_write.h"
-#include "instrument/core/unicode_text.h"
+#include "framework/utils/unicode_text.h"
 
 namespace dobrix {
 
@@ -46,7 +46,7 @@ class Printer {
 
  private:
   bool text(const std::string& s) {
-    if (!is_valid_utf8(s)) return false;
+    if (!varne::is_valid_utf8(s)) return false;
     append_json_string(out, s);
     return true;
   }

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "instrument/core/unicode_text.h"
+#include "framework/utils/unicode_text.h"
 
 namespace dobrix {
 
@@ -137,7 +137,7 @@ void JsonWriter::string(std::string_view s) {
 }
 
 bool JsonWriter::utf8_string(std::string_view s) {
-  if (!is_valid_utf8(s)) {
+  if (!varne::is_valid_utf8(s)) {
     failed_ = true;
     return false;
   }

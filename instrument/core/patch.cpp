@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "instrument/core/macro_names.h"
-#include "instrument/core/unicode_text.h"
+#include "framework/utils/unicode_text.h"
 
 namespace dobrix {
 
@@ -32,7 +32,7 @@ void clamp_snapshots(std::array<std::optional<std::array<int32_t, N>>, kSnapshot
   }
 }
 
-bool trimmed_empty(const Name& name) { return trim_white_space(name.as_str()).empty(); }
+bool trimmed_empty(const Name& name) { return varne::trim_white_space(name.as_str()).empty(); }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ bool Osc::operator==(const Osc& o) const {
 }
 
 std::string Macro::shown(std::string_view fallback) const {
-  std::string_view text = trim_white_space(name.as_str());
+  std::string_view text = varne::trim_white_space(name.as_str());
   return std::string(text.empty() ? fallback : text);
 }
 
@@ -63,7 +63,7 @@ void clamp_macro(Macro& macro) {
   clamp_to(macro.value, 0, 127);
   controller_rule(macro.cc);
   std::string_view text = macro.name.as_str();
-  if (prefix_bytes(text, Name::kMaxChars) < text.size()) {
+  if (varne::prefix_bytes(text, Name::kMaxChars) < text.size()) {
     macro.name = Name::capped(text, Name::kMaxChars);
   }
 }
@@ -154,7 +154,7 @@ void Patch::clamp() {
   }
   for (int k = 0; k < kKitMacros; ++k) {
     Macro& m = macros[std::size_t(k)];
-    std::string_view text = trim_white_space(m.name.as_str());
+    std::string_view text = varne::trim_white_space(m.name.as_str());
     MacroNameBuf legacy;
     // Older kits named their macros "Macro G1"; bring those to the two-digit form.
     if (text.empty() || text == legacy_global_macro_name_into(legacy, k)) {

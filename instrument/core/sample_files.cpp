@@ -4,7 +4,7 @@
 
 #include "instrument/core/lossy_utf8.h"
 #include "instrument/core/patch.h"
-#include "instrument/core/regular_file.h"
+#include "framework/utils/regular_file.h"
 #include "instrument/core/sample_json.h"
 #include "instrument/core/wav.h"
 
@@ -28,7 +28,7 @@ std::shared_ptr<const Sample> load_sample(const Sample& old,
     std::string text = lossy_utf8(resolved.native());
     std::shared_ptr<const Sample> loaded;
     try {
-      if (std::optional<std::vector<uint8_t>> bytes = read_regular_file(resolved)) {
+      if (std::optional<std::vector<uint8_t>> bytes = varne::read_regular_file(resolved)) {
         loaded = decode_wav(*bytes, derived_sample_name(text), text);
       }
     } catch (const std::bad_alloc&) {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "instrument/core/unicode_text.h"
+#include "framework/utils/unicode_text.h"
 
 namespace dobrix {
 
@@ -115,13 +115,13 @@ std::optional<int32_t> parse_named_note(std::string_view text) {
 }
 
 std::optional<int32_t> parse_note(std::string_view text) {
-  std::string_view trimmed = trim_white_space(text);
+  std::string_view trimmed = varne::trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;
   return parse_named_note(upper_ascii(trimmed));
 }
 
 std::optional<int32_t> parse_pitch(std::string_view text) {
-  std::string_view trimmed = trim_white_space(text);
+  std::string_view trimmed = varne::trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;
   std::string upper = upper_ascii(trimmed);
   if (std::optional<int32_t> note = parse_named_note(upper)) {

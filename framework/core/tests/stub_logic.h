@@ -34,6 +34,14 @@ class RecordingParams : public testing::TestParams {
     call_log().push_back("params.set_sample_rate");
     TestParams::set_sample_rate(rate);
   }
+  void restore_values(std::span<const std::pair<std::uint32_t, double>> values) override {
+    call_log().push_back("params.restore_values");
+    TestParams::restore_values(values);
+  }
+  void load_persist(std::span<const std::uint8_t> bytes) override {
+    call_log().push_back("params.load_persist");
+    TestParams::load_persist(bytes);
+  }
   void snap_smoothers() override {
     call_log().push_back("params.snap_smoothers");
     TestParams::snap_smoothers();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "instrument/core/patch.h"
-#include "instrument/core/unicode_text.h"
+#include "framework/utils/unicode_text.h"
 #include "testing/alloc_counter.h"
 
 namespace dobrix {
@@ -190,7 +190,7 @@ TEST(Name, TrimsUnicodeWhiteSpaceOnly) {
       {" \xFF ", "\xFF"},                                  // an invalid byte is kept
       {"\xE2\x80 ", "\xE2\x80"},                           // a cut sequence is kept too
   };
-  for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.text), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(varne::trim_white_space(c.text), c.expected) << c.text;
 }
 
 }  // namespace

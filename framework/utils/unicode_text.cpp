@@ -1,8 +1,8 @@
-#include "instrument/core/unicode_text.h"
+#include "framework/utils/unicode_text.h"
 
 #include <utf8.h>
 
-namespace dobrix {
+namespace varne {
 
 namespace {
 
@@ -94,4 +94,4 @@ bool is_valid_utf8(std::string_view text) {
   return is_ascii(text) || utf8::is_valid(text.begin(), text.end());
 }
 
-}  // namespace dobrix
+}  // namespace varne

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace dobrix {
+namespace varne {
 
 // True for the code points of Unicode's White_Space property. Typed names and note texts are
 // trimmed with this list rather than the C locale's isspace, which knows only ASCII.
@@ -18,4 +18,4 @@ std::size_t prefix_bytes(std::string_view text, std::size_t max_chars);
 
 bool is_valid_utf8(std::string_view text);
 
-}  // namespace dobrix
+}  // namespace varne

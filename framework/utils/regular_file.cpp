@@ -1,4 +1,4 @@
-#include "instrument/core/regular_file.h"
+#include "framework/utils/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <new>
 
-namespace dobrix {
+namespace varne {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::optional<std::vector<uint8_t>> read_regular_file(const std::filesystem::pat
   }
 }
 
-}  // namespace dobrix
+}  // namespace varne

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <any>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <span>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "framework/ui/font_set.h"
+#include "framework/ui/pass_input.h"
+#include "framework/ui/ui_key.h"
+
+struct ImGuiContext;
+
+namespace varne {
+
+// One ImGui context (one per opening of an editor) and what ImGui lacks: typed temporary memory,
+// key claims behind a read-write lock, repaint requests, the pass's input and the font set.
+// Entry points that touch ImGui make the context current themselves (ContextScope).
+class UiContext {
+ public:
+  UiContext();
+  ~UiContext();
+  UiContext(const UiContext&) = delete;
+  UiContext& operator=(const UiContext&) = delete;
+
+  ImGuiContext* imgui() const { return imgui_; }
+
+  // Temporary memory: values kept between passes, by id and type (id 0 for "by type alone").
+  template <class T>
+  T* get_temp(std::uint32_t id = 0) {
+    auto it = temp_.find({id, typeid(T)});
+    return it == temp_.end() ? nullptr : std::any_cast<T>(&it->second);
+  }
+  template <class T>
+  void insert_temp(std::uint32_t id, T value) {
+    temp_[{id, typeid(T)}] = std::move(value);
+  }
+  template <class T>
+  void remove_temp(std::uint32_t id = 0) {
+    temp_.erase({id, typeid(T)});
+  }
+
+  // Keys the user interface keeps from the host in this pass.
+  void claim_keys(std::span<const UiKey> keys);
+  void clear_claims();
+  std::vector<UiKey> claimed_keys() const;
+
+  // Asks for another pass now; callable from any thread.
+  void request_repaint() { request_repaint_after(std::chrono::nanoseconds::zero()); }
+  // Asks for another pass after `delay` (the shortest request wins); callable from any thread.
+  void request_repaint_after(std::chrono::nanoseconds delay);
+  bool repaint_requested() const;
+  // The pending request, cleared.
+  std::optional<std::chrono::nanoseconds> take_repaint();
+
+  // The fonts from the next pass on.
+  void set_fonts(FontSet fonts);
+  const std::optional<FontSet>& fonts() const { return fonts_; }
+  // Builds the font atlas for the set (or ImGui's default font) at `pixels_per_point` when it is
+  // not built for them yet. Needs the context current.
+  void prepare_fonts(float pixels_per_point);
+  // Moves whenever the atlas is rebuilt, so a renderer knows to upload it again.
+  std::uint64_t font_generation() const { return font_generation_; }
+
+  // The input of the pass that runs (or ran last).
+  const PassInput& input() const { return input_; }
+
+ private:
+  friend struct PassRunner;
+
+  ImGuiContext* imgui_ = nullptr;
+  std::map<std::pair<std::uint32_t, std::type_index>, std::any> temp_;
+  mutable std::shared_mutex claims_mutex_;
+  std::vector<UiKey> claims_;
+  std::atomic<std::int64_t> repaint_ns_;
+  std::optional<FontSet> fonts_;
+  bool fonts_dirty_ = true;
+  float atlas_pixels_per_point_ = 0.0f;
+  std::uint64_t font_generation_ = 0;
+  PassInput input_;
+  std::vector<UiEvent> deferred_;
+  std::optional<double> last_time_;
+};
+
+// A fresh context for an editor opening: no ini or log files, the cursor left alone, and no
+// keyboard or wheel zoom of the fonts, so no key combination rescales the editor.
+std::unique_ptr<UiContext> new_ui_context();
+
+}  // namespace varne

@@ -1,0 +1,161 @@
+#include "framework/ui/ui_pass.h"
+
+#include <array>
+#include <utility>
+
+#include "framework/ui/context_scope.h"
+#include "imgui.h"
+#include "imgui_internal.h"
+
+namespace varne {
+
+Painter Ui::painter() const { return Painter(ImGui::GetWindowDrawList()); }
+
+// Runs the steps of a pass that reach into the context's private state.
+struct PassRunner {
+  // ImGui 1.86 reads input as state (a key is down or not), so a press and a release of one key
+  // or button within one pass would cancel out: such a second change waits, with every event
+  // after it, for the next pass.
+  static void feed_input(UiContext& context, PassInput& input) {
+    std::vector<UiEvent> events = std::move(context.deferred_);
+    context.deferred_.clear();
+    events.insert(events.end(), std::make_move_iterator(input.events.begin()),
+                  std::make_move_iterator(input.events.end()));
+    input.events.clear();
+
+    ImGuiIO& io = ImGui::GetIO();
+    std::array<bool, 5> button_changed{};
+    std::array<bool, kUiKeyCount> key_changed{};
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      const UiEvent& event = events[i];
+      bool wait = false;
+      if (const auto* b = std::get_if<PointerButton>(&event)) {
+        if (b->button >= 0 && b->button < 5) {
+          wait = button_changed[b->button] && io.MouseDown[b->button] != b->pressed;
+          if (!wait) {
+            button_changed[b->button] |= io.MouseDown[b->button] != b->pressed;
+            io.MouseDown[b->button] = b->pressed;
+          }
+        }
+      } else if (const auto* k = std::get_if<KeyEvent>(&event)) {
+        int index = key_index(k->key);
+        wait = key_changed[index] && io.KeysDown[index] != k->pressed;
+        if (!wait) {
+          key_changed[index] |= io.KeysDown[index] != k->pressed;
+          io.KeysDown[index] = k->pressed;
+        }
+      } else if (const auto* m = std::get_if<PointerMoved>(&event)) {
+        io.MousePos = ImVec2(m->x, m->y);
+      } else if (const auto* s = std::get_if<Scroll>(&event)) {
+        io.MouseWheel += s->dy;
+        io.MouseWheelH += s->dx;
+      } else if (const auto* t = std::get_if<TextInput>(&event)) {
+        io.AddInputCharactersUTF8(t->utf8.c_str());
+      } else if (const auto* mods = std::get_if<ModifiersEvent>(&event)) {
+        io.KeyAlt = mods->alt;
+        io.KeyCtrl = mods->ctrl;
+        io.KeyShift = mods->shift;
+        io.KeySuper = mods->super;
+      } else if (std::holds_alternative<FocusLost>(event)) {
+        io.AddFocusEvent(false);
+      }
+      if (wait) {
+        context.deferred_.assign(std::make_move_iterator(events.begin() + i),
+                                 std::make_move_iterator(events.end()));
+        context.request_repaint();
+        break;
+      }
+    }
+  }
+
+  static void set_frame(UiContext& context, const PassInput& input) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(input.width, input.height);
+    io.DisplayFramebufferScale = ImVec2(input.pixels_per_point, input.pixels_per_point);
+    // ImGui refuses a zero time step after its first frame.
+    double step = context.last_time_ ? input.time - *context.last_time_ : 1.0 / 60.0;
+    io.DeltaTime = step > 0.0 ? static_cast<float>(step) : 1e-4f;
+    context.last_time_ = input.time;
+  }
+
+  static void keep_input(UiContext& context, PassInput input) { context.input_ = std::move(input); }
+};
+
+namespace {
+
+// Pops what the current window's body left pushed: fonts, disabled blocks and item flags (which
+// ImGui's own recovery leaves alone), then IDs, colours, style variables, groups, trees, tab bars
+// and tables (ImGui's recovery).
+void recover_current_window() {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImGuiStackSizes& sizes = g.CurrentWindowStack.back().StackSizesOnBegin;
+  while (g.FontStack.Size > sizes.SizeOfFontStack) ImGui::PopFont();
+  while (g.DisabledStackSize > sizes.SizeOfDisabledStack) ImGui::EndDisabled();
+  while (g.ItemFlagsStack.Size > sizes.SizeOfItemFlagsStack) ImGui::PopItemFlag();
+  ImGui::ErrorCheckEndWindowRecover(nullptr);
+}
+
+// Closes every window the body began and left open, innermost first.
+void close_windows_above(int depth) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  while (g.CurrentWindowStack.Size > depth) {
+    recover_current_window();
+    ImGuiWindowFlags flags = g.CurrentWindow->Flags;
+    if (flags & ImGuiWindowFlags_Popup) {
+      ImGui::EndPopup();
+    } else if (flags & ImGuiWindowFlags_ChildWindow) {
+      ImGui::EndChild();
+    } else {
+      ImGui::End();
+    }
+  }
+}
+
+}  // namespace
+
+PassOutput run_pass(UiContext& context, PassInput input, const std::function<void(Ui&)>& body) {
+  ContextScope scope(context.imgui());
+  PassOutput output;
+  output.pixels_per_point = input.pixels_per_point;
+
+  context.prepare_fonts(input.pixels_per_point);
+  PassRunner::feed_input(context, input);
+  PassRunner::set_frame(context, input);
+  PassRunner::keep_input(context, std::move(input));
+
+  ImGui::NewFrame();
+  const PassInput& in = context.input();
+  ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(in.width, in.height));
+  // The root has no padding, border or rounding. Set on the style around Begin, not pushed, so
+  // that the root's recorded stack sizes are those the body starts from.
+  ImGuiStyle& style = ImGui::GetStyle();
+  ImVec2 padding = std::exchange(style.WindowPadding, ImVec2(0.0f, 0.0f));
+  float border = std::exchange(style.WindowBorderSize, 0.0f);
+  float rounding = std::exchange(style.WindowRounding, 0.0f);
+  ImGui::Begin("##varne-root", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus);
+  style.WindowPadding = padding;
+  style.WindowBorderSize = border;
+  style.WindowRounding = rounding;
+  int root_depth = ImGui::GetCurrentContext()->CurrentWindowStack.Size;
+
+  Ui root(context, Rect{0.0f, 0.0f, in.width, in.height});
+  try {
+    body(root);
+  } catch (...) {
+    output.failure = std::current_exception();
+  }
+  close_windows_above(root_depth);
+  recover_current_window();
+  ImGui::End();
+
+  ImGui::Render();
+  output.draw_data = ImGui::GetDrawData();
+  output.redraw_delay = context.take_repaint();
+  return output;
+}
+
+}  // namespace varne

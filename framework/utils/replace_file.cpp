@@ -1,0 +1,84 @@
+#include "framework/utils/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+namespace varne {
+
+namespace {
+
+constexpr std::size_t kNoFault = std::size_t(-1);
+std::atomic<std::size_t> g_fault_after{kNoFault};
+std::atomic<std::uint64_t> g_counter{0};
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+std::error_code write_all(int fd, std::span<const std::uint8_t> bytes) {
+  const std::size_t fault = g_fault_after.load(std::memory_order_relaxed);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::size_t chunk = bytes.size() - done;
+    if (fault != kNoFault) {
+      if (done >= fault) return {EIO, std::generic_category()};
+      chunk = std::min(chunk, fault - done);
+    }
+    ssize_t n = ::write(fd, bytes.data() + done, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    done += std::size_t(n);
+  }
+  return {};
+}
+
+// Opens a new temporary file beside `path` that no other writer can have opened.
+int create_temporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name(".");
+    name += path.filename().string();
+    name += '.';
+    name += std::to_string(::getpid());
+    name += '.';
+    name += std::to_string(g_counter.fetch_add(1));
+    name += ".tmp";
+    temporary = path.parent_path() / name;
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+std::error_code replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                             FileMode mode) {
+  mode_t bits = mode.bits;
+  if (!mode.always) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) bits = st.st_mode & 07777;
+  }
+  std::filesystem::path temporary;
+  int fd = create_temporary(path, temporary);
+  if (fd < 0) return last_error();
+  std::error_code error = write_all(fd, bytes);
+  if (!error && ::fchmod(fd, bits) != 0) error = last_error();
+  if (!error && ::fsync(fd) != 0) error = last_error();
+  if (::close(fd) != 0 && !error) error = last_error();
+  if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = last_error();
+  if (error) ::unlink(temporary.c_str());
+  return error;
+}
+
+void set_replace_file_fault_for_tests(std::optional<std::size_t> bytes) {
+  g_fault_after.store(bytes.value_or(kNoFault), std::memory_order_relaxed);
+}
+
+}  // namespace varne

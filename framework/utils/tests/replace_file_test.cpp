@@ -1,0 +1,88 @@
+#include "framework/utils/replace_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace varne {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class FileReplace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("replace-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  void TearDown() override {
+    set_replace_file_fault_for_tests(std::nullopt);
+    fs::remove_all(folder);
+  }
+
+  std::string read(const fs::path& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  unsigned mode(const fs::path& path) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+  std::size_t entries() const {
+    return std::size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  }
+
+  fs::path folder;
+};
+
+TEST_F(FileReplace, ModesOfNewAndReplacedFiles) {
+  const Bytes text = {'n', 'e', 'w'};
+  struct Case {
+    const char* what;
+    std::optional<mode_t> existing;
+    FileMode mode;
+    unsigned expected;
+  };
+  const std::vector<Case> cases = {
+      {"new file", std::nullopt, FileMode::keep_or(0644), 0644},
+      {"replaced keeps its mode", 0600, FileMode::keep_or(0644), 0600},
+      {"settings are always private", 0644, FileMode::exactly(0600), 0600},
+      {"new settings file", std::nullopt, FileMode::exactly(0600), 0600},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = folder / "file";
+    fs::remove(path);
+    if (c.existing) {
+      std::ofstream(path) << "old";
+      ::chmod(path.c_str(), *c.existing);
+    }
+    EXPECT_FALSE(replace_file(path, text, c.mode)) << c.what;
+    EXPECT_EQ(read(path), "new") << c.what;
+    EXPECT_EQ(mode(path), c.expected) << c.what;
+    EXPECT_EQ(entries(), 1u) << c.what;
+  }
+}
+
+TEST_F(FileReplace, FailuresLeaveTheOldFileAndNoTemporary) {
+  const fs::path path = folder / "settings.json";
+  std::ofstream(path) << "old contents";
+  set_replace_file_fault_for_tests(std::size_t(4));
+  std::error_code error = replace_file(path, Bytes(100, 'x'), FileMode::exactly(0600));
+  EXPECT_EQ(error, std::errc::io_error);
+  set_replace_file_fault_for_tests(std::nullopt);
+  EXPECT_EQ(read(path), "old contents");
+  EXPECT_EQ(entries(), 1u);
+
+  EXPECT_TRUE(replace_file(folder / "missing/x", Bytes{1}, FileMode::keep_or(0644)));
+  EXPECT_EQ(entries(), 1u);
+}
+
+}  // namespace
+}  // namespace varne
