@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "instrument/core/unicode_text.h"
+#include "framework/utils/unicode_text.h"
 
 namespace dobrix::folders {
 
@@ -54,7 +54,7 @@ std::vector<Entry> scan_children(const fs::path& folder, int depth, std::set<fs:
     if (dirs.size() + files.size() >= kMaxEntries) break;
     const fs::path& path = it->path();
     const std::string name = path.filename().native();
-    if (!is_valid_utf8(name) || name.starts_with('.') || name == "__MACOSX") continue;
+    if (!varne::is_valid_utf8(name) || name.starts_with('.') || name == "__MACOSX") continue;
     std::error_code type_ec;
     if (fs::is_directory(path, type_ec)) {
       if (!visited.insert(visit_key(path)).second) continue;

@@ -1,8 +1,8 @@
 #include "instrument/ui/library/kit_catalog.h"
 
+#include "framework/utils/regular_file.h"
+#include "framework/utils/unicode_text.h"
 #include "instrument/core/path_file_name.h"
-#include "instrument/core/regular_file.h"
-#include "instrument/core/unicode_text.h"
 #include "instrument/ui/library/factory_kits.h"
 
 namespace dobrix {
@@ -17,7 +17,7 @@ Sound comparable(const Sound& sound, int slot) {
   s.note = 0;
   for (int m = 0; m < kSoundMacros; ++m) {
     Macro& macro = s.macros[std::size_t(m)];
-    const std::string_view name = trim_white_space(macro.name.as_str());
+    const std::string_view name = varne::trim_white_space(macro.name.as_str());
     if (name.empty() || name == sound_macro_name(slot, m)) macro.name = Name{};
   }
   return s;
@@ -29,7 +29,7 @@ bool same_kit_fields(const Patch& a, const Patch& b) {
 }
 
 std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::optional<std::vector<uint8_t>> bytes = read_regular_file(path);
+  std::optional<std::vector<uint8_t>> bytes = varne::read_regular_file(path);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }
@@ -57,7 +57,7 @@ std::optional<std::size_t> bank_index(const kits::RowNumber& number) {
 
 std::string folder_label(const std::filesystem::path& folder) {
   std::optional<std::string_view> name = path_file_name(folder.native());
-  if (!name || name->empty() || !is_valid_utf8(*name)) return "folder";
+  if (!name || name->empty() || !varne::is_valid_utf8(*name)) return "folder";
   return std::string(*name);
 }
 
@@ -118,14 +118,14 @@ std::string strip_dbk(std::string_view stem) {
 
 std::optional<std::string> kit_label(const std::filesystem::path& path) {
   const std::string name = path.filename().native();
-  if (name.empty() || !is_valid_utf8(name)) return std::nullopt;
+  if (name.empty() || !varne::is_valid_utf8(name)) return std::nullopt;
   const std::string lower = folders::ascii_lower(name);
   if (!lower.ends_with(".json") || lower.ends_with("-dbz.json")) return std::nullopt;
   std::optional<std::string> text = read_text(path);
   if (!text || !Patch::from_json(*text)) return std::nullopt;
   const std::string stem = path.stem().native();
-  if (!is_valid_utf8(stem)) return std::nullopt;
-  std::string label(trim_white_space(strip_dbk(stem)));
+  if (!varne::is_valid_utf8(stem)) return std::nullopt;
+  std::string label(varne::trim_white_space(strip_dbk(stem)));
   return label.empty() ? "kit" : label;
 }
 

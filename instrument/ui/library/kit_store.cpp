@@ -3,15 +3,16 @@
 #include <bitset>
 #include <cstdio>
 #include <optional>
+#include <span>
 
+#include "framework/utils/regular_file.h"
+#include "framework/utils/replace_file.h"
 #include "instrument/core/json_map.h"
 #include "instrument/core/json_pretty.h"
 #include "instrument/core/json_read.h"
 #include "instrument/core/lossy_utf8.h"
-#include "instrument/core/regular_file.h"
 #include "instrument/core/support_dir.h"
 #include "instrument/ui/library/kit_cache.h"
-#include "instrument/ui/library/settings_write.h"
 
 namespace dobrix::kits {
 
@@ -57,7 +58,7 @@ std::optional<Store> parse_store(std::string_view text) {
 }
 
 std::optional<Store> read_store(const std::filesystem::path& file) {
-  std::optional<std::vector<uint8_t>> bytes = read_regular_file(file);
+  std::optional<std::vector<uint8_t>> bytes = varne::read_regular_file(file);
   if (!bytes) return std::nullopt;
   return parse_store({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
 }
@@ -121,7 +122,12 @@ std::optional<std::string> store_text(const Store& store) {
 std::error_code write_at(const std::filesystem::path& path, const Store& store) {
   std::optional<std::string> text = store_text(store);
   if (!text) return std::make_error_code(std::errc::illegal_byte_sequence);
-  return write_settings_file(path, *text);
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return ec;
+  // A crash mid-write must not lose the folder list: the text replaces the file by rename.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text->data());
+  return varne::replace_file(path, std::span(bytes, text->size()), varne::FileMode::exactly(0600));
 }
 
 void save(const Store& store) {
