@@ -144,17 +144,29 @@ std::string unique_label(const std::string& label, std::map<std::string, int>& c
 }
 
 void install(Patch& patch, const KitRef& kit) {
-  const Patch old = patch;
+  // Only what is given back is remembered: the program-change loader runs this on the audio
+  // thread, where a second whole kit would be a needless copy.
+  std::array<Rgb, kSounds> colors;
+  std::array<uint8_t, kSounds> notes;
+  for (std::size_t s = 0; s < patch.sounds.size(); ++s) {
+    colors[s] = patch.sounds[s].color;
+    notes[s] = patch.sounds[s].note;
+  }
+  const Mixer mixer = patch.mixer;
+  const int32_t clock_bpm = patch.clock_bpm;
+  const bool clock_override = patch.clock_override;
+  const uint8_t midi_channel = patch.midi_channel;
+
   patch = kit.patch;
   for (std::size_t s = 0; s < patch.sounds.size(); ++s) {
-    patch.sounds[s].color = old.sounds[s].color;
-    patch.sounds[s].note = old.sounds[s].note;
+    patch.sounds[s].color = colors[s];
+    patch.sounds[s].note = notes[s];
   }
   if (kit.sounds_only) {
-    patch.mixer = old.mixer;
-    patch.clock_bpm = old.clock_bpm;
-    patch.clock_override = old.clock_override;
-    patch.midi_channel = old.midi_channel;
+    patch.mixer = mixer;
+    patch.clock_bpm = clock_bpm;
+    patch.clock_override = clock_override;
+    patch.midi_channel = midi_channel;
   }
   patch.clamp();
 }

@@ -10,6 +10,7 @@
 #include "instrument/ui/library/factory_kits.h"
 #include "instrument/ui/library/kit_cache.h"
 #include "instrument/ui/library/tests/temp_home.h"
+#include "testing/alloc_counter.h"
 
 namespace catalog_test {
 namespace {
@@ -220,7 +221,13 @@ TEST_F(Catalog, InstallKeepsPadsAndForSoundsOnlyKitsTheKitFields) {
     source.macros[3].value = 11;
     source.macro_snaps[0] = std::array<int32_t, 16>{};
     Patch patch = current;
-    kits::install(patch, KitRef{source, sounds_only});
+    const KitRef kit{source, sounds_only};
+    {
+      // Program changes install on the audio thread.
+      dobrix::testing::AllocCounter allocations;
+      kits::install(patch, kit);
+      EXPECT_EQ(allocations.count(), 0u);
+    }
     SCOPED_TRACE(sounds_only ? "sounds only" : "whole kit");
     EXPECT_EQ(patch.sounds[1].color, current.sounds[1].color);
     EXPECT_EQ(patch.sounds[1].note, 70);
