@@ -63,12 +63,20 @@ UiContext::~UiContext() {
 
 void UiContext::claim_keys(std::span<const UiKey> keys) {
   std::unique_lock lock(claims_mutex_);
-  claims_.insert(claims_.end(), keys.begin(), keys.end());
+  for (UiKey key : keys) {
+    if (std::find(claims_.begin(), claims_.end(), key) == claims_.end()) claims_.push_back(key);
+  }
 }
 
 void UiContext::clear_claims() {
   std::unique_lock lock(claims_mutex_);
   claims_.clear();
+  shortcuts_.clear();
+}
+
+std::vector<KeyShortcut> UiContext::claimed_shortcuts() const {
+  std::shared_lock lock(claims_mutex_);
+  return shortcuts_;
 }
 
 std::vector<UiKey> UiContext::claimed_keys() const {
@@ -121,6 +129,16 @@ void UiContext::prepare_fonts(float pixels_per_point) {
   fonts_dirty_ = false;
   atlas_pixels_per_point_ = pixels_per_point;
   ++font_generation_;
+}
+
+std::uint32_t memory_id(std::string_view key) {
+  // FNV-1a: stable across runs and builds.
+  std::uint32_t hash = 2166136261u;
+  for (char c : key) {
+    hash ^= static_cast<std::uint8_t>(c);
+    hash *= 16777619u;
+  }
+  return hash;
 }
 
 std::unique_ptr<UiContext> new_ui_context() { return std::make_unique<UiContext>(); }

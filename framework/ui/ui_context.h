@@ -9,6 +9,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <span>
+#include <string_view>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -40,6 +41,11 @@ class UiContext {
     return it == temp_.end() ? nullptr : std::any_cast<T>(&it->second);
   }
   template <class T>
+  const T* get_temp(std::uint32_t id = 0) const {
+    auto it = temp_.find({id, typeid(T)});
+    return it == temp_.end() ? nullptr : std::any_cast<T>(&it->second);
+  }
+  template <class T>
   void insert_temp(std::uint32_t id, T value) {
     temp_[{id, typeid(T)}] = std::move(value);
   }
@@ -48,10 +54,15 @@ class UiContext {
     temp_.erase({id, typeid(T)});
   }
 
-  // Keys the user interface keeps from the host in this pass.
+  // Keys the user interface keeps from the host, claimed during a pass and cleared by the window
+  // handler right before the next: appends each key not yet claimed, in order.
   void claim_keys(std::span<const UiKey> keys);
+  // Removes the claimed keys and shortcuts.
   void clear_claims();
+  // Copies, empty when nothing is claimed.
   std::vector<UiKey> claimed_keys() const;
+  // Nothing in this system claims shortcuts; the key filter reads the list all the same.
+  std::vector<KeyShortcut> claimed_shortcuts() const;
 
   // Asks for another pass now; callable from any thread.
   void request_repaint() { request_repaint_after(std::chrono::nanoseconds::zero()); }
@@ -80,6 +91,7 @@ class UiContext {
   std::map<std::pair<std::uint32_t, std::type_index>, std::any> temp_;
   mutable std::shared_mutex claims_mutex_;
   std::vector<UiKey> claims_;
+  std::vector<KeyShortcut> shortcuts_;
   std::atomic<std::int64_t> repaint_ns_;
   std::optional<FontSet> fonts_;
   bool fonts_dirty_ = true;
@@ -89,6 +101,9 @@ class UiContext {
   std::vector<UiEvent> deferred_;
   std::optional<double> last_time_;
 };
+
+// The id of a temporary memory entry known by a text key (such as "varne-ui.refuse-drop").
+std::uint32_t memory_id(std::string_view key);
 
 // A fresh context for an editor opening: no ini or log files, the cursor left alone, and no
 // keyboard or wheel zoom of the fonts, so no key combination rescales the editor.

@@ -1,6 +1,7 @@
 #include "framework/ui/ui_editor.h"
 
 #include "framework/ui/gui/backing_scale.h"
+#include "framework/ui/screenshot.h"
 #include "framework/ui/ui_window_handler.h"
 
 namespace varne {
@@ -77,8 +78,8 @@ void UiEditor::state_changed() {
 }
 
 std::optional<EditorScreenshot> UiEditor::screenshot(const std::shared_ptr<Params>&) {
-  // Off-screen rendering of the editor is not built yet.
-  return std::nullopt;
+  return render_with_state(for_test_params(params_), size_.first, size_.second, font_,
+                           scale_.get_f32(), visuals_, *ui_);
 }
 
 }  // namespace varne

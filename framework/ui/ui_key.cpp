@@ -24,7 +24,59 @@ constexpr std::array<std::string_view, kUiKeyCount> kNames = {
     "F4",         "F5",        "F6",      "F7",          "F8",
     "F9",         "F10",       "F11",     "F12"};
 
+struct Alias {
+  std::string_view text;
+  UiKey key;
+};
+
+// W3C key values and produced characters beside our own names.
+constexpr Alias kKeyAliases[] = {
+    {"-", UiKey::Minus},        {"=", UiKey::Equals},     {"[", UiKey::LeftBracket},
+    {"]", UiKey::RightBracket}, {"\\", UiKey::Backslash}, {";", UiKey::Semicolon},
+    {"'", UiKey::Quote},        {"`", UiKey::Backtick},   {",", UiKey::Comma},
+    {".", UiKey::Period},       {"/", UiKey::Slash},      {" ", UiKey::Space},
+};
+
+// W3C code values whose key differs from "Key…", "Digit…" or one of our names.
+constexpr Alias kCodeAliases[] = {
+    {"Equal", UiKey::Equals},
+    {"BracketLeft", UiKey::LeftBracket},
+    {"BracketRight", UiKey::RightBracket},
+    {"Backquote", UiKey::Backtick},
+    {"NumpadEnter", UiKey::Enter},
+};
+
+std::optional<UiKey> named(std::string_view text) {
+  for (int i = 0; i < kUiKeyCount; ++i) {
+    if (kNames[static_cast<std::size_t>(i)] == text) return static_cast<UiKey>(i);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<UiKey> key_from_name(std::string_view text) {
+  if (text.size() == 1 && text[0] >= 'a' && text[0] <= 'z') {
+    return static_cast<UiKey>(key_index(UiKey::A) + (text[0] - 'a'));
+  }
+  for (const Alias& alias : kKeyAliases) {
+    if (alias.text == text) return alias.key;
+  }
+  // A single letter or digit, or a named key ("Escape", "F5", "ArrowUp").
+  return named(text);
+}
+
+std::optional<UiKey> key_from_code(std::string_view code) {
+  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
+    return named(code.substr(3));
+  }
+  if (code.size() == 6 && code.starts_with("Digit")) return named(code.substr(5));
+  for (const Alias& alias : kCodeAliases) {
+    if (alias.text == code) return alias.key;
+  }
+  if (code.size() > 1) return named(code);
+  return std::nullopt;
+}
 
 std::string_view key_name(UiKey key) { return kNames.at(static_cast<std::size_t>(key)); }
 

@@ -30,6 +30,12 @@ constexpr int key_index(UiKey key) { return static_cast<int>(key); }
 // A short English name ("A", "0", "ArrowUp", "F12").
 std::string_view key_name(UiKey key);
 
+// The key a logical key's text names: a W3C key value ("ArrowUp", "Escape", " "), the characters
+// a key produces ("a", "A", "7", ";") or one of our own names; none for any other text.
+std::optional<UiKey> key_from_name(std::string_view text);
+// The key at a physical position given as a W3C code value ("KeyA", "Digit1", "Comma").
+std::optional<UiKey> key_from_code(std::string_view code);
+
 // Fills io.KeyMap of the current ImGui context with our slots.
 void install_key_map();
 

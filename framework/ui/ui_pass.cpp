@@ -1,6 +1,6 @@
 #include "framework/ui/ui_pass.h"
 
-#include <array>
+#include <cfloat>
 #include <utility>
 
 #include "framework/ui/context_scope.h"
@@ -13,9 +13,8 @@ Painter Ui::painter() const { return Painter(ImGui::GetWindowDrawList()); }
 
 // Runs the steps of a pass that reach into the context's private state.
 struct PassRunner {
-  // ImGui 1.86 reads input as state (a key is down or not), so a press and a release of one key
-  // or button within one pass would cancel out: such a second change waits, with every event
-  // after it, for the next pass.
+  // A batch that holds a second change of one key or button leaves that change, and every event
+  // after it, for the next pass (`events_for_one_pass`), and asks for that pass.
   static void feed_input(UiContext& context, PassInput& input) {
     std::vector<UiEvent> events = std::move(context.deferred_);
     context.deferred_.clear();
@@ -23,47 +22,43 @@ struct PassRunner {
                   std::make_move_iterator(input.events.end()));
     input.events.clear();
 
+    std::size_t taken = events_for_one_pass(events);
+    if (taken < events.size()) {
+      context.deferred_.assign(std::make_move_iterator(events.begin() + taken),
+                               std::make_move_iterator(events.end()));
+      events.resize(taken);
+      context.request_repaint();
+    }
     ImGuiIO& io = ImGui::GetIO();
-    std::array<bool, 5> button_changed{};
-    std::array<bool, kUiKeyCount> key_changed{};
-    for (std::size_t i = 0; i < events.size(); ++i) {
-      const UiEvent& event = events[i];
-      bool wait = false;
+    auto set_modifiers = [&io](const Modifiers& m) {
+      io.KeyCtrl = m.ctrl || m.command;
+      io.KeyShift = m.shift;
+      io.KeyAlt = m.alt;
+      io.KeySuper = m.mac_cmd;
+    };
+    for (const UiEvent& event : events) {
       if (const auto* b = std::get_if<PointerButton>(&event)) {
-        if (b->button >= 0 && b->button < 5) {
-          wait = button_changed[b->button] && io.MouseDown[b->button] != b->pressed;
-          if (!wait) {
-            button_changed[b->button] |= io.MouseDown[b->button] != b->pressed;
-            io.MouseDown[b->button] = b->pressed;
-          }
-        }
+        set_modifiers(b->modifiers);
+        io.MousePos = ImVec2(b->x, b->y);
+        if (b->button >= 0 && b->button < 5) io.MouseDown[b->button] = b->pressed;
       } else if (const auto* k = std::get_if<KeyEvent>(&event)) {
-        int index = key_index(k->key);
-        wait = key_changed[index] && io.KeysDown[index] != k->pressed;
-        if (!wait) {
-          key_changed[index] |= io.KeysDown[index] != k->pressed;
-          io.KeysDown[index] = k->pressed;
-        }
+        set_modifiers(k->modifiers);
+        io.KeysDown[key_index(k->key)] = k->pressed;
       } else if (const auto* m = std::get_if<PointerMoved>(&event)) {
         io.MousePos = ImVec2(m->x, m->y);
-      } else if (const auto* s = std::get_if<Scroll>(&event)) {
-        io.MouseWheel += s->dy;
-        io.MouseWheelH += s->dx;
+      } else if (std::holds_alternative<PointerGone>(event)) {
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+      } else if (const auto* w = std::get_if<Wheel>(&event)) {
+        set_modifiers(w->modifiers);
+        // ImGui counts the wheel in steps; one step is 20 points.
+        io.MouseWheel += w->dy / 20.0f;
+        io.MouseWheelH += w->dx / 20.0f;
       } else if (const auto* t = std::get_if<TextInput>(&event)) {
         io.AddInputCharactersUTF8(t->utf8.c_str());
       } else if (const auto* mods = std::get_if<ModifiersEvent>(&event)) {
-        io.KeyAlt = mods->alt;
-        io.KeyCtrl = mods->ctrl;
-        io.KeyShift = mods->shift;
-        io.KeySuper = mods->super;
+        set_modifiers(mods->modifiers);
       } else if (std::holds_alternative<FocusLost>(event)) {
         io.AddFocusEvent(false);
-      }
-      if (wait) {
-        context.deferred_.assign(std::make_move_iterator(events.begin() + i),
-                                 std::make_move_iterator(events.end()));
-        context.request_repaint();
-        break;
       }
     }
   }

@@ -25,6 +25,7 @@ struct UiRenderer::State {
   std::uint32_t max_side = 0;
   bool backend = false;
   std::optional<std::uint64_t> uploaded_fonts;
+  std::array<float, 4> clear{0.0f, 0.0f, 0.0f, 1.0f};
 
   void make_current() const {
     if (view != nullptr) view->make_current();
@@ -140,7 +141,7 @@ bool UiRenderer::render(const PassOutput& output) {
   glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
   glViewport(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height));
   glDisable(GL_SCISSOR_TEST);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClearColor(s.clear[0], s.clear[1], s.clear[2], s.clear[3]);
   glClear(GL_COLOR_BUFFER_BIT);
   ImDrawData* data = output.draw_data;
   if (data != nullptr && data->DisplaySize.x > 0.0f && data->DisplaySize.y > 0.0f) {
@@ -163,6 +164,8 @@ void UiRenderer::resize(std::uint32_t width, std::uint32_t height) {
   s.make_current();
   s.allocate();
 }
+
+void UiRenderer::set_clear_color(std::array<float, 4> rgba) { state_->clear = rgba; }
 
 std::pair<std::uint32_t, std::uint32_t> UiRenderer::size() const {
   return {state_->width, state_->height};
@@ -188,6 +191,17 @@ std::vector<std::uint8_t> UiRenderer::read_pixels() const {
     std::copy_n(rows.data() + (s.height - 1 - y) * stride, stride, top_down.data() + y * stride);
   }
   return top_down;
+}
+
+RendererFactory gl_renderer_factory() {
+  return [](ShellView* view, std::shared_ptr<UiContext> context, std::uint32_t width,
+            std::uint32_t height,
+            std::shared_ptr<std::atomic<bool>> lost) -> std::unique_ptr<FrameRenderer> {
+    std::optional<UiRenderer> renderer =
+        UiRenderer::from_window(view, std::move(context), width, height, std::move(lost));
+    if (!renderer) return nullptr;
+    return std::make_unique<UiRenderer>(std::move(*renderer));
+  };
 }
 
 }  // namespace varne

@@ -3,11 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,10 @@
 #include "framework/ui/editor_ui.h"
 #include "framework/ui/fit_size.h"
 #include "framework/ui/gui/editor_scale.h"
+#include "framework/ui/gui/shell_event.h"
 #include "framework/ui/gui/shell_handler.h"
+#include "framework/ui/key_routing.h"
+#include "framework/ui/paint_pacer.h"
 #include "framework/ui/pass_input.h"
 #include "framework/ui/plugin_context.h"
 #include "framework/ui/resize_corrector.h"
@@ -25,20 +29,14 @@
 
 namespace varne {
 
-// Holds painting back after slow surface acquires.
-struct PaintPacer {
-  std::optional<std::chrono::steady_clock::time_point> hold_until;
-  std::chrono::nanoseconds hold{0};
-};
+using UiClock = std::chrono::steady_clock;
 
-// The toolkit's modifier state, from the last event that carried modifiers.
-struct ModifierState {
-  bool alt = false;
-  bool ctrl = false;
-  bool shift = false;
-  bool mac_cmd = false;
-  bool command = false;
-};
+// The memory key under which the hosted user interface refuses a hovered or dropped file: a
+// temporary `std::filesystem::path` stored with id `memory_id(kRefuseDropKey)`.
+inline constexpr std::string_view kRefuseDropKey = "varne-ui.refuse-drop";
+
+// The paths of a drag's files; none when it holds no files.
+std::optional<std::vector<std::filesystem::path>> dragged_files(const DragData& data);
 
 // What `Editor::open` hands to the window handler of a new opening.
 struct UiWindowSetup {
@@ -57,6 +55,9 @@ struct UiWindowSetup {
   std::vector<std::uint32_t> param_ids;
   std::vector<double> param_values;
   std::shared_ptr<std::atomic<bool>> lost_flag;
+  // The handler's clock and renderer; tests put their own in.
+  std::function<UiClock::time_point()> now = &UiClock::now;
+  RendererFactory make_renderer = gl_renderer_factory();
 };
 
 // The per-opening state of an editor's child view: one is made by the shell's open call and
@@ -68,7 +69,17 @@ class UiWindowHandler final : public ShellHandler {
   static std::unique_ptr<UiWindowHandler> create(ShellView& view, UiWindowSetup setup);
 
   EventAnswer on_event(ShellView& view, const ShellEvent& event) override;
+  // One tick of the 15 ms timer: carries resizes, and when something changed runs one pass of
+  // the hosted user interface and paints it.
   void on_frame(ShellView& view) override;
+
+  // Whether the user interface refused `path` in its last pass (compared component-wise).
+  static bool path_refused(const UiContext& context, const std::filesystem::path& path);
+  EventAnswer file_hover(ShellView& view, const KeyModifiers& mods, const DragData& data,
+                         bool entered, double x, double y);
+  // The dropped paths as dropped files.
+  static std::vector<std::shared_ptr<const PathDrop>> file_drop(
+      const std::vector<std::filesystem::path>& paths);
 
   std::vector<UiEvent> pending_events;
   std::vector<HoveredFile> hovered_files;
@@ -78,17 +89,16 @@ class UiWindowHandler final : public ShellHandler {
   std::optional<std::string> last_failure;
   std::shared_ptr<UiContext> toolkit_context;
   // After the toolkit context: it goes first, as its backend lives in that context.
-  std::optional<UiRenderer> renderer;
+  std::unique_ptr<FrameRenderer> renderer;
   Visuals visuals;
-  std::chrono::steady_clock::time_point start;
+  UiClock::time_point start;
   PaintPacer pacer;
-  std::optional<std::chrono::steady_clock::time_point> redraw_at;
-  std::optional<std::chrono::steady_clock::time_point> resize_started;
-  std::optional<std::chrono::steady_clock::time_point> resize_activity;
+  std::optional<UiClock::time_point> redraw_at;
+  std::optional<UiClock::time_point> resize_started;
+  std::optional<UiClock::time_point> resize_activity;
   std::shared_ptr<HostedUi> ui;
   PluginContext context;
-  // Physical key → the key it was routed as, for keys pressed while kept.
-  std::unordered_map<int, UiKey> held_keys;
+  HeldKeys held_keys;
   std::shared_ptr<std::atomic<std::uint64_t>> size_cell;
   EditorScale scale{1.0};
   std::shared_ptr<std::atomic<bool>> lost_flag;
@@ -104,9 +114,20 @@ class UiWindowHandler final : public ShellHandler {
   std::optional<Aspect> aspect;
   std::optional<EditorSize> host_resize;
   float applied_scale = 1.0f;
-  ModifierState modifiers;
+  Modifiers modifiers;
   bool dirty = true;
   ResizeCorrector corrector;
+  std::function<UiClock::time_point()> now;
+  RendererFactory make_renderer;
+
+ private:
+  void on_resized(const Resized& event);
+  void rebuild_after_device_loss(ShellView& view);
+  // Runs the pass and paints it (from step "no renderer" on).
+  void draw(UiClock::time_point now_instant);
+  EventAnswer on_key(const KeyInput& event);
+  EventAnswer on_mouse(const ShellEvent& event);
+  EventAnswer on_drop(ShellView& view, const Dropped& event);
 };
 
 }  // namespace varne

@@ -17,27 +17,6 @@ constexpr std::array<std::string_view, kModDestKinds> kDestNames{
     "EnvRelease", "AmpAttack",   "AmpDecay",  "AmpSustain",  "AmpRelease", "AmpLevel",
     "AmpPan",     "ModAmount"};
 
-// What a target carries besides its kind.
-enum class DestData : uint8_t { None, Index, Pair };
-
-DestData dest_data(ModDestKind kind) {
-  switch (kind) {
-    case ModDestKind::Off:
-    case ModDestKind::AmpAttack:
-    case ModDestKind::AmpDecay:
-    case ModDestKind::AmpSustain:
-    case ModDestKind::AmpRelease:
-    case ModDestKind::AmpLevel:
-    case ModDestKind::AmpPan:
-      return DestData::None;
-    case ModDestKind::FmAmount:
-    case ModDestKind::MixerSend:
-      return DestData::Pair;
-    default:
-      return DestData::Index;
-  }
-}
-
 // The field names of the two-index targets: the oscillator, then the FM slot or the filter.
 std::string_view second_field(ModDestKind kind) {
   return kind == ModDestKind::FmAmount ? "slot" : "filter";
@@ -73,14 +52,14 @@ bool deserialize(const JsonValue& v, ModSource& out) {
 
 void serialize(JsonWriter& w, const ModDest& v) {
   std::string_view name = kDestNames[std::size_t(v.kind)];
-  DestData data = dest_data(v.kind);
-  if (data == DestData::None) {
+  ModDest::Payload data = ModDest::payload_of(v.kind);
+  if (data == ModDest::Payload::None) {
     w.string(name);
     return;
   }
   w.begin_object();
   w.key(name);
-  if (data == DestData::Index) {
+  if (data == ModDest::Payload::Index) {
     w.unsigned_integer(v.index);
   } else {
     w.begin_object();
@@ -99,13 +78,13 @@ bool deserialize(const JsonValue& v, ModDest& out) {
   for (std::size_t k = 0; k < variants.size(); ++k) {
     ModDestKind kind = ModDestKind(k);
     variants[k].name = kDestNames[k];
-    switch (dest_data(kind)) {
-      case DestData::None:
+    switch (ModDest::payload_of(kind)) {
+      case ModDest::Payload::None:
         break;
-      case DestData::Index:
+      case ModDest::Payload::Index:
         variants[k].payload = into(dest.index);
         break;
-      case DestData::Pair:
+      case ModDest::Payload::Pair:
         // Both fields, in any order, or the array of the two.
         variants[k].payload = [&dest, kind](const JsonValue& fields) {
           return read_record(fields, {required("osc", into(dest.index)),

@@ -220,10 +220,11 @@ struct ModDest {
   // The targets offered to slot k: every target but slot k's own amount.
   static std::vector<ModDest> menu(int k);
 
-  // Same kind and the payload that kind carries.
-  constexpr bool eq(const ModDest& o) const {
-    if (kind != o.kind) return false;
-    switch (kind) {
+  // What a target carries besides its kind: nothing (Off and the amplitude targets), one index,
+  // or two (FmAmount and MixerSend).
+  enum class Payload : uint8_t { None, Index, Pair };
+  static constexpr Payload payload_of(ModDestKind k) {
+    switch (k) {
       case ModDestKind::Off:
       case ModDestKind::AmpAttack:
       case ModDestKind::AmpDecay:
@@ -231,13 +232,27 @@ struct ModDest {
       case ModDestKind::AmpRelease:
       case ModDestKind::AmpLevel:
       case ModDestKind::AmpPan:
-        return true;
+        return Payload::None;
       case ModDestKind::FmAmount:
       case ModDestKind::MixerSend:
-        return index == o.index && sub == o.sub;
+        return Payload::Pair;
       default:
-        return index == o.index;
+        return Payload::Index;
     }
+  }
+
+  // Same kind and the payload that kind carries.
+  constexpr bool eq(const ModDest& o) const {
+    if (kind != o.kind) return false;
+    switch (payload_of(kind)) {
+      case Payload::None:
+        return true;
+      case Payload::Index:
+        return index == o.index;
+      case Payload::Pair:
+        return index == o.index && sub == o.sub;
+    }
+    return false;
   }
   constexpr bool operator==(const ModDest& o) const { return eq(o); }
 };

@@ -146,19 +146,8 @@ float PhxState::render_reversed(float inc, float shape, const ReverseClock& cloc
     if (phase == ReverseClock::Past) strike_amp = decay_level(strike_amp, strike_decay);
   }
 
-  const float loss = reversed_loss(phase);
-  const bool strong = strike_amp >= 0.05f;
-  float sum = 0.0f;
-  for (std::size_t k = 0; k < count; ++k) {
-    Mode& m = modes[k];
-    m.step(e, loss, kModeLimit);
-    if (phase == ReverseClock::Holding) {
-      renorm_mode(m, latched[k]);
-    } else if ((phase == ReverseClock::Peaking || phase == ReverseClock::Past) && strong) {
-      cap_mode(m);
-    }
-    sum += m.re;
-  }
+  const float sum =
+      step_reversed_modes(modes, latched, count, e, phase, strike_amp >= 0.05f, kModeLimit);
 
   float x = 0.0f;
   if (noise_amp > kLevelEnd) {

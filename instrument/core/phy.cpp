@@ -89,17 +89,7 @@ float PhyState::render(float inc, float shape, const ReverseClock& clock) {
   const float e = burst();
   if (phase == ReverseClock::Past && excite > kBurstEnd) excite = decay_level(excite, excite_decay);
 
-  const float loss = reversed_loss(phase);
-  const bool strong = excite >= 0.05f;
-  for (std::size_t k = 0; k < count; ++k) {
-    Mode& m = modes[k];
-    m.step(e, loss, kModeLimit);
-    if (phase == ReverseClock::Holding) {
-      renorm_mode(m, latched[k]);
-    } else if ((phase == ReverseClock::Peaking || phase == ReverseClock::Past) && strong) {
-      cap_mode(m);
-    }
-  }
+  step_reversed_modes(modes, latched, count, e, phase, excite >= 0.05f, kModeLimit);
   return output();
 }
 

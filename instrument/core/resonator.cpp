@@ -70,4 +70,21 @@ void cap_mode(Mode& m) {
   if (m.magnitude() > 1.4f) renorm_mode(m, 1.4f);
 }
 
+float step_reversed_modes(std::span<Mode> modes, std::span<const float> latched, std::size_t count,
+                          float e, uint32_t phase, bool strong, float limit) {
+  const float loss = reversed_loss(phase);
+  float sum = 0.0f;
+  for (std::size_t k = 0; k < count; ++k) {
+    Mode& m = modes[k];
+    m.step(e, loss, limit);
+    if (phase == ReverseClock::Holding) {
+      renorm_mode(m, latched[k]);
+    } else if ((phase == ReverseClock::Peaking || phase == ReverseClock::Past) && strong) {
+      cap_mode(m);
+    }
+    sum += m.re;
+  }
+  return sum;
+}
+
 }  // namespace dobrix

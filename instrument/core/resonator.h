@@ -63,4 +63,10 @@ void latch_modes(std::span<const Mode> modes, std::span<float> latched, bool& la
 // run away before the peak.
 void cap_mode(Mode& m);
 
+// One reversed sample of the first `count` modes, driven by `e` with the phase's loss: held at
+// their latched magnitudes through the sustain, capped while `strong` around the peak. Returns the
+// sum of their real parts.
+float step_reversed_modes(std::span<Mode> modes, std::span<const float> latched, std::size_t count,
+                          float e, uint32_t phase, bool strong, float limit);
+
 }  // namespace dobrix

@@ -48,7 +48,7 @@ double backing_scale() {
 double query_backing_scale(const ParentWindow& parent) {
   ShellView* view = parent.shell_view();
   if (view == nullptr) return 1.0;
-  if (ShellWindow* window = view->window()) return at_least_one(window->scale());
+  if (ShellHost* window = view->window()) return at_least_one(window->scale());
   std::optional<double> screen = main_screen_scale();
   return screen ? at_least_one(*screen) : 2.0;
 }

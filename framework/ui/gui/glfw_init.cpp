@@ -6,8 +6,15 @@
 
 namespace varne {
 
+namespace {
+
+bool ready = false;
+
+}  // namespace
+
+bool glfw_started() { return ready; }
+
 bool glfw_ready() {
-  static bool ready = false;
   if (ready) return true;
   glfwSetErrorCallback([](int code, const char* text) {
     log::warn("varne_gui::platform", "glfw error " + std::to_string(code) + ": " + text);

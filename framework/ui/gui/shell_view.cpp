@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/ui/gui/shell_window.h"
-
 namespace varne {
 
 std::uint32_t to_physical(double logical, double scale) {
@@ -67,9 +65,15 @@ void ShellView::present(std::uint32_t framebuffer, std::uint32_t width, std::uin
   if (window_ != nullptr) window_->mark_damaged();
 }
 
-void ShellView::attach(ShellWindow* window) {
+void ShellView::attach(ShellHost* window) {
   window_ = window;
   for (auto& child : children_) child->attach(window);
 }
+
+}  // namespace varne
+
+namespace varne {
+
+void ShellHost::attach(ShellView& view, ShellHost* host) { view.attach(host); }
 
 }  // namespace varne

@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "framework/ui/gui/shell_handler.h"
+#include "framework/ui/gui/shell_host.h"
 
 namespace varne {
-
-class ShellWindow;
 
 // A rectangle of a shell window with a handler: the window's content view, or a child view whose
 // owner paints into a framebuffer of its own that the window composites. A view made on its own
@@ -30,7 +29,7 @@ class ShellView {
   ShellView(const ShellView&) = delete;
   ShellView& operator=(const ShellView&) = delete;
 
-  ShellWindow* window() const { return window_; }
+  ShellHost* window() const { return window_; }
   ShellView* parent() const { return parent_; }
   bool in_window() const { return window_ != nullptr; }
   const Frame& frame() const { return frame_; }
@@ -60,11 +59,12 @@ class ShellView {
   std::uint32_t presented_height() const { return presented_height_; }
 
  private:
+  friend class ShellHost;
   friend class ShellWindow;
-  void attach(ShellWindow* window);
+  void attach(ShellHost* window);
 
   Frame frame_;
-  ShellWindow* window_ = nullptr;
+  ShellHost* window_ = nullptr;
   ShellView* parent_ = nullptr;
   std::unique_ptr<ShellHandler> handler_;
   std::vector<std::unique_ptr<ShellView>> children_;

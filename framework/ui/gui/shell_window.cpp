@@ -5,6 +5,7 @@
 
 #include "framework/ui/gui/gl.h"
 #include "framework/ui/gui/glfw_init.h"
+#include "framework/ui/gui/w3c_keys.h"
 
 namespace varne {
 namespace {
@@ -81,6 +82,7 @@ std::unique_ptr<ShellWindow> ShellWindow::open(const WindowOptions& options, std
   glfwSetWindowContentScaleCallback(
       native, [](GLFWwindow* w, float, float) { owner(w)->update_content_frame(); });
   glfwSetWindowFocusCallback(native, [](GLFWwindow* w, int focused) {
+    owner(w)->flush_key();
     ShellEvent event = focused ? ShellEvent(Focused{}) : ShellEvent(Unfocused{});
     owner(w)->content().send(event);
     for (const auto& child : owner(w)->content().children()) child->send(event);
@@ -89,6 +91,7 @@ std::unique_ptr<ShellWindow> ShellWindow::open(const WindowOptions& options, std
     owner(w)->mark_damaged();
     owner(w)->present_if_damaged();
   });
+  window->install_input_callbacks();
   return window;
 }
 
@@ -115,6 +118,8 @@ void ShellWindow::run() {
       glfwWaitEventsTimeout(wait);
     else
       glfwPollEvents();
+    // A press's characters arrive in the same batch of events as the press.
+    flush_key();
     if (glfwWindowShouldClose(window_)) break;
     Clock::time_point now = Clock::now();
     if (now < next) continue;
@@ -125,9 +130,15 @@ void ShellWindow::run() {
   content_->send(WillClose{});
 }
 
+bool ShellWindow::visible() const {
+  return glfwGetWindowAttrib(window_, GLFW_ICONIFIED) == GLFW_FALSE &&
+         glfwGetWindowAttrib(window_, GLFW_VISIBLE) == GLFW_TRUE;
+}
+
 void ShellWindow::request_close() { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
 
 void ShellWindow::frame() {
+  flush_key();
   if (ShellHandler* handler = content_->handler()) handler->on_frame(*content_);
   // A handler may open or close children while they run: walk a snapshot, skipping the closed.
   std::vector<ShellView*> children;
@@ -240,6 +251,211 @@ void ShellWindow::update_content_frame() {
   content_->frame_ = frame;
   content_->send(Resized{frame.width, frame.height, static_cast<std::uint32_t>(std::max(w, 0)),
                          static_cast<std::uint32_t>(std::max(h, 0)), s});
+}
+
+namespace {
+
+KeyModifiers modifiers_of(int mods) {
+  return {(mods & GLFW_MOD_SHIFT) != 0, (mods & GLFW_MOD_CONTROL) != 0, (mods & GLFW_MOD_ALT) != 0,
+          (mods & GLFW_MOD_SUPER) != 0};
+}
+
+void append_utf8(std::string& out, unsigned int cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x110000) {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The deepest view under a point given relative to `view`; the point becomes relative to it.
+ShellView* deepest(ShellView& view, double& x, double& y) {
+  const auto& children = view.children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    const ShellView::Frame& f = (*it)->frame();
+    if (x >= f.x && y >= f.y && x < f.x + f.width && y < f.y + f.height) {
+      x -= f.x;
+      y -= f.y;
+      return deepest(**it, x, y);
+    }
+  }
+  return &view;
+}
+
+bool contains(const ShellView& view, const ShellView* wanted) {
+  if (&view == wanted) return true;
+  for (const auto& child : view.children()) {
+    if (contains(*child, wanted)) return true;
+  }
+  return false;
+}
+
+// The view's origin in window points.
+std::pair<double, double> origin_in_window(const ShellView& view) {
+  double x = 0.0;
+  double y = 0.0;
+  for (const ShellView* v = &view; v != nullptr; v = v->parent()) {
+    x += v->frame().x;
+    y += v->frame().y;
+  }
+  return {x, y};
+}
+
+}  // namespace
+
+void ShellWindow::install_input_callbacks() {
+  glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
+    owner(w)->on_key(key, scancode, action, mods);
+  });
+  glfwSetCharCallback(window_,
+                      [](GLFWwindow* w, unsigned int codepoint) { owner(w)->on_char(codepoint); });
+  glfwSetCursorPosCallback(window_,
+                           [](GLFWwindow* w, double x, double y) { owner(w)->on_cursor(x, y); });
+  glfwSetMouseButtonCallback(window_, [](GLFWwindow* w, int button, int action, int mods) {
+    owner(w)->on_button(button, action, mods);
+  });
+  glfwSetScrollCallback(window_,
+                        [](GLFWwindow* w, double dx, double dy) { owner(w)->on_scroll(dx, dy); });
+  glfwSetCursorEnterCallback(window_, [](GLFWwindow* w, int entered) {
+    if (!entered) owner(w)->on_cursor_left();
+  });
+  glfwSetDropCallback(window_, [](GLFWwindow* w, int count, const char** paths) {
+    owner(w)->on_drop(count, paths);
+  });
+}
+
+bool ShellWindow::alive(const ShellView* view) const {
+  return view != nullptr && contains(*content_, view);
+}
+
+ShellWindow::Target ShellWindow::hit(double x, double y) {
+  double rx = x;
+  double ry = y;
+  ShellView* view = deepest(*content_, rx, ry);
+  return {view, rx, ry};
+}
+
+KeyModifiers ShellWindow::held_modifiers() const {
+  auto down = [this](int a, int b) {
+    return glfwGetKey(window_, a) == GLFW_PRESS || glfwGetKey(window_, b) == GLFW_PRESS;
+  };
+  return {down(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT),
+          down(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL),
+          down(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT),
+          down(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER)};
+}
+
+void ShellWindow::on_key(int key, int scancode, int action, int mods) {
+  flush_key();
+  KeyInput event;
+  event.key = w3c_key(key, scancode);
+  event.code = std::string(w3c_code(key));
+  event.action = action == GLFW_RELEASE  ? KeyAction::Release
+                 : action == GLFW_REPEAT ? KeyAction::Repeat
+                                         : KeyAction::Press;
+  event.modifiers = modifiers_of(mods);
+  if (event.action == KeyAction::Release) {
+    deliver_key(event);
+  } else {
+    pending_key_ = std::move(event);  // its characters follow
+  }
+}
+
+void ShellWindow::on_char(unsigned int codepoint) {
+  // Characters without a press before them (input methods) have no key to go with.
+  if (pending_key_) append_utf8(pending_key_->text, codepoint);
+}
+
+void ShellWindow::flush_key() {
+  if (!pending_key_) return;
+  KeyInput event = std::move(*pending_key_);
+  pending_key_.reset();
+  deliver_key(event);
+}
+
+void ShellWindow::deliver_key(const KeyInput& event) {
+  ShellView* target = alive(focus_view_) ? focus_view_ : nullptr;
+  if (target == nullptr && !content_->children().empty())
+    target = content_->children().back().get();
+  if (target != nullptr && target != content_.get() &&
+      target->send(event) != EventAnswer::Ignored) {
+    return;
+  }
+  content_->send(event);
+}
+
+void ShellWindow::on_cursor(double x, double y) {
+  flush_key();
+  double s = scale();
+  pointer_x_ = x / s;
+  pointer_y_ = y / s;
+  Target target = hit(pointer_x_, pointer_y_);
+  if (alive(capture_view_)) {
+    auto [ox, oy] = origin_in_window(*capture_view_);
+    target = {capture_view_, pointer_x_ - ox, pointer_y_ - oy};
+  } else if (target.view != hover_view_) {
+    if (alive(hover_view_)) hover_view_->send(MouseLeft{});
+    target.view->send(MouseEntered{});
+  }
+  if (!alive(capture_view_)) hover_view_ = target.view;
+  target.view->send(MouseMoved{target.x, target.y});
+}
+
+void ShellWindow::on_button(int button, int action, int mods) {
+  flush_key();
+  bool pressed = action == GLFW_PRESS;
+  ShellView* view = alive(capture_view_) ? capture_view_ : hit(pointer_x_, pointer_y_).view;
+  if (pressed) {
+    if (buttons_down_++ == 0) capture_view_ = view;
+    if (view != content_.get()) focus_view_ = view;
+  } else if (buttons_down_ > 0 && --buttons_down_ == 0) {
+    capture_view_ = nullptr;
+  }
+  MouseButtonId id = button == GLFW_MOUSE_BUTTON_LEFT     ? MouseButtonId::Left
+                     : button == GLFW_MOUSE_BUTTON_RIGHT  ? MouseButtonId::Right
+                     : button == GLFW_MOUSE_BUTTON_MIDDLE ? MouseButtonId::Middle
+                     : button == GLFW_MOUSE_BUTTON_4      ? MouseButtonId::Back
+                     : button == GLFW_MOUSE_BUTTON_5      ? MouseButtonId::Forward
+                                                          : MouseButtonId::Other;
+  view->send(MouseButton{id, pressed, modifiers_of(mods)});
+}
+
+void ShellWindow::on_scroll(double dx, double dy) {
+  flush_key();
+  hit(pointer_x_, pointer_y_).view->send(MouseWheel{dx, dy, WheelUnit::Lines, held_modifiers()});
+}
+
+void ShellWindow::on_cursor_left() {
+  flush_key();
+  if (alive(hover_view_)) hover_view_->send(MouseLeft{});
+  hover_view_ = nullptr;
+}
+
+void ShellWindow::on_drop(int count, const char** paths) {
+  flush_key();
+  // GLFW reports a drag only when it drops: the view under the pointer hears it enter, move and
+  // drop at once.
+  DragData data;
+  for (int i = 0; i < count; ++i) data.files.emplace_back(paths[i]);
+  ShellView* view = hit(pointer_x_, pointer_y_).view;
+  KeyModifiers mods = held_modifiers();
+  double x = pointer_x_;
+  double y = pointer_y_;
+  view->send(DragEntered{x, y, data, mods});
+  if (!alive(view)) return;
+  view->send(DragMoved{x, y, data, mods});
+  if (!alive(view)) return;
+  view->send(Dropped{x, y, std::move(data), mods});
 }
 
 }  // namespace varne

@@ -143,7 +143,8 @@ TEST(UiPass, RepaintRequestsGiveTheShortestDelayOnce) {
 TEST(UiPass, AClickWithinOnePassIsSeenAsAClick) {
   auto context = new_ui_context();
   PassInput input = screen(0.0);
-  input.events = {PointerMoved{20, 20}, PointerButton{0, true}, PointerButton{0, false}};
+  input.events = {PointerMoved{20, 20}, PointerButton{20, 20, 0, true, {}},
+                  PointerButton{20, 20, 0, false, {}}};
   bool clicked = false;
   bool released = false;
   auto body = [&](Ui&) {
