@@ -3,12 +3,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <vector>
+
 #include "framework/core/denormal_guard.h"
 #include "instrument/core/dsp_util.h"
+#include "instrument/core/engine.h"
 #include "instrument/core/envelope.h"
 #include "instrument/core/filter.h"
 #include "instrument/core/lfo.h"
 #include "instrument/core/mod_matrix.h"
+#include "instrument/core/viz.h"
 #include "instrument/core/voice.h"
 
 namespace {
@@ -156,5 +161,49 @@ void VoiceSecond(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(kRate));
 }
 BENCHMARK(VoiceSecond)->Arg(0)->Arg(1)->ArgName("sound")->Unit(benchmark::kMicrosecond);
+
+// One second of the whole engine in blocks of 480 frames: six sounds (0 the light sound, 1 the
+// full one) played four at a time every 100 ms, a strike train held on each, published every
+// block. Counters give sub-blocks, voice samples and hits per second of audio.
+void KitRenderSecond(benchmark::State& state) {
+  varne::DenormalGuard ftz;
+  Patch kit;
+  for (int s = 0; s < kSounds; ++s) {
+    Sound sound = voice_bench_sound(state.range(0));
+    sound.note = uint8_t(36 + 2 * s);
+    sound.amp = {0, 60, 30, 40};
+    kit.sounds[std::size_t(s)] = sound;
+  }
+  kit.mixer.master = 100;
+  auto e = std::make_unique<Engine>(kRate);
+  Viz viz;
+  std::vector<float> left(480), right(480);
+  for (auto _ : state) {
+    const EngineStats before = e->stats();
+    for (int b = 0; b < 100; ++b) {
+      if (b % 10 == 0) {
+        for (int s = 0; s < kSounds; ++s) {
+          const auto n = kit.sounds[std::size_t(s)].note;
+          e->note_on_channel(kit, 0, n, 0.8f);
+          if (b == 0) e->note_on_channel(kit, 1, uint8_t(n + 12), 0.9f);
+        }
+      }
+      if (b % 10 == 5)
+        for (int s = 0; s < kSounds; ++s)
+          e->note_off_channel(kit, 0, kit.sounds[std::size_t(s)].note);
+      e->render(kit, left, right);
+      e->publish(viz);
+    }
+    for (int s = 0; s < kSounds; ++s)
+      e->note_off_channel(kit, 1, uint8_t(kit.sounds[std::size_t(s)].note + 12));
+    const EngineStats& after = e->stats();
+    state.counters["sub_blocks"] = double(after.sub_blocks - before.sub_blocks);
+    state.counters["voice_samples"] = double(after.voice_samples - before.voice_samples);
+    state.counters["hits"] = double(after.hits - before.hits);
+    benchmark::DoNotOptimize(left.data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(kRate));
+}
+BENCHMARK(KitRenderSecond)->Arg(0)->Arg(1)->ArgName("sound")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,7 +19,8 @@ constexpr std::uint64_t kMonoBaseLimit = (1u << 30) - 1;  // base * 2 + 2 < 2^31
 
 // A 1-based channel number: at least 1 and within 64 bits.
 std::optional<std::uint64_t> channel_number(std::string_view text) {
-  const auto n = parse_unsigned(varne::trim_white_space(text), std::numeric_limits<std::uint64_t>::max());
+  const auto n =
+      parse_unsigned(varne::trim_white_space(text), std::numeric_limits<std::uint64_t>::max());
   if (!n || n.value() == 0) return std::nullopt;
   return n.value();
 }

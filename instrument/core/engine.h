@@ -5,12 +5,16 @@
 // the ricochet notes and the MPE state. Audio thread only: after construction nothing here
 // allocates, locks or blocks, except the comb delay lines on a change of sample rate.
 //
-// Every operation takes the instrument's private copy of the kit and only reads it.
+// Every operation takes the instrument's private copy of the kit and only reads it, except the
+// macro glides, which write the macro values into it.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
+#include "instrument/core/glide.h"
 #include "instrument/core/lfo.h"
 #include "instrument/core/mod_matrix.h"
 #include "instrument/core/mpe.h"
@@ -19,6 +23,16 @@
 #include "instrument/core/voice.h"
 
 namespace dobrix {
+
+struct Viz;
+
+// Work counters of the renderer, for tests and benchmarks.
+struct EngineStats {
+  uint64_t sub_blocks = 0;
+  uint64_t voice_samples =
+      0;              // sub-block length times the voices active at the start of their turn
+  uint64_t hits = 0;  // strike hits fired
+};
 
 // The steal fade: about 1 ms, rounded, 1 to 4000 samples.
 uint32_t steal_fade_length(float sample_rate);
@@ -38,6 +52,8 @@ class Engine {
   // besides the MIDI channel are cleared.
   static constexpr uint8_t kKeyboardBit = 0x80;
   static constexpr uint8_t kChannelByteMask = 0x8F;
+  // Longest stretch rendered with one set of controller values.
+  static constexpr std::size_t kSubBlock = 64;
 
   // Pressure that reaches strike trains other than through MPE.
   enum class PressureKind : uint8_t { Channel, Key };
@@ -56,6 +72,28 @@ class Engine {
   void set_kit_tempo(float bpm) { kit_tempo = bpm; }
   void set_clock_override(bool on) { clock_override = on; }
   void set_host_tempo(float bpm) { host_tempo = bpm; }
+  // The host's transport, kept for the instrument; the clock runs on the tempo alone.
+  void set_host_playing(bool playing) { host_playing = playing; }
+  void set_host_beats(double beats) { host_beats = beats; }
+  // The tempo in force: the kit's with the clock override, else the host's above 1, else 120;
+  // at least 1 (not a number gives 1).
+  float tempo_in_force() const;
+
+  // Renders min(left, right) frames into both buffers, overwriting them; the form with a frame
+  // count renders at most `frames`. Strike hits fall on the first frame of a sub-block.
+  void render(const Patch& kit, std::span<float> left, std::span<float> right);
+  void render(const Patch& kit, std::span<float> left, std::span<float> right, std::size_t frames);
+  const EngineStats& stats() const { return stats_; }
+
+  // Copies the display read-out into `viz`; the instrument calls it once per block after the last
+  // render. The kit is not needed.
+  void publish(Viz& viz) const;
+  void publish(Viz& viz, const Patch& kit) const;
+
+  // Macro glides on the engine clock: takes pending orders (never waiting for a busy mailbox),
+  // then moves running glides and writes the macro values into the kit.
+  void take_macro_glides(GlideMail& mail, Patch& kit);
+  void advance_macro_glides(Patch& kit);
 
   // Notes. A note plays on every sound whose trigger note N matches (normal), N + 12 (a strike
   // train) or N + 24 (reversed). Velocity 0..1; notes of 128 or more are ignored.
@@ -132,7 +170,10 @@ class Engine {
   float kit_tempo = 120.0f;
   bool clock_override = false;
   float host_tempo = 0.0f;
+  bool host_playing = false;
+  double host_beats = 0.0;
   std::optional<uint8_t> shown;
+  Glides glides;
 
   // Display values, kept by the renderer for the editor's read-out.
   std::array<std::array<float, kLfos>, kSounds> lfo_phase{}, lfo_output{}, lfo_origin{}, lfo_hold{},
@@ -158,6 +199,22 @@ class Engine {
   float display_acc = 0.0f;
 
  private:
+  EngineStats stats_;
+
+  // One sub-block of `len` frames at `pos`; `b` is the clock advance per frame.
+  void render_sub_block(const Patch& kit, std::span<const float, kKitMacros> macros, float* left,
+                        float* right, std::size_t len, double b);
+  // Frames until the next strike hit is due, at most `limit`.
+  std::size_t frames_to_next_hit(std::size_t limit, double b) const;
+  // The LFO display of the shown sound after a sub-block of `len` frames.
+  void lfo_display(const Patch& kit, std::size_t len);
+  // One 10 ms step of the free-running display LFOs of sound `s`.
+  void display_step(const Sound& sound);
+  // Rate of an LFO with rate offset `offset`, without the humanise swing.
+  float lfo_rate_hz(const Lfo& lfo, float offset) const;
+  void show_lfos(int s, const std::array<LfoState, kLfos>& lfos,
+                 const std::array<float, kLfos>& hz);
+
   uint32_t next_stamp();
   // A train starting after its first hit, and a live train struck again by a mono note.
   void start_train(const Patch& kit, int s, uint8_t channel, uint8_t note, float v);

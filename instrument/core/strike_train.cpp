@@ -230,6 +230,7 @@ void Engine::fire_due_hits(const Patch& kit) {
         due = s;
     }
     if (due < 0) return;
+    ++stats_.hits;
     fire_hit(kit, due);
   }
 }

@@ -53,8 +53,10 @@ class StubLogic {
   static PluginInfo info() {
     PluginInfo info;
     info.name = "Stub";
+    info.vendor = "Stubworks";
     info.bundle_id = "test.stub";
     info.category = PluginCategory::Instrument;
+    info.midi_inputs = 1;
     return info;
   }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dobrix::varne_standalone {
+
+// One MIDI source of the computer, as the system lists it.
+struct MidiSource {
+  std::string name;  // empty when the system gives none
+  bool online = true;
+
+  bool operator==(const MidiSource&) const = default;
+};
+
+// Receives each incoming message's bytes on the layer's delivery thread, which may be a
+// real-time thread: it must not lock or allocate.
+using MidiBytesCallback = std::function<void(std::span<const std::uint8_t>)>;
+
+// An open connection from one source to one of our input ports; dropping it closes it.
+class MidiConnection {
+ public:
+  virtual ~MidiConnection() = default;
+};
+
+// A named client of the system's MIDI service, through which ports are listed and connected.
+class MidiClient {
+ public:
+  virtual ~MidiClient() = default;
+
+  // The sources' port names in the layer's order; none for a port whose name cannot be read.
+  virtual std::vector<std::optional<std::string>> input_ports() = 0;
+
+  // Connects port `index` of the last listing to a new input port of ours named `in_port`,
+  // delivering its messages to `callback`. Null on failure.
+  virtual std::unique_ptr<MidiConnection> connect(std::size_t index, std::string_view in_port,
+                                                  MidiBytesCallback callback) = 0;
+};
+
+// The system's MIDI service. A machine without one simply has no sources.
+class MidiLayer {
+ public:
+  virtual ~MidiLayer() = default;
+
+  virtual std::vector<MidiSource> sources() = 0;
+  // Null when the service refuses a client.
+  virtual std::unique_ptr<MidiClient> create_client(std::string_view name) = 0;
+};
+
+}  // namespace dobrix::varne_standalone

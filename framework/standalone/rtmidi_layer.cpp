@@ -1,0 +1,206 @@
+#include "framework/standalone/rtmidi_layer.h"
+
+#include <RtMidi.h>
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+namespace dobrix::varne_standalone {
+
+namespace {
+
+extern "C" void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+extern "C" void quiet_jack(const char*) {}
+
+// RtMidi prints warnings while it constructs, before an error callback can be set, and libjack
+// and alsa-lib talk on stderr about a missing server or sequencer. So each backend is probed
+// quietly first, and RtMidi objects are made only for backends that answered.
+void silence_system_libraries() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    snd_lib_error_set_handler(&quiet_alsa);
+    jack_set_error_function(&quiet_jack);
+    jack_set_info_function(&quiet_jack);
+  });
+}
+
+bool alsa_sequencer_answers() {
+  snd_seq_t* seq = nullptr;
+  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) return false;
+  snd_seq_close(seq);
+  return true;
+}
+
+bool jack_server_answers() {
+  jack_status_t status{};
+  jack_client_t* client = jack_client_open("varne-standalone", JackNoStartServer, &status);
+  if (!client) return false;
+  jack_client_close(client);
+  return true;
+}
+
+std::vector<RtMidi::Api> answering_backends() {
+  silence_system_libraries();
+  std::vector<RtMidi::Api> apis;
+  if (alsa_sequencer_answers()) apis.push_back(RtMidi::LINUX_ALSA);
+  if (jack_server_answers()) apis.push_back(RtMidi::UNIX_JACK);
+  return apis;
+}
+
+// Errors after construction reach this callback instead of stderr or an exception; the flag
+// tells the caller that the last operation failed.
+extern "C" void note_error(RtMidiError::Type type, const std::string&, void* user) {
+  if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) return;
+  static_cast<std::atomic<bool>*>(user)->store(true, std::memory_order_relaxed);
+}
+
+// One RtMidiIn with its error flag, which must stay at one address while the object lives.
+struct Input {
+  std::unique_ptr<RtMidiIn> in;
+  std::unique_ptr<std::atomic<bool>> failed = std::make_unique<std::atomic<bool>>(false);
+};
+
+std::optional<Input> make_input(RtMidi::Api api, const std::string& client_name) {
+  Input input;
+  try {
+    input.in = std::make_unique<RtMidiIn>(api, client_name);
+  } catch (const RtMidiError&) {
+    return std::nullopt;
+  }
+  input.in->setErrorCallback(&note_error, input.failed.get());
+  return input;
+}
+
+class RtConnection : public MidiConnection {
+ public:
+  RtConnection(Input input, MidiBytesCallback callback)
+      : input_(std::move(input)), callback_(std::move(callback)) {}
+  ~RtConnection() override {
+    input_.in->cancelCallback();
+    input_.in->closePort();
+  }
+
+  bool open(unsigned port, const std::string& in_port) {
+    input_.in->setCallback(&RtConnection::deliver, this);  // before the port opens
+    input_.in->openPort(port, in_port);
+    return !input_.failed->load(std::memory_order_relaxed) && input_.in->isPortOpen();
+  }
+
+ private:
+  static void deliver(double, std::vector<unsigned char>* message, void* user) {
+    if (!message) return;
+    auto* self = static_cast<RtConnection*>(user);
+    self->callback_(std::span<const std::uint8_t>(message->data(), message->size()));
+  }
+
+  Input input_;
+  MidiBytesCallback callback_;
+};
+
+class RtClient : public MidiClient {
+ public:
+  RtClient(std::string name, std::vector<RtMidi::Api> apis) : name_(std::move(name)) {
+    for (RtMidi::Api api : apis) {
+      if (std::optional<Input> input = make_input(api, name_)) {
+        backends_.push_back({api, std::move(*input)});
+      }
+    }
+  }
+
+  std::vector<std::optional<std::string>> input_ports() override {
+    ports_.clear();
+    std::vector<std::optional<std::string>> names;
+    for (std::size_t b = 0; b < backends_.size(); ++b) {
+      Backend& backend = backends_[b];
+      if (!backend.lister.in) continue;
+      const unsigned count = backend.lister.in->getPortCount();
+      for (unsigned i = 0; i < count; ++i) {
+        std::string name = backend.lister.in->getPortName(i);
+        ports_.push_back({b, i, name});
+        names.push_back(name.empty() ? std::nullopt : std::optional<std::string>(name));
+      }
+    }
+    return names;
+  }
+
+  std::unique_ptr<MidiConnection> connect(std::size_t index, std::string_view in_port,
+                                          MidiBytesCallback callback) override {
+    if (index >= ports_.size()) return nullptr;
+    const Port& port = ports_[index];
+    Backend& backend = backends_[port.backend];
+    // The lister becomes the connection's input, so that each connection has its own client.
+    std::optional<Input> input;
+    if (backend.lister.in) {
+      input = std::move(backend.lister);
+      backend.lister = Input{};
+      backend.lister.in.reset();
+    } else {
+      input = make_input(backend.api, name_);
+    }
+    if (!input) return nullptr;
+    // The sources may have changed since the listing: connect only to the port listed.
+    if (input->in->getPortCount() <= port.index ||
+        input->in->getPortName(port.index) != port.name) {
+      return nullptr;
+    }
+    auto connection = std::make_unique<RtConnection>(std::move(*input), std::move(callback));
+    if (!connection->open(port.index, std::string(in_port))) return nullptr;
+    return connection;
+  }
+
+ private:
+  struct Backend {
+    RtMidi::Api api;
+    Input lister;
+  };
+  struct Port {
+    std::size_t backend;
+    unsigned index;
+    std::string name;
+  };
+
+  std::string name_;
+  std::vector<Backend> backends_;
+  std::vector<Port> ports_;
+};
+
+std::vector<std::string> jack_midi_sources() {
+  jack_status_t status{};
+  jack_client_t* client = jack_client_open("varne-standalone", JackNoStartServer, &status);
+  if (!client) return {};
+  std::vector<std::string> names;
+  if (const char** ports =
+          jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput)) {
+    for (const char** p = ports; *p; ++p) names.emplace_back(*p);
+    jack_free(ports);
+  }
+  jack_client_close(client);
+  return names;
+}
+
+}  // namespace
+
+std::vector<MidiSource> RtMidiLayer::sources() {
+  silence_system_libraries();
+  std::vector<MidiSource> out;
+  if (alsa_sequencer_answers()) {
+    if (std::optional<Input> input = make_input(RtMidi::LINUX_ALSA, "varne-standalone")) {
+      const unsigned count = input->in->getPortCount();
+      for (unsigned i = 0; i < count; ++i) out.push_back({input->in->getPortName(i), true});
+    }
+  }
+  for (std::string& name : jack_midi_sources()) out.push_back({std::move(name), true});
+  return out;
+}
+
+std::unique_ptr<MidiClient> RtMidiLayer::create_client(std::string_view name) {
+  std::vector<RtMidi::Api> apis = answering_backends();
+  if (apis.empty()) return nullptr;
+  return std::make_unique<RtClient>(std::string(name), std::move(apis));
+}
+
+}  // namespace dobrix::varne_standalone

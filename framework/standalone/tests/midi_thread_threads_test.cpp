@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/standalone/midi.h"
+#include "framework/standalone/testing/fake_midi_layer.h"
+
+// The MIDI thread against the controller and a source that keeps sending, under
+// ThreadSanitizer in the threads tree.
+
+namespace dobrix::varne_standalone::midi {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> open_names(const FakeMidiLayer& layer) {
+  std::vector<std::string> names;
+  for (const auto& record : layer.open_connections()) names.push_back(record.source_name);
+  return names;
+}
+
+template <typename F>
+bool eventually(F&& f) {
+  for (int i = 0; i < 300; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return f();
+}
+
+TEST(MidiReconcile, StartMarksAllDevicesAtOnceAndObeysCommands) {
+  auto layer = std::make_shared<FakeMidiLayer>();
+  layer->add_source("Drum Pad");
+  const std::size_t synth = layer->add_source("Synth");
+  std::atomic<bool> sending{true};
+  std::thread source([&] {
+    while (sending.load()) {
+      layer->feed(synth, {0x99, 36, 100});
+      std::this_thread::sleep_for(100us);
+    }
+  });
+  cli::Options options;
+  options.midi_channel = "10";
+  {
+    auto queue = make_midi_queue();
+    MidiInputThread input = MidiInputThread::start(options, 1, queue, layer);
+    const MidiController& controller = input.controller();
+    EXPECT_EQ(controller.current_name(), "*");
+    EXPECT_EQ(controller.ports(), 1u);
+    EXPECT_EQ(controller.channel_cell().load(), 9);
+    EXPECT_TRUE(eventually([&] { return layer->open_connections().size() == 2; }));
+    EXPECT_TRUE(eventually([&] { return queue->pop().has_value(); }));  // channel 10 passes
+
+    controller.set_device("synth");
+    EXPECT_TRUE(eventually([&] { return controller.current_name() == "Synth"; }));
+    EXPECT_TRUE(
+        eventually([&] { return open_names(*layer) == std::vector<std::string>{"Synth"}; }));
+    controller.set_device(std::nullopt);
+    EXPECT_TRUE(eventually([&] { return layer->open_connections().empty(); }));
+    EXPECT_EQ(controller.current_name_on(1), std::nullopt);
+    controller.set_channel(std::nullopt);
+    EXPECT_EQ(controller.channel_cell().load(), kOmniFilter);
+  }
+  sending.store(false);
+  source.join();
+  EXPECT_TRUE(layer->open_connections().empty());
+}
+
+}  // namespace
+}  // namespace dobrix::varne_standalone::midi

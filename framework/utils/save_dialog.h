@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varne {
+
+// What a save dialog shows: its title, one file-type filter (its name and an extension without
+// the dot), the proposed file name and the folder it opens in (none: the dialog's own choice).
+struct SaveRequest {
+  std::string title;
+  std::string filter_name;
+  std::string extension;
+  std::string proposed_name;
+  std::optional<std::filesystem::path> start_folder;
+
+  bool operator==(const SaveRequest&) const = default;
+};
+
+// A modal save dialog: the chosen path, or none when the user cancelled.
+class SaveDialog {
+ public:
+  virtual ~SaveDialog() = default;
+  virtual std::optional<std::filesystem::path> ask_save(const SaveRequest& request) = 0;
+};
+
+// The dialog through the `zenity` program found on PATH. It is started with an argument vector,
+// never through a shell, so no text of the request is ever interpreted. Exit status 0 gives the
+// path it printed; any other end, or a program that cannot start, counts as cancelled.
+class ZenitySaveDialog : public SaveDialog {
+ public:
+  std::optional<std::filesystem::path> ask_save(const SaveRequest& request) override;
+};
+
+// The arguments after the program name.
+std::vector<std::string> zenity_save_arguments(const SaveRequest& request);
+
+}  // namespace varne

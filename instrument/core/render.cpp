@@ -1,0 +1,162 @@
+// Block rendering: sub-blocks of at most 64 frames that end exactly where a strike hit falls, every
+// active voice ticked a whole sub-block at a time, the sounds mixed with their mutes, the master
+// stage, the meters and the clock.
+
+#include <algorithm>
+#include <cmath>
+
+#include "instrument/core/dsp_util.h"
+#include "instrument/core/engine.h"
+
+namespace dobrix {
+
+namespace {
+
+constexpr float kMeterSeconds = 0.2f;
+
+// The largest magnitude of a stretch; 0 when a sample is not finite, so that a fault resets the
+// meter rather than sticking in it.
+float stretch_peak(const float* x, std::size_t n) {
+  float p = 0.0f;
+  bool finite = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float a = std::fabs(x[i]);
+    finite = finite && std::isfinite(a);
+    p = a > p ? a : p;
+  }
+  return finite ? p : 0.0f;
+}
+
+// fmax: a peak that is not a number gives way to the new one.
+float meter(float peak, float k, float p) { return maxf(peak * k, p); }
+
+}  // namespace
+
+float Engine::tempo_in_force() const {
+  float bpm = 120.0f;
+  if (clock_override) {
+    bpm = kit_tempo;
+  } else if (host_tempo > 1.0f) {
+    bpm = host_tempo;
+  }
+  return maxf(bpm, 1.0f);
+}
+
+void Engine::render(const Patch& kit, std::span<float> left, std::span<float> right) {
+  render(kit, left, right, std::min(left.size(), right.size()));
+}
+
+void Engine::render(const Patch& kit, std::span<float> left, std::span<float> right,
+                    std::size_t frames) {
+  follow_pressure_sources(kit);
+  const std::size_t n = std::min({frames, left.size(), right.size()});
+  if (n == 0) return;
+
+  std::array<float, kKitMacros> macros{};
+  for (std::size_t k = 0; k < macros.size(); ++k)
+    macros[k] = clampf(float(kit.macros[k].value) / 127.0f, 0.0f, 1.0f);
+
+  for (std::size_t pos = 0; pos < n;) {
+    fire_due_hits(kit);
+    // In double, so that the hit distance and the clock use the same step to the last bit.
+    const double b = double(tempo_in_force()) / 60.0 / double(maxf(sample_rate, 1.0f));
+    std::size_t len = frames_to_next_hit(std::min(n - pos, kSubBlock), b);
+    if (len == 0) len = 1;
+    render_sub_block(kit, macros, left.data() + pos, right.data() + pos, len, b);
+    pos += len;
+  }
+}
+
+std::size_t Engine::frames_to_next_hit(std::size_t limit, double b) const {
+  // Counted by adding the step as the clock will, rather than by ceil(d / b): the division may
+  // come out one frame away from the accumulated clock, and then the hit's frame would depend on
+  // where a block began.
+  std::size_t len = limit;
+  for (const StrikeState& t : strikes) {
+    if (!t.live) continue;
+    double c = clock;
+    std::size_t k = 0;
+    while (k < len && c < t.next_at) {
+      c += b;
+      ++k;
+    }
+    len = k;
+  }
+  return len;
+}
+
+void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacros> macros,
+                              float* left, float* right, std::size_t len, double b) {
+  ++stats_.sub_blocks;
+  std::fill(left, left + len, 0.0f);
+  std::fill(right, right + len, 0.0f);
+
+  ModInputs in;
+  in.cc = controllers;
+  in.poly = poly_pressure;
+  in.channel_pressure = channel_pressure_value;
+  in.pitch_bend = pitch_bend_value;
+  std::array<float, kChannels> mpe_p{};
+  for (std::size_t c = 0; c < mpe_p.size(); ++c) mpe_p[c] = mpe.pressure_of(uint8_t(c));
+
+  float k = std::exp(-float(len) / (kMeterSeconds * sample_rate));
+  if (!std::isfinite(k)) k = 1.0f;
+
+  std::array<float, kSubBlock> acc_l, acc_r;
+  for (std::size_t s = 0; s < kSounds; ++s) {
+    const Sound& sound = kit.sounds[s];
+    const bool muted = kit.mixer.mute[s];
+    std::fill_n(acc_l.begin(), len, 0.0f);
+    std::fill_n(acc_r.begin(), len, 0.0f);
+    int newest = -1;
+    // Voice-major: each voice renders the whole sub-block while its state is hot.
+    for (int slot_k = 0; slot_k < kSlotsPerSound; ++slot_k) {
+      Voice& v = slot(int(s), slot_k);
+      if (!v.active) continue;
+      if (newest < 0 || v.stamp >= slot(int(s), newest).stamp) newest = slot_k;
+      stats_.voice_samples += len;
+      const float mp = mpe_p[v.channel & 0x0Fu];
+      for (std::size_t i = 0; i < len && v.active; ++i) {
+        const Stereo x = v.tick(sound, in, macros, sample_rate, tempo, mp);
+        acc_l[i] += x[0];
+        acc_r[i] += x[1];
+        if (!muted) {
+          left[i] += x[0];
+          right[i] += x[1];
+        }
+      }
+    }
+    Stereo& peak = sound_peak[s];
+    peak[0] = meter(peak[0], k, stretch_peak(acc_l.data(), len));
+    peak[1] = meter(peak[1], k, stretch_peak(acc_r.data(), len));
+    if (newest >= 0) {
+      const Voice& v = slot(int(s), newest);
+      for (std::size_t e = 0; e < kEnvs; ++e) env_level[s][e] = v.envs[e].level;
+    }
+  }
+
+  lfo_display(kit, len);
+
+  const float master = float(kit.mixer.master) / 127.0f;
+  const bool soft_clip = kit.mixer.soft_clip;
+  for (std::size_t i = 0; i < len; ++i) {
+    float l = left[i] * master;
+    float r = right[i] * master;
+    if (soft_clip) {
+      l = std::tanh(l);
+      r = std::tanh(r);
+    }
+    left[i] = l;
+    right[i] = r;
+  }
+  master_peak[0] = meter(master_peak[0], k, stretch_peak(left, len));
+  master_peak[1] = meter(master_peak[1], k, stretch_peak(right, len));
+
+  const float bpm = tempo_in_force();
+  for (std::size_t i = 0; i < len; ++i) {
+    tempo = bpm;
+    clock += b;
+  }
+}
+
+}  // namespace dobrix
