@@ -11,6 +11,8 @@ namespace {
 
 class Printer {
  public:
+  explicit Printer(int width) : width_(width) {}
+
   std::string out;
 
   bool value(const JsonValue& v, int depth) {
@@ -49,7 +51,9 @@ class Printer {
     return true;
   }
 
-  void indent(int depth) { out.append(std::size_t(2 * depth), ' '); }
+  int width_;
+
+  void indent(int depth) { out.append(std::size_t(width_ * depth), ' '); }
 
   bool array(const JsonValue& v, int depth) {
     if (v.items.empty()) {
@@ -88,8 +92,8 @@ class Printer {
 
 }  // namespace
 
-std::optional<std::string> pretty_json(const JsonValue& document) {
-  Printer p;
+std::optional<std::string> pretty_json(const JsonValue& document, int indent) {
+  Printer p(indent < 0 ? 0 : indent);
   if (!p.value(document, 0)) return std::nullopt;
   p.out += '\n';
   return std::move(p.out);

@@ -1,5 +1,6 @@
 # Runs the generator into an empty folder and compares every file it writes with assets/, and
-# every file under assets/factory with what it wrote.
+# every generated file under assets/factory and assets/demo with what it wrote. The README is
+# the one committed file there that the generator does not write.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${GENERATOR} ${WORK} RESULT_VARIABLE rc)
@@ -7,11 +8,16 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "factory_gen failed: ${rc}")
 endif()
 file(GLOB_RECURSE written RELATIVE ${WORK} ${WORK}/*)
-file(GLOB_RECURSE committed RELATIVE ${ASSETS} ${ASSETS}/factory/*)
+file(GLOB_RECURSE committed RELATIVE ${ASSETS} ${ASSETS}/factory/* ${ASSETS}/demo/*)
+list(REMOVE_ITEM committed factory/README.md)
+# Compared by digest in this process: a child process per file would take seconds.
 foreach(f ${written})
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${f} ${ASSETS}/${f}
-                  RESULT_VARIABLE differ)
-  if(differ)
+  if(NOT EXISTS ${ASSETS}/${f})
+    message(FATAL_ERROR "assets/${f} is missing: factory_gen writes it")
+  endif()
+  file(SHA256 ${WORK}/${f} want)
+  file(SHA256 ${ASSETS}/${f} have)
+  if(NOT want STREQUAL have)
     message(FATAL_ERROR "assets/${f} differs from what factory_gen writes")
   endif()
 endforeach()

@@ -123,6 +123,9 @@ TEST(JsonWrite, PrettyPrintsWithTwoSpacesAndOneTrailingNewline) {
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, expected);
   EXPECT_EQ(read_json(*text), nested);
+
+  EXPECT_EQ(pretty_json(*read_json(R"({"a":[1],"b":{}})"), 4),
+            "{\n    \"a\": [\n        1\n    ],\n    \"b\": {}\n}\n");
 }
 
 TEST(JsonWrite, PrettyPrintRefusesInvalidUtf8) {

@@ -1,0 +1,221 @@
+#include "instrument/ui/library/kit_catalog.h"
+
+#include "framework/utils/regular_file.h"
+#include "framework/utils/unicode_text.h"
+#include "instrument/core/path_file_name.h"
+#include "instrument/ui/library/factory_kits.h"
+
+namespace dobrix {
+
+namespace {
+
+// A sound as the catalog compares it: pad colour and trigger note belong to the pad, and a
+// macro named by default carries no name of its own.
+Sound comparable(const Sound& sound, int slot) {
+  Sound s = sound;
+  s.color = Rgb{};
+  s.note = 0;
+  for (int m = 0; m < kSoundMacros; ++m) {
+    Macro& macro = s.macros[std::size_t(m)];
+    const std::string_view name = varne::trim_white_space(macro.name.as_str());
+    if (name.empty() || name == sound_macro_name(slot, m)) macro.name = Name{};
+  }
+  return s;
+}
+
+bool same_kit_fields(const Patch& a, const Patch& b) {
+  return a.mixer == b.mixer && a.clock_override == b.clock_override && a.clock_bpm == b.clock_bpm &&
+         a.midi_channel == b.midi_channel;
+}
+
+std::optional<std::string> read_text(const std::filesystem::path& path) {
+  std::optional<std::vector<uint8_t>> bytes = varne::read_regular_file(path);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+kits::Item action_row(std::string label, kits::Act act) {
+  kits::Item row;
+  row.label = std::move(label);
+  row.act = std::move(act);
+  row.dim = true;
+  return row;
+}
+
+kits::RowNumber bank_number(const kits::Store& store, std::string_view key) {
+  auto it = store.banks.find(std::string(key));
+  return it == store.banks.end() ? kits::RowNumber::unassigned() : kits::RowNumber::of(it->second);
+}
+
+// Numbers from 128 up are kept in the file and shown, but they name no bank.
+std::optional<std::size_t> bank_index(const kits::RowNumber& number) {
+  if (number.kind != kits::RowNumber::Kind::Assigned || number.value >= kits::kBanks) {
+    return std::nullopt;
+  }
+  return number.value;
+}
+
+std::string folder_label(const std::filesystem::path& folder) {
+  std::optional<std::string_view> name = path_file_name(folder.native());
+  if (!name || name->empty() || !varne::is_valid_utf8(*name)) return "folder";
+  return std::string(*name);
+}
+
+}  // namespace
+
+std::shared_ptr<const Catalog> Catalog::empty() { return std::make_shared<const Catalog>(); }
+
+std::optional<std::size_t> Catalog::find(const Patch& patch) const {
+  std::array<Sound, kSounds> wanted;
+  for (int s = 0; s < kSounds; ++s) {
+    wanted[std::size_t(s)] = comparable(patch.sounds[std::size_t(s)], s);
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const KitRef& kit = all[i];
+    bool equal = true;
+    for (int s = 0; s < kSounds && equal; ++s) {
+      equal = comparable(kit.patch.sounds[std::size_t(s)], s) == wanted[std::size_t(s)];
+    }
+    if (equal && (kit.sounds_only || same_kit_fields(kit.patch, patch))) return i;
+  }
+  return std::nullopt;
+}
+
+namespace kits {
+
+std::vector<Item> walk_entries(const std::vector<folders::Entry>& entries, Walk& acc) {
+  std::vector<Item> rows;
+  for (const folders::Entry& entry : entries) {
+    Item row;
+    row.label = entry.label;
+    if (entry.kind == folders::Entry::Kind::Folder) {
+      row.children = walk_entries(entry.children, acc);
+      rows.push_back(std::move(row));
+      continue;
+    }
+    std::optional<Patch> kit = read_kit(entry.path);
+    if (!kit) continue;
+    if (acc.program < kBanks) {
+      acc.bank.push_back({*kit, false});
+      row.number = RowNumber::of(uint8_t(acc.program));
+    } else {
+      row.number = RowNumber::unassigned();
+    }
+    acc.flat.push_back({std::move(*kit), false});
+    row.act = Act{Act::Kind::File, 0, entry.path};
+    rows.push_back(std::move(row));
+    ++acc.program;
+  }
+  return rows;
+}
+
+std::string strip_dbk(std::string_view stem) {
+  if (stem.size() > 3 && folders::ascii_lower(stem.substr(stem.size() - 4)) == "-dbk") {
+    stem.remove_suffix(4);
+  }
+  return std::string(stem);
+}
+
+std::optional<std::string> kit_label(const std::filesystem::path& path) {
+  const std::string name = path.filename().native();
+  if (name.empty() || !varne::is_valid_utf8(name)) return std::nullopt;
+  const std::string lower = folders::ascii_lower(name);
+  if (!lower.ends_with(".json") || lower.ends_with("-dbz.json")) return std::nullopt;
+  std::optional<std::string> text = read_text(path);
+  if (!text || !Patch::from_json(*text)) return std::nullopt;
+  const std::string stem = path.stem().native();
+  if (!varne::is_valid_utf8(stem)) return std::nullopt;
+  std::string label(varne::trim_white_space(strip_dbk(stem)));
+  return label.empty() ? "kit" : label;
+}
+
+std::optional<Patch> read_kit(const std::filesystem::path& path) {
+  std::optional<std::string> text = read_text(path);
+  if (!text) return std::nullopt;
+  std::optional<Patch> kit = Patch::from_json(*text);
+  if (!kit) return std::nullopt;
+  kit->adopt_samples(path.parent_path());
+  return kit;
+}
+
+std::string unique_label(const std::string& label, std::map<std::string, int>& counts) {
+  const int n = ++counts[folders::ascii_lower(label)];
+  return n >= 2 ? label + " " + std::to_string(n) : label;
+}
+
+void install(Patch& patch, const KitRef& kit) {
+  // Only what is given back is remembered: the program-change loader runs this on the audio
+  // thread, where a second whole kit would be a needless copy.
+  std::array<Rgb, kSounds> colors;
+  std::array<uint8_t, kSounds> notes;
+  for (std::size_t s = 0; s < patch.sounds.size(); ++s) {
+    colors[s] = patch.sounds[s].color;
+    notes[s] = patch.sounds[s].note;
+  }
+  const Mixer mixer = patch.mixer;
+  const int32_t clock_bpm = patch.clock_bpm;
+  const bool clock_override = patch.clock_override;
+  const uint8_t midi_channel = patch.midi_channel;
+
+  patch = kit.patch;
+  for (std::size_t s = 0; s < patch.sounds.size(); ++s) {
+    patch.sounds[s].color = colors[s];
+    patch.sounds[s].note = notes[s];
+  }
+  if (kit.sounds_only) {
+    patch.mixer = mixer;
+    patch.clock_bpm = clock_bpm;
+    patch.clock_override = clock_override;
+    patch.midi_channel = midi_channel;
+  }
+  patch.clamp();
+}
+
+Built build_catalog(const Store& store) {
+  auto catalog = std::make_shared<Catalog>();
+  std::vector<Item> rows;
+
+  auto built_in = [&](std::string_view key, std::string_view label, auto names, Act::Kind kind,
+                      bool sounds_only, auto make) {
+    Item row;
+    row.label = std::string(label);
+    row.number = bank_number(store, key);
+    std::vector<KitRef> kits;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      row.children.push_back(
+          {std::string(names[i]), {}, Act{kind, i, {}}, RowNumber::of(uint8_t(i)), true, false});
+      kits.push_back({make(int(i)), sounds_only});
+    }
+    if (std::optional<std::size_t> b = bank_index(row.number); b && catalog->banks[*b].empty()) {
+      catalog->banks[*b] = kits;
+    }
+    catalog->all.insert(catalog->all.end(), kits.begin(), kits.end());
+    rows.push_back(std::move(row));
+  };
+  built_in(kBasicsKey, "basics", BASICS_NAMES, Act::Kind::Basics, true, basics_patch);
+  built_in(kDemoKey, "demo", DEMO_NAMES, Act::Kind::Demo, false, demo_patch);
+
+  std::map<std::string, int> counts;
+  for (std::size_t i = 0; i < store.folders.size(); ++i) {
+    const std::filesystem::path& folder = store.folders[i];
+    Item row;
+    row.number = bank_number(store, source_key(folder));
+    row.children.push_back(
+        action_row("[remove folder from list]", {Act::Kind::RemoveFolder, i, {}}));
+    row.children.push_back(action_row("[assign bank number]", {Act::Kind::AssignBank, i, {}}));
+    Walk acc;
+    std::vector<Item> kit_rows = walk_entries(folders::scan_with(folder, kit_label), acc);
+    std::move(kit_rows.begin(), kit_rows.end(), std::back_inserter(row.children));
+    if (std::optional<std::size_t> b = bank_index(row.number); b && catalog->banks[*b].empty()) {
+      catalog->banks[*b] = std::move(acc.bank);
+    }
+    std::move(acc.flat.begin(), acc.flat.end(), std::back_inserter(catalog->all));
+    row.label = unique_label(folder_label(folder), counts);
+    rows.push_back(std::move(row));
+  }
+  rows.push_back(action_row("[add custom folder]", {Act::Kind::AddFolder, 0, {}}));
+  return {std::move(rows), std::move(catalog)};
+}
+
+}  // namespace kits
+}  // namespace dobrix

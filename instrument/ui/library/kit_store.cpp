@@ -1,0 +1,193 @@
+#include "instrument/ui/library/kit_store.h"
+
+#include <bitset>
+#include <cstdio>
+#include <optional>
+#include <span>
+
+#include "framework/utils/regular_file.h"
+#include "framework/utils/replace_file.h"
+#include "instrument/core/json_map.h"
+#include "instrument/core/json_pretty.h"
+#include "instrument/core/json_read.h"
+#include "instrument/core/lossy_utf8.h"
+#include "instrument/core/support_dir.h"
+#include "instrument/ui/library/kit_cache.h"
+
+namespace dobrix::kits {
+
+namespace {
+
+constexpr std::string_view kFileName = "kit-folders.json";
+
+bool read_folders(const JsonValue& v, std::vector<std::filesystem::path>& out) {
+  if (v.type != JsonType::Array) return false;
+  std::vector<std::filesystem::path> folders;
+  for (const JsonValue& item : v.items) {
+    std::string text;
+    if (!read_string(item, text)) return false;
+    folders.emplace_back(std::move(text));
+  }
+  out = std::move(folders);
+  return true;
+}
+
+// Duplicate keys are already refused by the reader.
+bool read_banks(const JsonValue& v, std::map<std::string, uint8_t>& out) {
+  if (v.type != JsonType::Object) return false;
+  std::map<std::string, uint8_t> banks;
+  for (const JsonMember& m : v.members) {
+    uint8_t n = 0;
+    if (!read_u8(m.value, n)) return false;
+    banks[m.key] = n;
+  }
+  out = std::move(banks);
+  return true;
+}
+
+std::optional<Store> parse_store(std::string_view text) {
+  std::optional<JsonValue> doc = read_json(text);
+  if (!doc) return std::nullopt;
+  Store store;
+  const bool ok = read_record(
+      *doc,
+      {defaulted("folders", [&](const JsonValue& v) { return read_folders(v, store.folders); }),
+       defaulted("banks", [&](const JsonValue& v) { return read_banks(v, store.banks); })});
+  if (!ok) return std::nullopt;
+  return store;
+}
+
+std::optional<Store> read_store(const std::filesystem::path& file) {
+  std::optional<std::vector<uint8_t>> bytes = varne::read_regular_file(file);
+  if (!bytes) return std::nullopt;
+  return parse_store({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+}
+
+std::optional<std::filesystem::path> store_path() {
+  std::optional<std::filesystem::path> dir = support_dir();
+  if (!dir) return std::nullopt;
+  return *dir / kFileName;
+}
+
+}  // namespace
+
+std::string source_key(const std::filesystem::path& folder) { return lossy_utf8(folder.native()); }
+
+Store load_store() {
+  std::optional<std::filesystem::path> file = store_path();
+  Store store;
+  if (file) store = read_store(*file).value_or(Store{});
+  if (reconcile(store) && file) (void)write_at(*file, store);
+  return store;
+}
+
+bool reconcile(Store& store) {
+  std::vector<std::string> keys = {std::string(kBasicsKey), std::string(kDemoKey)};
+  for (const std::filesystem::path& folder : store.folders) keys.push_back(source_key(folder));
+
+  std::map<std::string, uint8_t> fresh;
+  std::bitset<256> used;
+  for (const std::string& key : keys) {
+    auto old = store.banks.find(key);
+    if (old == store.banks.end() || used[old->second] || fresh.contains(key)) continue;
+    fresh[key] = old->second;
+    used[old->second] = true;
+  }
+  // A key that appears twice (two folders with the same lossy text) takes one number.
+  for (const std::string& key : keys) {
+    if (fresh.contains(key)) continue;
+    for (int n = 0; n < kBanks; ++n) {
+      if (used[std::size_t(n)]) continue;
+      fresh[key] = uint8_t(n);
+      used[std::size_t(n)] = true;
+      break;
+    }
+  }
+  const bool changed = fresh != store.banks;
+  store.banks = std::move(fresh);
+  return changed;
+}
+
+std::optional<std::string> store_text(const Store& store) {
+  JsonValue doc = JsonValue::object();
+  JsonValue& folders = doc.add("folders", JsonValue::array());
+  for (const std::filesystem::path& folder : store.folders) {
+    folders.push(JsonValue::from_string(folder.native()));
+  }
+  JsonValue& banks = doc.add("banks", JsonValue::object());
+  for (const auto& [key, n] : store.banks) banks.add(key, JsonValue::from_uint(n));
+  return pretty_json(doc);
+}
+
+std::error_code write_at(const std::filesystem::path& path, const Store& store) {
+  std::optional<std::string> text = store_text(store);
+  if (!text) return std::make_error_code(std::errc::illegal_byte_sequence);
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return ec;
+  // A crash mid-write must not lose the folder list: the text replaces the file by rename.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text->data());
+  return varne::replace_file(path, std::span(bytes, text->size()), varne::FileMode::exactly(0600));
+}
+
+void save(const Store& store) {
+  std::optional<std::filesystem::path> file = store_path();
+  if (!file) return;
+  if (std::error_code ec = write_at(*file, store)) {
+    std::fprintf(stderr, "dobrix: could not save kit folders: %s\n", ec.message().c_str());
+  }
+}
+
+std::size_t add(const std::filesystem::path& folder) {
+  Store store = load_store();
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::canonical(folder, ec);
+  if (ec) path = folder;
+  for (std::size_t i = 0; i < store.folders.size(); ++i) {
+    if (store.folders[i] == path) return i;
+  }
+  store.folders.push_back(path);
+  reconcile(store);
+  save(store);
+  (void)cache(true);
+  return store.folders.size() - 1;
+}
+
+void remove(std::size_t index) {
+  Store store = load_store();
+  if (index >= store.folders.size()) return;
+  store.banks.erase(source_key(store.folders[index]));
+  store.folders.erase(store.folders.begin() + std::ptrdiff_t(index));
+  reconcile(store);
+  save(store);
+  (void)cache(true);
+}
+
+void commit_bank(std::size_t index, uint8_t n) {
+  Store store = load_store();
+  if (index >= store.folders.size()) return;
+  const std::string key = source_key(store.folders[index]);
+  std::optional<std::string> holder;
+  for (const auto& [k, v] : store.banks) {
+    if (k != key && v == n) {
+      holder = k;
+      break;
+    }
+  }
+  store.banks[key] = n;
+  if (holder) {
+    store.banks.erase(*holder);
+    std::bitset<256> held;
+    for (const auto& [k, v] : store.banks) held[v] = true;
+    for (int free = 0; free < kBanks; ++free) {
+      if (!held[std::size_t(free)]) {
+        store.banks[*holder] = uint8_t(free);
+        break;
+      }
+    }
+  }
+  save(store);
+  (void)cache(true);
+}
+
+}  // namespace dobrix::kits
