@@ -117,7 +117,9 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
       stats_.voice_samples += len;
       const float mp = mpe_p[v.channel & 0x0Fu];
       for (std::size_t i = 0; i < len && v.active; ++i) {
-        const Stereo x = v.tick(sound, in, macros, sample_rate, tempo, mp);
+        const Stereo x = reference_path
+                             ? v.tick_reference(sound, in, macros, sample_rate, tempo, mp)
+                             : v.tick(sound, in, macros, sample_rate, tempo, mp);
         acc_l[i] += x[0];
         acc_r[i] += x[1];
         if (!muted) {

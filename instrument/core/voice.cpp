@@ -275,6 +275,19 @@ void Voice::snap_smooth(const Sound& sound) {
 Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
                    std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
                    float mpe_pressure) {
+  return tick_impl<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure);
+}
+
+Stereo Voice::tick_reference(const Sound& sound, const ModInputs& inputs,
+                             std::span<const float, kKitMacros> kit_macros, float sr,
+                             float tempo_bpm, float mpe_pressure) {
+  return tick_impl<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure);
+}
+
+template <bool Fast>
+Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
+                        std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
+                        float mpe_pressure) {
   if (!active) return {0.0f, 0.0f};
 
   // Amplitude envelope and where a reversed one stands.

@@ -108,8 +108,18 @@ struct Voice {
   Stereo tick(const Sound& sound, const ModInputs& inputs,
               std::span<const float, kKitMacros> kit_macros, float sample_rate, float tempo_bpm,
               float mpe_pressure);
+  // The same sample computed plainly, without any of the caches and shortcuts of `tick`; the
+  // two give the same bits, and tests and benchmarks hold `tick` to that.
+  Stereo tick_reference(const Sound& sound, const ModInputs& inputs,
+                        std::span<const float, kKitMacros> kit_macros, float sample_rate,
+                        float tempo_bpm, float mpe_pressure);
 
  private:
+  template <bool Fast>
+  Stereo tick_impl(const Sound& sound, const ModInputs& inputs,
+                   std::span<const float, kKitMacros> kit_macros, float sample_rate,
+                   float tempo_bpm, float mpe_pressure);
+
   // Smoothing coefficient, cached for the rate it was computed at.
   float k_rate_ = -1.0f;
   float k_ = 0.0f;
