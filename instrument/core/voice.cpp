@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "instrument/core/tables.h"
 
@@ -272,6 +273,18 @@ void Voice::snap_smooth(const Sound& sound) {
   std::copy(std::begin(acc.amount), std::end(acc.amount), amount_off.begin());
 }
 
+void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
+  const std::array<int32_t, 4> f{adsr.attack, adsr.decay, adsr.sustain, adsr.release};
+  if (f == fields && std::memcmp(offs.data(), offsets.data(), sizeof offsets) == 0 &&
+      sr == sample_rate)
+    return;
+  fields = f;
+  offsets = offs;
+  sample_rate = sr;
+  params = env_params(adsr, offs);
+  times = env_times(params, sr);
+}
+
 Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
                    std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
                    float mpe_pressure) {
@@ -291,16 +304,30 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
   if (!active) return {0.0f, 0.0f};
 
   // Amplitude envelope and where a reversed one stands.
-  const EnvParams amp_params = env_params(sound.amp, amp_off);
-  const float amp = amp_env.advance(amp_params, sr);
-  amp_env.gate_rule(gate);
-  const ReverseClock clock = reverse_clock(amp_env, amp_params, sr);
+  float amp;
+  ReverseClock clock;
+  if constexpr (Fast) {
+    amp_cache_.update(sound.amp, amp_off, sr);
+    amp = amp_env.advance_times(amp_cache_.times, sr);
+    amp_env.gate_rule(gate);
+    clock = reverse_clock(amp_env, amp_cache_.params, sr);
+  } else {
+    const EnvParams amp_params = env_params(sound.amp, amp_off);
+    amp = amp_env.advance(amp_params, sr);
+    amp_env.gate_rule(gate);
+    clock = reverse_clock(amp_env, amp_params, sr);
+  }
 
   std::array<float, kEnvs> env_out{};
   for (std::size_t e = 0; e < kEnvs; ++e) {
-    const EnvParams p = env_params(sound.env[e], {env_attack_off[e], env_decay_off[e],
-                                                  env_sustain_off[e], env_release_off[e]});
-    env_out[e] = envs[e].advance(p, sr);
+    const std::array<float, 4> offs{env_attack_off[e], env_decay_off[e], env_sustain_off[e],
+                                    env_release_off[e]};
+    if constexpr (Fast) {
+      env_cache_[e].update(sound.env[e], offs, sr);
+      env_out[e] = envs[e].advance_times(env_cache_[e].times, sr);
+    } else {
+      env_out[e] = envs[e].advance(env_params(sound.env[e], offs), sr);
+    }
     envs[e].gate_rule(gate);
   }
 

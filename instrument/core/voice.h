@@ -120,6 +120,20 @@ struct Voice {
                    std::span<const float, kKitMacros> kit_macros, float sample_rate,
                    float tempo_bpm, float mpe_pressure);
 
+  // An envelope's settings and derived times with the exact inputs they came from: the stage
+  // fields, the offsets (compared bit for bit) and the rate.
+  struct EnvCache {
+    std::array<int32_t, 4> fields{-1, -1, -1, -1};
+    std::array<float, 4> offsets{};
+    float sample_rate = -1.0f;
+    EnvParams params{};
+    EnvTimes times{};
+
+    void update(const Adsr& adsr, const std::array<float, 4>& offs, float sr);
+  };
+  EnvCache amp_cache_;
+  std::array<EnvCache, kEnvs> env_cache_{};
+
   // Smoothing coefficient, cached for the rate it was computed at.
   float k_rate_ = -1.0f;
   float k_ = 0.0f;
