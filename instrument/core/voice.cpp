@@ -287,20 +287,20 @@ void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs,
 
 Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
                    std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
-                   float mpe_pressure) {
-  return tick_impl<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure);
+                   float mpe_pressure, const ActiveSlots* slots) {
+  return tick_impl<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots);
 }
 
 Stereo Voice::tick_reference(const Sound& sound, const ModInputs& inputs,
                              std::span<const float, kKitMacros> kit_macros, float sr,
                              float tempo_bpm, float mpe_pressure) {
-  return tick_impl<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure);
+  return tick_impl<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, nullptr);
 }
 
 template <bool Fast>
 Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
                         std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
-                        float mpe_pressure) {
+                        float mpe_pressure, const ActiveSlots* slots) {
   if (!active) return {0.0f, 0.0f};
 
   // Amplitude envelope and where a reversed one stands.
@@ -342,9 +342,14 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
   }
 
   std::array<float, kLfos> lfo_out{};
-  for (std::size_t l = 0; l < kLfos; ++l)
-    lfo_out[l] = lfos[l].step(
-        sound.lfo[l], {lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]}, sr, tempo_bpm);
+  for (std::size_t l = 0; l < kLfos; ++l) {
+    const LfoOffsets offs{lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]};
+    if constexpr (Fast) {
+      lfo_out[l] = lfos[l].step(sound.lfo[l], offs, sr, tempo_bpm, lfo_rate_cache_[l]);
+    } else {
+      lfo_out[l] = lfos[l].step(sound.lfo[l], offs, sr, tempo_bpm);
+    }
+  }
 
   ModSources src;
   src.velocity = velocity;
@@ -362,7 +367,11 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
   src.osc = osc_out;
   src.kit_macros = kit_macros;
   ModAccum acc;
-  run_mod_slots(acc, sound, src, amount_off);
+  if (Fast && slots) {
+    run_mod_slots(acc, sound, src, amount_off, *slots);
+  } else {
+    run_mod_slots(acc, sound, src, amount_off);
+  }
   // These act from the next sample.
   for (std::size_t l = 0; l < kLfos; ++l) {
     lfo_rate_off[l] = acc.lfo_rate[l];
@@ -391,7 +400,21 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
     const Osc& osc = sound.osc[i];
     const FmRow& row = sound.fm[i];
     const float pitch = float(osc.semitones) + float(osc.cents) / 100.0f + acc.pitch[i];
-    float inc = 440.0f * std::exp2((pitch + 48.0f - 69.0f) / 12.0f) * inst_pitch[i] / sr;
+    float inc;
+    if constexpr (Fast) {
+      IncCache& c = inc_cache_[i];
+      std::array<uint32_t, 3> key;
+      std::memcpy(&key[0], &pitch, 4);
+      std::memcpy(&key[1], &inst_pitch[i], 4);
+      std::memcpy(&key[2], &sr, 4);
+      if (key != c.key) {
+        c.key = key;
+        c.inc = 440.0f * std::exp2((pitch + 48.0f - 69.0f) / 12.0f) * inst_pitch[i] / sr;
+      }
+      inc = c.inc;
+    } else {
+      inc = 440.0f * std::exp2((pitch + 48.0f - 69.0f) / 12.0f) * inst_pitch[i] / sr;
+    }
 
     float lin = 0.0f;
     float ex = 0.0f;

@@ -105,9 +105,11 @@ struct Voice {
   void snap_smooth(const Sound& sound);
 
   // One sample. `kit_macros` are the 16 kit macro values, 0..1.
+  // `slots`, when given, lists the sound's slots that can act (see `active_mod_slots`), so the
+  // others are not visited.
   Stereo tick(const Sound& sound, const ModInputs& inputs,
               std::span<const float, kKitMacros> kit_macros, float sample_rate, float tempo_bpm,
-              float mpe_pressure);
+              float mpe_pressure, const ActiveSlots* slots = nullptr);
   // The same sample computed plainly, without any of the caches and shortcuts of `tick`; the
   // two give the same bits, and tests and benchmarks hold `tick` to that.
   Stereo tick_reference(const Sound& sound, const ModInputs& inputs,
@@ -118,7 +120,7 @@ struct Voice {
   template <bool Fast>
   Stereo tick_impl(const Sound& sound, const ModInputs& inputs,
                    std::span<const float, kKitMacros> kit_macros, float sample_rate,
-                   float tempo_bpm, float mpe_pressure);
+                   float tempo_bpm, float mpe_pressure, const ActiveSlots* slots);
 
   // An envelope's settings and derived times with the exact inputs they came from: the stage
   // fields, the offsets (compared bit for bit) and the rate.
@@ -131,6 +133,14 @@ struct Voice {
 
     void update(const Adsr& adsr, const std::array<float, 4>& offs, float sr);
   };
+  // An oscillator's base increment with the exact pitch, instability factor and rate it came
+  // from (compared bit for bit).
+  struct IncCache {
+    std::array<uint32_t, 3> key{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    float inc = 0.0f;
+  };
+  std::array<IncCache, kOscs> inc_cache_{};
+  std::array<LfoState::RateCache, kLfos> lfo_rate_cache_{};
   EnvCache amp_cache_;
   std::array<EnvCache, kEnvs> env_cache_{};
 
