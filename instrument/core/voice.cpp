@@ -26,6 +26,13 @@ void glide(float& x, float target, float k) { x += k * (target - x); }
 // 2^x, exact and free at 0, where nearly every modulation offset sits.
 float exp2_or_one(float x) { return x == 0.0f ? 1.0f : std::exp2(x); }
 
+// The bits of a float, the key of the caches: equal bits give equal results.
+uint32_t bits_of(float x) {
+  uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
 uint32_t nonzero(uint32_t seed) { return seed == 0 ? 1u : seed; }
 
 // Seconds a mirrored release needs to climb from its end (0.0008) to x, R being the release
@@ -403,10 +410,7 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
     float inc;
     if constexpr (Fast) {
       IncCache& c = inc_cache_[i];
-      std::array<uint32_t, 3> key;
-      std::memcpy(&key[0], &pitch, 4);
-      std::memcpy(&key[1], &inst_pitch[i], 4);
-      std::memcpy(&key[2], &sr, 4);
+      const std::array<uint32_t, 3> key{bits_of(pitch), bits_of(inst_pitch[i]), bits_of(sr)};
       if (key != c.key) {
         c.key = key;
         c.inc = 440.0f * std::exp2((pitch + 48.0f - 69.0f) / 12.0f) * inst_pitch[i] / sr;
@@ -511,7 +515,18 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
   // Amplitude stage.
   glide(smooth_level, clampf(float(sound.level) + acc.amp_level, 0.0f, 127.0f), k);
   glide(smooth_amp_pan, clampf(float(sound.pan) + acc.amp_pan, -63.0f, 63.0f), k);
-  const float lg = level_gain(clampf(smooth_level, 0.0f, 127.0f));
+  const float level = clampf(smooth_level, 0.0f, 127.0f);
+  float lg;
+  if constexpr (Fast) {
+    const uint32_t key = bits_of(level);
+    if (key != level_key_) {
+      level_key_ = key;
+      level_gain_ = level_gain(level);
+    }
+    lg = level_gain_;
+  } else {
+    lg = level_gain(level);
+  }
 
   if (glide_left != 0 && glide_len != 0) {
     const float t = 1.0f - float(glide_left) / float(glide_len);
@@ -530,8 +545,21 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
   const float p = clampf(smooth_amp_pan / 63.0f, -1.0f, 1.0f);
   const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;
   // cos 0 and sin 0 are exactly 1 and 0: the centred case needs no trigonometry.
-  const float cs = angle == 0.0f ? 1.0f : std::cos(angle);
-  const float sn = angle == 0.0f ? 0.0f : std::sin(angle);
+  float cs;
+  float sn;
+  if constexpr (Fast) {
+    const uint32_t key = bits_of(angle);
+    if (key != angle_key_) {
+      angle_key_ = key;
+      pan_cos_ = angle == 0.0f ? 1.0f : std::cos(angle);
+      pan_sin_ = angle == 0.0f ? 0.0f : std::sin(angle);
+    }
+    cs = pan_cos_;
+    sn = pan_sin_;
+  } else {
+    cs = angle == 0.0f ? 1.0f : std::cos(angle);
+    sn = angle == 0.0f ? 0.0f : std::sin(angle);
+  }
   float l;
   float r;
   if (p > 0.0f) {

@@ -141,6 +141,12 @@ struct Voice {
   };
   std::array<IncCache, kOscs> inc_cache_{};
   std::array<LfoState::RateCache, kLfos> lfo_rate_cache_{};
+  // Level gain and pan-law factors with the exact bits of the level and angle they came from.
+  uint32_t level_key_ = 0xFFFFFFFFu;
+  float level_gain_ = 0.0f;
+  uint32_t angle_key_ = 0xFFFFFFFFu;
+  float pan_cos_ = 1.0f;
+  float pan_sin_ = 0.0f;
   EnvCache amp_cache_;
   std::array<EnvCache, kEnvs> env_cache_{};
 
