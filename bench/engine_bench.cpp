@@ -34,6 +34,7 @@ struct Figures {
   uint64_t voice_samples = 0;
   std::size_t peak_voices = 0;
   double worst_block = 0.0;  // CPU time over the block's own duration
+  double worst_at = 0.0;     // where that block began, in seconds
   uint64_t sum = 0;
 
   double rtf() const { return cpu > 0.0 ? audio / cpu : 0.0; }
@@ -50,14 +51,28 @@ Figures run(const Scenario& sc, std::size_t block, bool reference) {
   auto e = std::make_unique<Engine>(kRate);
   e->reference_path = reference;
   Figures f;
+  // The render calls of one host block are summed: a block split at events is still one block
+  // for the host.
   double start = 0.0;
+  double in_block = 0.0;
+  std::size_t pos = 0;
   const double t0 = thread_seconds();
   const Played p = play(*e, sc, block, [&](bool before, std::size_t len) {
     const double now = thread_seconds();
     if (before) {
       start = now;
-    } else {
-      f.worst_block = std::max(f.worst_block, (now - start) * double(kRate) / double(len));
+      return;
+    }
+    in_block += now - start;
+    pos += len;
+    if (pos % block == 0 || pos == sc.frames) {
+      const std::size_t frames = pos % block == 0 ? block : pos % block;
+      const double load = in_block * double(kRate) / double(frames);
+      if (load > f.worst_block) {
+        f.worst_block = load;
+        f.worst_at = double(pos - frames) / double(kRate);
+      }
+      in_block = 0.0;
     }
   });
   f.cpu = thread_seconds() - t0;
@@ -71,9 +86,9 @@ Figures run(const Scenario& sc, std::size_t block, bool reference) {
 void print(const char* name, const char* path, const Figures& f) {
   std::printf(
       "%-8s %-9s audio %6.2f s  cpu %7.3f s  rtf %7.2f  %7.1f ns/voice-sample  voices mean %5.1f "
-      "peak %3zu  worst block %.3f  checksum %016llx\n",
+      "peak %3zu  worst block %.3f at %.3f s  checksum %016llx\n",
       name, path, f.audio, f.cpu, f.rtf(), f.ns_per_voice_sample(), f.mean_voices(), f.peak_voices,
-      f.worst_block, static_cast<unsigned long long>(f.sum));
+      f.worst_block, f.worst_at, static_cast<unsigned long long>(f.sum));
 }
 
 // Renders one scenario the optimised way, and with `vs` the reference way too; false when the

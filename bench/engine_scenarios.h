@@ -209,8 +209,8 @@ inline std::size_t active_voices(const Engine& e) {
   return n;
 }
 
-// Plays `sc` into blocks of at most `block` frames (cut at events), calling `per_block(pos, len)`
-// around each render with `before` true then false.
+// Plays `sc` into host blocks of `block` frames, each rendered in pieces split at its events;
+// `timer(before, len)` runs around each render call.
 template <typename Timer>
 Played play(Engine& e, const Scenario& sc, std::size_t block, Timer&& timer) {
   Played out{std::vector<float>(sc.frames), std::vector<float>(sc.frames), 0};
@@ -221,7 +221,8 @@ Played play(Engine& e, const Scenario& sc, std::size_t block, Timer&& timer) {
   for (std::size_t pos = 0; pos < sc.frames;) {
     while (next < sc.events.size() && sc.events[next].frame <= pos)
       apply(e, kit, sc.events[next++]);
-    std::size_t end = std::min(pos + block, sc.frames);
+    // Host blocks of `block` frames, split where an event falls inside one.
+    std::size_t end = std::min((pos / block + 1) * block, sc.frames);
     if (next < sc.events.size()) end = std::min(end, sc.events[next].frame);
     const std::span<float> l(out.left.data() + pos, end - pos);
     const std::span<float> r(out.right.data() + pos, end - pos);
