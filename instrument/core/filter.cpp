@@ -32,6 +32,10 @@ SvfOut svf_step(Svf& svf, FilterState::Cache* c, std::size_t i, float x, float c
 }
 
 float drive_gain(float d) { return 1.0f + 2.2f * std::pow(d, 0.75f); }
+// How far the drive reaches into the output character stage, 0 below 0.2.
+float drive_amount(float d) { return maxf((d - 0.2f) / 0.8f, 0.0f); }
+float res_q(float r) { return 22.0f * r * r + 0.5f; }
+float res_zeta(float q) { return minf(1.0f / (2.0f * maxf(q, 0.5f)), 1.0f); }
 
 }  // namespace
 
@@ -92,18 +96,31 @@ float FilterState::kernel_with(Cache* c, FilterKind k, float x, float cutoff, fl
   const float r = clampf(res / 127.0f, 0.0f, 1.0f);
   const float d = clampf(drive / 127.0f, 0.0f, 1.0f);
   float gain;
+  float n;
+  float q;
+  float zeta;
   if (c) {
     if (!(d == c->d)) {
       c->d = d;
       c->drive_gain = drive_gain(d);
+      c->drive_n = drive_amount(d);
     }
     gain = c->drive_gain;
+    n = c->drive_n;
+    if (!(r == c->r)) {
+      c->r = r;
+      c->q = res_q(r);
+      c->zeta = res_zeta(c->q);
+    }
+    q = c->q;
+    zeta = c->zeta;
   } else {
     gain = drive_gain(d);
+    n = drive_amount(d);
+    q = res_q(r);
+    zeta = res_zeta(q);
   }
   const float xd = sat(gain * x);
-  const float q = 22.0f * r * r + 0.5f;
-  const float zeta = minf(1.0f / (2.0f * maxf(q, 0.5f)), 1.0f);
 
   float y = 0.0f;
   switch (k) {
@@ -123,7 +140,7 @@ float FilterState::kernel_with(Cache* c, FilterKind k, float x, float cutoff, fl
     case FilterKind::Hp24: {
       // Two stages whose q pair makes one 4th-order response with overall damping zeta.
       float q1, q2;
-      if (c && zeta == c->zeta) {
+      if (c && zeta == c->pair_zeta) {
         q1 = c->q1;
         q2 = c->q2;
       } else {
@@ -131,7 +148,7 @@ float FilterState::kernel_with(Cache* c, FilterKind k, float x, float cutoff, fl
         q1 = 1.0f / (2.0f * maxf(std::cos(kPi / 4.0f - beta), 0.001f));
         q2 = 1.0f / (2.0f * maxf(std::cos(kPi / 4.0f + beta), 0.001f));
         if (c) {
-          c->zeta = zeta;
+          c->pair_zeta = zeta;
           c->q1 = q1;
           c->q2 = q2;
         }
@@ -161,7 +178,6 @@ float FilterState::kernel_with(Cache* c, FilterKind k, float x, float cutoff, fl
       break;
   }
 
-  const float n = maxf((d - 0.2f) / 0.8f, 0.0f);
   if (n > 0.0f) y = drive_state.process(y, xd, n, k, cutoff, sr, seed);
   return y;
 }

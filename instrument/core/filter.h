@@ -20,9 +20,13 @@ struct FilterState {
   // value is reused only while every input is the same to the bit, so output never changes.
   struct Cache {
     std::array<SvfCoeffs, 2> svf{};
-    float d = -1.0f;  // drive 0..1 and the input gain it gives
+    float d = -1.0f;  // drive 0..1, the input gain and the character amount it gives
     float drive_gain = 0.0f;
-    float zeta = -1.0f;  // damping and the two stage q of the 4th-order kinds
+    float drive_n = 0.0f;
+    float r = -1.0f;  // resonance 0..1, its q and damping
+    float q = 0.0f;
+    float zeta = 0.0f;
+    float pair_zeta = -1.0f;  // damping and the two stage q of the 4th-order kinds
     float q1 = 0.0f;
     float q2 = 0.0f;
     float tan_fc = -1.0f;  // warped cutoff of the other kinds
