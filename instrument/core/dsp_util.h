@@ -51,8 +51,9 @@ inline float minf(float a, float b) { return std::fmin(a, b); }
 // Clamp that keeps a NaN as NaN (so that a fault shows rather than hides) and stays defined when
 // lo > hi: the lower bound first, then the upper one wins.
 inline float clampf(float x, float lo, float hi) {
-  if (std::isnan(x)) return x;
-  float y = x < lo ? lo : x;
+  // Both comparisons are false for a NaN, which therefore passes through; written without a
+  // separate NaN test so that it compiles to a branch-free max and min.
+  const float y = x < lo ? lo : x;
   return y > hi ? hi : y;
 }
 

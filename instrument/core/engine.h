@@ -151,6 +151,9 @@ class Engine {
   Voice& slot(int s, int k) { return slots[std::size_t(s * kSlotsPerSound + k)]; }
   const Voice& slot(int s, int k) const { return slots[std::size_t(s * kSlotsPerSound + k)]; }
 
+  // Renders through the plain per-sample path the optimised one is checked against.
+  bool reference_path = false;
+
   std::array<Voice, kSlotCount> slots{};
   uint32_t trigger_counter = 1;  // incremented before use, wrapping: the first stamp is 2
   float sample_rate = 1.0f;

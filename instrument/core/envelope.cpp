@@ -33,11 +33,20 @@ EnvParams env_params(const Adsr& adsr, const std::array<float, 4>& offsets) {
 
 float sustain_level(int32_t sustain) { return clampf(float(sustain) / 127.0f, 0.0f, 1.0f); }
 
+EnvTimes env_times(const EnvParams& params, float sr) {
+  return {stage_seconds(params[0], sr), stage_seconds(params[1], sr), sustain_level(params[2]),
+          stage_seconds(params[3], sr)};
+}
+
 float EnvState::advance(const EnvParams& params, float sr) {
-  const float a = stage_seconds(params[0], sr);
-  const float d = stage_seconds(params[1], sr);
-  const float s = sustain_level(params[2]);
-  const float r = stage_seconds(params[3], sr);
+  return advance_times(env_times(params, sr), sr);
+}
+
+float EnvState::advance_times(const EnvTimes& times, float sr) {
+  const float a = times.attack;
+  const float d = times.decay;
+  const float s = times.sustain;
+  const float r = times.release;
 
   if (!reversed) {
     switch (stage) {

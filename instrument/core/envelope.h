@@ -21,6 +21,16 @@ EnvParams env_params(const Adsr& adsr, const std::array<float, 4>& offsets);
 // The sustain level of a sustain setting, 0 to 1.
 float sustain_level(int32_t sustain);
 
+// What `EnvState::advance` derives from its settings: attack, decay and release in seconds (at
+// least one sample) and the sustain level.
+struct EnvTimes {
+  float attack = 0.0f;
+  float decay = 0.0f;
+  float sustain = 0.0f;
+  float release = 0.0f;
+};
+EnvTimes env_times(const EnvParams& params, float sample_rate);
+
 struct EnvState {
   enum Stage : uint8_t { Idle = 0, Attack = 1, Decay = 2, Sustain = 3, Release = 4 };
 
@@ -30,6 +40,8 @@ struct EnvState {
 
   // One sample; returns the level after the step, clamped to 0..1.
   float advance(const EnvParams& params, float sample_rate);
+  // The same step from settings already derived with `env_times`.
+  float advance_times(const EnvTimes& times, float sample_rate);
 
   // Starts the envelope at a trigger; `sustain` is the setting with its offset applied.
   void open(bool reversed_run, int32_t sustain);

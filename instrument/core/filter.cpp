@@ -15,6 +15,28 @@ bool oversampled(FilterKind k) {
          k == FilterKind::Lppg;
 }
 
+// tan(pi fc / sr), from the cache while fc and sr are unchanged.
+float warped(FilterState::Cache* c, float fc, float sr) {
+  if (!c) return std::tan(kPi * fc / sr);
+  if (!(fc == c->tan_fc && sr == c->tan_sr)) {
+    c->tan_fc = fc;
+    c->tan_sr = sr;
+    c->tan_g = std::tan(kPi * fc / sr);
+  }
+  return c->tan_g;
+}
+
+SvfOut svf_step(Svf& svf, FilterState::Cache* c, std::size_t i, float x, float cutoff, float q,
+                float sr) {
+  return c ? svf.process(x, cutoff, q, sr, c->svf[i]) : svf.process(x, cutoff, q, sr);
+}
+
+float drive_gain(float d) { return 1.0f + 2.2f * std::pow(d, 0.75f); }
+// How far the drive reaches into the output character stage, 0 below 0.2.
+float drive_amount(float d) { return maxf((d - 0.2f) / 0.8f, 0.0f); }
+float res_q(float r) { return 22.0f * r * r + 0.5f; }
+float res_zeta(float q) { return minf(1.0f / (2.0f * maxf(q, 0.5f)), 1.0f); }
+
 }  // namespace
 
 float filter_limit(FilterKind kind) {
@@ -33,6 +55,20 @@ void FilterState::reset() {
 }
 
 float FilterState::process(FilterKind k, float x, float cutoff, float res, float drive, float sr) {
+  return run(nullptr, k, x, cutoff, res, drive, sr);
+}
+
+float FilterState::process_cached(FilterKind k, float x, float cutoff, float res, float drive,
+                                  float sr) {
+  return run(&cache_, k, x, cutoff, res, drive, sr);
+}
+
+float FilterState::kernel(FilterKind k, float x, float cutoff, float res, float drive, float sr) {
+  return kernel_with(nullptr, k, x, cutoff, res, drive, sr);
+}
+
+float FilterState::run(Cache* c, FilterKind k, float x, float cutoff, float res, float drive,
+                       float sr) {
   if (k != kind) {
     // Kinds read their states differently: start the new one from silence.
     reset();
@@ -41,11 +77,11 @@ float FilterState::process(FilterKind k, float x, float cutoff, float res, float
   float y;
   if (oversampled(k)) {
     // 2x oversampling with the input held: these kinds are nonlinear inside their loop.
-    const float y1 = kernel(k, x, cutoff, res, drive, 2.0f * sr);
-    const float y2 = kernel(k, x, cutoff, res, drive, 2.0f * sr);
+    const float y1 = kernel_with(c, k, x, cutoff, res, drive, 2.0f * sr);
+    const float y2 = kernel_with(c, k, x, cutoff, res, drive, 2.0f * sr);
     y = 0.5f * (y1 + y2);
   } else {
-    y = kernel(k, x, cutoff, res, drive, sr);
+    y = kernel_with(c, k, x, cutoff, res, drive, sr);
   }
   if (!std::isfinite(y)) {
     reset();
@@ -55,50 +91,85 @@ float FilterState::process(FilterKind k, float x, float cutoff, float res, float
   return clampf(y, -limit, limit);
 }
 
-float FilterState::kernel(FilterKind k, float x, float cutoff, float res, float drive, float sr) {
+float FilterState::kernel_with(Cache* c, FilterKind k, float x, float cutoff, float res,
+                               float drive, float sr) {
   const float r = clampf(res / 127.0f, 0.0f, 1.0f);
   const float d = clampf(drive / 127.0f, 0.0f, 1.0f);
-  const float xd = sat((1.0f + 2.2f * std::pow(d, 0.75f)) * x);
-  const float q = 22.0f * r * r + 0.5f;
-  const float zeta = minf(1.0f / (2.0f * maxf(q, 0.5f)), 1.0f);
+  float gain;
+  float n;
+  float q;
+  float zeta;
+  if (c) {
+    if (!(d == c->d)) {
+      c->d = d;
+      c->drive_gain = drive_gain(d);
+      c->drive_n = drive_amount(d);
+    }
+    gain = c->drive_gain;
+    n = c->drive_n;
+    if (!(r == c->r)) {
+      c->r = r;
+      c->q = res_q(r);
+      c->zeta = res_zeta(c->q);
+    }
+    q = c->q;
+    zeta = c->zeta;
+  } else {
+    gain = drive_gain(d);
+    n = drive_amount(d);
+    q = res_q(r);
+    zeta = res_zeta(q);
+  }
+  const float xd = sat(gain * x);
 
   float y = 0.0f;
   switch (k) {
     case FilterKind::Lp12:
-      y = svf[0].process(xd, cutoff, q, sr).low;
+      y = svf_step(svf[0], c, 0, xd, cutoff, q, sr).low;
       break;
     case FilterKind::Hp12:
-      y = svf[0].process(xd, cutoff, q, sr).high;
+      y = svf_step(svf[0], c, 0, xd, cutoff, q, sr).high;
       break;
     case FilterKind::Bp12:
-      y = svf[0].process(xd, cutoff, q, sr).band;
+      y = svf_step(svf[0], c, 0, xd, cutoff, q, sr).band;
       break;
     case FilterKind::Nc12:
-      y = svf[0].process(xd, cutoff, q, sr).notch;
+      y = svf_step(svf[0], c, 0, xd, cutoff, q, sr).notch;
       break;
     case FilterKind::Lp24:
     case FilterKind::Hp24: {
       // Two stages whose q pair makes one 4th-order response with overall damping zeta.
-      const float beta = std::acos(zeta) / 2.0f;
-      const float q1 = 1.0f / (2.0f * maxf(std::cos(kPi / 4.0f - beta), 0.001f));
-      const float q2 = 1.0f / (2.0f * maxf(std::cos(kPi / 4.0f + beta), 0.001f));
+      float q1, q2;
+      if (c && zeta == c->pair_zeta) {
+        q1 = c->q1;
+        q2 = c->q2;
+      } else {
+        const float beta = std::acos(zeta) / 2.0f;
+        q1 = 1.0f / (2.0f * maxf(std::cos(kPi / 4.0f - beta), 0.001f));
+        q2 = 1.0f / (2.0f * maxf(std::cos(kPi / 4.0f + beta), 0.001f));
+        if (c) {
+          c->pair_zeta = zeta;
+          c->q1 = q1;
+          c->q2 = q2;
+        }
+      }
       const bool low = k == FilterKind::Lp24;
-      const SvfOut s1 = svf[0].process(xd, cutoff, q1, sr);
-      const SvfOut s2 = svf[1].process(low ? s1.low : s1.high, cutoff, q2, sr);
+      const SvfOut s1 = svf_step(svf[0], c, 0, xd, cutoff, q1, sr);
+      const SvfOut s2 = svf_step(svf[1], c, 1, low ? s1.low : s1.high, cutoff, q2, sr);
       y = low ? s2.low : s2.high;
       break;
     }
     case FilterKind::Lpac:
-      y = lpac(xd, cutoff, r, sr);
+      y = lpac(c, xd, cutoff, r, sr);
       break;
     case FilterKind::Lpob:
-      y = lpob(xd, cutoff, r, sr);
+      y = lpob(c, xd, cutoff, r, sr);
       break;
     case FilterKind::Lpms:
-      y = lpms(xd, cutoff, r, sr);
+      y = lpms(c, xd, cutoff, r, sr);
       break;
     case FilterKind::Lppg:
-      y = lppg(xd, cutoff, r, sr);
+      y = lppg(c, xd, cutoff, r, sr);
       break;
     case FilterKind::CmbPos:
     case FilterKind::CmbNeg:
@@ -107,16 +178,15 @@ float FilterState::kernel(FilterKind k, float x, float cutoff, float res, float 
       break;
   }
 
-  const float n = maxf((d - 0.2f) / 0.8f, 0.0f);
   if (n > 0.0f) y = drive_state.process(y, xd, n, k, cutoff, sr, seed);
   return y;
 }
 
 // Four-stage diode ladder, each stage a trapezoidal one-pole coupled to its neighbours, solved
 // exactly for the current sample (no unit delay in the feedback).
-float FilterState::lpac(float x, float cutoff, float r, float sr) {
+float FilterState::lpac(Cache* c, float x, float cutoff, float r, float sr) {
   const float fc = clampf(kSqrt2 * cutoff, 15.0f, 0.45f * sr);
-  const float g = std::tan(kPi * fc / sr);
+  const float g = warped(c, fc, sr);
   const float fl = clampf(cutoff, 20.0f, 20000.0f);
   // Resonance fades below about 100 Hz.
   const float k = 20.0f * r * r * fl / std::sqrt(fl * fl + 10000.0f);
@@ -163,14 +233,14 @@ float FilterState::lpac(float x, float cutoff, float r, float sr) {
 
 // State-variable low-pass whose damping rises with the band-pass swing, so that it can run into
 // self-oscillation near full resonance and still stay bounded.
-float FilterState::lpob(float x, float cutoff, float r, float sr) {
+float FilterState::lpob(Cache* c, float x, float cutoff, float r, float sr) {
   float kappa = 2.0f / std::pow(24.0f, minf(r, 0.92f) / 0.92f);
   if (r > 0.92f) kappa -= 0.12f * (r - 0.92f) / 0.08f;
   const float a = maxf(std::fabs(last) - 0.35f, 0.0f);
   kappa += 1.2f * a / (a + 0.4f);
   kappa = clampf(kappa, -0.08f, 2.5f);
 
-  const float g = std::tan(kPi * clampf(cutoff, 15.0f, 0.45f * sr) / sr);
+  const float g = warped(c, clampf(cutoff, 15.0f, 0.45f * sr), sr);
   const float den = 1.0f + g * (g + kappa);
   float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
   if (!(std::fabs(den) < 1e-6f)) {
@@ -185,13 +255,13 @@ float FilterState::lpob(float x, float cutoff, float r, float sr) {
 
 // Two-state filter whose resonance is limited by a diode pair, solved through the Wright omega
 // function.
-float FilterState::lpms(float x, float cutoff, float r, float sr) {
+float FilterState::lpms(Cache* c, float x, float cutoff, float r, float sr) {
   float rho = r <= 0.85f ? 2.0f - 2.0f / std::pow(100.0f, r / 0.85f)
                          : 1.98f + 0.234452f * (r - 0.85f) / 0.15f;
   rho = minf(rho, 3.5f);
 
   const float fc = maxf(clampf(cutoff, 20.0f, 0.45f * sr), 15.0f);
-  const float g = std::tan(kPi * fc / sr);
+  const float g = warped(c, fc, sr);
   float& p0 = ladder[0];
   float& p1 = ladder[1];
   constexpr float is = 0.00032495163f;  // ln is = -8.0318346
@@ -249,8 +319,8 @@ float FilterState::lpms(float x, float cutoff, float r, float sr) {
 
 // Four-pole ladder with global feedback, the feedback solved for the current sample and softened
 // by the last output's level.
-float FilterState::lppg(float x, float cutoff, float r, float sr) {
-  const float g = std::tan(kPi * clampf(cutoff, 15.0f, 0.45f * sr) / sr);
+float FilterState::lppg(Cache* c, float x, float cutoff, float r, float sr) {
+  const float g = warped(c, clampf(cutoff, 15.0f, 0.45f * sr), sr);
   const float gs = g / (1.0f + g);
   const float k = 4.05f * r * r / (1.0f + 0.35f * last * last);
   float& s1 = ladder[0];

@@ -16,6 +16,24 @@
 namespace dobrix {
 
 struct FilterState {
+  // Derived values of the optimised path, each with the exact inputs it was computed from; a
+  // value is reused only while every input is the same to the bit, so output never changes.
+  struct Cache {
+    std::array<SvfCoeffs, 2> svf{};
+    float d = -1.0f;  // drive 0..1, the input gain and the character amount it gives
+    float drive_gain = 0.0f;
+    float drive_n = 0.0f;
+    float r = -1.0f;  // resonance 0..1, its q and damping
+    float q = 0.0f;
+    float zeta = 0.0f;
+    float pair_zeta = -1.0f;  // damping and the two stage q of the 4th-order kinds
+    float q1 = 0.0f;
+    float q2 = 0.0f;
+    float tan_fc = -1.0f;  // warped cutoff of the other kinds
+    float tan_sr = -1.0f;
+    float tan_g = 0.0f;
+  };
+
   std::optional<Comb> comb;  // absent until first sized
   std::array<Svf, 2> svf{};  // the first also serves Lpob
   // Stage states of Lpac and Lppg; the first two are the two states of Lpms.
@@ -32,15 +50,24 @@ struct FilterState {
   // One sample of `kind` (a change of kind resets first). `cutoff` in hertz, `res` and `drive`
   // 0..127. A non-finite result resets the filter and gives 0.
   float process(FilterKind k, float x, float cutoff, float res, float drive, float sample_rate);
+  // The same result, reusing `cache` where its inputs are unchanged.
+  float process_cached(FilterKind k, float x, float cutoff, float res, float drive,
+                       float sample_rate);
 
   // One step of `k` at `sample_rate`, without oversampling, checks or output clamp.
   float kernel(FilterKind k, float x, float cutoff, float res, float drive, float sample_rate);
 
  private:
-  float lpac(float x, float cutoff, float r, float sr);
-  float lpob(float x, float cutoff, float r, float sr);
-  float lpms(float x, float cutoff, float r, float sr);
-  float lppg(float x, float cutoff, float r, float sr);
+  Cache cache_;
+
+  // `c` null computes everything afresh.
+  float run(Cache* c, FilterKind k, float x, float cutoff, float res, float drive, float sr);
+  float kernel_with(Cache* c, FilterKind k, float x, float cutoff, float res, float drive,
+                    float sr);
+  float lpac(Cache* c, float x, float cutoff, float r, float sr);
+  float lpob(Cache* c, float x, float cutoff, float r, float sr);
+  float lpms(Cache* c, float x, float cutoff, float r, float sr);
+  float lppg(Cache* c, float x, float cutoff, float r, float sr);
 };
 
 // The largest output magnitude `process` gives for a kind.

@@ -1,6 +1,7 @@
 #include "instrument/core/lfo.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "instrument/core/value_maps.h"
 
@@ -13,9 +14,30 @@ float beats_per_second(float tempo_bpm) {
   return (std::isfinite(tempo_bpm) && tempo_bpm > 1.0f) ? tempo_bpm / 60.0f : 2.0f;
 }
 
+float free_rate_hz(float setting, LfoState::RateCache* cache) {
+  if (!cache) return rate_hz(setting);
+  uint32_t bits;
+  std::memcpy(&bits, &setting, sizeof bits);
+  if (bits != cache->rate_bits) {
+    cache->rate_bits = bits;
+    cache->hz = rate_hz(setting);
+  }
+  return cache->hz;
+}
+
 }  // namespace
 
 float LfoState::step(const Lfo& lfo, const LfoOffsets& offsets, float sr, float tempo_bpm) {
+  return step_with(lfo, offsets, sr, tempo_bpm, nullptr);
+}
+
+float LfoState::step(const Lfo& lfo, const LfoOffsets& offsets, float sr, float tempo_bpm,
+                     RateCache& cache) {
+  return step_with(lfo, offsets, sr, tempo_bpm, &cache);
+}
+
+float LfoState::step_with(const Lfo& lfo, const LfoOffsets& offsets, float sr, float tempo_bpm,
+                          RateCache* cache) {
   const float rate = float(lfo.rate) + offsets.rate;
   const float humanise = clampf(float(lfo.humanise) + offsets.humanise, 0.0f, 127.0f);
 
@@ -27,7 +49,7 @@ float LfoState::step(const Lfo& lfo, const LfoOffsets& offsets, float sr, float 
   }
 
   const float f = lfo.sync ? beats_per_second(tempo_bpm) / division_quarters(lfo.division)
-                           : rate_hz(clampf(rate, 0.0f, 127.0f));
+                           : free_rate_hz(clampf(rate, 0.0f, 127.0f), cache);
   const float inc = clampf(f * m / sr, -0.5f, 0.5f);
 
   const float old = phase;

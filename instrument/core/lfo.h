@@ -29,11 +29,24 @@ struct LfoState {
   // One sample of `lfo`; returns the LFO's value (the shape value times the depth factor).
   float step(const Lfo& lfo, const LfoOffsets& offsets, float sample_rate, float tempo_bpm);
 
+  // The free-running rate in hertz of a clamped rate setting, kept for the setting's exact bits.
+  struct RateCache {
+    uint32_t rate_bits = 0xFFFFFFFFu;  // a NaN no clamped setting gives
+    float hz = 0.0f;
+  };
+  // The same step, taking the rate from `cache` while its setting is unchanged.
+  float step(const Lfo& lfo, const LfoOffsets& offsets, float sample_rate, float tempo_bpm,
+             RateCache& cache);
+
   // At a trigger: a resetting LFO starts a new cycle from phase 0; every LFO reseeds from the
   // voice's random state and its own index.
   void restart(const Lfo& lfo, uint32_t voice_rng, uint32_t index);
 
   bool operator==(const LfoState&) const = default;
+
+ private:
+  float step_with(const Lfo& lfo, const LfoOffsets& offsets, float sample_rate, float tempo_bpm,
+                  RateCache* cache);
 };
 
 }  // namespace dobrix

@@ -138,21 +138,48 @@ float mod_source_value(const ModSlot& slot, const Sound& sound, const ModSources
   return 0.0f;
 }
 
+namespace {
+
+bool slot_acts(const ModSlot& slot, std::size_t k) {
+  if (slot.dest.kind == ModDestKind::Off || slot.source.kind == ModSourceKind::Off) return false;
+  return !(slot.dest.kind == ModDestKind::ModAmount && slot.dest.index == k);
+}
+
+void run_slot(ModAccum& accum, SlotAmounts& next, const Sound& sound, const ModSources& sources,
+              const SlotAmounts& amount_offsets, std::size_t k) {
+  const ModSlot& slot = sound.mods[k];
+  const float s = mod_source_value(slot, sound, sources);
+  const float amount = clampf(float(slot.amount) + amount_offsets[k], -127.0f, 127.0f) / 127.0f;
+  const bool from_envelope =
+      slot.source.kind == ModSourceKind::Env || slot.source.kind == ModSourceKind::AmpEnv;
+  apply_dest(accum, next, slot.dest, from_envelope, s * amount);
+}
+
+}  // namespace
+
+ActiveSlots active_mod_slots(const Sound& sound) {
+  ActiveSlots a;
+  for (std::size_t k = 0; k < kModSlots; ++k)
+    if (slot_acts(sound.mods[k], k)) a.index[a.count++] = uint8_t(k);
+  return a;
+}
+
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets) {
   accum = ModAccum{};
   // Amount targets act from the next sample: this sample reads the old offsets only.
   SlotAmounts next{};
-  for (std::size_t k = 0; k < kModSlots; ++k) {
-    const ModSlot& slot = sound.mods[k];
-    if (slot.dest.kind == ModDestKind::Off || slot.source.kind == ModSourceKind::Off) continue;
-    if (slot.dest.kind == ModDestKind::ModAmount && slot.dest.index == k) continue;
-    const float s = mod_source_value(slot, sound, sources);
-    const float amount = clampf(float(slot.amount) + amount_offsets[k], -127.0f, 127.0f) / 127.0f;
-    const bool from_envelope =
-        slot.source.kind == ModSourceKind::Env || slot.source.kind == ModSourceKind::AmpEnv;
-    apply_dest(accum, next, slot.dest, from_envelope, s * amount);
-  }
+  for (std::size_t k = 0; k < kModSlots; ++k)
+    if (slot_acts(sound.mods[k], k)) run_slot(accum, next, sound, sources, amount_offsets, k);
+  std::copy(next.begin(), next.end(), accum.amount);
+}
+
+void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
+                   const SlotAmounts& amount_offsets, const ActiveSlots& active) {
+  accum = ModAccum{};
+  SlotAmounts next{};
+  for (std::size_t i = 0; i < active.count; ++i)
+    run_slot(accum, next, sound, sources, amount_offsets, active.index[i]);
   std::copy(next.begin(), next.end(), accum.amount);
 }
 

@@ -72,10 +72,21 @@ struct ModSources {
 // The value a slot reads from its source; indexes out of range read 0.
 float mod_source_value(const ModSlot& slot, const Sound& sound, const ModSources& sources);
 
+// The slots of a sound that can act, in slot order: source and target set, and not aimed at its
+// own amount. Skipping the others leaves every sum as the full walk makes it.
+struct ActiveSlots {
+  std::array<uint8_t, kModSlots> index{};
+  uint8_t count = 0;
+};
+ActiveSlots active_mod_slots(const Sound& sound);
+
 // Evaluates the 32 slots of `sound` into `accum` (cleared first). `amount_offsets` are the slot
 // amount offsets of the previous sample and must not be `accum.amount`; the new ones end in
 // `accum.amount`.
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets);
+// The same over the listed slots only; `active` must be `active_mod_slots(sound)`.
+void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
+                   const SlotAmounts& amount_offsets, const ActiveSlots& active);
 
 }  // namespace dobrix

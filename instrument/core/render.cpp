@@ -106,6 +106,9 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
   for (std::size_t s = 0; s < kSounds; ++s) {
     const Sound& sound = kit.sounds[s];
     const bool muted = kit.mixer.mute[s];
+    // The kit is only read during a render call, so this holds for all of its sub-blocks; it is
+    // cheap enough to take again per sub-block, which keeps the renderer free of extra state.
+    const ActiveSlots active = active_mod_slots(sound);
     std::fill_n(acc_l.begin(), len, 0.0f);
     std::fill_n(acc_r.begin(), len, 0.0f);
     int newest = -1;
@@ -117,7 +120,9 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
       stats_.voice_samples += len;
       const float mp = mpe_p[v.channel & 0x0Fu];
       for (std::size_t i = 0; i < len && v.active; ++i) {
-        const Stereo x = v.tick(sound, in, macros, sample_rate, tempo, mp);
+        const Stereo x = reference_path
+                             ? v.tick_reference(sound, in, macros, sample_rate, tempo, mp)
+                             : v.tick(sound, in, macros, sample_rate, tempo, mp, &active);
         acc_l[i] += x[0];
         acc_r[i] += x[1];
         if (!muted) {

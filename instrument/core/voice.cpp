@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "instrument/core/tables.h"
 
@@ -24,6 +25,13 @@ void glide(float& x, float target, float k) { x += k * (target - x); }
 
 // 2^x, exact and free at 0, where nearly every modulation offset sits.
 float exp2_or_one(float x) { return x == 0.0f ? 1.0f : std::exp2(x); }
+
+// The bits of a float, the key of the caches: equal bits give equal results.
+uint32_t bits_of(float x) {
+  uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
 
 uint32_t nonzero(uint32_t seed) { return seed == 0 ? 1u : seed; }
 
@@ -272,22 +280,61 @@ void Voice::snap_smooth(const Sound& sound) {
   std::copy(std::begin(acc.amount), std::end(acc.amount), amount_off.begin());
 }
 
+void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
+  const std::array<int32_t, 4> f{adsr.attack, adsr.decay, adsr.sustain, adsr.release};
+  if (f == fields && std::memcmp(offs.data(), offsets.data(), sizeof offsets) == 0 &&
+      sr == sample_rate)
+    return;
+  fields = f;
+  offsets = offs;
+  sample_rate = sr;
+  params = env_params(adsr, offs);
+  times = env_times(params, sr);
+}
+
 Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
                    std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
-                   float mpe_pressure) {
+                   float mpe_pressure, const ActiveSlots* slots) {
+  return tick_impl<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots);
+}
+
+Stereo Voice::tick_reference(const Sound& sound, const ModInputs& inputs,
+                             std::span<const float, kKitMacros> kit_macros, float sr,
+                             float tempo_bpm, float mpe_pressure) {
+  return tick_impl<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, nullptr);
+}
+
+template <bool Fast>
+Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
+                        std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
+                        float mpe_pressure, const ActiveSlots* slots) {
   if (!active) return {0.0f, 0.0f};
 
   // Amplitude envelope and where a reversed one stands.
-  const EnvParams amp_params = env_params(sound.amp, amp_off);
-  const float amp = amp_env.advance(amp_params, sr);
-  amp_env.gate_rule(gate);
-  const ReverseClock clock = reverse_clock(amp_env, amp_params, sr);
+  float amp;
+  ReverseClock clock;
+  if constexpr (Fast) {
+    amp_cache_.update(sound.amp, amp_off, sr);
+    amp = amp_env.advance_times(amp_cache_.times, sr);
+    amp_env.gate_rule(gate);
+    clock = reverse_clock(amp_env, amp_cache_.params, sr);
+  } else {
+    const EnvParams amp_params = env_params(sound.amp, amp_off);
+    amp = amp_env.advance(amp_params, sr);
+    amp_env.gate_rule(gate);
+    clock = reverse_clock(amp_env, amp_params, sr);
+  }
 
   std::array<float, kEnvs> env_out{};
   for (std::size_t e = 0; e < kEnvs; ++e) {
-    const EnvParams p = env_params(sound.env[e], {env_attack_off[e], env_decay_off[e],
-                                                  env_sustain_off[e], env_release_off[e]});
-    env_out[e] = envs[e].advance(p, sr);
+    const std::array<float, 4> offs{env_attack_off[e], env_decay_off[e], env_sustain_off[e],
+                                    env_release_off[e]};
+    if constexpr (Fast) {
+      env_cache_[e].update(sound.env[e], offs, sr);
+      env_out[e] = envs[e].advance_times(env_cache_[e].times, sr);
+    } else {
+      env_out[e] = envs[e].advance(env_params(sound.env[e], offs), sr);
+    }
     envs[e].gate_rule(gate);
   }
 
@@ -302,9 +349,14 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   }
 
   std::array<float, kLfos> lfo_out{};
-  for (std::size_t l = 0; l < kLfos; ++l)
-    lfo_out[l] = lfos[l].step(
-        sound.lfo[l], {lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]}, sr, tempo_bpm);
+  for (std::size_t l = 0; l < kLfos; ++l) {
+    const LfoOffsets offs{lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]};
+    if constexpr (Fast) {
+      lfo_out[l] = lfos[l].step(sound.lfo[l], offs, sr, tempo_bpm, lfo_rate_cache_[l]);
+    } else {
+      lfo_out[l] = lfos[l].step(sound.lfo[l], offs, sr, tempo_bpm);
+    }
+  }
 
   ModSources src;
   src.velocity = velocity;
@@ -322,7 +374,11 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   src.osc = osc_out;
   src.kit_macros = kit_macros;
   ModAccum acc;
-  run_mod_slots(acc, sound, src, amount_off);
+  if (Fast && slots) {
+    run_mod_slots(acc, sound, src, amount_off, *slots);
+  } else {
+    run_mod_slots(acc, sound, src, amount_off);
+  }
   // These act from the next sample.
   for (std::size_t l = 0; l < kLfos; ++l) {
     lfo_rate_off[l] = acc.lfo_rate[l];
@@ -351,7 +407,18 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
     const Osc& osc = sound.osc[i];
     const FmRow& row = sound.fm[i];
     const float pitch = float(osc.semitones) + float(osc.cents) / 100.0f + acc.pitch[i];
-    float inc = 440.0f * std::exp2((pitch + 48.0f - 69.0f) / 12.0f) * inst_pitch[i] / sr;
+    float inc;
+    if constexpr (Fast) {
+      IncCache& c = inc_cache_[i];
+      const std::array<uint32_t, 3> key{bits_of(pitch), bits_of(inst_pitch[i]), bits_of(sr)};
+      if (key != c.key) {
+        c.key = key;
+        c.inc = 440.0f * std::exp2((pitch + 48.0f - 69.0f) / 12.0f) * inst_pitch[i] / sr;
+      }
+      inc = c.inc;
+    } else {
+      inc = 440.0f * std::exp2((pitch + 48.0f - 69.0f) / 12.0f) * inst_pitch[i] / sr;
+    }
 
     float lin = 0.0f;
     float ex = 0.0f;
@@ -424,7 +491,11 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
     glide(smooth_res[f], clampf(float(flt.res) + acc.res[f] + inst_res[f], 0.0f, 127.0f), k);
     glide(smooth_drive[f], clampf(float(flt.drive) + acc.drive[f] + inst_drive[f], 0.0f, 127.0f),
           k);
-    y[f] = filters[f].process(flt.kind, input, cutoff, smooth_res[f], smooth_drive[f], sr);
+    if constexpr (Fast) {
+      y[f] = filters[f].process_cached(flt.kind, input, cutoff, smooth_res[f], smooth_drive[f], sr);
+    } else {
+      y[f] = filters[f].process(flt.kind, input, cutoff, smooth_res[f], smooth_drive[f], sr);
+    }
   }
   filter_out = y;
 
@@ -444,7 +515,18 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   // Amplitude stage.
   glide(smooth_level, clampf(float(sound.level) + acc.amp_level, 0.0f, 127.0f), k);
   glide(smooth_amp_pan, clampf(float(sound.pan) + acc.amp_pan, -63.0f, 63.0f), k);
-  const float lg = level_gain(clampf(smooth_level, 0.0f, 127.0f));
+  const float level = clampf(smooth_level, 0.0f, 127.0f);
+  float lg;
+  if constexpr (Fast) {
+    const uint32_t key = bits_of(level);
+    if (key != level_key_) {
+      level_key_ = key;
+      level_gain_ = level_gain(level);
+    }
+    lg = level_gain_;
+  } else {
+    lg = level_gain(level);
+  }
 
   if (glide_left != 0 && glide_len != 0) {
     const float t = 1.0f - float(glide_left) / float(glide_len);
@@ -463,8 +545,21 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   const float p = clampf(smooth_amp_pan / 63.0f, -1.0f, 1.0f);
   const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;
   // cos 0 and sin 0 are exactly 1 and 0: the centred case needs no trigonometry.
-  const float cs = angle == 0.0f ? 1.0f : std::cos(angle);
-  const float sn = angle == 0.0f ? 0.0f : std::sin(angle);
+  float cs;
+  float sn;
+  if constexpr (Fast) {
+    const uint32_t key = bits_of(angle);
+    if (key != angle_key_) {
+      angle_key_ = key;
+      pan_cos_ = angle == 0.0f ? 1.0f : std::cos(angle);
+      pan_sin_ = angle == 0.0f ? 0.0f : std::sin(angle);
+    }
+    cs = pan_cos_;
+    sn = pan_sin_;
+  } else {
+    cs = angle == 0.0f ? 1.0f : std::cos(angle);
+    sn = angle == 0.0f ? 0.0f : std::sin(angle);
+  }
   float l;
   float r;
   if (p > 0.0f) {

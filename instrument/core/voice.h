@@ -105,11 +105,51 @@ struct Voice {
   void snap_smooth(const Sound& sound);
 
   // One sample. `kit_macros` are the 16 kit macro values, 0..1.
+  // `slots`, when given, lists the sound's slots that can act (see `active_mod_slots`), so the
+  // others are not visited.
   Stereo tick(const Sound& sound, const ModInputs& inputs,
               std::span<const float, kKitMacros> kit_macros, float sample_rate, float tempo_bpm,
-              float mpe_pressure);
+              float mpe_pressure, const ActiveSlots* slots = nullptr);
+  // The same sample computed plainly, without any of the caches and shortcuts of `tick`; the
+  // two give the same bits, and tests and benchmarks hold `tick` to that.
+  Stereo tick_reference(const Sound& sound, const ModInputs& inputs,
+                        std::span<const float, kKitMacros> kit_macros, float sample_rate,
+                        float tempo_bpm, float mpe_pressure);
 
  private:
+  template <bool Fast>
+  Stereo tick_impl(const Sound& sound, const ModInputs& inputs,
+                   std::span<const float, kKitMacros> kit_macros, float sample_rate,
+                   float tempo_bpm, float mpe_pressure, const ActiveSlots* slots);
+
+  // An envelope's settings and derived times with the exact inputs they came from: the stage
+  // fields, the offsets (compared bit for bit) and the rate.
+  struct EnvCache {
+    std::array<int32_t, 4> fields{-1, -1, -1, -1};
+    std::array<float, 4> offsets{};
+    float sample_rate = -1.0f;
+    EnvParams params{};
+    EnvTimes times{};
+
+    void update(const Adsr& adsr, const std::array<float, 4>& offs, float sr);
+  };
+  // An oscillator's base increment with the exact pitch, instability factor and rate it came
+  // from (compared bit for bit).
+  struct IncCache {
+    std::array<uint32_t, 3> key{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    float inc = 0.0f;
+  };
+  std::array<IncCache, kOscs> inc_cache_{};
+  std::array<LfoState::RateCache, kLfos> lfo_rate_cache_{};
+  // Level gain and pan-law factors with the exact bits of the level and angle they came from.
+  uint32_t level_key_ = 0xFFFFFFFFu;
+  float level_gain_ = 0.0f;
+  uint32_t angle_key_ = 0xFFFFFFFFu;
+  float pan_cos_ = 1.0f;
+  float pan_sin_ = 0.0f;
+  EnvCache amp_cache_;
+  std::array<EnvCache, kEnvs> env_cache_{};
+
   // Smoothing coefficient, cached for the rate it was computed at.
   float k_rate_ = -1.0f;
   float k_ = 0.0f;

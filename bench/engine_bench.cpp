@@ -1,0 +1,208 @@
+// Times the whole engine through its public interface on fixed performances and prints, per
+// scenario, the real-time factor, the cost per active voice-sample, the voice counts, the worst
+// block and a checksum of the output.
+//
+//   engine_bench [--scenario full|busy|sweep|all] [--seconds S] [--blocks 1,64,256,8192]
+//                [--vs-reference]
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/engine_scenarios.h"
+#include "framework/core/denormal_guard.h"
+
+namespace {
+
+using namespace dobrix;
+using namespace dobrix::bench;
+
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+struct Figures {
+  double audio = 0.0;
+  double cpu = 0.0;
+  uint64_t voice_samples = 0;
+  std::size_t peak_voices = 0;
+  double worst_block = 0.0;  // CPU time over the block's own duration
+  double worst_at = 0.0;     // where that block began, in seconds
+  uint64_t sum = 0;
+
+  double rtf() const { return cpu > 0.0 ? audio / cpu : 0.0; }
+  double ns_per_voice_sample() const {
+    return voice_samples ? cpu * 1e9 / double(voice_samples) : 0.0;
+  }
+  double mean_voices() const {
+    return audio > 0.0 ? double(voice_samples) / (audio * double(kRate)) : 0.0;
+  }
+};
+
+Figures run(const Scenario& sc, std::size_t block, bool reference) {
+  varne::DenormalGuard ftz;
+  auto e = std::make_unique<Engine>(kRate);
+  e->reference_path = reference;
+  Figures f;
+  // The render calls of one host block are summed: a block split at events is still one block
+  // for the host.
+  double start = 0.0;
+  double in_block = 0.0;
+  std::size_t pos = 0;
+  const double t0 = thread_seconds();
+  const Played p = play(*e, sc, block, [&](bool before, std::size_t len) {
+    const double now = thread_seconds();
+    if (before) {
+      start = now;
+      return;
+    }
+    in_block += now - start;
+    pos += len;
+    if (pos % block == 0 || pos == sc.frames) {
+      const std::size_t frames = pos % block == 0 ? block : pos % block;
+      const double load = in_block * double(kRate) / double(frames);
+      if (load > f.worst_block) {
+        f.worst_block = load;
+        f.worst_at = double(pos - frames) / double(kRate);
+      }
+      in_block = 0.0;
+    }
+  });
+  f.cpu = thread_seconds() - t0;
+  f.audio = double(sc.frames) / double(kRate);
+  f.voice_samples = e->stats().voice_samples;
+  f.peak_voices = p.peak_voices;
+  f.sum = checksum(p);
+  return f;
+}
+
+void print(const char* name, const char* path, const Figures& f) {
+  std::printf(
+      "%-8s %-9s audio %6.2f s  cpu %7.3f s  rtf %7.2f  %7.1f ns/voice-sample  voices mean %5.1f "
+      "peak %3zu  worst block %.3f at %.3f s  checksum %016llx\n",
+      name, path, f.audio, f.cpu, f.rtf(), f.ns_per_voice_sample(), f.mean_voices(), f.peak_voices,
+      f.worst_block, f.worst_at, static_cast<unsigned long long>(f.sum));
+}
+
+// Renders one scenario the optimised way, and with `vs` the reference way too; false when the
+// checksums differ.
+bool scenario(const Scenario& sc, bool vs) {
+  const Figures fast = run(sc, 256, false);
+  print(sc.name.c_str(), "optimised", fast);
+  if (!vs) return true;
+  const Figures ref = run(sc, 256, true);
+  print(sc.name.c_str(), "reference", ref);
+  const bool same = fast.sum == ref.sum;
+  std::printf("%-8s speed-up %.2fx over the reference path, checksums %s\n", sc.name.c_str(),
+              ref.cpu / fast.cpu, same ? "equal" : "DIFFER");
+  return same;
+}
+
+bool sweep(double seconds, bool vs) {
+  static const char* const kWaveNames[kWaves] = {"sin",  "sqr", "saw", "tri", "white",
+                                                 "pink", "wav", "phy", "phx"};
+  static const char* const kKindNames[kFilterKinds] = {"lp24", "lp12", "hp24", "hp12",
+                                                       "bp12", "nc12", "lpac", "lpob",
+                                                       "lpms", "lppg", "cmb+", "cmb-"};
+  bool ok = true;
+  std::printf("sweep: ns per voice-sample%s (rows wave, columns filter kind / drive)\n",
+              vs ? ", optimised/reference" : "");
+  std::printf("%-6s", "");
+  for (int k = 0; k < kFilterKinds; ++k)
+    for (int d = 0; d < 2; ++d) std::printf(" %5s/%c", kKindNames[k], d ? 'D' : '-');
+  std::printf("\n");
+  for (int w = 0; w < kWaves; ++w) {
+    std::printf("%-6s", kWaveNames[w]);
+    for (int k = 0; k < kFilterKinds; ++k) {
+      for (int d = 0; d < 2; ++d) {
+        const Scenario sc = sweep_cell(Wave(w), FilterKind(k), d != 0, seconds);
+        const Figures fast = run(sc, 256, false);
+        if (vs) {
+          const Figures ref = run(sc, 256, true);
+          ok = ok && fast.sum == ref.sum;
+          std::printf(" %3.0f/%3.0f%c", fast.ns_per_voice_sample(), ref.ns_per_voice_sample(),
+                      fast.sum == ref.sum ? ' ' : '!');
+        } else {
+          std::printf(" %7.1f", fast.ns_per_voice_sample());
+        }
+      }
+    }
+    std::printf("\n");
+  }
+  if (vs) std::printf("sweep    checksums %s\n", ok ? "equal" : "DIFFER");
+  return ok;
+}
+
+std::vector<std::size_t> parse_list(const char* s) {
+  std::vector<std::size_t> out;
+  while (*s) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(s, &end, 10);
+    if (end == s) break;
+    if (v > 0) out.push_back(v);
+    s = *end == ',' ? end + 1 : end;
+  }
+  return out;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: engine_bench [--scenario full|busy|sweep|all] [--seconds S] "
+               "[--blocks N,N,...] [--vs-reference]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string which = "all";
+  double seconds = 0.0;  // 0: each scenario's own length
+  std::vector<std::size_t> blocks;
+  bool vs = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--scenario" && i + 1 < argc) {
+      which = argv[++i];
+    } else if (a == "--seconds" && i + 1 < argc) {
+      seconds = std::atof(argv[++i]);
+    } else if (a == "--blocks" && i + 1 < argc) {
+      blocks = parse_list(argv[++i]);
+      if (blocks.empty()) return usage();
+    } else if (a == "--vs-reference") {
+      vs = true;
+    } else {
+      return usage();
+    }
+  }
+  if (which != "all" && which != "full" && which != "busy" && which != "sweep") return usage();
+
+  if (!blocks.empty()) {
+    const Scenario sc = busy_scenario(seconds > 0.0 ? seconds : 20.0);
+    bool ok = true;
+    for (std::size_t b : blocks) {
+      const Figures fast = run(sc, b, false);
+      const Figures ref = run(sc, b, true);
+      const bool same = fast.sum == ref.sum;
+      ok = ok && same;
+      std::printf("busy  block %5zu  optimised %016llx  reference %016llx  %s\n", b,
+                  static_cast<unsigned long long>(fast.sum),
+                  static_cast<unsigned long long>(ref.sum), same ? "equal" : "DIFFER");
+    }
+    return ok ? 0 : 1;
+  }
+
+  bool ok = true;
+  if (which == "all" || which == "full")
+    ok = scenario(full_scenario(seconds > 0.0 ? seconds : 10.0), vs) && ok;
+  if (which == "all" || which == "busy")
+    ok = scenario(busy_scenario(seconds > 0.0 ? seconds : 20.0), vs) && ok;
+  if (which == "all" || which == "sweep") ok = sweep(seconds > 0.0 ? seconds : 1.0, vs) && ok;
+  return ok ? 0 : 1;
+}

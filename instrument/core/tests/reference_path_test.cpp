@@ -1,0 +1,65 @@
+// The optimised renderer against the plain per-sample one: the same samples, bit for bit, and no
+// allocation while rendering the heaviest load.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "bench/engine_scenarios.h"
+#include "framework/core/denormal_guard.h"
+#include "testing/alloc_counter.h"
+
+namespace dobrix {
+namespace {
+
+bench::Played render(const bench::Scenario& sc, bool reference) {
+  varne::DenormalGuard ftz;
+  auto e = std::make_unique<Engine>(bench::kRate);
+  e->reference_path = reference;
+  return bench::play(*e, sc, 256, [](bool, std::size_t) {});
+}
+
+// Compares bits, so that a NaN or a signed zero that differs is caught too.
+void expect_same_bits(const bench::Played& a, const bench::Played& b, const std::string& what) {
+  ASSERT_EQ(a.left.size(), b.left.size());
+  for (std::size_t i = 0; i < a.left.size(); ++i) {
+    const float x[2] = {a.left[i], a.right[i]};
+    const float y[2] = {b.left[i], b.right[i]};
+    ASSERT_EQ(std::memcmp(x, y, sizeof x), 0)
+        << what << ": frame " << i << " optimised " << x[0] << "," << x[1] << " reference " << y[0]
+        << "," << y[1];
+  }
+}
+
+TEST(ReferencePath, OptimisedRenderEqualsReferenceBitForBit) {
+  const bench::Scenario cases[] = {bench::busy_scenario(2.0), bench::unstable_scenario(2.0)};
+  for (const bench::Scenario& sc : cases) {
+    const bench::Played fast = render(sc, false);
+    const bench::Played ref = render(sc, true);
+    expect_same_bits(fast, ref, sc.name);
+    // A render of silence would pass trivially.
+    float peak = 0.0f;
+    for (float x : ref.left) peak = std::max(peak, std::fabs(x));
+    EXPECT_GT(peak, 0.01f) << sc.name;
+  }
+}
+
+TEST(ReferencePath, FullLoadAllocatesNothingAfterTheFirstBlock) {
+  varne::DenormalGuard ftz;
+  const bench::Scenario sc = bench::full_scenario(2.0);
+  auto e = std::make_unique<Engine>(bench::kRate);
+  testing::AllocCounter counter;
+  std::size_t blocks = 0;
+  std::size_t after_first = 0;
+  bench::play(*e, sc, 256, [&](bool before, std::size_t) {
+    if (before && blocks++ == 1) after_first = counter.count();
+    if (!before && blocks > 1) {
+      EXPECT_EQ(counter.count(), after_first) << "block " << blocks;
+    }
+  });
+  EXPECT_GT(blocks, 2u);
+}
+
+}  // namespace
+}  // namespace dobrix
