@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace dobrix::varne_standalone {
 
@@ -241,11 +243,16 @@ class RtDevice : public AudioDevice {
                      ErrorCallback error) {
     std::unique_ptr<RtAudio> rt;
     std::optional<unsigned> index;
-    try {
-      rt = open_rtaudio(api_);
-      index = current_index(*rt);
-    } catch (const RtAudioError& e) {
-      return StreamResult::failure(e.getMessage());
+    // A busy JACK server can fail a client's probe now and then, which lists no devices at all:
+    // look a few times before calling the device gone.
+    for (int attempt = 0; attempt < 3 && !index; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      try {
+        rt = open_rtaudio(api_);
+        index = current_index(*rt);
+      } catch (const RtAudioError& e) {
+        return StreamResult::failure(e.getMessage());
+      }
     }
     if (!index) return StreamResult::failure("the device '" + info_.name + "' is gone");
     auto stream = std::make_unique<RtStream>(std::move(rt), std::move(out), std::move(in),

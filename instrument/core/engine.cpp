@@ -230,13 +230,7 @@ void Engine::seed_voice_lfos(const Patch& kit, int s, int k) {
     if (states) {
       st = (*states)[l];
     } else {
-      const float u1 = st.seed.next_u();
-      const float u2 = st.seed.next_u();
-      st.phase = u1;
-      st.hold = st.glide = st.output = 2.0f * u2 - 1.0f;
-      st.drift = 0.0f;
-      st.origin = 0.0f;
-      st.fresh = false;
+      st.start_random();
     }
     nv.lfo_rate_off[l] = offsets[l].rate;
     nv.lfo_humanise_off[l] = offsets[l].humanise;

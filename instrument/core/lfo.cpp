@@ -105,4 +105,14 @@ void LfoState::restart(const Lfo& lfo, uint32_t voice_rng, uint32_t index) {
   if (seed.state == 0) seed.state = 1;
 }
 
+void LfoState::start_random() {
+  const float u1 = seed.next_u();
+  const float u2 = seed.next_u();
+  phase = u1;
+  hold = glide = output = 2.0f * u2 - 1.0f;
+  drift = 0.0f;
+  origin = 0.0f;
+  fresh = false;
+}
+
 }  // namespace dobrix

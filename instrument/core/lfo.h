@@ -42,6 +42,9 @@ struct LfoState {
   // voice's random state and its own index.
   void restart(const Lfo& lfo, uint32_t voice_rng, uint32_t index);
 
+  // A free-running start: a random phase and a random held value, two draws from its own seed.
+  void start_random();
+
   bool operator==(const LfoState&) const = default;
 
  private:

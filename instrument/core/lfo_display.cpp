@@ -84,13 +84,7 @@ void Engine::lfo_display(const Patch& kit, std::size_t len) {
   } else {
     // Shown for the first time since the last change: start from random phases.
     for (LfoState& st : display_lfos) {
-      const float u1 = st.seed.next_u();
-      const float u2 = st.seed.next_u();
-      st.phase = u1;
-      st.hold = st.glide = st.output = 2.0f * u2 - 1.0f;
-      st.drift = 0.0f;
-      st.origin = 0.0f;
-      st.fresh = false;
+      st.start_random();
     }
     display_offsets = {};
     display_hz = {};
