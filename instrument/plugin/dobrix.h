@@ -148,9 +148,9 @@ class BasicDobrix {
   std::optional<std::uint64_t> snapshot_version() const { return dsp_->kit_changes; }
 
   void state_changed(DobrixParams& params) {
-    const bool current = dsp_->shared.generation() == dsp_->kit_generation;
-    const Patch read = current ? Patch() : dsp_->shared.read();
-    const Patch& kit = current ? dsp_->kit : read;
+    std::optional<Patch> fresh;
+    if (dsp_->shared.generation() != dsp_->kit_generation) fresh = dsp_->shared.read();
+    const Patch& kit = fresh ? *fresh : dsp_->kit;
     params.note_names.publish(kit);
     apply_kit_channel(kit.midi_channel);
   }
