@@ -31,17 +31,17 @@ Patch SharedPatch::read() const {
 
 // The old kit is swapped out under the lock and released after it, so that freeing its samples
 // never happens while others wait.
-void SharedPatch::store(Patch& kit) {
+uint64_t SharedPatch::store(Patch& kit) {
   std::unique_lock lock(inner_->kit_mutex);
   std::swap(inner_->kit, kit);
   // Raised after the kit is stored and before the lock is released: a reader that sees the new
   // generation and then takes the lock gets this kit or a newer one.
-  inner_->generation.fetch_add(1, std::memory_order_acq_rel);
+  return inner_->generation.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
-void SharedPatch::replace(Patch kit) {
+uint64_t SharedPatch::replace(Patch kit) {
   kit.clamp();
-  store(kit);
+  return store(kit);
 }
 
 bool SharedPatch::replace_from(uint64_t seen, Patch kit) {
@@ -53,9 +53,10 @@ bool SharedPatch::replace_from(uint64_t seen, Patch kit) {
   return true;
 }
 
-void SharedPatch::restore(Patch kit) {
-  replace(std::move(kit));
+uint64_t SharedPatch::restore(Patch kit) {
+  const uint64_t installed = replace(std::move(kit));
   inner_->restored.store(true, std::memory_order_release);
+  return installed;
 }
 
 void SharedPatch::cache_json() {

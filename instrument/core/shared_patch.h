@@ -36,13 +36,14 @@ class SharedPatch {
 
   // A copy of the current kit; samples are shared, nothing is allocated.
   Patch read() const;
-  // Clamps the kit outside the lock, stores it and raises the generation.
-  void replace(Patch kit);
+  // Clamps the kit outside the lock, stores it and raises the generation. Returns the generation
+  // this kit got: re-reading it later could see a newer writer's kit as this one.
+  uint64_t replace(Patch kit);
   // Stores the kit only if the generation is still `seen`; an edit loses against any kit that
   // arrived in between.
   bool replace_from(uint64_t seen, Patch kit);
-  // replace, then marks the kit as restored by the host.
-  void restore(Patch kit);
+  // replace, then marks the kit as restored by the host; returns the generation it installed.
+  uint64_t restore(Patch kit);
 
   // Brings the JSON cache up to date and hands the text to the publisher. Writes the JSON outside
   // every lock and stores nothing when the kit changed meanwhile.
@@ -66,7 +67,7 @@ class SharedPatch {
     std::atomic<bool> restored{false};
   };
 
-  void store(Patch& kit);
+  uint64_t store(Patch& kit);
 
   std::shared_ptr<Inner> inner_;
 };

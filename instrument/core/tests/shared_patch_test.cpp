@@ -73,8 +73,9 @@ TEST(SharedPatch, ReplaceFromLosesAgainstANewerKit) {
 TEST(SharedPatch, RestoredFlag) {
   SharedPatch holder(tagged_kit(0));
   EXPECT_FALSE(holder.was_restored());
-  holder.restore(tagged_kit(1));
+  EXPECT_EQ(holder.restore(tagged_kit(1)), 2u);
   EXPECT_TRUE(holder.was_restored());
+  EXPECT_EQ(holder.replace(tagged_kit(2)), 3u);
   EXPECT_TRUE(holder.was_restored());
   EXPECT_TRUE(holder.take_restored());
   EXPECT_FALSE(holder.was_restored());

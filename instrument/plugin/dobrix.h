@@ -1,0 +1,183 @@
+#pragma once
+
+// The instrument's plug-in logic: its state record, initialisation, state blobs and bus layout.
+// Generic over its engine so that tests can watch what the logic asks of it.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "framework/core/audio_buffer.h"
+#include "framework/core/bus_layout.h"
+#include "framework/core/editor.h"
+#include "framework/core/event_list.h"
+#include "framework/core/init_context.h"
+#include "framework/core/plugin_logic.h"
+#include "framework/core/process_context.h"
+#include "framework/core/reset_context.h"
+#include "framework/core/snapshot_slot.h"
+#include "framework/core/state_load_error.h"
+#include "instrument/core/engine.h"
+#include "instrument/core/patch.h"
+#include "instrument/core/shared_patch.h"
+#include "instrument/plugin/bank.h"
+#include "instrument/plugin/channel_filter.h"
+#include "instrument/plugin/plugin_editor.h"
+#include "instrument/ui/library/factory_kits.h"
+#include "instrument/ui/library/kit_cache.h"
+#include "instrument/ui/library/kit_catalog.h"
+
+namespace dobrix {
+
+// Frames one engine render call covers at most.
+inline constexpr std::size_t kScratchFrames = 8192;
+inline constexpr float kStartRate = 48000.0f;
+
+template <class EngineT>
+struct BasicDsp {
+  explicit BasicDsp(float rate) : engine(rate) {}
+
+  EngineT engine;
+  std::vector<double> seen_values;  // per parameter in host order, as processing last saw it
+  std::vector<float> left;
+  std::vector<float> right;
+  Patch kit;  // the audio thread's own copy
+  SharedPatch shared;
+  std::shared_ptr<const Catalog> catalog;
+  uint64_t kit_generation = 0;  // the shared generation `kit` stands for
+  uint64_t kit_changes = 0;     // moves whenever the audio copy adopts a new kit
+  uint64_t counted_generation = 0;
+  bool offline = false;
+  uint8_t midi_bank = 0;
+};
+
+template <class EngineT>
+class BasicDobrix {
+ public:
+  using Dsp = BasicDsp<EngineT>;
+
+  static std::unique_ptr<BasicDobrix> init(std::shared_ptr<DobrixParams> params,
+                                           varne::InitContext context) {
+    auto logic = std::unique_ptr<BasicDobrix>(new BasicDobrix());
+    SharedPatch& shared = params->patch;
+    if (context.snapshot) {
+      varne::SnapshotPublisher publisher(context.snapshot);
+      shared.set_json_publisher(
+          [publisher](SharedPatch::Bytes bytes) { publisher.publish(std::move(bytes)); });
+    }
+    Patch kit = shared.read();
+    if (PREFER_INTERNAL_CLOCK.load(std::memory_order_relaxed)) {
+      kit.clock_override = true;
+      shared.replace(kit);
+    }
+    params->note_names.publish(kit);
+    kits::ensure();
+    std::shared_ptr<const Catalog> catalog = kits::try_catalog().value_or(nullptr);
+    if (!catalog) catalog = Catalog::empty();
+    const uint64_t generation = shared.generation();
+
+    Dsp& dsp = logic->dsp_.emplace(kStartRate);
+    dsp.seen_values.reserve(params->entries.size());
+    for (const auto& e : params->entries) dsp.seen_values.push_back(e.param.plain());
+    dsp.left.assign(kScratchFrames, 0.0f);
+    dsp.right.assign(kScratchFrames, 0.0f);
+    dsp.kit = std::move(kit);
+    dsp.shared = shared;
+    dsp.catalog = std::move(catalog);
+    dsp.kit_generation = generation;
+    dsp.counted_generation = generation;
+    dsp.kit_changes = 1;
+    dsp.offline = false;
+    dsp.midi_bank = 0;
+    return logic;
+  }
+
+  void reset(const varne::ResetContext& context) {
+    dsp_->engine.set_sample_rate(float(context.sample_rate));
+    dsp_->engine.silence_all();
+    dsp_->offline = context.mode == varne::ProcessMode::Offline;
+  }
+
+  // Until per-block processing exists, the instrument is silent.
+  varne::ProcessStatus process(DobrixParams&, const varne::AudioBuffer& buffer,
+                               const varne::EventList&, varne::ProcessContext&) {
+    for (const std::span<float>& channel : buffer.outputs) {
+      const std::size_t end = std::min(channel.size(), buffer.offset + buffer.num_samples);
+      if (buffer.offset < end) {
+        std::fill(channel.begin() + std::ptrdiff_t(buffer.offset),
+                  channel.begin() + std::ptrdiff_t(end), 0.0f);
+      }
+    }
+    return varne::ProcessStatus::Normal;
+  }
+
+  varne::StateLoadResult load_state(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return std::nullopt;
+    // The kit already came with the envelope's persist blob.
+    if (dsp_->shared.was_restored()) return std::nullopt;
+    std::optional<Patch> kit = Patch::from_json(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!kit) return varne::StateLoadError::malformed("dobrix patch");
+    kit->adopt_samples(std::nullopt);
+    kits::fill_factory_samples(*kit);
+    dsp_->kit = *kit;
+    // The generation restore installed, not a re-read: a kit replaced right after would
+    // otherwise count as adopted and never reach the audio copy.
+    const uint64_t generation = dsp_->shared.restore(std::move(*kit));
+    dsp_->shared.cache_json();
+    dsp_->kit_generation = generation;
+    dsp_->counted_generation = generation;
+    dsp_->kit_changes += 1;
+    return std::nullopt;
+  }
+
+  std::vector<std::uint8_t> save_state() { return {}; }
+
+  bool snapshot_into(std::vector<std::uint8_t>& out) {
+    if (dsp_->shared.copy_json(out)) return true;
+    const std::string text = Patch::to_json(
+        dsp_->shared.generation() == dsp_->kit_generation ? dsp_->kit : dsp_->shared.read());
+    out.insert(out.end(), text.begin(), text.end());
+    return true;
+  }
+
+  std::optional<std::uint64_t> snapshot_version() const { return dsp_->kit_changes; }
+
+  void state_changed(DobrixParams& params) {
+    std::optional<Patch> fresh;
+    if (dsp_->shared.generation() != dsp_->kit_generation) fresh = dsp_->shared.read();
+    const Patch& kit = fresh ? *fresh : dsp_->kit;
+    params.note_names.publish(kit);
+    apply_kit_channel(kit.midi_channel);
+  }
+
+  std::uint32_t latency() const { return 0; }
+  // The tail comes with per-block processing.
+  std::uint64_t tail() const { return 0; }
+
+  static std::unique_ptr<varne::Editor> editor(std::shared_ptr<DobrixParams> params) {
+    return make_editor(std::move(params));
+  }
+
+  static std::vector<varne::BusLayout> bus_layouts() {
+    return {varne::BusLayout{}.with_output("Main", varne::ChannelKind::Stereo)};
+  }
+
+  static bool preserve_dsp_state() { return true; }
+
+  Dsp& dsp() { return *dsp_; }
+  const Dsp& dsp() const { return *dsp_; }
+
+ private:
+  BasicDobrix() = default;
+
+  std::optional<Dsp> dsp_;
+};
+
+using Dobrix = BasicDobrix<Engine>;
+
+}  // namespace dobrix
