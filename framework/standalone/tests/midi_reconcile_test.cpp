@@ -10,6 +10,7 @@
 
 #include "framework/standalone/midi.h"
 #include "framework/standalone/testing/fake_midi_layer.h"
+#include "framework/standalone/tests/midi_test_util.h"
 #include "framework/standalone/verbose.h"
 
 namespace dobrix::varne_standalone::midi {
@@ -17,20 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::string> open_names(const FakeMidiLayer& layer) {
-  std::vector<std::string> names;
-  for (const auto& record : layer.open_connections()) names.push_back(record.source_name);
-  return names;
-}
-
-template <typename F>
-bool eventually(F&& f) {
-  for (int i = 0; i < 300; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return f();
-}
+using testing::eventually;
+using testing::open_names;
 
 // One slot on port 0, driven pass by pass.
 struct Rig {

@@ -8,6 +8,7 @@
 
 #include "framework/standalone/midi.h"
 #include "framework/standalone/testing/fake_midi_layer.h"
+#include "framework/standalone/tests/midi_test_util.h"
 
 // The MIDI thread against the controller and a source that keeps sending, under
 // ThreadSanitizer in the threads tree.
@@ -17,20 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::string> open_names(const FakeMidiLayer& layer) {
-  std::vector<std::string> names;
-  for (const auto& record : layer.open_connections()) names.push_back(record.source_name);
-  return names;
-}
-
-template <typename F>
-bool eventually(F&& f) {
-  for (int i = 0; i < 300; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return f();
-}
+using testing::eventually;
+using testing::open_names;
 
 TEST(MidiReconcile, StartMarksAllDevicesAtOnceAndObeysCommands) {
   auto layer = std::make_shared<FakeMidiLayer>();

@@ -1,0 +1,30 @@
+#pragma once
+
+// Helpers of the MIDI thread tests: what the fake layer has open, and waiting for the thread.
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/standalone/testing/fake_midi_layer.h"
+
+namespace dobrix::varne_standalone::midi::testing {
+
+inline std::vector<std::string> open_names(const FakeMidiLayer& layer) {
+  std::vector<std::string> names;
+  for (const auto& record : layer.open_connections()) names.push_back(record.source_name);
+  return names;
+}
+
+// True once `f` holds, checked every 10 ms for about three seconds.
+template <typename F>
+bool eventually(F&& f) {
+  for (int i = 0; i < 300; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return f();
+}
+
+}  // namespace dobrix::varne_standalone::midi::testing
