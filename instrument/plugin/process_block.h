@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <variant>
 
@@ -260,8 +261,11 @@ void process_block(BasicDsp<EngineT>& dsp, DobrixParams& params, const MacroEntr
     engine.set_kit_tempo(float(dsp.kit.clock_bpm));
   }
   engine.set_host_beats(transport.position_beats);
-  const float host_tempo = float(transport.tempo);
-  if (std::isfinite(host_tempo) && host_tempo > 1.0f) engine.set_host_tempo(host_tempo);
+  // A tempo beyond the float range would round to infinity; converting it is undefined.
+  if (std::fabs(transport.tempo) <= double(std::numeric_limits<float>::max())) {
+    const float host_tempo = float(transport.tempo);
+    if (host_tempo > 1.0f) engine.set_host_tempo(host_tempo);
+  }
   engine.set_host_playing(transport.playing);
 
   engine.set_sample_rate(float(context.sample_rate));
