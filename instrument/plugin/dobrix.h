@@ -26,8 +26,6 @@
 #include "instrument/core/shared_patch.h"
 #include "instrument/plugin/bank.h"
 #include "instrument/plugin/channel_filter.h"
-#include "instrument/plugin/dsp.h"
-#include "instrument/plugin/macro_entries.h"
 #include "instrument/plugin/plugin_editor.h"
 #include "instrument/plugin/process_block.h"
 #include "instrument/ui/library/factory_kits.h"
