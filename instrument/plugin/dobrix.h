@@ -131,7 +131,6 @@ class BasicDobrix {
   }
 
   std::uint32_t latency() const { return 0; }
-  // The tail comes with per-block processing.
   std::uint64_t tail() const { return 0; }
 
   static std::unique_ptr<varne::Editor> editor(std::shared_ptr<DobrixParams> params) {
