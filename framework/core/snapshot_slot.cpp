@@ -25,7 +25,7 @@ bool SnapshotSlot::publish(Writer writer) {
   if (lane_.scratch != lane_.published) {
     // The old bytes become the next scratch buffer, so neither side ever reallocates.
     lane_.published.swap(lane_.scratch);
-    changes_.fetch_add(1, std::memory_order_acq_rel);
+    lane_.version = changes_.fetch_add(1, std::memory_order_acq_rel) + 1;
   }
   return true;
 }
@@ -35,9 +35,9 @@ void SnapshotSlot::store_arc(SharedBytes bytes) {
   {
     std::lock_guard lock(stored_mutex_);
     old = std::exchange(stored_, std::move(bytes));
+    stored_version_ = changes_.fetch_add(1, std::memory_order_acq_rel) + 1;
     supported_.store(true, std::memory_order_release);
   }
-  changes_.fetch_add(1, std::memory_order_acq_rel);
   // `old` is released here, outside the lock, when no reader still holds it.
 }
 
@@ -46,9 +46,19 @@ void SnapshotSlot::store_arc(Bytes bytes) {
 }
 
 std::optional<SnapshotSlot::Bytes> SnapshotSlot::read_offthread() const {
-  std::lock_guard lock(stored_mutex_);
-  if (!stored_) return std::nullopt;
-  return *stored_;
+  SharedBytes stored;
+  std::uint64_t stored_version = 0;
+  {
+    std::lock_guard lock(stored_mutex_);
+    stored = stored_;
+    stored_version = stored_version_;
+  }
+  {
+    std::lock_guard lock(lane_mutex_);
+    if (lane_.version > stored_version) return lane_.published;
+  }
+  if (!stored) return std::nullopt;
+  return *stored;
 }
 
 }  // namespace varne

@@ -36,7 +36,10 @@ class SnapshotSlot {
   void store_arc(SharedBytes bytes);
   void store_arc(Bytes bytes);
 
-  // A copy of the stored copy, or none. Blocks on the stored-copy lock.
+  // A copy of the newest state, or none: the stored copy, unless the audio thread published
+  // different bytes after it was stored (a kit changed by MIDI while no one refreshed the store).
+  // Blocks on both locks in turn; the audio thread only ever try-locks the lane, so at worst it
+  // skips one publish.
   std::optional<Bytes> read_offthread() const;
 
   // Set by the first publish or store; never cleared.
@@ -50,13 +53,15 @@ class SnapshotSlot {
   struct Lane {
     Bytes published;
     Bytes scratch;
-    bool broken = false;  // a writer threw while holding the lane
+    bool broken = false;        // a writer threw while holding the lane
+    std::uint64_t version = 0;  // the change count that made `published`; 0 before any
   };
 
   mutable std::mutex lane_mutex_;
   Lane lane_;
   mutable std::mutex stored_mutex_;
   SharedBytes stored_;
+  std::uint64_t stored_version_ = 0;
   std::atomic<std::uint64_t> changes_{0};
   std::atomic<bool> supported_{false};
 };

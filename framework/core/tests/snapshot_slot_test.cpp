@@ -38,7 +38,22 @@ TEST(SnapshotSlot, UnchangedBytesMakeNoNewVersion) {
     EXPECT_EQ(slot->changes(), steps[i].changes) << "step " << i;
   }
   EXPECT_TRUE(slot->is_supported());
-  EXPECT_FALSE(slot->read_offthread().has_value()) << "publishing does not touch the stored copy";
+  EXPECT_EQ(slot->read_offthread(), a);
+}
+
+TEST(SnapshotSlot, OffthreadReadGivesWhicheverSideChangedLast) {
+  auto slot = SnapshotSlot::with_capacity(64);
+  const Bytes a{1}, b{2}, c{3};
+  slot->store_arc(a);
+  EXPECT_EQ(slot->read_offthread(), a);
+  auto write_b = writes(b);
+  slot->publish(write_b);  // e.g. a kit loaded on the audio thread after the last store
+  EXPECT_EQ(slot->read_offthread(), b);
+  slot->publish(write_b);  // unchanged bytes leave the lane's age alone
+  slot->store_arc(c);
+  EXPECT_EQ(slot->read_offthread(), c);
+  slot->publish(write_b);
+  EXPECT_EQ(slot->read_offthread(), c) << "same bytes as the lane already held are no news";
 }
 
 TEST(SnapshotSlot, PublishWhileAnotherThreadHoldsTheLaneIsSkipped) {
@@ -105,9 +120,10 @@ TEST(SnapshotSlot, ChangedPublishWithinCapacityAllocatesNothing) {
   EXPECT_EQ(slot->changes(), 3u);
 }
 
-TEST(SnapshotSlot, OffthreadStateComesFromTheStoreElseFromTheRuntime) {
+TEST(SnapshotSlot, OffthreadStateComesFromTheSlotElseFromTheRuntime) {
   auto shell = StaticShell<stub::StubLogic, stub::RecordingParams>::create();
-  EXPECT_FALSE(shell->snapshot_slot()->read_offthread().has_value());
+  EXPECT_EQ(shell->snapshot_slot()->read_offthread(), (Bytes{'k', 'i', 't'}))
+      << "creation publishes the first snapshot";
   EXPECT_EQ(read_custom_state_offthread(*shell), (Bytes{'k', 'i', 't'}));
   SnapshotPublisher(shell->snapshot_slot()).publish(Bytes{'n', 'e', 'w'});
   EXPECT_EQ(read_custom_state_offthread(*shell), (Bytes{'n', 'e', 'w'}));

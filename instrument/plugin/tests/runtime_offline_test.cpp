@@ -113,6 +113,7 @@ TEST_F(RuntimeOffline, ProgramChangeLoadsTheKitAndReportsEveryParameter) {
   OfflineHost host;
   host.run();
   const Patch before = host.params().patch.read();
+  host.params().patch.cache_json();  // as the editor does: the slot now stores the old kit
   const std::uint64_t changes = host.runtime().snapshot_slot()->changes();
 
   const varne::Event program[] = {cc(0, 0, 50), {varne::ProgramChange{0, 0, 3}, 200, 0}};
@@ -145,6 +146,9 @@ TEST_F(RuntimeOffline, ProgramChangeLoadsTheKitAndReportsEveryParameter) {
   std::vector<std::uint8_t> snapshot;
   ASSERT_TRUE(host.runtime().snapshot_into(snapshot));
   EXPECT_EQ(std::string(snapshot.begin(), snapshot.end()), Patch::to_json(kit));
+  // A save from another thread gets the new kit, not the copy stored before the change.
+  const std::vector<std::uint8_t> saved = varne::read_custom_state_offthread(host.runtime());
+  EXPECT_EQ(std::string(saved.begin(), saved.end()), Patch::to_json(kit));
   host.run();
   EXPECT_EQ(host.runtime().snapshot_slot()->changes(), published);
 }

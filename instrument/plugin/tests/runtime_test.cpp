@@ -86,7 +86,9 @@ TEST_F(Runtime, CreatePublishesTheKitAndWiresTheJsonPublisher) {
   EXPECT_TRUE(runtime->publishing_enabled());
   EXPECT_TRUE(runtime->published_once());
   EXPECT_TRUE(runtime->snapshot_slot()->is_supported());
-  EXPECT_FALSE(runtime->snapshot_slot()->read_offthread().has_value());
+  const auto first = runtime->snapshot_slot()->read_offthread();
+  ASSERT_TRUE(first.has_value()) << "creation publishes the first snapshot";
+  EXPECT_EQ(text_of(*first), Patch::to_json(runtime->plugin_params()->patch.read()));
 
   // A fresh JSON cache of the shared kit lands in the runtime's own slot for hosts to read.
   SharedPatch& shared = runtime->plugin_params()->patch;
