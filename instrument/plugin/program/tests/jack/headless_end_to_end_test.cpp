@@ -57,6 +57,13 @@ TEST(HeadlessEndToEnd, NoteThroughJackSoundsAndInterruptEndsTheRun) {
       fs::temp_directory_path() / ("dobrix-headless-e2e-" + std::to_string(getpid()));
   fs::remove_all(scratch);
   fs::create_directories(scratch / "home");
+  struct RemoveAtEnd {
+    fs::path path;
+    ~RemoveAtEnd() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } remove_scratch{scratch};
   const fs::path recording = scratch / "recording.f32";
   // Letters, digits and '-' only, and a name no other client contains: the audio layer finds
   // the device by its name as an unanchored pattern.
@@ -111,7 +118,6 @@ TEST(HeadlessEndToEnd, NoteThroughJackSoundsAndInterruptEndsTheRun) {
   guard.restore();
   EXPECT_TRUE(FolderSnapshot::take(*account) == guard.before())
       << "the support folder differs from before the run";
-  fs::remove_all(scratch);
 }
 
 }  // namespace
