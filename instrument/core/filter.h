@@ -60,6 +60,10 @@ struct FilterState {
  private:
   Cache cache_;
 
+  // Whether a state-variable kind holds only zero states and would step them with finite
+  // coefficients and no character stage, so that a zero input leaves everything as it is.
+  bool at_rest(FilterKind k, float cutoff, float res, float drive, float sr) const;
+
   // `c` null computes everything afresh.
   float run(Cache* c, FilterKind k, float x, float cutoff, float res, float drive, float sr);
   float kernel_with(Cache* c, FilterKind k, float x, float cutoff, float res, float drive,
