@@ -171,16 +171,14 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
   SlotAmounts next{};
   for (std::size_t k = 0; k < kModSlots; ++k)
     if (slot_acts(sound.mods[k], k)) run_slot(accum, next, sound, sources, amount_offsets, k);
-  std::copy(next.begin(), next.end(), accum.amount);
+  accum.amount = next;
 }
 
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets, const ActiveSlots& active) {
-  accum = ModAccum{};
-  SlotAmounts next{};
+  // The new amounts may go straight into the zeroed `accum.amount`: only `amount_offsets` is read.
   for (std::size_t i = 0; i < active.count; ++i)
-    run_slot(accum, next, sound, sources, amount_offsets, active.index[i]);
-  std::copy(next.begin(), next.end(), accum.amount);
+    run_slot(accum, accum.amount, sound, sources, amount_offsets, active.index[i]);
 }
 
 }  // namespace dobrix

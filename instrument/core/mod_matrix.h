@@ -11,11 +11,13 @@
 
 namespace dobrix {
 
+using SlotAmounts = std::array<float, kModSlots>;
+
 // Offsets gathered in one sample. Sends and dry levels have two banks: bank 0 for sources other
 // than envelopes (smoothed with the mixer), bank 1 for envelopes (added after the smoothing, so
 // that envelope-driven mixer moves keep their shape).
 struct ModAccum {
-  float amount[kModSlots] = {};
+  SlotAmounts amount{};
   float send[2][kOscs][kFilters] = {};
   float pitch[kOscs] = {};  // semitones
   float shape[kOscs] = {};
@@ -42,8 +44,6 @@ struct ModAccum {
   float amp_pan = 0.0f;
 };
 static_assert(sizeof(ModAccum) == 150 * sizeof(float));
-
-using SlotAmounts = std::array<float, kModSlots>;
 
 // Adds `value`, scaled for the target, into the field `dest` names; ModAmount targets go to
 // `amounts`. `from_envelope` selects bank 1 of sends and dry levels. A target whose index is out
@@ -85,7 +85,8 @@ ActiveSlots active_mod_slots(const Sound& sound);
 // `accum.amount`.
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets);
-// The same over the listed slots only; `active` must be `active_mod_slots(sound)`.
+// The same over the listed slots only; `active` must be `active_mod_slots(sound)`. `accum` must
+// come in all zero, as a fresh one is: clearing it again would cost as much as the slots.
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets, const ActiveSlots& active);
 

@@ -249,7 +249,7 @@ void Voice::snap_smooth(const Sound& sound) {
     const float value = float(slot.amount) / 127.0f * mod_source_value(slot, sound, none);
     apply_dest(acc, amounts, slot.dest, false, value);
   }
-  std::copy(amounts.begin(), amounts.end(), acc.amount);
+  acc.amount = amounts;
 
   for (std::size_t i = 0; i < kOscs; ++i) {
     const OscMix& mix = sound.mix[i];
@@ -277,7 +277,7 @@ void Voice::snap_smooth(const Sound& sound) {
     env_sustain_off[e] = acc.env_sustain[e];
     env_release_off[e] = acc.env_release[e];
   }
-  std::copy(std::begin(acc.amount), std::end(acc.amount), amount_off.begin());
+  amount_off = acc.amount;
 }
 
 void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
@@ -392,7 +392,7 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
     env_release_off[e] = acc.env_release[e];
   }
   amp_off = {acc.amp_attack, acc.amp_decay, acc.amp_sustain, acc.amp_release};
-  std::copy(std::begin(acc.amount), std::end(acc.amount), amount_off.begin());
+  amount_off = acc.amount;
 
   if (sr != k_rate_) {
     k_rate_ = sr;
