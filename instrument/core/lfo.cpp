@@ -36,8 +36,20 @@ float LfoState::step(const Lfo& lfo, const LfoOffsets& offsets, float sr, float 
   return step_with(lfo, offsets, sr, tempo_bpm, &cache);
 }
 
+bool LfoState::step_unread(const Lfo& lfo, const LfoOffsets& offsets, float sr, float tempo_bpm,
+                           RateCache& cache, float& sine_x) {
+  if (lfo.shape != LfoShape::Sin) {
+    step_with(lfo, offsets, sr, tempo_bpm, &cache);
+    return false;
+  }
+  step_with(lfo, offsets, sr, tempo_bpm, &cache, &sine_x);
+  return true;
+}
+
+float LfoState::sine_output(float x) { return clampf(std::sin(kTwoPi * x), -1.0f, 1.0f); }
+
 float LfoState::step_with(const Lfo& lfo, const LfoOffsets& offsets, float sr, float tempo_bpm,
-                          RateCache* cache) {
+                          RateCache* cache, float* sine_x) {
   const float rate = float(lfo.rate) + offsets.rate;
   const float humanise = clampf(float(lfo.humanise) + offsets.humanise, 0.0f, 127.0f);
 
@@ -68,8 +80,12 @@ float LfoState::step_with(const Lfo& lfo, const LfoOffsets& offsets, float sr, f
   float v = 0.0f;
   switch (lfo.shape) {
     case LfoShape::Sin:
-      v = std::sin(kTwoPi * x);
-      break;
+      if (sine_x) {
+        *sine_x = x;
+        return 0.0f;
+      }
+      output = sine_output(x);
+      return clampf(1.0f + offsets.depth, 0.0f, 4.0f) * output;
     case LfoShape::Sqr:
       v = x < 0.5f ? 1.0f : -1.0f;
       break;

@@ -159,8 +159,13 @@ void run_slot(ModAccum& accum, SlotAmounts& next, const Sound& sound, const ModS
 
 ActiveSlots active_mod_slots(const Sound& sound) {
   ActiveSlots a;
-  for (std::size_t k = 0; k < kModSlots; ++k)
-    if (slot_acts(sound.mods[k], k)) a.index[a.count++] = uint8_t(k);
+  for (std::size_t k = 0; k < kModSlots; ++k) {
+    const ModSlot& slot = sound.mods[k];
+    if (!slot_acts(slot, k)) continue;
+    a.index[a.count++] = uint8_t(k);
+    if (slot.source.kind == ModSourceKind::Lfo && slot.source.index < kLfos)
+      a.lfos_read = uint8_t(a.lfos_read | (1u << slot.source.index));
+  }
   return a;
 }
 

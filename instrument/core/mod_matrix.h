@@ -77,6 +77,7 @@ float mod_source_value(const ModSlot& slot, const Sound& sound, const ModSources
 struct ActiveSlots {
   std::array<uint8_t, kModSlots> index{};
   uint8_t count = 0;
+  uint8_t lfos_read = 0;  // bit l: a listed slot reads LFO l
 };
 ActiveSlots active_mod_slots(const Sound& sound);
 

@@ -304,6 +304,12 @@ Stereo Voice::tick_reference(const Sound& sound, const ModInputs& inputs,
   return tick_impl<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, nullptr);
 }
 
+void Voice::settle() {
+  for (std::size_t l = 0; l < kLfos; ++l)
+    if (lfo_unset_ & (1u << l)) lfos[l].output = LfoState::sine_output(lfo_sine_x_[l]);
+  lfo_unset_ = 0;
+}
+
 template <bool Fast>
 Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
                         std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
@@ -352,7 +358,19 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
   for (std::size_t l = 0; l < kLfos; ++l) {
     const LfoOffsets offs{lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]};
     if constexpr (Fast) {
-      lfo_out[l] = lfos[l].step(sound.lfo[l], offs, sr, tempo_bpm, lfo_rate_cache_[l]);
+      const uint8_t bit = uint8_t(1u << l);
+      if (slots && !(slots->lfos_read & bit)) {
+        // Nobody reads the value: a sine's is worked out once, by `settle`.
+        if (lfos[l].step_unread(sound.lfo[l], offs, sr, tempo_bpm, lfo_rate_cache_[l],
+                                lfo_sine_x_[l])) {
+          lfo_unset_ = uint8_t(lfo_unset_ | bit);
+        } else {
+          lfo_unset_ = uint8_t(lfo_unset_ & ~bit);
+        }
+      } else {
+        lfo_out[l] = lfos[l].step(sound.lfo[l], offs, sr, tempo_bpm, lfo_rate_cache_[l]);
+        lfo_unset_ = uint8_t(lfo_unset_ & ~bit);
+      }
     } else {
       lfo_out[l] = lfos[l].step(sound.lfo[l], offs, sr, tempo_bpm);
     }

@@ -106,10 +106,13 @@ struct Voice {
 
   // One sample. `kit_macros` are the 16 kit macro values, 0..1.
   // `slots`, when given, lists the sound's slots that can act (see `active_mod_slots`), so the
-  // others are not visited.
+  // others are not visited, and the shape values of LFOs that none of them reads are left to
+  // `settle`: call it after the last tick of a run, before reading `lfos`.
   Stereo tick(const Sound& sound, const ModInputs& inputs,
               std::span<const float, kKitMacros> kit_macros, float sample_rate, float tempo_bpm,
               float mpe_pressure, const ActiveSlots* slots = nullptr);
+  // Brings the values left out by `tick` up to date.
+  void settle();
   // The same sample computed plainly, without any of the caches and shortcuts of `tick`; the
   // two give the same bits, and tests and benchmarks hold `tick` to that.
   Stereo tick_reference(const Sound& sound, const ModInputs& inputs,
@@ -141,6 +144,9 @@ struct Voice {
   };
   std::array<IncCache, kOscs> inc_cache_{};
   std::array<LfoState::RateCache, kLfos> lfo_rate_cache_{};
+  // Bit l: the output of LFO l is still to be set from the sine phase in `lfo_sine_x_[l]`.
+  uint8_t lfo_unset_ = 0;
+  std::array<float, kLfos> lfo_sine_x_{};
   // Level gain and pan-law factors with the exact bits of the level and angle they came from.
   uint32_t level_key_ = 0xFFFFFFFFu;
   float level_gain_ = 0.0f;
