@@ -1,5 +1,7 @@
 #include "instrument/core/voice.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -34,6 +36,81 @@ uint32_t bits_of(float x) {
 }
 
 uint32_t nonzero(uint32_t seed) { return seed == 0 ? 1u : seed; }
+
+// Four lanes of the scalar helpers, each lane the same operations in the same order. MAXPS and
+// MINPS return their second operand when either is a NaN or both compare equal, which is exactly
+// clampf's `x < lo ? lo : x` then `y > hi ? hi : y`, signed zeros and NaN included.
+__m128 clamp4(__m128 x, __m128 lo, __m128 hi) { return _mm_min_ps(hi, _mm_max_ps(lo, x)); }
+__m128 glide4(__m128 x, __m128 target, __m128 k) {
+  return _mm_add_ps(x, _mm_mul_ps(k, _mm_sub_ps(target, x)));
+}
+
+// The mixer's gains of one sample after the smoothing, per oscillator: the four send levels
+// (0..127, not yet scaled), the dry level (0..1) and the pan position (-1..1).
+struct MixGains {
+  __m128 send[kOscs];
+  __m128 dry;
+  __m128 pan;
+};
+
+// Glides the mixer smoothers of every oscillator and gives the gains they set. Bank-1 (envelope)
+// sends and dry levels go on after the smoothing, so that their shape stays sharp.
+MixGains glide_mixer(Voice& v, const Sound& sound, const ModAccum& acc, float k) {
+  const __m128 k4 = _mm_set1_ps(k);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 top = _mm_set1_ps(127.0f);
+  MixGains g;
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    const __m128i send =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(sound.mix[i].send.data()));
+    const __m128 target =
+        clamp4(_mm_add_ps(_mm_cvtepi32_ps(send), _mm_loadu_ps(acc.send[0][i])), zero, top);
+    const __m128 s = glide4(_mm_loadu_ps(v.smooth_send[i].data()), target, k4);
+    _mm_storeu_ps(v.smooth_send[i].data(), s);
+    g.send[i] = clamp4(_mm_add_ps(s, _mm_loadu_ps(acc.send[1][i])), zero, top);
+  }
+  const auto& m = sound.mix;
+  const __m128 dry =
+      _mm_setr_ps(float(m[0].dry), float(m[1].dry), float(m[2].dry), float(m[3].dry));
+  const __m128 d = glide4(_mm_loadu_ps(v.smooth_dry.data()),
+                          clamp4(_mm_add_ps(dry, _mm_loadu_ps(acc.dry[0])), zero, top), k4);
+  _mm_storeu_ps(v.smooth_dry.data(), d);
+  g.dry = _mm_div_ps(clamp4(_mm_add_ps(d, _mm_loadu_ps(acc.dry[1])), zero, top), top);
+
+  const __m128 edge = _mm_set1_ps(63.0f);
+  const __m128 pan =
+      _mm_setr_ps(float(m[0].pan), float(m[1].pan), float(m[2].pan), float(m[3].pan));
+  const __m128 target =
+      clamp4(_mm_add_ps(_mm_add_ps(pan, _mm_loadu_ps(acc.pan)), _mm_loadu_ps(v.inst_pan.data())),
+             _mm_sub_ps(zero, edge), edge);
+  const __m128 p = glide4(_mm_loadu_ps(v.smooth_pan.data()), target, k4);
+  _mm_storeu_ps(v.smooth_pan.data(), p);
+  const __m128 one = _mm_set1_ps(1.0f);
+  g.pan = clamp4(_mm_div_ps(p, edge), _mm_sub_ps(zero, one), one);
+  return g;
+}
+
+// Adds the oscillators into the filter inputs and the dry sum, oscillator by oscillator.
+void mix_oscs(const MixGains& g, const std::array<float, kOscs>& o,
+              std::array<float, kFilters>& filter_in, float& dry_l, float& dry_r) {
+  const __m128 top = _mm_set1_ps(127.0f);
+  __m128 in = _mm_setzero_ps();
+  for (std::size_t i = 0; i < kOscs; ++i)
+    in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(o[i]), g.send[i]), top));
+  _mm_storeu_ps(filter_in.data(), in);
+
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 half = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(o.data()), g.dry), _mm_set1_ps(0.5f));
+  alignas(16) float l[kOscs];
+  alignas(16) float r[kOscs];
+  _mm_store_ps(l, _mm_mul_ps(half, _mm_sub_ps(one, g.pan)));
+  _mm_store_ps(r, _mm_mul_ps(half, _mm_add_ps(one, g.pan)));
+  // The sums stay in oscillator order.
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    dry_l += l[i];
+    dry_r += r[i];
+  }
+}
 
 // Seconds a mirrored release needs to climb from its end (0.0008) to x, R being the release
 // time: linear below 0.001, exponential above.
@@ -475,18 +552,22 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
   std::array<float, kFilters> filter_in{};
   float dry_l = 0.0f;
   float dry_r = 0.0f;
-  for (std::size_t i = 0; i < kOscs; ++i) {
-    const OscMix& mix = sound.mix[i];
-    for (std::size_t j = 0; j < kFilters; ++j) {
-      glide(smooth_send[i][j], clampf(float(mix.send[j]) + acc.send[0][i][j], 0.0f, 127.0f), k);
-      filter_in[j] += o[i] * clampf(smooth_send[i][j] + acc.send[1][i][j], 0.0f, 127.0f) / 127.0f;
+  if constexpr (Fast) {
+    mix_oscs(glide_mixer(*this, sound, acc, k), o, filter_in, dry_l, dry_r);
+  } else {
+    for (std::size_t i = 0; i < kOscs; ++i) {
+      const OscMix& mix = sound.mix[i];
+      for (std::size_t j = 0; j < kFilters; ++j) {
+        glide(smooth_send[i][j], clampf(float(mix.send[j]) + acc.send[0][i][j], 0.0f, 127.0f), k);
+        filter_in[j] += o[i] * clampf(smooth_send[i][j] + acc.send[1][i][j], 0.0f, 127.0f) / 127.0f;
+      }
+      glide(smooth_dry[i], clampf(float(mix.dry) + acc.dry[0][i], 0.0f, 127.0f), k);
+      const float d = clampf(smooth_dry[i] + acc.dry[1][i], 0.0f, 127.0f) / 127.0f;
+      glide(smooth_pan[i], clampf(float(mix.pan) + acc.pan[i] + inst_pan[i], -63.0f, 63.0f), k);
+      const float p = clampf(smooth_pan[i] / 63.0f, -1.0f, 1.0f);
+      dry_l += o[i] * d * 0.5f * (1.0f - p);
+      dry_r += o[i] * d * 0.5f * (1.0f + p);
     }
-    glide(smooth_dry[i], clampf(float(mix.dry) + acc.dry[0][i], 0.0f, 127.0f), k);
-    const float d = clampf(smooth_dry[i] + acc.dry[1][i], 0.0f, 127.0f) / 127.0f;
-    glide(smooth_pan[i], clampf(float(mix.pan) + acc.pan[i] + inst_pan[i], -63.0f, 63.0f), k);
-    const float p = clampf(smooth_pan[i] / 63.0f, -1.0f, 1.0f);
-    dry_l += o[i] * d * 0.5f * (1.0f - p);
-    dry_r += o[i] * d * 0.5f * (1.0f + p);
   }
 
   // Filters in order: a chain from an earlier filter arrives in the same sample, one from the
