@@ -165,6 +165,8 @@ ActiveSlots active_mod_slots(const Sound& sound) {
     a.index[a.count++] = uint8_t(k);
     if (slot.source.kind == ModSourceKind::Lfo && slot.source.index < kLfos)
       a.lfos_read = uint8_t(a.lfos_read | (1u << slot.source.index));
+    if (slot.source.kind == ModSourceKind::Osc && slot.source.index < kOscs)
+      a.oscs_read = uint8_t(a.oscs_read | (1u << slot.source.index));
   }
   return a;
 }

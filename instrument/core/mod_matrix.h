@@ -78,6 +78,7 @@ struct ActiveSlots {
   std::array<uint8_t, kModSlots> index{};
   uint8_t count = 0;
   uint8_t lfos_read = 0;  // bit l: a listed slot reads LFO l
+  uint8_t oscs_read = 0;  // bit i: a listed slot reads oscillator i
 };
 ActiveSlots active_mod_slots(const Sound& sound);
 

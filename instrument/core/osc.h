@@ -39,6 +39,11 @@ struct OscState {
   float render(Wave wave, const std::vector<float>* frames, float inc, float shape,
                float sample_inc, const ReverseClock& clock);
 
+  // The Sin wave's value at phase `t` with shape `shape` (0..127).
+  static float sine(float t, float shape);
+  // The phase step of `render` alone, for a Sin whose value nobody reads.
+  void skip_sine(float inc);
+
   // A fresh trigger of the voice: restarts the phase and the sample, reseeds the noise and
   // strikes a struck model.
   void trigger(uint32_t seed, Wave wave, bool reversed);

@@ -90,6 +90,20 @@ MixGains glide_mixer(Voice& v, const Sound& sound, const ModAccum& acc, float k)
   return g;
 }
 
+// Bit i: oscillator i has all-zero send and dry gains and a pan that is a number, so that any
+// finite value of it adds only zeros to the mix.
+uint8_t unheard_oscs(const MixGains& g) {
+  const __m128 zero = _mm_setzero_ps();
+  // A NaN pan lane compares unordered with itself.
+  const int quiet =
+      _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(g.dry, zero), _mm_cmpord_ps(g.pan, g.pan)));
+  uint8_t bits = 0;
+  for (std::size_t i = 0; i < kOscs; ++i)
+    if ((quiet & (1 << i)) && _mm_movemask_ps(_mm_cmpeq_ps(g.send[i], zero)) == 0xF)
+      bits = uint8_t(bits | (1u << i));
+  return bits;
+}
+
 // Adds the oscillators into the filter inputs and the dry sum, oscillator by oscillator.
 void mix_oscs(const MixGains& g, const std::array<float, kOscs>& o,
               std::array<float, kFilters>& filter_in, float& dry_l, float& dry_r) {
@@ -385,6 +399,9 @@ void Voice::settle() {
   for (std::size_t l = 0; l < kLfos; ++l)
     if (lfo_unset_ & (1u << l)) lfos[l].output = LfoState::sine_output(lfo_sine_x_[l]);
   lfo_unset_ = 0;
+  for (std::size_t i = 0; i < kOscs; ++i)
+    if (osc_unset_ & (1u << i)) osc_out[i] = OscState::sine(osc_sine_t_[i], osc_sine_shape_[i]);
+  osc_unset_ = 0;
 }
 
 template <bool Fast>
@@ -498,6 +515,20 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
   // Oscillators, with FM from the previous sample's outputs. Pitch 0 is note 48 whatever the
   // note played: drums are tuned by their sound, not by their key.
   std::array<float, kOscs> o{};
+  // The mixer's gains come first on the fast path (they do not depend on the oscillators), so
+  // that an oscillator nobody hears can leave out its wave.
+  [[maybe_unused]] MixGains gains;
+  [[maybe_unused]] uint8_t unheard = 0;
+  if constexpr (Fast) {
+    gains = glide_mixer(*this, sound, acc, k);
+    if (slots) unheard = uint8_t(unheard_oscs(gains) & ~slots->oscs_read);
+    for (std::size_t j = 0; j < kFmSlots; ++j)
+      for (std::size_t i = 0; i < kOscs; ++i) {
+        const FmSource& src_j = sound.fm[i].slots[j].source;
+        if (src_j.kind == FmSource::Kind::Osc && src_j.index < kOscs)
+          unheard = uint8_t(unheard & ~(1u << src_j.index));
+      }
+  }
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
     const FmRow& row = sound.fm[i];
@@ -542,9 +573,23 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
           std::exp2(pitch / 12.0f) * inst_pitch[i] * (sample->rate / sr) * (1.0f + lin) * exp_fm;
       if (!row.through_zero) sample_inc = maxf(sample_inc, 0.0f);
     }
+    if constexpr (Fast) {
+      const uint8_t bit = uint8_t(1u << i);
+      // A finite value times zero gains adds only zeros, which leave every sum as it is.
+      if ((unheard & bit) && osc.wave == Wave::Sin && !std::isnan(smooth_shape[i]) &&
+          std::isfinite(oscs[i].phase)) {
+        osc_sine_t_[i] = oscs[i].phase;
+        osc_sine_shape_[i] = smooth_shape[i];
+        osc_unset_ = uint8_t(osc_unset_ | bit);
+        oscs[i].skip_sine(clampf(inc, -0.45f, 0.45f));
+        continue;
+      }
+      osc_unset_ = uint8_t(osc_unset_ & ~bit);
+    }
     o[i] = oscs[i].render(osc.wave, sample ? &sample->frames : nullptr, clampf(inc, -0.45f, 0.45f),
                           smooth_shape[i], sample_inc, clock);
   }
+  // An unset output keeps its stale value until `settle`: nothing reads it before.
   osc_out = o;
 
   // Mixer. Bank-1 (envelope) sends and dry levels go on after the smoothing, so that their
@@ -553,7 +598,7 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
   float dry_l = 0.0f;
   float dry_r = 0.0f;
   if constexpr (Fast) {
-    mix_oscs(glide_mixer(*this, sound, acc, k), o, filter_in, dry_l, dry_r);
+    mix_oscs(gains, o, filter_in, dry_l, dry_r);
   } else {
     for (std::size_t i = 0; i < kOscs; ++i) {
       const OscMix& mix = sound.mix[i];

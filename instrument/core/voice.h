@@ -106,8 +106,9 @@ struct Voice {
 
   // One sample. `kit_macros` are the 16 kit macro values, 0..1.
   // `slots`, when given, lists the sound's slots that can act (see `active_mod_slots`), so the
-  // others are not visited, and the shape values of LFOs that none of them reads are left to
-  // `settle`: call it after the last tick of a run, before reading `lfos`.
+  // others are not visited, and the values of LFOs that none of them reads, and of sine
+  // oscillators that nothing reads or hears, are left to `settle`: call it after the last tick
+  // of a run, before reading `lfos` or `osc_out`.
   Stereo tick(const Sound& sound, const ModInputs& inputs,
               std::span<const float, kKitMacros> kit_macros, float sample_rate, float tempo_bpm,
               float mpe_pressure, const ActiveSlots* slots = nullptr);
@@ -147,6 +148,9 @@ struct Voice {
   // Bit l: the output of LFO l is still to be set from the sine phase in `lfo_sine_x_[l]`.
   uint8_t lfo_unset_ = 0;
   std::array<float, kLfos> lfo_sine_x_{};
+  // Bit i: `osc_out[i]` is still to be set from the sine phase and shape below.
+  uint8_t osc_unset_ = 0;
+  std::array<float, kOscs> osc_sine_t_{}, osc_sine_shape_{};
   // Level gain and pan-law factors with the exact bits of the level and angle they came from.
   uint32_t level_key_ = 0xFFFFFFFFu;
   float level_gain_ = 0.0f;
