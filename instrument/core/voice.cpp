@@ -404,6 +404,88 @@ void Voice::settle() {
   osc_unset_ = 0;
 }
 
+void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
+                             const std::array<float, kFilters>& filter_in, float k, float sr,
+                             std::array<float, kFilters>& y, float& wet_l, float& wet_r) {
+  const auto& fl = sound.filters;
+  const __m128 k4 = _mm_set1_ps(k);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 top = _mm_set1_ps(127.0f);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 edge = _mm_set1_ps(63.0f);
+
+  // Without chains every chained sum is +0.
+  const __m128 in = _mm_add_ps(_mm_loadu_ps(filter_in.data()), zero);
+  const __m128 gain =
+      _mm_setr_ps(float(fl[0].gain), float(fl[1].gain), float(fl[2].gain), float(fl[3].gain));
+  const __m128 g = glide4(_mm_loadu_ps(smooth_gain.data()),
+                          clamp4(_mm_add_ps(gain, _mm_loadu_ps(acc.gain)), zero, top), k4);
+  _mm_storeu_ps(smooth_gain.data(), g);
+  // A silent, muted end filter is skipped, its smoothers held.
+  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), in);
+  const __m128 run = _mm_or_ps(_mm_cmpge_ps(magnitude, _mm_set1_ps(1e-8f)), _mm_cmpgt_ps(g, zero));
+  const auto held = [&](float* smoothed, __m128 target) {
+    const __m128 old = _mm_loadu_ps(smoothed);
+    const __m128 moved = glide4(old, target, k4);
+    _mm_storeu_ps(smoothed, _mm_or_ps(_mm_and_ps(run, moved), _mm_andnot_ps(run, old)));
+  };
+  const __m128 freq = _mm_setr_ps(fl[0].freq_hz, fl[1].freq_hz, fl[2].freq_hz, fl[3].freq_hz);
+  const __m128 octaves = _mm_setr_ps(exp2_or_one(acc.cutoff[0]), exp2_or_one(acc.cutoff[1]),
+                                     exp2_or_one(acc.cutoff[2]), exp2_or_one(acc.cutoff[3]));
+  const __m128 lowest = _mm_set1_ps(20.0f);
+  const __m128 highest = _mm_set1_ps(20000.0f);
+  held(smooth_cutoff.data(),
+       clamp4(_mm_mul_ps(_mm_mul_ps(freq, _mm_loadu_ps(inst_cutoff.data())), octaves), lowest,
+              highest));
+  const __m128 res =
+      _mm_setr_ps(float(fl[0].res), float(fl[1].res), float(fl[2].res), float(fl[3].res));
+  held(smooth_res.data(),
+       clamp4(_mm_add_ps(_mm_add_ps(res, _mm_loadu_ps(acc.res)), _mm_loadu_ps(inst_res.data())),
+              zero, top));
+  const __m128 drive =
+      _mm_setr_ps(float(fl[0].drive), float(fl[1].drive), float(fl[2].drive), float(fl[3].drive));
+  held(smooth_drive.data(), clamp4(_mm_add_ps(_mm_add_ps(drive, _mm_loadu_ps(acc.drive)),
+                                              _mm_loadu_ps(inst_drive.data())),
+                                   zero, top));
+
+  alignas(16) float input[kFilters];
+  alignas(16) float cutoff[kFilters];
+  _mm_store_ps(input, in);
+  _mm_store_ps(cutoff, clamp4(_mm_loadu_ps(smooth_cutoff.data()), lowest, highest));
+  const int running = _mm_movemask_ps(run);
+  for (std::size_t f = 0; f < kFilters; ++f)
+    if (running & (1 << f))
+      y[f] = filters[f].process_cached(fl[f].kind, input[f], cutoff[f], smooth_res[f],
+                                       smooth_drive[f], sr);
+
+  // The wet sum of the end filters, filter by filter.
+  const __m128 level = _mm_div_ps(g, top);
+  const __m128 sounding = _mm_cmpgt_ps(level, zero);
+  const __m128 pan =
+      _mm_setr_ps(float(fl[0].pan), float(fl[1].pan), float(fl[2].pan), float(fl[3].pan));
+  const __m128 old_pan = _mm_loadu_ps(smooth_filter_pan.data());
+  const __m128 moved_pan = glide4(old_pan,
+                                  clamp4(_mm_add_ps(_mm_add_ps(pan, _mm_loadu_ps(acc.filter_pan)),
+                                                    _mm_loadu_ps(inst_filter_pan.data())),
+                                         _mm_sub_ps(zero, edge), edge),
+                                  k4);
+  const __m128 fp = _mm_or_ps(_mm_and_ps(sounding, moved_pan), _mm_andnot_ps(sounding, old_pan));
+  _mm_storeu_ps(smooth_filter_pan.data(), fp);
+  const __m128 p = clamp4(_mm_div_ps(fp, edge), _mm_sub_ps(zero, one), one);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 ys = _mm_loadu_ps(y.data());
+  alignas(16) float l[kFilters];
+  alignas(16) float r[kFilters];
+  _mm_store_ps(l, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(half, _mm_sub_ps(one, p)), level), ys));
+  _mm_store_ps(r, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(half, _mm_add_ps(one, p)), level), ys));
+  const int heard = _mm_movemask_ps(sounding);
+  for (std::size_t f = 0; f < kFilters; ++f)
+    if (heard & (1 << f)) {
+      wet_l += l[f];
+      wet_r += r[f];
+    }
+}
+
 template <bool Fast>
 Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
                         std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
@@ -618,34 +700,44 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
   // Filters in order: a chain from an earlier filter arrives in the same sample, one from the
   // same or a later filter a sample late.
   std::array<float, kFilters> y{};
-  for (std::size_t f = 0; f < kFilters; ++f) {
-    const Filter& flt = sound.filters[f];
-    float chained = 0.0f;
-    for (std::size_t g = 0; g < kFilters; ++g) {
-      const auto& chain = sound.filters[g].chain;
-      if (chain && *chain == f) chained += (g < f ? y[g] : filter_out[g]) * smooth_gain[g] / 127.0f;
-    }
-    const float input = filter_in[f] + chained;
-    glide(smooth_gain[f], clampf(float(flt.gain) + acc.gain[f], 0.0f, 127.0f), k);
-    // A silent, muted end filter is skipped, its smoothers held.
-    if (!(std::fabs(input) >= 1e-8f || smooth_gain[f] > 0.0f || flt.chain)) continue;
-    glide(smooth_cutoff[f],
-          clampf(flt.freq_hz * inst_cutoff[f] * exp2_or_one(acc.cutoff[f]), 20.0f, 20000.0f), k);
-    const float cutoff = clampf(smooth_cutoff[f], 20.0f, 20000.0f);
-    glide(smooth_res[f], clampf(float(flt.res) + acc.res[f] + inst_res[f], 0.0f, 127.0f), k);
-    glide(smooth_drive[f], clampf(float(flt.drive) + acc.drive[f] + inst_drive[f], 0.0f, 127.0f),
-          k);
-    if constexpr (Fast) {
-      y[f] = filters[f].process_cached(flt.kind, input, cutoff, smooth_res[f], smooth_drive[f], sr);
-    } else {
-      y[f] = filters[f].process(flt.kind, input, cutoff, smooth_res[f], smooth_drive[f], sr);
+  float wet_l = 0.0f;
+  float wet_r = 0.0f;
+  bool unchained = false;
+  if constexpr (Fast)
+    unchained = !(sound.filters[0].chain || sound.filters[1].chain || sound.filters[2].chain ||
+                  sound.filters[3].chain);
+  if (unchained) {
+    if constexpr (Fast) filter_unchained(sound, acc, filter_in, k, sr, y, wet_l, wet_r);
+  } else {
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      const Filter& flt = sound.filters[f];
+      float chained = 0.0f;
+      for (std::size_t g = 0; g < kFilters; ++g) {
+        const auto& chain = sound.filters[g].chain;
+        if (chain && *chain == f)
+          chained += (g < f ? y[g] : filter_out[g]) * smooth_gain[g] / 127.0f;
+      }
+      const float input = filter_in[f] + chained;
+      glide(smooth_gain[f], clampf(float(flt.gain) + acc.gain[f], 0.0f, 127.0f), k);
+      // A silent, muted end filter is skipped, its smoothers held.
+      if (!(std::fabs(input) >= 1e-8f || smooth_gain[f] > 0.0f || flt.chain)) continue;
+      glide(smooth_cutoff[f],
+            clampf(flt.freq_hz * inst_cutoff[f] * exp2_or_one(acc.cutoff[f]), 20.0f, 20000.0f), k);
+      const float cutoff = clampf(smooth_cutoff[f], 20.0f, 20000.0f);
+      glide(smooth_res[f], clampf(float(flt.res) + acc.res[f] + inst_res[f], 0.0f, 127.0f), k);
+      glide(smooth_drive[f], clampf(float(flt.drive) + acc.drive[f] + inst_drive[f], 0.0f, 127.0f),
+            k);
+      if constexpr (Fast) {
+        y[f] =
+            filters[f].process_cached(flt.kind, input, cutoff, smooth_res[f], smooth_drive[f], sr);
+      } else {
+        y[f] = filters[f].process(flt.kind, input, cutoff, smooth_res[f], smooth_drive[f], sr);
+      }
     }
   }
   filter_out = y;
 
-  float wet_l = 0.0f;
-  float wet_r = 0.0f;
-  for (std::size_t f = 0; f < kFilters; ++f) {
+  for (std::size_t f = 0; f < kFilters && !unchained; ++f) {
     const Filter& flt = sound.filters[f];
     const float g = smooth_gain[f] / 127.0f;
     if (flt.chain || !(g > 0.0f)) continue;

@@ -164,6 +164,12 @@ struct Voice {
   float k_rate_ = -1.0f;
   float k_ = 0.0f;
 
+  // The filters of a sound none of whose filters chains, four lanes at a time: smoothing, the
+  // filters themselves and the wet sum.
+  void filter_unchained(const Sound& sound, const ModAccum& acc,
+                        const std::array<float, kFilters>& filter_in, float k, float sr,
+                        std::array<float, kFilters>& y, float& wet_l, float& wet_r);
+
   void restart(uint8_t note_number, const Sound& sound, uint32_t trigger_stamp, bool reversed);
   void bounce_oscs(const Sound& sound, bool reversed);
 };
