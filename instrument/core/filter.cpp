@@ -60,39 +60,25 @@ float FilterState::process(FilterKind k, float x, float cutoff, float res, float
 
 float FilterState::process_cached(FilterKind k, float x, float cutoff, float res, float drive,
                                   float sr) {
-  if (k == kind && x == 0.0f && at_rest(k, cutoff, res, drive, sr)) {
-    // A zero into zero states gives zero states again; the high-pass and notch outputs are the
-    // input itself (a signed zero), the others +0, exactly as the full step computes them.
-    const bool passes = k == FilterKind::Hp12 || k == FilterKind::Nc12 || k == FilterKind::Hp24;
-    return passes ? x : 0.0f;
-  }
+  if (x == 0.0f && resting(k) && calm_settings(cutoff, res, drive, sr)) return rest_output(k, x);
   return run(&cache_, k, x, cutoff, res, drive, sr);
 }
 
-bool FilterState::at_rest(FilterKind k, float cutoff, float res, float drive, float sr) const {
-  switch (k) {
-    case FilterKind::Lp12:
-    case FilterKind::Hp12:
-    case FilterKind::Bp12:
-    case FilterKind::Nc12:
-      if (!(svf[0].ic1 == 0.0f && svf[0].ic2 == 0.0f)) return false;
-      break;
-    case FilterKind::Lp24:
-    case FilterKind::Hp24:
-      if (!(svf[0].ic1 == 0.0f && svf[0].ic2 == 0.0f && svf[1].ic1 == 0.0f && svf[1].ic2 == 0.0f))
-        return false;
-      break;
-    default:
-      // The others carry noise, feedback or delay state of their own.
-      return false;
-  }
-  // Finite, positive coefficients and no output character stage: a NaN input anywhere would
-  // reset the filter instead, and the character stage has state of its own.
+float FilterState::rest_output(FilterKind k, float x) {
+  // A zero into zero states gives zero states again; the high-pass and notch outputs are the
+  // input itself (a signed zero), the others +0, exactly as the full step computes them.
+  const bool passes = k == FilterKind::Hp12 || k == FilterKind::Nc12 || k == FilterKind::Hp24;
+  return passes ? x : 0.0f;
+}
+
+bool FilterState::calm_settings(float cutoff, float res, float drive, float sr) {
+  // A NaN anywhere would reset the filter instead, and the character stage has state of its own.
   if (std::isnan(cutoff) || std::isnan(res) || std::isnan(drive) || !(sr > 0.0f) ||
       !std::isfinite(sr))
     return false;
   const float d = clampf(drive / 127.0f, 0.0f, 1.0f);
-  return !(drive_amount(d) > 0.0f);
+  // drive_amount(d) > 0 without the library's fmax: the same for every d, NaN included.
+  return !((d - 0.2f) / 0.8f > 0.0f);
 }
 
 float FilterState::kernel(FilterKind k, float x, float cutoff, float res, float drive, float sr) {

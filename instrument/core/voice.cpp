@@ -453,10 +453,28 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
   _mm_store_ps(input, in);
   _mm_store_ps(cutoff, clamp4(_mm_loadu_ps(smooth_cutoff.data()), lowest, highest));
   const int running = _mm_movemask_ps(run);
-  for (std::size_t f = 0; f < kFilters; ++f)
-    if (running & (1 << f))
+  // The settings test of a resting filter, four lanes at a time (see `calm_settings`).
+  const __m128 ds = clamp4(_mm_div_ps(_mm_loadu_ps(smooth_drive.data()), top), zero, one);
+  const __m128 driven =
+      _mm_cmpgt_ps(_mm_div_ps(_mm_sub_ps(ds, _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero);
+  const __m128 c4 = _mm_load_ps(cutoff);
+  const __m128 r4 = _mm_loadu_ps(smooth_res.data());
+  const __m128 d4 = _mm_loadu_ps(smooth_drive.data());
+  const __m128 numbers =
+      _mm_and_ps(_mm_and_ps(_mm_cmpord_ps(c4, c4), _mm_cmpord_ps(r4, r4)), _mm_cmpord_ps(d4, d4));
+  const int calm = (sr > 0.0f && std::isfinite(sr))
+                       ? _mm_movemask_ps(_mm_andnot_ps(driven, numbers)) &
+                             _mm_movemask_ps(_mm_cmpeq_ps(in, zero))
+                       : 0;
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    if (!(running & (1 << f))) continue;
+    if ((calm & (1 << f)) && filters[f].resting(fl[f].kind)) {
+      y[f] = FilterState::rest_output(fl[f].kind, input[f]);
+    } else {
       y[f] = filters[f].process_cached(fl[f].kind, input[f], cutoff[f], smooth_res[f],
                                        smooth_drive[f], sr);
+    }
+  }
 
   // The wet sum of the end filters, filter by filter.
   const __m128 level = _mm_div_ps(g, top);
