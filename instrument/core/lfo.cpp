@@ -112,6 +112,61 @@ float LfoState::step_with(const Lfo& lfo, const LfoOffsets& offsets, float sr, f
   return clampf(1.0f + offsets.depth, 0.0f, 4.0f) * output;
 }
 
+bool LfoState::quiet_ok(const Lfo& lfo, const LfoOffsets& offsets) {
+  return lfo.shape != LfoShape::Sg && offsets.rate == 0.0f && offsets.humanise == 0.0f &&
+         !(clampf(float(lfo.humanise), 0.0f, 127.0f) > 0.0f);
+}
+
+void LfoState::run_quiet(const Lfo& lfo, uint32_t steps, float sr, float tempo_bpm,
+                         RateCache& cache) {
+  if (steps == 0) return;
+  // `step` with a zero rate offset and no drift (m = 1): one increment for every step.
+  const float f = lfo.sync ? beats_per_second(tempo_bpm) / division_quarters(lfo.division)
+                           : free_rate_hz(clampf(float(lfo.rate), 0.0f, 127.0f), &cache);
+  const float m = 1.0f;
+  const float inc = clampf(f * m / sr, -0.5f, 0.5f);
+  float x = phase;
+  for (uint32_t i = 0; i < steps; ++i) {
+    const float old = phase;
+    float p = old + inc;
+    p -= std::trunc(p);
+    if (p < 0.0f) p += 1.0f;
+    phase = p;
+    if ((inc > 0.0f && p < old) || (inc < 0.0f && p > old) || fresh) {
+      origin = glide;
+      hold = seed.next_bipolar();
+      fresh = false;
+    }
+    x = old;
+  }
+
+  // The last step's shape value.
+  float v = 0.0f;
+  switch (lfo.shape) {
+    case LfoShape::Sin:
+      output = sine_output(x);
+      return;
+    case LfoShape::Sqr:
+      v = x < 0.5f ? 1.0f : -1.0f;
+      break;
+    case LfoShape::Ramp:
+      v = 1.0f - 2.0f * x;
+      break;
+    case LfoShape::Saw:
+      v = 2.0f * x - 1.0f;
+      break;
+    case LfoShape::Tri:
+      v = 1.0f - 4.0f * std::fabs(x - 0.5f);
+      break;
+    case LfoShape::Sh:
+      v = hold;
+      break;
+    case LfoShape::Sg:
+      return;
+  }
+  output = clampf(v, -1.0f, 1.0f);
+}
+
 void LfoState::restart(const Lfo& lfo, uint32_t voice_rng, uint32_t index) {
   if (lfo.reset) {
     phase = 0.0f;

@@ -43,6 +43,14 @@ struct LfoState {
   // every other shape steps as above.
   bool step_unread(const Lfo& lfo, const LfoOffsets& offsets, float sample_rate, float tempo_bpm,
                    RateCache& cache, float& sine_x);
+  // Whether `run_quiet` can stand for a step of `lfo` with `offsets`: not a Sg, zero rate and
+  // humanise offsets and no humanise.
+  static bool quiet_ok(const Lfo& lfo, const LfoOffsets& offsets);
+  // `steps` such steps whose values nobody read, at once: the same states and `output` as that
+  // many calls of `step`.
+  void run_quiet(const Lfo& lfo, uint32_t steps, float sample_rate, float tempo_bpm,
+                 RateCache& cache);
+
   // The shape value of a sine at phase `x`.
   static float sine_output(float x);
 

@@ -395,7 +395,15 @@ Stereo Voice::tick_reference(const Sound& sound, const ModInputs& inputs,
   return tick_impl<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, nullptr);
 }
 
-void Voice::settle() {
+void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float tempo_bpm) {
+  if (lfo_quiet_[l] == 0) return;
+  lfos[l].run_quiet(sound.lfo[l], lfo_quiet_[l], sr, tempo_bpm, lfo_rate_cache_[l]);
+  lfo_quiet_[l] = 0;
+  lfo_unset_ = uint8_t(lfo_unset_ & ~(1u << l));
+}
+
+void Voice::settle(const Sound& sound, float sr, float tempo_bpm) {
+  for (std::size_t l = 0; l < kLfos; ++l) catch_up_lfo(l, sound, sr, tempo_bpm);
   for (std::size_t l = 0; l < kLfos; ++l)
     if (lfo_unset_ & (1u << l)) lfos[l].output = LfoState::sine_output(lfo_sine_x_[l]);
   lfo_unset_ = 0;
@@ -554,7 +562,13 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
     if constexpr (Fast) {
       const uint8_t bit = uint8_t(1u << l);
       if (slots && !(slots->lfos_read & bit)) {
-        // Nobody reads the value: a sine's is worked out once, by `settle`.
+        // Nobody reads the value: plain steps are taken all at once by `settle`, and a sine's
+        // value is worked out once.
+        if (LfoState::quiet_ok(sound.lfo[l], offs)) {
+          ++lfo_quiet_[l];
+          continue;
+        }
+        catch_up_lfo(l, sound, sr, tempo_bpm);
         if (lfos[l].step_unread(sound.lfo[l], offs, sr, tempo_bpm, lfo_rate_cache_[l],
                                 lfo_sine_x_[l])) {
           lfo_unset_ = uint8_t(lfo_unset_ | bit);
@@ -562,6 +576,7 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
           lfo_unset_ = uint8_t(lfo_unset_ & ~bit);
         }
       } else {
+        catch_up_lfo(l, sound, sr, tempo_bpm);
         lfo_out[l] = lfos[l].step(sound.lfo[l], offs, sr, tempo_bpm, lfo_rate_cache_[l]);
         lfo_unset_ = uint8_t(lfo_unset_ & ~bit);
       }

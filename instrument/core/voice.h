@@ -112,8 +112,9 @@ struct Voice {
   Stereo tick(const Sound& sound, const ModInputs& inputs,
               std::span<const float, kKitMacros> kit_macros, float sample_rate, float tempo_bpm,
               float mpe_pressure, const ActiveSlots* slots = nullptr);
-  // Brings the values left out by `tick` up to date.
-  void settle();
+  // Brings the values and steps left out by `tick` up to date; the arguments are those of the
+  // ticks.
+  void settle(const Sound& sound, float sample_rate, float tempo_bpm);
   // The same sample computed plainly, without any of the caches and shortcuts of `tick`; the
   // two give the same bits, and tests and benchmarks hold `tick` to that.
   Stereo tick_reference(const Sound& sound, const ModInputs& inputs,
@@ -148,6 +149,8 @@ struct Voice {
   // Bit l: the output of LFO l is still to be set from the sine phase in `lfo_sine_x_[l]`.
   uint8_t lfo_unset_ = 0;
   std::array<float, kLfos> lfo_sine_x_{};
+  // Steps of LFO l that nobody read and that `run_quiet` still has to take.
+  std::array<uint32_t, kLfos> lfo_quiet_{};
   // Bit i: `osc_out[i]` is still to be set from the sine phase and shape below.
   uint8_t osc_unset_ = 0;
   std::array<float, kOscs> osc_sine_t_{}, osc_sine_shape_{};
@@ -169,6 +172,9 @@ struct Voice {
   void filter_unchained(const Sound& sound, const ModAccum& acc,
                         const std::array<float, kFilters>& filter_in, float k, float sr,
                         std::array<float, kFilters>& y, float& wet_l, float& wet_r);
+
+  // Takes the quiet steps of LFO l still owed.
+  void catch_up_lfo(std::size_t l, const Sound& sound, float sr, float tempo_bpm);
 
   void restart(uint8_t note_number, const Sound& sound, uint32_t trigger_stamp, bool reversed);
   void bounce_oscs(const Sound& sound, bool reversed);

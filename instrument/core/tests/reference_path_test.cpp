@@ -35,9 +35,13 @@ void expect_same_states(const Engine& a, const Engine& b, const std::string& wha
     const Voice& x = a.slots[k];
     const Voice& y = b.slots[k];
     for (std::size_t l = 0; l < kLfos; ++l) {
-      const float ox[] = {x.lfos[l].phase, x.lfos[l].output, x.lfos[l].glide, x.lfos[l].hold};
-      const float oy[] = {y.lfos[l].phase, y.lfos[l].output, y.lfos[l].glide, y.lfos[l].hold};
+      const float ox[] = {x.lfos[l].phase, x.lfos[l].output, x.lfos[l].glide,
+                          x.lfos[l].hold,  x.lfos[l].origin, x.lfos[l].drift};
+      const float oy[] = {y.lfos[l].phase, y.lfos[l].output, y.lfos[l].glide,
+                          y.lfos[l].hold,  y.lfos[l].origin, y.lfos[l].drift};
       EXPECT_EQ(std::memcmp(ox, oy, sizeof ox), 0) << what << ": voice " << k << " LFO " << l;
+      EXPECT_EQ(x.lfos[l].seed, y.lfos[l].seed) << what << ": voice " << k << " LFO " << l;
+      EXPECT_EQ(x.lfos[l].fresh, y.lfos[l].fresh) << what << ": voice " << k << " LFO " << l;
     }
     EXPECT_EQ(std::memcmp(x.osc_out.data(), y.osc_out.data(), sizeof x.osc_out), 0)
         << what << ": voice " << k;
