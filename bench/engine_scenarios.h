@@ -179,7 +179,8 @@ inline Scenario sweep_cell(Wave w, FilterKind k, bool drive, double seconds = 1.
 }
 
 // A kit whose every sound has instability and LFOs moving cutoff, pitch and pan, and a fourth
-// LFO that nothing reads, of a different shape in each sound (synced or humanised in some).
+// LFO that nothing reads, of a different shape in each sound (synced or humanised in some), and
+// envelopes that nothing reads, one of them sustaining.
 inline Scenario unstable_scenario(double seconds = 2.0) {
   Scenario sc = busy_scenario(seconds, 3);
   sc.name = "unstable";
@@ -191,6 +192,8 @@ inline Scenario unstable_scenario(double seconds = 2.0) {
     lfo.rate = 100;
     lfo.sync = i == 1;
     lfo.humanise = i == 4 ? 40 : 0;
+    sc.kit.sounds[i].env[2] = Adsr{10, 30, 80, 40};
+    sc.kit.sounds[i].env[3] = Adsr{0, 60, 0, 20};
   }
   for (Sound& s : sc.kit.sounds) {
     s.instability = 90;

@@ -31,6 +31,7 @@ Rendered render(const bench::Scenario& sc, bool reference) {
 // The states the next render call or the editor's read-outs start from must match as well.
 void expect_same_states(const Engine& a, const Engine& b, const std::string& what) {
   ASSERT_EQ(std::memcmp(&a.lfo_output, &b.lfo_output, sizeof a.lfo_output), 0) << what;
+  ASSERT_EQ(std::memcmp(&a.env_level, &b.env_level, sizeof a.env_level), 0) << what;
   for (std::size_t k = 0; k < a.slots.size(); ++k) {
     const Voice& x = a.slots[k];
     const Voice& y = b.slots[k];
@@ -45,6 +46,11 @@ void expect_same_states(const Engine& a, const Engine& b, const std::string& wha
     }
     EXPECT_EQ(std::memcmp(x.osc_out.data(), y.osc_out.data(), sizeof x.osc_out), 0)
         << what << ": voice " << k;
+    for (std::size_t e = 0; e < kEnvs; ++e) {
+      EXPECT_EQ(std::memcmp(&x.envs[e].level, &y.envs[e].level, sizeof(float)), 0)
+          << what << ": voice " << k << " envelope " << e;
+      EXPECT_EQ(x.envs[e].stage, y.envs[e].stage) << what << ": voice " << k << " envelope " << e;
+    }
   }
 }
 
