@@ -119,11 +119,15 @@ void mix_oscs(const MixGains& g, const std::array<float, kOscs>& o,
   alignas(16) float r[kOscs];
   _mm_store_ps(l, _mm_mul_ps(half, _mm_sub_ps(one, g.pan)));
   _mm_store_ps(r, _mm_mul_ps(half, _mm_add_ps(one, g.pan)));
-  // The sums stay in oscillator order.
+  // The sums stay in oscillator order, in registers.
+  float sum_l = dry_l;
+  float sum_r = dry_r;
   for (std::size_t i = 0; i < kOscs; ++i) {
-    dry_l += l[i];
-    dry_r += r[i];
+    sum_l += l[i];
+    sum_r += r[i];
   }
+  dry_l = sum_l;
+  dry_r = sum_r;
 }
 
 // Seconds a mirrored release needs to climb from its end (0.0008) to x, R being the release
@@ -505,11 +509,16 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
   _mm_store_ps(l, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(half, _mm_sub_ps(one, p)), level), ys));
   _mm_store_ps(r, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(half, _mm_add_ps(one, p)), level), ys));
   const int heard = _mm_movemask_ps(sounding);
+  // Summed in registers: the sums behind the references would go through memory.
+  float sum_l = wet_l;
+  float sum_r = wet_r;
   for (std::size_t f = 0; f < kFilters; ++f)
     if (heard & (1 << f)) {
-      wet_l += l[f];
-      wet_r += r[f];
+      sum_l += l[f];
+      sum_r += r[f];
     }
+  wet_l = sum_l;
+  wet_r = sum_r;
 }
 
 template <bool Fast>
