@@ -14,6 +14,13 @@ float beats_per_second(float tempo_bpm) {
   return (std::isfinite(tempo_bpm) && tempo_bpm > 1.0f) ? tempo_bpm / 60.0f : 2.0f;
 }
 
+// p - trunc(p) without the library call where a phase step lands (-1 to 2): the same bits for
+// every float, checked over all 2^32 of them (-0 gives +0 either way).
+float frac_of_step(float p) {
+  if (p > -1.0f && p < 2.0f) return p >= 1.0f ? p - 1.0f : p + 0.0f;
+  return p - std::trunc(p);
+}
+
 float free_rate_hz(float setting, LfoState::RateCache* cache) {
   if (!cache) return rate_hz(setting);
   uint32_t bits;
@@ -125,13 +132,14 @@ void LfoState::run_quiet(const Lfo& lfo, uint32_t steps, float sr, float tempo_b
                            : free_rate_hz(clampf(float(lfo.rate), 0.0f, 127.0f), &cache);
   const float m = 1.0f;
   const float inc = clampf(f * m / sr, -0.5f, 0.5f);
+  // The phase stays in a register; a new cycle is rare.
   float x = phase;
+  float ph = phase;
   for (uint32_t i = 0; i < steps; ++i) {
-    const float old = phase;
-    float p = old + inc;
-    p -= std::trunc(p);
+    const float old = ph;
+    float p = frac_of_step(old + inc);
     if (p < 0.0f) p += 1.0f;
-    phase = p;
+    ph = p;
     if ((inc > 0.0f && p < old) || (inc < 0.0f && p > old) || fresh) {
       origin = glide;
       hold = seed.next_bipolar();
@@ -139,6 +147,7 @@ void LfoState::run_quiet(const Lfo& lfo, uint32_t steps, float sr, float tempo_b
     }
     x = old;
   }
+  phase = ph;
 
   // The last step's shape value.
   float v = 0.0f;
