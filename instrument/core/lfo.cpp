@@ -14,13 +14,6 @@ float beats_per_second(float tempo_bpm) {
   return (std::isfinite(tempo_bpm) && tempo_bpm > 1.0f) ? tempo_bpm / 60.0f : 2.0f;
 }
 
-// p - trunc(p) without the library call where a phase step lands (-1 to 2): the same bits for
-// every float, checked over all 2^32 of them (-0 gives +0 either way).
-float frac_of_step(float p) {
-  if (p > -1.0f && p < 2.0f) return p >= 1.0f ? p - 1.0f : p + 0.0f;
-  return p - std::trunc(p);
-}
-
 float free_rate_hz(float setting, LfoState::RateCache* cache) {
   if (!cache) return rate_hz(setting);
   uint32_t bits;
@@ -137,7 +130,7 @@ void LfoState::run_quiet(const Lfo& lfo, uint32_t steps, float sr, float tempo_b
   float ph = phase;
   for (uint32_t i = 0; i < steps; ++i) {
     const float old = ph;
-    float p = frac_of_step(old + inc);
+    float p = frac_near(old + inc);
     if (p < 0.0f) p += 1.0f;
     ph = p;
     if ((inc > 0.0f && p < old) || (inc < 0.0f && p > old) || fresh) {

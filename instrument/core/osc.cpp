@@ -86,8 +86,6 @@ float OscState::sine(float t, float shape) {
   return sat((1.0f + 3.0f * s) * std::sin(kTwoPi * t));
 }
 
-void OscState::skip_sine(float inc) { phase = wrap(phase + inc); }
-
 float OscState::render(Wave wave, const std::vector<float>* frames, float inc, float shape,
                        float sample_inc, const ReverseClock& clock) {
   const float s = clampf(shape / 127.0f, 0.0f, 1.0f);

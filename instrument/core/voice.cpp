@@ -709,6 +709,10 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
         continue;
       }
       osc_unset_ = uint8_t(osc_unset_ & ~bit);
+      if (osc.wave == Wave::Sin) {
+        o[i] = oscs[i].render_sine(clampf(inc, -0.45f, 0.45f), smooth_shape[i]);
+        continue;
+      }
     }
     o[i] = oscs[i].render(osc.wave, sample ? &sample->frames : nullptr, clampf(inc, -0.45f, 0.45f),
                           smooth_shape[i], sample_inc, clock);
