@@ -82,6 +82,10 @@ struct ActiveSlots {
 };
 ActiveSlots active_mod_slots(const Sound& sound);
 
+// The field `apply_dest` adds into for `dest` (in `amounts` for ModAmount targets); null when it
+// adds nothing.
+float* dest_field(ModAccum& accum, SlotAmounts& amounts, ModDest dest, bool from_envelope);
+
 // Evaluates the 32 slots of `sound` into `accum` (cleared first). `amount_offsets` are the slot
 // amount offsets of the previous sample and must not be `accum.amount`; the new ones end in
 // `accum.amount`.
@@ -91,5 +95,7 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
 // come in all zero, as a fresh one is: clearing it again would cost as much as the slots.
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets, const ActiveSlots& active);
+// Zeroes what that call wrote into `accum`, so that it serves the next sample as a fresh one.
+void clear_mod_slots(ModAccum& accum, const Sound& sound, const ActiveSlots& active);
 
 }  // namespace dobrix

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "instrument/core/tables.h"
 
@@ -609,7 +610,17 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
   src.amp_env = amp;
   src.osc = osc_out;
   src.kit_macros = kit_macros;
-  ModAccum acc;
+  // The fast path keeps one accumulator that stays zero between samples: clearing all of it
+  // every sample would cost more than the few slots most sounds use.
+  struct NoAccum {};
+  [[maybe_unused]] std::conditional_t<Fast, NoAccum, ModAccum> own_acc;
+  ModAccum& acc = [&]() -> ModAccum& {
+    if constexpr (Fast) {
+      return acc_;
+    } else {
+      return own_acc;
+    }
+  }();
   if (Fast && slots) {
     run_mod_slots(acc, sound, src, amount_off, *slots);
   } else {
@@ -867,6 +878,14 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
     l *= f;
     r *= f;
     if (--fade_left == 0) active = gate = false;
+  }
+
+  if constexpr (Fast) {
+    if (slots) {
+      clear_mod_slots(acc_, sound, *slots);
+    } else {
+      acc_ = ModAccum{};
+    }
   }
 
   out = {l, r};

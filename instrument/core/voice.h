@@ -163,6 +163,9 @@ struct Voice {
   EnvCache amp_cache_;
   std::array<EnvCache, kEnvs> env_cache_{};
 
+  // The modulation accumulator of the fast path, all zero between samples.
+  ModAccum acc_{};
+
   // Smoothing coefficient, cached for the rate it was computed at.
   float k_rate_ = -1.0f;
   float k_ = 0.0f;
