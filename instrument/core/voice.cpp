@@ -696,7 +696,8 @@ Stereo Voice::tick_impl(const Sound& sound, const ModInputs& inputs,
     }
     const float exp_fm = exp2_or_one(ex);
     inc = inc * (1.0f + lin) * exp_fm;
-    if (!row.through_zero) inc = maxf(inc, 0.0f);
+    // fmax of a positive number and 0 is that number: the fast path calls it only otherwise.
+    if (!row.through_zero && !(Fast && inc > 0.0f)) inc = maxf(inc, 0.0f);
 
     glide(smooth_shape[i], clampf(float(osc.shape) + acc.shape[i], 0.0f, 127.0f), k);
 
