@@ -467,12 +467,16 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
   _mm_store_ps(cutoff, clamp4(_mm_loadu_ps(smooth_cutoff.data()), lowest, highest));
   const int running = _mm_movemask_ps(run);
   // The settings test of a resting filter, four lanes at a time (see `calm_settings`).
-  const __m128 ds = clamp4(_mm_div_ps(_mm_loadu_ps(smooth_drive.data()), top), zero, one);
-  const __m128 driven =
-      _mm_cmpgt_ps(_mm_div_ps(_mm_sub_ps(ds, _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero);
   const __m128 c4 = _mm_load_ps(cutoff);
   const __m128 r4 = _mm_loadu_ps(smooth_res.data());
   const __m128 d4 = _mm_loadu_ps(smooth_drive.data());
+  // A drive of at most 25 gives at most 0.19685 after the division, below the 0.2 where the
+  // character stage starts: the divisions are needed only above it.
+  __m128 driven = zero;
+  if (_mm_movemask_ps(_mm_cmpgt_ps(d4, _mm_set1_ps(25.0f))) != 0) {
+    const __m128 ds = clamp4(_mm_div_ps(d4, top), zero, one);
+    driven = _mm_cmpgt_ps(_mm_div_ps(_mm_sub_ps(ds, _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero);
+  }
   const __m128 numbers =
       _mm_and_ps(_mm_and_ps(_mm_cmpord_ps(c4, c4), _mm_cmpord_ps(r4, r4)), _mm_cmpord_ps(d4, d4));
   const int calm = (sr > 0.0f && std::isfinite(sr))
