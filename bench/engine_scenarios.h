@@ -178,10 +178,23 @@ inline Scenario sweep_cell(Wave w, FilterKind k, bool drive, double seconds = 1.
   return sc;
 }
 
-// A kit whose every sound has instability and LFOs moving cutoff, pitch and pan.
+// A kit whose every sound has instability and LFOs moving cutoff, pitch and pan, and a fourth
+// LFO that nothing reads, of a different shape in each sound (synced or humanised in some), and
+// envelopes that nothing reads, one of them sustaining.
 inline Scenario unstable_scenario(double seconds = 2.0) {
   Scenario sc = busy_scenario(seconds, 3);
   sc.name = "unstable";
+  const LfoShape unread[kSounds] = {LfoShape::Sqr, LfoShape::Sh,   LfoShape::Tri,
+                                    LfoShape::Saw, LfoShape::Ramp, LfoShape::Sg};
+  for (std::size_t i = 0; i < kSounds; ++i) {
+    Lfo& lfo = sc.kit.sounds[i].lfo[3];
+    lfo.shape = unread[i];
+    lfo.rate = 100;
+    lfo.sync = i == 1;
+    lfo.humanise = i == 4 ? 40 : 0;
+    sc.kit.sounds[i].env[2] = Adsr{10, 30, 80, 40};
+    sc.kit.sounds[i].env[3] = Adsr{0, 60, 0, 20};
+  }
   for (Sound& s : sc.kit.sounds) {
     s.instability = 90;
     const ModDestKind dests[3] = {ModDestKind::FilterFreq, ModDestKind::OscPitch,

@@ -69,6 +69,14 @@ Int sat_cast(float x) {
   return static_cast<Int>(x);
 }
 
+// v - trunc(v) without the library call (x86-64 has no rounding instruction before SSE4.1), quick
+// where phase steps land (-1 to 2): the same bits for every float, checked over all 2^32 of
+// them; -0 gives +0 either way.
+inline float frac_near(float v) {
+  if (v > -1.0f && v < 2.0f) return v >= 1.0f ? v - 1.0f : v + 0.0f;
+  return v - std::trunc(v);
+}
+
 // Rounds halves away from zero (-0.5 gives -1, 2.5 gives 3).
 inline float round_half_away(float x) { return std::round(x); }
 

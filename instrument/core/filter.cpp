@@ -60,7 +60,25 @@ float FilterState::process(FilterKind k, float x, float cutoff, float res, float
 
 float FilterState::process_cached(FilterKind k, float x, float cutoff, float res, float drive,
                                   float sr) {
+  if (x == 0.0f && resting(k) && calm_settings(cutoff, res, drive, sr)) return rest_output(k, x);
   return run(&cache_, k, x, cutoff, res, drive, sr);
+}
+
+float FilterState::rest_output(FilterKind k, float x) {
+  // A zero into zero states gives zero states again; the high-pass and notch outputs are the
+  // input itself (a signed zero), the others +0, exactly as the full step computes them.
+  const bool passes = k == FilterKind::Hp12 || k == FilterKind::Nc12 || k == FilterKind::Hp24;
+  return passes ? x : 0.0f;
+}
+
+bool FilterState::calm_settings(float cutoff, float res, float drive, float sr) {
+  // A NaN anywhere would reset the filter instead, and the character stage has state of its own.
+  if (std::isnan(cutoff) || std::isnan(res) || std::isnan(drive) || !(sr > 0.0f) ||
+      !std::isfinite(sr))
+    return false;
+  const float d = clampf(drive / 127.0f, 0.0f, 1.0f);
+  // drive_amount(d) > 0 without the library's fmax: the same for every d, NaN included.
+  return !((d - 0.2f) / 0.8f > 0.0f);
 }
 
 float FilterState::kernel(FilterKind k, float x, float cutoff, float res, float drive, float sr) {

@@ -54,6 +54,29 @@ struct FilterState {
   float process_cached(FilterKind k, float x, float cutoff, float res, float drive,
                        float sample_rate);
 
+  // Whether `k` is the kind in effect, a state-variable one, and all its states are zero. With
+  // `calm_settings` and a zero input, `process_cached` then changes nothing and gives
+  // `rest_output(k, x)`.
+  bool resting(FilterKind k) const {
+    switch (k) {
+      case FilterKind::Lp12:
+      case FilterKind::Hp12:
+      case FilterKind::Bp12:
+      case FilterKind::Nc12:
+        return k == kind && svf[0].ic1 == 0.0f && svf[0].ic2 == 0.0f;
+      case FilterKind::Lp24:
+      case FilterKind::Hp24:
+        return k == kind && svf[0].ic1 == 0.0f && svf[0].ic2 == 0.0f && svf[1].ic1 == 0.0f &&
+               svf[1].ic2 == 0.0f;
+      default:
+        // The others carry noise, feedback or delay state of their own.
+        return false;
+    }
+  }
+  static float rest_output(FilterKind k, float x);
+  // Settings that give finite, positive coefficients and no output character stage.
+  static bool calm_settings(float cutoff, float res, float drive, float sample_rate);
+
   // One step of `k` at `sample_rate`, without oversampling, checks or output clamp.
   float kernel(FilterKind k, float x, float cutoff, float res, float drive, float sample_rate);
 

@@ -36,8 +36,20 @@ float LfoState::step(const Lfo& lfo, const LfoOffsets& offsets, float sr, float 
   return step_with(lfo, offsets, sr, tempo_bpm, &cache);
 }
 
+bool LfoState::step_unread(const Lfo& lfo, const LfoOffsets& offsets, float sr, float tempo_bpm,
+                           RateCache& cache, float& sine_x) {
+  if (lfo.shape != LfoShape::Sin) {
+    step_with(lfo, offsets, sr, tempo_bpm, &cache);
+    return false;
+  }
+  step_with(lfo, offsets, sr, tempo_bpm, &cache, &sine_x);
+  return true;
+}
+
+float LfoState::sine_output(float x) { return clampf(std::sin(kTwoPi * x), -1.0f, 1.0f); }
+
 float LfoState::step_with(const Lfo& lfo, const LfoOffsets& offsets, float sr, float tempo_bpm,
-                          RateCache* cache) {
+                          RateCache* cache, float* sine_x) {
   const float rate = float(lfo.rate) + offsets.rate;
   const float humanise = clampf(float(lfo.humanise) + offsets.humanise, 0.0f, 127.0f);
 
@@ -68,8 +80,12 @@ float LfoState::step_with(const Lfo& lfo, const LfoOffsets& offsets, float sr, f
   float v = 0.0f;
   switch (lfo.shape) {
     case LfoShape::Sin:
-      v = std::sin(kTwoPi * x);
-      break;
+      if (sine_x) {
+        *sine_x = x;
+        return 0.0f;
+      }
+      output = sine_output(x);
+      return clampf(1.0f + offsets.depth, 0.0f, 4.0f) * output;
     case LfoShape::Sqr:
       v = x < 0.5f ? 1.0f : -1.0f;
       break;
@@ -94,6 +110,63 @@ float LfoState::step_with(const Lfo& lfo, const LfoOffsets& offsets, float sr, f
 
   output = clampf(v, -1.0f, 1.0f);
   return clampf(1.0f + offsets.depth, 0.0f, 4.0f) * output;
+}
+
+bool LfoState::quiet_ok(const Lfo& lfo, const LfoOffsets& offsets) {
+  return lfo.shape != LfoShape::Sg && offsets.rate == 0.0f && offsets.humanise == 0.0f &&
+         !(clampf(float(lfo.humanise), 0.0f, 127.0f) > 0.0f);
+}
+
+void LfoState::run_quiet(const Lfo& lfo, uint32_t steps, float sr, float tempo_bpm,
+                         RateCache& cache) {
+  if (steps == 0) return;
+  // `step` with a zero rate offset and no drift (m = 1): one increment for every step.
+  const float f = lfo.sync ? beats_per_second(tempo_bpm) / division_quarters(lfo.division)
+                           : free_rate_hz(clampf(float(lfo.rate), 0.0f, 127.0f), &cache);
+  const float m = 1.0f;
+  const float inc = clampf(f * m / sr, -0.5f, 0.5f);
+  // The phase stays in a register; a new cycle is rare.
+  float x = phase;
+  float ph = phase;
+  for (uint32_t i = 0; i < steps; ++i) {
+    const float old = ph;
+    float p = frac_near(old + inc);
+    if (p < 0.0f) p += 1.0f;
+    ph = p;
+    if ((inc > 0.0f && p < old) || (inc < 0.0f && p > old) || fresh) {
+      origin = glide;
+      hold = seed.next_bipolar();
+      fresh = false;
+    }
+    x = old;
+  }
+  phase = ph;
+
+  // The last step's shape value.
+  float v = 0.0f;
+  switch (lfo.shape) {
+    case LfoShape::Sin:
+      output = sine_output(x);
+      return;
+    case LfoShape::Sqr:
+      v = x < 0.5f ? 1.0f : -1.0f;
+      break;
+    case LfoShape::Ramp:
+      v = 1.0f - 2.0f * x;
+      break;
+    case LfoShape::Saw:
+      v = 2.0f * x - 1.0f;
+      break;
+    case LfoShape::Tri:
+      v = 1.0f - 4.0f * std::fabs(x - 0.5f);
+      break;
+    case LfoShape::Sh:
+      v = hold;
+      break;
+    case LfoShape::Sg:
+      return;
+  }
+  output = clampf(v, -1.0f, 1.0f);
 }
 
 void LfoState::restart(const Lfo& lfo, uint32_t voice_rng, uint32_t index) {

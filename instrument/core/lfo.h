@@ -38,6 +38,22 @@ struct LfoState {
   float step(const Lfo& lfo, const LfoOffsets& offsets, float sample_rate, float tempo_bpm,
              RateCache& cache);
 
+  // The same step for an LFO whose value nobody reads: a sine's value is not computed, its
+  // phase is written to `sine_x` and true returned, and `output` waits for `sine_output(x)`;
+  // every other shape steps as above.
+  bool step_unread(const Lfo& lfo, const LfoOffsets& offsets, float sample_rate, float tempo_bpm,
+                   RateCache& cache, float& sine_x);
+  // Whether `run_quiet` can stand for a step of `lfo` with `offsets`: not a Sg, zero rate and
+  // humanise offsets and no humanise.
+  static bool quiet_ok(const Lfo& lfo, const LfoOffsets& offsets);
+  // `steps` such steps whose values nobody read, at once: the same states and `output` as that
+  // many calls of `step`.
+  void run_quiet(const Lfo& lfo, uint32_t steps, float sample_rate, float tempo_bpm,
+                 RateCache& cache);
+
+  // The shape value of a sine at phase `x`.
+  static float sine_output(float x);
+
   // At a trigger: a resetting LFO starts a new cycle from phase 0; every LFO reseeds from the
   // voice's random state and its own index.
   void restart(const Lfo& lfo, uint32_t voice_rng, uint32_t index);
@@ -48,8 +64,9 @@ struct LfoState {
   bool operator==(const LfoState&) const = default;
 
  private:
+  // `sine_x`, when given, takes the phase of a sine instead of its value being computed.
   float step_with(const Lfo& lfo, const LfoOffsets& offsets, float sample_rate, float tempo_bpm,
-                  RateCache* cache);
+                  RateCache* cache, float* sine_x = nullptr);
 };
 
 }  // namespace dobrix

@@ -99,6 +99,66 @@ void apply_dest(ModAccum& acc, SlotAmounts& amounts, ModDest dest, bool from_env
   }
 }
 
+float* dest_field(ModAccum& acc, SlotAmounts& amounts, ModDest dest, bool from_envelope) {
+  const std::size_t i = dest.index;
+  const std::size_t bank = from_envelope ? 1 : 0;
+  switch (dest.kind) {
+    case ModDestKind::Off:
+      return nullptr;
+    case ModDestKind::OscPitch:
+      return i < kOscs ? &acc.pitch[i] : nullptr;
+    case ModDestKind::OscShape:
+      return i < kOscs ? &acc.shape[i] : nullptr;
+    case ModDestKind::FmAmount:
+      return i < kOscs && dest.sub < kFmSlots ? &acc.fm[i][dest.sub] : nullptr;
+    case ModDestKind::MixerSend:
+      return i < kOscs && dest.sub < kFilters ? &acc.send[bank][i][dest.sub] : nullptr;
+    case ModDestKind::MixerDry:
+      return i < kOscs ? &acc.dry[bank][i] : nullptr;
+    case ModDestKind::MixerPan:
+      return i < kOscs ? &acc.pan[i] : nullptr;
+    case ModDestKind::FilterFreq:
+      return i < kFilters ? &acc.cutoff[i] : nullptr;
+    case ModDestKind::FilterRes:
+      return i < kFilters ? &acc.res[i] : nullptr;
+    case ModDestKind::FilterDrive:
+      return i < kFilters ? &acc.drive[i] : nullptr;
+    case ModDestKind::FilterGain:
+      return i < kFilters ? &acc.gain[i] : nullptr;
+    case ModDestKind::FilterPan:
+      return i < kFilters ? &acc.filter_pan[i] : nullptr;
+    case ModDestKind::LfoRate:
+      return i < kLfos ? &acc.lfo_rate[i] : nullptr;
+    case ModDestKind::LfoHumanise:
+      return i < kLfos ? &acc.lfo_humanise[i] : nullptr;
+    case ModDestKind::LfoDepth:
+      return i < kLfos ? &acc.lfo_depth[i] : nullptr;
+    case ModDestKind::EnvAttack:
+      return i < kEnvs ? &acc.env_attack[i] : nullptr;
+    case ModDestKind::EnvDecay:
+      return i < kEnvs ? &acc.env_decay[i] : nullptr;
+    case ModDestKind::EnvSustain:
+      return i < kEnvs ? &acc.env_sustain[i] : nullptr;
+    case ModDestKind::EnvRelease:
+      return i < kEnvs ? &acc.env_release[i] : nullptr;
+    case ModDestKind::AmpAttack:
+      return &acc.amp_attack;
+    case ModDestKind::AmpDecay:
+      return &acc.amp_decay;
+    case ModDestKind::AmpSustain:
+      return &acc.amp_sustain;
+    case ModDestKind::AmpRelease:
+      return &acc.amp_release;
+    case ModDestKind::AmpLevel:
+      return &acc.amp_level;
+    case ModDestKind::AmpPan:
+      return &acc.amp_pan;
+    case ModDestKind::ModAmount:
+      return i < kModSlots ? &amounts[i] : nullptr;
+  }
+  return nullptr;
+}
+
 float mod_source_value(const ModSlot& slot, const Sound& sound, const ModSources& src) {
   const std::size_t n = slot.source.index;
   switch (slot.source.kind) {
@@ -159,8 +219,15 @@ void run_slot(ModAccum& accum, SlotAmounts& next, const Sound& sound, const ModS
 
 ActiveSlots active_mod_slots(const Sound& sound) {
   ActiveSlots a;
-  for (std::size_t k = 0; k < kModSlots; ++k)
-    if (slot_acts(sound.mods[k], k)) a.index[a.count++] = uint8_t(k);
+  for (std::size_t k = 0; k < kModSlots; ++k) {
+    const ModSlot& slot = sound.mods[k];
+    if (!slot_acts(slot, k)) continue;
+    a.index[a.count++] = uint8_t(k);
+    if (slot.source.kind == ModSourceKind::Lfo && slot.source.index < kLfos)
+      a.lfos_read = uint8_t(a.lfos_read | (1u << slot.source.index));
+    if (slot.source.kind == ModSourceKind::Osc && slot.source.index < kOscs)
+      a.oscs_read = uint8_t(a.oscs_read | (1u << slot.source.index));
+  }
   return a;
 }
 
@@ -171,16 +238,23 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
   SlotAmounts next{};
   for (std::size_t k = 0; k < kModSlots; ++k)
     if (slot_acts(sound.mods[k], k)) run_slot(accum, next, sound, sources, amount_offsets, k);
-  std::copy(next.begin(), next.end(), accum.amount);
+  accum.amount = next;
 }
 
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets, const ActiveSlots& active) {
-  accum = ModAccum{};
-  SlotAmounts next{};
+  // The new amounts may go straight into the zeroed `accum.amount`: only `amount_offsets` is read.
   for (std::size_t i = 0; i < active.count; ++i)
-    run_slot(accum, next, sound, sources, amount_offsets, active.index[i]);
-  std::copy(next.begin(), next.end(), accum.amount);
+    run_slot(accum, accum.amount, sound, sources, amount_offsets, active.index[i]);
+}
+
+void clear_mod_slots(ModAccum& accum, const Sound& sound, const ActiveSlots& active) {
+  for (std::size_t i = 0; i < active.count; ++i) {
+    const ModSlot& slot = sound.mods[active.index[i]];
+    const bool from_envelope =
+        slot.source.kind == ModSourceKind::Env || slot.source.kind == ModSourceKind::AmpEnv;
+    if (float* field = dest_field(accum, accum.amount, slot.dest, from_envelope)) *field = 0.0f;
+  }
 }
 
 }  // namespace dobrix

@@ -11,11 +11,13 @@
 
 namespace dobrix {
 
+using SlotAmounts = std::array<float, kModSlots>;
+
 // Offsets gathered in one sample. Sends and dry levels have two banks: bank 0 for sources other
 // than envelopes (smoothed with the mixer), bank 1 for envelopes (added after the smoothing, so
 // that envelope-driven mixer moves keep their shape).
 struct ModAccum {
-  float amount[kModSlots] = {};
+  SlotAmounts amount{};
   float send[2][kOscs][kFilters] = {};
   float pitch[kOscs] = {};  // semitones
   float shape[kOscs] = {};
@@ -42,8 +44,6 @@ struct ModAccum {
   float amp_pan = 0.0f;
 };
 static_assert(sizeof(ModAccum) == 150 * sizeof(float));
-
-using SlotAmounts = std::array<float, kModSlots>;
 
 // Adds `value`, scaled for the target, into the field `dest` names; ModAmount targets go to
 // `amounts`. `from_envelope` selects bank 1 of sends and dry levels. A target whose index is out
@@ -77,16 +77,25 @@ float mod_source_value(const ModSlot& slot, const Sound& sound, const ModSources
 struct ActiveSlots {
   std::array<uint8_t, kModSlots> index{};
   uint8_t count = 0;
+  uint8_t lfos_read = 0;  // bit l: a listed slot reads LFO l
+  uint8_t oscs_read = 0;  // bit i: a listed slot reads oscillator i
 };
 ActiveSlots active_mod_slots(const Sound& sound);
+
+// The field `apply_dest` adds into for `dest` (in `amounts` for ModAmount targets); null when it
+// adds nothing.
+float* dest_field(ModAccum& accum, SlotAmounts& amounts, ModDest dest, bool from_envelope);
 
 // Evaluates the 32 slots of `sound` into `accum` (cleared first). `amount_offsets` are the slot
 // amount offsets of the previous sample and must not be `accum.amount`; the new ones end in
 // `accum.amount`.
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets);
-// The same over the listed slots only; `active` must be `active_mod_slots(sound)`.
+// The same over the listed slots only; `active` must be `active_mod_slots(sound)`. `accum` must
+// come in all zero, as a fresh one is: clearing it again would cost as much as the slots.
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets, const ActiveSlots& active);
+// Zeroes what that call wrote into `accum`, so that it serves the next sample as a fresh one.
+void clear_mod_slots(ModAccum& accum, const Sound& sound, const ActiveSlots& active);
 
 }  // namespace dobrix

@@ -80,6 +80,12 @@ float OscState::wav(const std::vector<float>* frames, float sample_inc) {
   return a + f * (b - a);
 }
 
+float OscState::sine(float t, float shape) {
+  const float s = clampf(shape / 127.0f, 0.0f, 1.0f);
+  // Shape drives the sine into the soft clip.
+  return sat((1.0f + 3.0f * s) * std::sin(kTwoPi * t));
+}
+
 float OscState::render(Wave wave, const std::vector<float>* frames, float inc, float shape,
                        float sample_inc, const ReverseClock& clock) {
   const float s = clampf(shape / 127.0f, 0.0f, 1.0f);
@@ -87,8 +93,7 @@ float OscState::render(Wave wave, const std::vector<float>* frames, float inc, f
   float out = 0.0f;
   switch (wave) {
     case Wave::Sin:
-      // Shape drives the sine into the soft clip.
-      out = sat((1.0f + 3.0f * s) * std::sin(kTwoPi * t));
+      out = sine(t, shape);
       break;
     case Wave::Sqr: {
       const float dt = clamp_dt(inc);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "instrument/core/dsp_util.h"
 #include "instrument/core/patch.h"
 #include "instrument/core/phx.h"
 #include "instrument/core/phy.h"
@@ -38,6 +39,20 @@ struct OscState {
   // the Wav playback increment in frames per sample.
   float render(Wave wave, const std::vector<float>* frames, float inc, float shape,
                float sample_inc, const ReverseClock& clock);
+
+  // The Sin wave's value at phase `t` with shape `shape` (0..127).
+  static float sine(float t, float shape);
+  // The phase step of `render` alone, for a Sin whose value nobody reads.
+  void skip_sine(float inc) {
+    const float f = frac_near(phase + inc);
+    phase = f < 0.0f ? f + 1.0f : f;
+  }
+  // `render` of the Sin wave, to the bit, without the library's truncation.
+  float render_sine(float inc, float shape) {
+    const float out = sine(phase, shape);
+    skip_sine(inc);
+    return out;
+  }
 
   // A fresh trigger of the voice: restarts the phase and the sample, reseeds the noise and
   // strikes a struck model.

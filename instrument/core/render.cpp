@@ -130,6 +130,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
           right[i] += x[1];
         }
       }
+      v.settle(sound, sample_rate, tempo);
     }
     Stereo& peak = sound_peak[s];
     peak[0] = meter(peak[0], k, stretch_peak(acc_l.data(), len));

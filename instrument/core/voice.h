@@ -106,10 +106,15 @@ struct Voice {
 
   // One sample. `kit_macros` are the 16 kit macro values, 0..1.
   // `slots`, when given, lists the sound's slots that can act (see `active_mod_slots`), so the
-  // others are not visited.
+  // others are not visited, and the values of LFOs that none of them reads, and of sine
+  // oscillators that nothing reads or hears, are left to `settle`: call it after the last tick
+  // of a run, before reading `lfos` or `osc_out`.
   Stereo tick(const Sound& sound, const ModInputs& inputs,
               std::span<const float, kKitMacros> kit_macros, float sample_rate, float tempo_bpm,
               float mpe_pressure, const ActiveSlots* slots = nullptr);
+  // Brings the values and steps left out by `tick` up to date; the arguments are those of the
+  // ticks.
+  void settle(const Sound& sound, float sample_rate, float tempo_bpm);
   // The same sample computed plainly, without any of the caches and shortcuts of `tick`; the
   // two give the same bits, and tests and benchmarks hold `tick` to that.
   Stereo tick_reference(const Sound& sound, const ModInputs& inputs,
@@ -141,6 +146,14 @@ struct Voice {
   };
   std::array<IncCache, kOscs> inc_cache_{};
   std::array<LfoState::RateCache, kLfos> lfo_rate_cache_{};
+  // Bit l: the output of LFO l is still to be set from the sine phase in `lfo_sine_x_[l]`.
+  uint8_t lfo_unset_ = 0;
+  std::array<float, kLfos> lfo_sine_x_{};
+  // Steps of LFO l that nobody read and that `run_quiet` still has to take.
+  std::array<uint32_t, kLfos> lfo_quiet_{};
+  // Bit i: `osc_out[i]` is still to be set from the sine phase and shape below.
+  uint8_t osc_unset_ = 0;
+  std::array<float, kOscs> osc_sine_t_{}, osc_sine_shape_{};
   // Level gain and pan-law factors with the exact bits of the level and angle they came from.
   uint32_t level_key_ = 0xFFFFFFFFu;
   float level_gain_ = 0.0f;
@@ -150,9 +163,21 @@ struct Voice {
   EnvCache amp_cache_;
   std::array<EnvCache, kEnvs> env_cache_{};
 
+  // The modulation accumulator of the fast path, all zero between samples.
+  ModAccum acc_{};
+
   // Smoothing coefficient, cached for the rate it was computed at.
   float k_rate_ = -1.0f;
   float k_ = 0.0f;
+
+  // The filters of a sound none of whose filters chains, four lanes at a time: smoothing, the
+  // filters themselves and the wet sum.
+  void filter_unchained(const Sound& sound, const ModAccum& acc,
+                        const std::array<float, kFilters>& filter_in, float k, float sr,
+                        std::array<float, kFilters>& y, float& wet_l, float& wet_r);
+
+  // Takes the quiet steps of LFO l still owed.
+  void catch_up_lfo(std::size_t l, const Sound& sound, float sr, float tempo_bpm);
 
   void restart(uint8_t note_number, const Sound& sound, uint32_t trigger_stamp, bool reversed);
   void bounce_oscs(const Sound& sound, bool reversed);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "framework/core/denormal_guard.h"
 
@@ -60,6 +62,24 @@ TEST(DspUtil, SaturatingCastAndRounding) {
   const Round rounds[] = {
       {-0.5f, -1.0f}, {2.5f, 3.0f}, {0.5f, 1.0f}, {-2.5f, -3.0f}, {1.49f, 1.0f}};
   for (const Round& r : rounds) EXPECT_EQ(round_half_away(r.x), r.expected) << r.x;
+}
+
+TEST(DspUtil, FracNearMatchesTheLibraryBitForBit) {
+  // The edges of the quick range, signed zeros, NaN; then a walk over the bit patterns of every
+  // exponent.
+  std::vector<float> xs = {0.0f,         -0.0f,  1.0f,  -1.0f,      2.0f,      1.99999988f,
+                           -0.99999994f, 0.5f,   -0.5f, 1.5f,       kNan,      kInf,
+                           -kInf,        1e-45f, 3e38f, 8388609.0f, 1.0000001f};
+  for (uint32_t b = 0; b < 0xFFFFFF00u; b += 0x3F1Fu) {
+    float x;
+    std::memcpy(&x, &b, sizeof x);
+    xs.push_back(x);
+  }
+  for (float x : xs) {
+    const float a = frac_near(x);
+    const float e = x - std::trunc(x);
+    EXPECT_EQ(std::memcmp(&a, &e, sizeof a), 0) << x;
+  }
 }
 
 TEST(DspUtil, SatAndFlush) {

@@ -103,6 +103,10 @@ TEST(ModRouting, EveryTargetScalesIntoOneField) {
     Target t;
     apply_dest(t.accum, t.amounts, c.dest, c.from_envelope, 1.0f);
     const auto moved = t.moved();
+    // The fast path clears exactly the field a slot added into.
+    EXPECT_EQ(dest_field(t.accum, t.amounts, c.dest, c.from_envelope),
+              c.field ? c.field(t) : nullptr)
+        << name;
     if (!c.field) {
       EXPECT_TRUE(moved.empty()) << name;
     } else {
@@ -115,6 +119,8 @@ TEST(ModRouting, EveryTargetScalesIntoOneField) {
       Target none;
       apply_dest(none.accum, none.amounts, *c.out_of_range, c.from_envelope, 1.0f);
       EXPECT_TRUE(none.moved().empty()) << name << " out of range";
+      EXPECT_EQ(dest_field(none.accum, none.amounts, *c.out_of_range, c.from_envelope), nullptr)
+          << name << " out of range";
     }
   }
   for (int k = 0; k < kModDestKinds; ++k) EXPECT_TRUE(seen[k]) << "dest kind " << k;

@@ -13,11 +13,45 @@
 namespace dobrix {
 namespace {
 
-bench::Played render(const bench::Scenario& sc, bool reference) {
+struct Rendered {
+  bench::Played played;
+  std::unique_ptr<Engine> engine;
+};
+
+Rendered render(const bench::Scenario& sc, bool reference) {
   varne::DenormalGuard ftz;
   auto e = std::make_unique<Engine>(bench::kRate);
   e->reference_path = reference;
-  return bench::play(*e, sc, 256, [](bool, std::size_t) {});
+  // The LFO read-out of a shown sound reads the voices' LFO states between render calls.
+  e->set_shown(uint8_t(2));
+  bench::Played p = bench::play(*e, sc, 256, [](bool, std::size_t) {});
+  return {std::move(p), std::move(e)};
+}
+
+// The states the next render call or the editor's read-outs start from must match as well.
+void expect_same_states(const Engine& a, const Engine& b, const std::string& what) {
+  ASSERT_EQ(std::memcmp(&a.lfo_output, &b.lfo_output, sizeof a.lfo_output), 0) << what;
+  ASSERT_EQ(std::memcmp(&a.env_level, &b.env_level, sizeof a.env_level), 0) << what;
+  for (std::size_t k = 0; k < a.slots.size(); ++k) {
+    const Voice& x = a.slots[k];
+    const Voice& y = b.slots[k];
+    for (std::size_t l = 0; l < kLfos; ++l) {
+      const float ox[] = {x.lfos[l].phase, x.lfos[l].output, x.lfos[l].glide,
+                          x.lfos[l].hold,  x.lfos[l].origin, x.lfos[l].drift};
+      const float oy[] = {y.lfos[l].phase, y.lfos[l].output, y.lfos[l].glide,
+                          y.lfos[l].hold,  y.lfos[l].origin, y.lfos[l].drift};
+      EXPECT_EQ(std::memcmp(ox, oy, sizeof ox), 0) << what << ": voice " << k << " LFO " << l;
+      EXPECT_EQ(x.lfos[l].seed, y.lfos[l].seed) << what << ": voice " << k << " LFO " << l;
+      EXPECT_EQ(x.lfos[l].fresh, y.lfos[l].fresh) << what << ": voice " << k << " LFO " << l;
+    }
+    EXPECT_EQ(std::memcmp(x.osc_out.data(), y.osc_out.data(), sizeof x.osc_out), 0)
+        << what << ": voice " << k;
+    for (std::size_t e = 0; e < kEnvs; ++e) {
+      EXPECT_EQ(std::memcmp(&x.envs[e].level, &y.envs[e].level, sizeof(float)), 0)
+          << what << ": voice " << k << " envelope " << e;
+      EXPECT_EQ(x.envs[e].stage, y.envs[e].stage) << what << ": voice " << k << " envelope " << e;
+    }
+  }
 }
 
 // Compares bits, so that a NaN or a signed zero that differs is caught too.
@@ -35,12 +69,13 @@ void expect_same_bits(const bench::Played& a, const bench::Played& b, const std:
 TEST(ReferencePath, OptimisedRenderEqualsReferenceBitForBit) {
   const bench::Scenario cases[] = {bench::busy_scenario(2.0), bench::unstable_scenario(2.0)};
   for (const bench::Scenario& sc : cases) {
-    const bench::Played fast = render(sc, false);
-    const bench::Played ref = render(sc, true);
-    expect_same_bits(fast, ref, sc.name);
+    const Rendered fast = render(sc, false);
+    const Rendered ref = render(sc, true);
+    expect_same_bits(fast.played, ref.played, sc.name);
+    expect_same_states(*fast.engine, *ref.engine, sc.name);
     // A render of silence would pass trivially.
     float peak = 0.0f;
-    for (float x : ref.left) peak = std::max(peak, std::fabs(x));
+    for (float x : ref.played.left) peak = std::max(peak, std::fabs(x));
     EXPECT_GT(peak, 0.01f) << sc.name;
   }
 }
