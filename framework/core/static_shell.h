@@ -54,6 +54,10 @@ class StaticShell : public PluginRuntime {
 
   static std::vector<ParamInfo> param_infos_static() { return ParamsT().param_infos(); }
 
+  // The identity and bus layouts need no instance: hosts list them without creating the plug-in.
+  static PluginInfo info_static() { return Logic::info(); }
+  static std::vector<BusLayout> bus_layouts_static() { return Logic::bus_layouts(); }
+
   PluginInfo info() const override { return Logic::info(); }
 
   void reset(const ResetContext& context) override {
