@@ -62,6 +62,8 @@ std::shared_ptr<DobrixParams> DobrixParams::create() {
   return std::make_shared<DobrixParams>(ParamKey::all());
 }
 
+DobrixParams::DobrixParams() : DobrixParams(ParamKey::all()) {}
+
 DobrixParams::DobrixParams(std::span<const ParamKey> keys) {
   const Patch defaults = Patch::initial();
   entries.reserve(keys.size());

@@ -28,6 +28,8 @@ class DobrixParams : public varne::Params {
 
   // The set over every key in host order, shared by the runtime, the editor and the host.
   static std::shared_ptr<DobrixParams> create();
+  // The set over every key in host order, as the runtime builds it.
+  DobrixParams();
   // The set over the given keys; throws varne::Panic when two keys share an id.
   explicit DobrixParams(std::span<const ParamKey> keys);
   DobrixParams(const DobrixParams&) = delete;

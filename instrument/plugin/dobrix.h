@@ -26,6 +26,7 @@
 #include "instrument/core/shared_patch.h"
 #include "instrument/plugin/bank.h"
 #include "instrument/plugin/channel_filter.h"
+#include "instrument/plugin/dobrix_info.h"
 #include "instrument/plugin/plugin_editor.h"
 #include "instrument/ui/library/factory_kits.h"
 #include "instrument/ui/library/kit_cache.h"
@@ -59,6 +60,8 @@ template <class EngineT>
 class BasicDobrix {
  public:
   using Dsp = BasicDsp<EngineT>;
+
+  static varne::PluginInfo info() { return dobrix_info(); }
 
   static std::unique_ptr<BasicDobrix> init(std::shared_ptr<DobrixParams> params,
                                            varne::InitContext context) {
