@@ -165,8 +165,9 @@ varne::EventAnswer MenuStrip::on_event(varne::ShellView&, const varne::ShellEven
     pointer_ = {static_cast<float>(moved->x), static_cast<float>(moved->y)};
     pending_.emplace_back(varne::PointerMoved{pointer_.first, pointer_.second});
   } else if (const auto* button = std::get_if<varne::MouseButton>(&event)) {
-    pending_.emplace_back(varne::PointerButton{pointer_.first, pointer_.second, button_index(button->button),
-                                               button->pressed, modifiers_of(button->modifiers)});
+    pending_.emplace_back(varne::PointerButton{pointer_.first, pointer_.second,
+                                               button_index(button->button), button->pressed,
+                                               modifiers_of(button->modifiers)});
   } else if (const auto* wheel = std::get_if<varne::MouseWheel>(&event)) {
     pending_.emplace_back(varne::Wheel{static_cast<float>(wheel->dx) * 20.0f,
                                        static_cast<float>(wheel->dy) * 20.0f,
@@ -194,8 +195,8 @@ void MenuStrip::draw_items(menu::Menu& menu) {
       draw_menu(*item->submenu);
     } else {
       std::string hint = item->key_hint();
-      if (ImGui::MenuItem(item->title.c_str(), hint.empty() ? nullptr : hint.c_str(),
-                          item->checked, item->enabled)) {
+      if (ImGui::MenuItem(item->title.c_str(), hint.empty() ? nullptr : hint.c_str(), item->checked,
+                          item->enabled)) {
         chosen_ = item;
         chosen_menu_ = &menu;
       }

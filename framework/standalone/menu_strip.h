@@ -41,8 +41,8 @@ class MenuStrip final : public varne::ShellHandler {
   std::unique_ptr<Painter> painter_;
   std::vector<varne::UiEvent> pending_;
   std::pair<float, float> pointer_{0.0f, 0.0f};
-  std::set<const menu::Menu*> open_;       // menus open after the last pass
-  std::set<const menu::Menu*> open_now_;   // menus open in the pass that runs
+  std::set<const menu::Menu*> open_;      // menus open after the last pass
+  std::set<const menu::Menu*> open_now_;  // menus open in the pass that runs
   std::shared_ptr<menu::MenuItem> chosen_;
   menu::Menu* chosen_menu_ = nullptr;
   bool dirty_ = true;

@@ -25,8 +25,8 @@ bool run_window(WindowSetup s, std::string* error) {
   auto resize_request = std::make_shared<ResizeRequest>(0);
   auto keyboard = std::make_shared<KeyboardSwitch>(s.qwerty_keys);
 
-  std::unique_ptr<varne::ShellWindow> shell = varne::ShellWindow::open(
-      {s.plugin_name, size.first, size.second + kStripHeight}, error);
+  std::unique_ptr<varne::ShellWindow> shell =
+      varne::ShellWindow::open({s.plugin_name, size.first, size.second + kStripHeight}, error);
   if (!shell) return false;
   ShellWindowControl control(*shell);
 
@@ -59,9 +59,9 @@ bool run_window(WindowSetup s, std::string* error) {
   editor.set_uses_system_scale(true);
 
   varne::ShellView& content = shell->content();
-  auto area = std::make_unique<varne::ShellView>(varne::ShellView::Frame{
-      0.0, static_cast<double>(kStripHeight), static_cast<double>(size.first),
-      static_cast<double>(size.second)});
+  auto area = std::make_unique<varne::ShellView>(
+      varne::ShellView::Frame{0.0, static_cast<double>(kStripHeight),
+                              static_cast<double>(size.first), static_cast<double>(size.second)});
   area->set_handler(std::make_unique<EditorArea>());
   varne::ShellView& area_view = content.add_child(std::move(area));
   auto strip = std::make_unique<varne::ShellView>(varne::ShellView::Frame{

@@ -26,6 +26,9 @@ namespace dobrix::varne_standalone::windowed {
 
 // Everything the window needs from the started audio and MIDI sides and the editor.
 struct WindowSetup {
+  WindowSetup(midi::MidiController midi_controller, Transport clock)
+      : midi(std::move(midi_controller)), transport(std::move(clock)) {}
+
   std::string plugin_name;
   std::unique_ptr<varne::Editor> editor;
   std::shared_ptr<InputControls> input;
