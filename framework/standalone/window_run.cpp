@@ -1,5 +1,7 @@
 #include "framework/standalone/window_run.h"
 
+#include <GLFW/glfw3.h>
+
 #include <algorithm>
 
 #include "framework/standalone/editor_area.h"
@@ -13,6 +15,25 @@
 #include "framework/utils/save_dialog.h"
 
 namespace dobrix::varne_standalone::windowed {
+namespace {
+
+// Places the window in the middle of the primary monitor's work area.
+void center_on_screen(varne::ShellWindow& window) {
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  if (monitor == nullptr) return;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
+  int window_width = 0;
+  int window_height = 0;
+  glfwGetWindowSize(window.native(), &window_width, &window_height);
+  glfwSetWindowPos(window.native(), x + std::max((width - window_width) / 2, 0),
+                   y + std::max((height - window_height) / 2, 0));
+}
+
+}  // namespace
 
 bool run_window(WindowSetup s, std::string* error) {
   varne::Editor& editor = *s.editor;
@@ -28,6 +49,7 @@ bool run_window(WindowSetup s, std::string* error) {
   std::unique_ptr<varne::ShellWindow> shell =
       varne::ShellWindow::open({s.plugin_name, size.first, size.second + kStripHeight}, error);
   if (!shell) return false;
+  center_on_screen(*shell);
   ShellWindowControl control(*shell);
 
   // The build step.
