@@ -5,29 +5,29 @@ namespace dobrix::varne_standalone {
 std::string_view short_name(SampleFormat format) {
   switch (format) {
     case SampleFormat::I8:
-      return "i8";
+      return "I8";
     case SampleFormat::I16:
-      return "i16";
+      return "I16";
     case SampleFormat::I24:
-      return "i24";
+      return "I24";
     case SampleFormat::I32:
-      return "i32";
+      return "I32";
     case SampleFormat::I64:
-      return "i64";
+      return "I64";
     case SampleFormat::U8:
-      return "u8";
+      return "U8";
     case SampleFormat::U16:
-      return "u16";
+      return "U16";
     case SampleFormat::U24:
-      return "u24";
+      return "U24";
     case SampleFormat::U32:
-      return "u32";
+      return "U32";
     case SampleFormat::U64:
-      return "u64";
+      return "U64";
     case SampleFormat::F32:
-      return "f32";
+      return "F32";
     case SampleFormat::F64:
-      return "f64";
+      return "F64";
   }
   return "?";
 }

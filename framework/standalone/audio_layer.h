@@ -21,7 +21,7 @@ enum class Direction { Output, Input };
 
 enum class SampleFormat { I8, I16, I24, I32, I64, U8, U16, U24, U32, U64, F32, F64 };
 
-// "i8", "i16", ..., "f32", "f64".
+// "I8", "I16", ..., "F32", "F64".
 std::string_view short_name(SampleFormat format);
 
 // One configuration a device supports in one direction: a channel count with a rate range.

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "framework/core/plugin_export.h"
+#include "framework/standalone/audio.h"
 #include "framework/standalone/exit_process.h"
 #include "framework/standalone/launch.h"
 #include "framework/standalone/midi.h"
@@ -17,7 +18,8 @@ namespace dobrix::varne_standalone::headless {
 
 // What a headless run keeps alive while the main thread sleeps.
 struct Running {
-  midi::MidiInputThread midi;
+  audio::AudioHandles handles;
+  midi::MidiInputThread midi_thread;
 };
 
 // Prints the status lines that close the start of a headless run, when verbose.
@@ -27,14 +29,18 @@ void report_started(const cli::Options& options, std::string_view plugin_name);
 // and ends the process with status 1; MIDI input is then not started.
 template <varne::PluginExport Runtime>
 Running start(const cli::Options& options, const Layers& layers) {
-  std::cerr << "Error: audio output is not part of this build yet\n";
-  exit_process(1);
+  Fallible<audio::AudioHandles> started = audio::start_audio<Runtime>(options, layers.audio_host());
+  if (!started) {
+    std::cerr << "Error: " << started.error() << '\n';
+    exit_process(1);
+  }
+  audio::AudioHandles handles = std::move(started).value();
   const varne::PluginInfo info = Runtime::info_static();
-  Running running{midi::MidiInputThread::start(options, info.midi_inputs, midi::make_midi_queue(),
-                                               layers.midi_layer())};
-  midi::install_global(running.midi.controller());
+  midi::MidiInputThread midi_thread = midi::MidiInputThread::start(
+      options, info.midi_inputs, handles.midi_queue, layers.midi_layer());
+  midi::install_global(midi_thread.controller());
   report_started(options, info.name);
-  return running;
+  return Running{std::move(handles), std::move(midi_thread)};
 }
 
 // Starts, then sleeps for ever; an interrupt signal ends the process by its default action.

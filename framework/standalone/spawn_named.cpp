@@ -7,15 +7,21 @@
 
 namespace dobrix::varne_standalone {
 
-std::optional<std::thread> spawn_named(std::string name, std::function<void()> body) {
+Fallible<std::thread> try_spawn_named(std::string name, std::function<void()> body) {
   try {
     return std::thread([name = std::move(name), body = std::move(body)] {
       varne::set_thread_name(name);
       body();
     });
-  } catch (const std::system_error&) {
-    return std::nullopt;
+  } catch (const std::system_error& e) {
+    return Fallible<std::thread>::failure(e.what());
   }
+}
+
+std::optional<std::thread> spawn_named(std::string name, std::function<void()> body) {
+  Fallible<std::thread> thread = try_spawn_named(std::move(name), std::move(body));
+  if (!thread) return std::nullopt;
+  return std::move(thread).value();
 }
 
 }  // namespace dobrix::varne_standalone

@@ -1,6 +1,6 @@
 #pragma once
 
-// The instrument's plug-in logic: its state record, initialisation, state blobs and bus layout.
+// The instrument's plug-in logic: initialisation, per-block processing, state blobs and bus layout.
 // Generic over its engine so that tests can watch what the logic asks of it.
 
 #include <algorithm>
@@ -28,33 +28,12 @@
 #include "instrument/plugin/channel_filter.h"
 #include "instrument/plugin/dobrix_info.h"
 #include "instrument/plugin/plugin_editor.h"
+#include "instrument/plugin/process_block.h"
 #include "instrument/ui/library/factory_kits.h"
 #include "instrument/ui/library/kit_cache.h"
 #include "instrument/ui/library/kit_catalog.h"
 
 namespace dobrix {
-
-// Frames one engine render call covers at most.
-inline constexpr std::size_t kScratchFrames = 8192;
-inline constexpr float kStartRate = 48000.0f;
-
-template <class EngineT>
-struct BasicDsp {
-  explicit BasicDsp(float rate) : engine(rate) {}
-
-  EngineT engine;
-  std::vector<double> seen_values;  // per parameter in host order, as processing last saw it
-  std::vector<float> left;
-  std::vector<float> right;
-  Patch kit;  // the audio thread's own copy
-  SharedPatch shared;
-  std::shared_ptr<const Catalog> catalog;
-  uint64_t kit_generation = 0;  // the shared generation `kit` stands for
-  uint64_t kit_changes = 0;     // moves whenever the audio copy adopts a new kit
-  uint64_t counted_generation = 0;
-  bool offline = false;
-  uint8_t midi_bank = 0;
-};
 
 template <class EngineT>
 class BasicDobrix {
@@ -96,6 +75,7 @@ class BasicDobrix {
     dsp.kit_changes = 1;
     dsp.offline = false;
     dsp.midi_bank = 0;
+    logic->macros_ = MacroEntries::of(*params);
     return logic;
   }
 
@@ -105,16 +85,11 @@ class BasicDobrix {
     dsp_->offline = context.mode == varne::ProcessMode::Offline;
   }
 
-  // Until per-block processing exists, the instrument is silent.
-  varne::ProcessStatus process(DobrixParams&, const varne::AudioBuffer& buffer,
-                               const varne::EventList&, varne::ProcessContext&) {
-    for (const std::span<float>& channel : buffer.outputs) {
-      const std::size_t end = std::min(channel.size(), buffer.offset + buffer.num_samples);
-      if (buffer.offset < end) {
-        std::fill(channel.begin() + std::ptrdiff_t(buffer.offset),
-                  channel.begin() + std::ptrdiff_t(end), 0.0f);
-      }
-    }
+  // One chunk: kit sync, editor keys, tempo, glides, the event walk with rendering, and the
+  // parameters the block moved itself reported back to the host.
+  varne::ProcessStatus process(DobrixParams& params, const varne::AudioBuffer& buffer,
+                               const varne::EventList& events, varne::ProcessContext& context) {
+    process_block(*dsp_, params, macros_, buffer, events, context);
     return varne::ProcessStatus::Normal;
   }
 
@@ -179,6 +154,7 @@ class BasicDobrix {
   BasicDobrix() = default;
 
   std::optional<Dsp> dsp_;
+  MacroEntries macros_;
 };
 
 using Dobrix = BasicDobrix<Engine>;

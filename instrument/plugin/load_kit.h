@@ -11,7 +11,7 @@
 #include "framework/core/event_list.h"
 #include "instrument/plugin/bank.h"
 #include "instrument/plugin/channel_filter.h"
-#include "instrument/plugin/dobrix.h"
+#include "instrument/plugin/dsp.h"
 #include "instrument/ui/library/kit_catalog.h"
 #include "instrument/ui/param/plain_value.h"
 

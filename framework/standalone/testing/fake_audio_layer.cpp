@@ -112,9 +112,16 @@ class FakeDevice : public AudioDevice {
       state_->requests.push_back({index_, direction, config});
     }
     if (d_.build_error) return Fallible<std::unique_ptr<AudioStream>>::failure(*d_.build_error);
-    return Fallible<std::unique_ptr<AudioStream>>(std::make_unique<FakeStream>(
-        state_, direction, config.channels, config.buffer_frames.value_or(d_.default_buffer_frames),
-        d_.start_error, std::move(out), std::move(in), std::move(error)));
+    if (d_.refuse) {
+      if (auto reason = d_.refuse(config)) {
+        return Fallible<std::unique_ptr<AudioStream>>::failure(*reason);
+      }
+    }
+    const std::uint32_t frames =
+        d_.period.value_or(config.buffer_frames.value_or(d_.default_buffer_frames));
+    return Fallible<std::unique_ptr<AudioStream>>(
+        std::make_unique<FakeStream>(state_, direction, config.channels, frames, d_.start_error,
+                                     std::move(out), std::move(in), std::move(error)));
   }
 
   std::shared_ptr<State> state_;
@@ -214,6 +221,17 @@ std::vector<float> FakeAudioLayer::pump(std::size_t frames) {
   std::vector<float> buffer(frames * stream->channels(), 0.0f);
   stream->output(buffer.data(), buffer.size());
   return buffer;
+}
+
+bool FakeAudioLayer::pump_into(float* data, std::size_t samples) {
+  FakeStream* stream = nullptr;
+  {
+    std::lock_guard lock(state_->mutex);
+    stream = newest(*state_, Direction::Output, true);
+  }
+  if (!stream) return false;
+  stream->output(data, samples);
+  return true;
 }
 
 bool FakeAudioLayer::pump_input(const std::vector<float>& samples) {

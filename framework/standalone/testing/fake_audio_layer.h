@@ -29,6 +29,10 @@ class FakeAudioLayer : public AudioHost {
     std::optional<std::string> build_error;     // building a stream fails with this text
     std::optional<std::string> start_error;     // starting a stream fails with this text
     std::uint32_t default_buffer_frames = 512;  // granted when the request leaves it open
+    // Granted whatever the request asks, as a JACK server grants its own period.
+    std::optional<std::uint32_t> period;
+    // Building a stream fails with the text this gives for the request (none: it builds).
+    std::function<std::optional<std::string>(const StreamConfig&)> refuse;
   };
 
   // An output device with one configuration: `channels` at `rate`, F32, no buffer range.
@@ -64,6 +68,10 @@ class FakeAudioLayer : public AudioHost {
   // Runs the data callback of the newest started output stream still alive for `frames`
   // frames, on the calling thread; returns the buffer it filled. Empty when there is none.
   std::vector<float> pump(std::size_t frames);
+  // The same into the caller's buffer (whole frames of the stream's channel count), so that
+  // steady-state callbacks can be counted without the fake's own allocation; false when there is
+  // no stream.
+  bool pump_into(float* data, std::size_t samples);
   // Hands the interleaved samples to the newest started input stream's data callback.
   bool pump_input(const std::vector<float>& samples);
   // Calls the error callback of the newest live stream of the direction.

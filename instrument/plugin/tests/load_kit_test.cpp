@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "instrument/core/support_dir.h"
+#include "instrument/plugin/dobrix.h"
 #include "instrument/ui/library/factory_kits.h"
 
 namespace dobrix {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -7,6 +8,11 @@
 #include "framework/core/fourcc.h"
 #include "instrument/plugin/tests/temp_home.h"
 #include "instrument/plugin/varne_runtime.h"
+#include "instrument/ui/param/plain_value.h"
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 namespace dobrix {
 namespace {
@@ -23,7 +29,8 @@ struct Chunk {
   varne::EventList input = varne::EventList::with_capacity(64);
   varne::EventList output = varne::EventList::with_capacity(2048);
 
-  varne::ProcessStatus run(HotShellWrapper& runtime, double rate = 48000.0,
+  template <class Shell>
+  varne::ProcessStatus run(Shell& runtime, double rate = 48000.0,
                            varne::ProcessMode mode = varne::ProcessMode::Realtime) {
     output.clear();
     varne::ProcessContext context{
@@ -144,6 +151,65 @@ TEST_F(Runtime, LoadStateRepublishesInTheNextBlockWhateverItsOutcome) {
     EXPECT_EQ(text_of(snapshot), Patch::to_json(runtime->plugin_params()->patch.read())) << c.name;
   }
 }
+
+TEST_F(Runtime, OfflineResetThenRealtimeBlockSilencesTheVoices) {
+  auto runtime = HotShellWrapper::create();
+  runtime->reset(
+      {.sample_rate = 48000.0, .max_block_size = 64, .mode = varne::ProcessMode::Offline});
+  Chunk chunk;
+  chunk.input.push({varne::NoteOn{0, 0, 48, 127}, 0, 0});
+  chunk.run(*runtime, 48000.0, varne::ProcessMode::Offline);
+  const auto& dsp = runtime->logic().dsp();
+  const auto playing = [&] {
+    return std::any_of(dsp.engine.slots.begin(), dsp.engine.slots.end(),
+                       [](const Voice& v) { return v.active; });
+  };
+  ASSERT_TRUE(playing());
+  EXPECT_TRUE(dsp.offline);
+
+  chunk.input.clear();
+  chunk.run(*runtime, 48000.0, varne::ProcessMode::Realtime);
+  EXPECT_FALSE(playing());
+  EXPECT_FALSE(dsp.offline);
+  for (std::size_t i = 0; i < chunk.left.size(); ++i) {
+    ASSERT_EQ(chunk.left[i], 0.0f) << i;
+    ASSERT_EQ(chunk.right[i], 0.0f) << i;
+  }
+}
+
+TEST_F(Runtime, ChunkParamChangeReachesTheLogicInThatChunk) {
+  auto runtime = HotShellWrapper::create();
+  const ParamKey key = ParamKey::level(2);
+  const varne::FloatParam& param = runtime->plugin_params()->param(key).param;
+  const double moved = param.plain() - param.lo() > 1.0 ? param.lo() : param.hi();
+  Chunk chunk;
+  chunk.input.push({varne::ParamChange{key.id(), moved}, 7, 0});
+  chunk.run(*runtime);
+  EXPECT_EQ(param.plain(), moved);
+  EXPECT_EQ(read_plain(runtime->logic().dsp().kit, key), moved);
+}
+
+#if defined(__x86_64__)
+// The real engine, noting the control word whenever the logic hands it the block's rate.
+struct ProbeEngine : Engine {
+  using Engine::Engine;
+  void set_sample_rate(float rate) {
+    control_word = _mm_getcsr();
+    Engine::set_sample_rate(rate);
+  }
+  unsigned control_word = 0;
+};
+
+TEST_F(Runtime, FlushToZeroHoldsInsideTheLogicOnly) {
+  auto runtime = varne::StaticShell<BasicDobrix<ProbeEngine>, DobrixParams>::create();
+  const unsigned before = _mm_getcsr();
+  ASSERT_EQ(before & 0x8040u, 0u);
+  Chunk chunk;
+  chunk.run(*runtime);
+  EXPECT_EQ(runtime->logic().dsp().engine.control_word & 0x8040u, 0x8040u);
+  EXPECT_EQ(_mm_getcsr(), before);
+}
+#endif
 
 }  // namespace
 }  // namespace dobrix

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "instrument/plugin/program/tests/jack/support_folder_guard.h"
+#include "instrument/plugin/program/tests/spawned.h"
+
+// The program as a user starts it, against the build tree's private JACK server
+// (JACK_DEFAULT_SERVER names it): a probe client records the program's output and plays it a
+// note through JACK MIDI.
+
+namespace dobrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// What the probe's "note"/"stop" commands answer: the number after the word.
+std::optional<long> answer(Spawned& probe, const std::string& command, const std::string& word) {
+  const std::size_t from = probe.out().size();
+  if (!probe.write_line(command)) return std::nullopt;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < end && probe.running()) {
+    const std::size_t at = probe.out().find(word + " ", from);
+    if (at != std::string::npos && probe.out().find('\n', at) != std::string::npos) {
+      return std::strtol(probe.out().c_str() + at + word.size() + 1, nullptr, 10);
+    }
+    probe.read_for(100ms);
+  }
+  return std::nullopt;
+}
+
+std::vector<float> read_floats(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<float> samples(std::size_t(fs::file_size(path)) / sizeof(float));
+  in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
+  return samples;
+}
+
+TEST(HeadlessEndToEnd, NoteThroughJackSoundsAndInterruptEndsTheRun) {
+  const char* server = std::getenv("JACK_DEFAULT_SERVER");
+  ASSERT_TRUE(server && *server) << "runs under the jack_server fixture";
+  const std::optional<fs::path> account = account_home();
+  ASSERT_TRUE(account) << "no home folder in the account record";
+
+  const fs::path scratch =
+      fs::temp_directory_path() / ("dobrix-headless-e2e-" + std::to_string(getpid()));
+  fs::remove_all(scratch);
+  fs::create_directories(scratch / "home");
+  const fs::path recording = scratch / "recording.f32";
+  // Letters, digits and '-' only, and a name no other client contains: the audio layer finds
+  // the device by its name as an unanchored pattern.
+  const std::string client = "dbxprobe-" + std::to_string(getpid());
+
+  SupportFolderGuard guard(*account);
+  {
+    std::unique_ptr<Spawned> probe =
+        Spawned::start({DOBRIX_JACK_PROBE, client, recording.string()}, child_environment({}));
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(probe->wait_for(1, "ready ", 10s)) << probe->err();
+    const long rate = std::strtol(probe->out().c_str() + 6, nullptr, 10);
+    ASSERT_GT(rate, 0);
+
+    std::unique_ptr<Spawned> program = Spawned::start(
+        {DOBRIX_PROGRAM, "--headless", "-v", "--output", client, "--midi-input", client},
+        child_environment({{"HOME", (scratch / "home").string()}}));
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(program->wait_for(2, "Ctrl-C to quit.\n", 15s)) << program->err();
+    ASSERT_TRUE(program->wait_for(2, "MIDI input (port 0): " + client + ":", 10s))
+        << program->err();
+
+    std::this_thread::sleep_for(500ms);
+    const std::optional<long> note_frame = answer(*probe, "note", "sent");
+    ASSERT_TRUE(note_frame) << probe->out() << probe->err();
+    std::this_thread::sleep_for(500ms);
+    const std::optional<long> frames = answer(*probe, "stop", "saved");
+    ASSERT_TRUE(frames) << probe->out() << probe->err();
+
+    program->interrupt();
+    ASSERT_TRUE(program->wait_exit(5s)) << program->err();
+    ASSERT_TRUE(program->status());
+    EXPECT_TRUE(WIFSIGNALED(*program->status()));
+    EXPECT_EQ(WTERMSIG(*program->status()), SIGINT);
+    EXPECT_EQ(program->err().find("Goodbye!"), std::string::npos) << program->err();
+    probe->close_input();
+    EXPECT_TRUE(probe->wait_exit(5s));
+
+    const std::vector<float> samples = read_floats(recording);
+    ASSERT_EQ(samples.size(), std::size_t(*frames) * 2);
+    const std::size_t note = std::size_t(*note_frame);
+    const std::size_t window = std::size_t(rate) * 3 / 10;
+    ASSERT_GE(std::size_t(*frames), note + window);
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < note * 2; ++i) peak = std::max(peak, std::fabs(samples[i]));
+    EXPECT_LT(peak, 1e-6f);
+    double sum = 0.0;
+    for (std::size_t i = note * 2; i < (note + window) * 2; ++i)
+      sum += double(samples[i]) * samples[i];
+    EXPECT_GT(std::sqrt(sum / double(window * 2)), 1e-3);
+  }
+  guard.restore();
+  EXPECT_TRUE(FolderSnapshot::take(*account) == guard.before())
+      << "the support folder differs from before the run";
+  fs::remove_all(scratch);
+}
+
+}  // namespace
+}  // namespace dobrix::testing
