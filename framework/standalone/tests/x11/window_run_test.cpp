@@ -14,7 +14,9 @@
 #include "framework/standalone/testing/fake_audio_layer.h"
 #include "framework/standalone/testing/fake_midi_layer.h"
 #include "framework/standalone/tests/window_fakes.h"
+#include "framework/standalone/verbose.h"
 #include "framework/standalone/window_shell.h"
+#include "framework/standalone/windowed.h"
 #include "framework/ui/editor_ui.h"
 #include "framework/ui/gui/shell_view.h"
 #include "framework/ui/gui/shell_window.h"
@@ -172,6 +174,35 @@ TEST_F(StandaloneWindow, StripAndEditorArePaintedAndMenusDropOverTheEditor) {
   // An open menu drops over the editor, which still shows beside it.
   EXPECT_NE(open.at(110, kStripHeight + 12), kEditorBlue);
   EXPECT_EQ(open.at(500, 300), kEditorBlue);
+}
+
+// The whole window run over the fake device layers: when the window closes, the run drops the
+// audio handles, says goodbye and returns.
+TEST_F(StandaloneWindow, ClosingTheWindowEndsTheRun) {
+  auto audio = std::make_shared<testing::FakeAudioLayer>();
+  audio->add(testing::FakeAudioLayer::output_device("Speakers"));
+  audio->set_default_output(0);
+  Layers layers{audio, std::make_shared<FakeMidiLayer>()};
+  cli::Options options;
+  options.verbose = true;
+  cli::set_verbose(true);
+
+  int frames = 0;
+  ::testing::internal::CaptureStderr();
+  run<HotShellWrapper>(options, layers, [&](varne::ShellWindow& window) {
+    auto probe = std::make_unique<varne::ShellView>(varne::ShellView::Frame{0, 0, 0, 0});
+    probe->set_handler(std::make_unique<Probe>(window, [&](int frame) {
+      frames = frame;
+      return true;
+    }));
+    window.content().add_child(std::move(probe));
+  });
+  std::string err = ::testing::internal::GetCapturedStderr();
+  cli::set_verbose(false);
+  EXPECT_EQ(frames, 1);
+  EXPECT_TRUE(err.starts_with("Plugin: Dobrix\nCategory: instrument\n")) << err;
+  EXPECT_TRUE(err.ends_with("Goodbye!\n")) << err;
+  EXPECT_EQ(audio->requests().size(), 1u);
 }
 
 }  // namespace
