@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "backends/imgui_impl_opengl3.h"
@@ -235,7 +236,11 @@ void MenuStrip::pass(varne::ShellView& view) {
     }
     ImGui::EndMainMenuBar();
   });
-  if (output.failure) std::rethrow_exception(output.failure);
+  if (output.failure) {
+    // Half-drawn menus are not resumed, and nothing may unwind into the window's event loop.
+    std::fprintf(stderr, "fatal: the menu strip failed to draw\n");
+    std::abort();
+  }
   open_ = open_now_;
   std::uint32_t width = varne::to_physical(input.width, view.scale());
   std::uint32_t height = varne::to_physical(input.height, view.scale());
