@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "framework/core/event.h"
@@ -55,6 +56,7 @@ class ToneLogic {
   }
 
   void reset(const varne::ResetContext& context) {
+    calls.push_back("reset");
     resets.push_back(context);
     sample_rate = context.sample_rate;
   }
@@ -76,6 +78,7 @@ class ToneLogic {
   }
 
   varne::StateLoadResult load_state(std::span<const std::uint8_t> bytes) {
+    calls.push_back("load_state");
     loaded_states.emplace_back(bytes.begin(), bytes.end());
     return std::nullopt;
   }
@@ -100,6 +103,7 @@ class ToneLogic {
     return layouts;
   }
 
+  std::vector<std::string> calls;  // "reset" and "load_state", in order
   std::vector<varne::ResetContext> resets;
   std::vector<std::vector<std::uint8_t>> loaded_states;
   std::size_t blocks = 0;

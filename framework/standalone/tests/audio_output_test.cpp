@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "framework/core/fnv1a.h"
+#include "framework/core/preset_file.h"
+#include "framework/core/state_envelope.h"
 #include "framework/standalone/tests/audio_test_util.h"
 #include "framework/standalone/verbose.h"
+#include "framework/utils/home_dir.h"
 #include "testing/alloc_counter.h"
 
 namespace dobrix::varne_standalone::audio::testing {
@@ -116,6 +123,43 @@ TEST(StandaloneOutput, MidiEventsArriveAtOffsetZeroWithTheirPort) {
   }
   EXPECT_NEAR(handles.value().transport.snapshot().position_beats, 480.0 / 48000.0 * 2.0, 1e-6);
   EXPECT_FALSE(handles.value().midi_queue->pop().has_value());
+}
+
+TEST(StandaloneOutput, LaunchLoadsStateThenPresetAfterTheReset) {
+  namespace fs = std::filesystem;
+  const fs::path root =
+      fs::temp_directory_path() / ("dobrix-audio-launch-" + std::to_string(getpid()));
+  fs::create_directories(root / "home");
+  fs::create_directories(root / "factory");
+  varne::set_home_for_tests((root / "home").string());
+  auto envelope = [](double gain, std::vector<std::uint8_t> blob) {
+    const std::uint32_t ids[] = {varne_standalone::testing::ToneParams::kGain};
+    const double values[] = {gain};
+    return varne::serialize_state(varne::fnv1a64("test.dobrix.tone"), ids, values, blob, {});
+  };
+  auto write = [](const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  };
+  write(root / "launch.state", envelope(0.25, {'s'}));
+  varne::PresetMeta meta;
+  meta.uuid = "launch-preset";
+  meta.name = "Launch";
+  write(root / "factory" / "launch.varnepreset",
+        varne::write_preset_file(meta, envelope(0.5, {'p'})));
+
+  cli::Options options;
+  options.state = root / "launch.state";
+  options.preset = "Launch";
+  options.presets_dir = root / "factory";
+  auto handles = start_tone(options, layer_with(FakeAudioLayer::output_device("Speakers")));
+  varne::clear_home_for_tests();
+  fs::remove_all(root);
+  ASSERT_TRUE(handles) << handles.error();
+  auto guard = handles.value().runtime->lock();
+  EXPECT_EQ(tone(guard).calls, (std::vector<std::string>{"reset", "load_state", "load_state"}));
+  EXPECT_EQ(tone(guard).loaded_states, (std::vector<std::vector<std::uint8_t>>{{'s'}, {'p'}}));
+  EXPECT_EQ((*guard)->params()->get_plain(varne_standalone::testing::ToneParams::kGain), 0.5);
 }
 
 TEST(StandaloneOutput, StartUpErrors) {

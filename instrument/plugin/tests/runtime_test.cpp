@@ -100,7 +100,7 @@ TEST_F(Runtime, CreatePublishesTheKitAndWiresTheJsonPublisher) {
   EXPECT_EQ(text_of(varne::read_custom_state_offthread(*runtime)), text_of(*stored));
 }
 
-TEST_F(Runtime, RateIs44100UntilResetAndResetReachesTheEngine) {
+TEST_F(Runtime, RateIs44100UntilResetAndResetAndBlocksReachTheEngine) {
   auto runtime = HotShellWrapper::create();
   EXPECT_EQ(runtime->sample_rate(), 44100.0);
   EXPECT_EQ(runtime->logic().dsp().engine.sample_rate, 48000.0f);
@@ -115,6 +115,12 @@ TEST_F(Runtime, RateIs44100UntilResetAndResetReachesTheEngine) {
       {.sample_rate = 44100.0, .max_block_size = 64, .mode = varne::ProcessMode::Offline});
   EXPECT_EQ(runtime->logic().dsp().engine.sample_rate, 44100.0f);
   EXPECT_TRUE(runtime->logic().dsp().offline);
+
+  // Each block hands the engine the block's own rate.
+  Chunk chunk;
+  chunk.run(*runtime, 88200.0, varne::ProcessMode::Offline);
+  EXPECT_EQ(runtime->logic().dsp().engine.sample_rate, 88200.0f);
+  EXPECT_EQ(runtime->sample_rate(), 44100.0);
 }
 
 TEST_F(Runtime, LoadStateRepublishesInTheNextBlockWhateverItsOutcome) {
