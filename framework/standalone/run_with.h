@@ -14,6 +14,7 @@
 #include "framework/standalone/options.h"
 #include "framework/standalone/presets.h"
 #include "framework/standalone/verbose.h"
+#include "framework/standalone/windowed.h"
 
 namespace dobrix::varne_standalone {
 
@@ -59,9 +60,8 @@ void run_with(Defaults defaults, const Launch& launch) {
     case Mode::Headless:
       headless::run<Runtime>(options, launch.layers);
     case Mode::Window:
-      // There is no editor window yet: a window run goes on as a plug-in without an editor does.
-      std::cerr << "Plugin returned no editor - falling back to headless mode.\n";
-      headless::run<Runtime>(options, launch.layers);
+      windowed::run<Runtime>(options, launch.layers);
+      return;
   }
 }
 

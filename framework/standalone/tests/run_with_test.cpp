@@ -154,15 +154,14 @@ TEST_F(RunWith, OptionErrorExitsWithStatus2) {
               ::testing::ExitedWithCode(2), "^Error: unknown arguments: .*\nRun with --help");
 }
 
-// Without an output device both runs end in the audio start-up; the window run first says that
-// it goes on without an editor, and starts nothing before.
+// Without an output device both runs end in the audio start-up, before any window exists.
 TEST_F(RunWith, RunsWithoutOutputDeviceExitWithStatus1) {
   EXPECT_EXIT(
       run_with<Shell>({}, fake_.with({"--headless"})), ::testing::ExitedWithCode(1),
       "^Error: no default audio output device. Plug in or enable an output, then retry.\n$");
-  EXPECT_EXIT(run_with<Shell>({}, fake_.with({})), ::testing::ExitedWithCode(1),
-              "^Plugin returned no editor - falling back to headless mode.\n"
-              "Error: no default audio output device. Plug in or enable an output, then retry.\n$");
+  EXPECT_EXIT(
+      run_with<Shell>({}, fake_.with({})), ::testing::ExitedWithCode(1),
+      "^Error: no default audio output device. Plug in or enable an output, then retry.\n$");
 }
 
 // Only the first mode runs: listings start no audio and open no stream, whatever follows them.

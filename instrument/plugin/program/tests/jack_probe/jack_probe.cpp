@@ -5,6 +5,7 @@
 // Prints "ready <rate>" once active. Commands on stdin, one per line:
 //   note  sends 0x90 0x30 0x64 at the start of the next cycle; answers "sent <frame>", the
 //         recording frame at which it went out
+//   frame answers "frame <n>", the number of frames recorded so far
 //   stop  ends the recording, writes it (32-bit floats, interleaved, native order) to the file;
 //         answers "saved <frames>"
 // End of input closes the client.
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
       } else {
         std::cout << "unsent" << std::endl;
       }
+    } else if (line == "frame") {
+      std::cout << "frame " << probe.recorded.load(std::memory_order_acquire) << std::endl;
     } else if (line == "stop") {
       probe.recording_on.store(false, std::memory_order_release);
       // One cycle may still be writing; the next one sees the flag.
