@@ -41,8 +41,7 @@ class InputControllerControls final : public InputControls {
   void set_device(std::optional<std::string> name) override {
     controller_.send({audio::InputCmd::SetDevice{std::move(name)}});
   }
-  // The controller keeps the route in its cells only; the menus start from the direct route.
-  std::uint32_t route_word() const override { return ChannelRoute::direct().word(); }
+  std::uint32_t route_word() const override { return controller_.route_word(); }
   void set_channel_route(ChannelRoute route) override { controller_.set_channel_route(route); }
 
  private:

@@ -63,6 +63,8 @@ class InputController {
   void set_enabled(bool on) const;
   std::optional<std::string> current_name() const;
   void set_channel_route(const ChannelRoute& route) const;
+  // The route word last set, for the menu's check marks.
+  std::uint32_t route_word() const { return cells_->route.load(); }
   // Any command, as the menu bar sends a device choice.
   void send(InputCmd command) const;
   // Whether an input device was found at start-up.

@@ -177,6 +177,10 @@ TEST(StandaloneOutputInput, MissingInputDeviceIsANote) {
             "Note: no input device found - input-enable will be a no-op.\n");
   ASSERT_TRUE(handles) << handles.error();
   EXPECT_FALSE(handles.value().input.device_found());
+  // The input route the menus check starts direct and follows what was set.
+  EXPECT_EQ(handles.value().input.route_word(), ChannelRoute::direct().word());
+  handles.value().input.set_channel_route(ChannelRoute::mono(3));
+  EXPECT_EQ(handles.value().input.route_word(), ChannelRoute::mono(3).word());
 }
 
 TEST(StandaloneOutputInput, PluginWithoutInputsStaysInert) {
