@@ -25,6 +25,22 @@ float free_rate_hz(float setting, LfoState::RateCache* cache) {
   return cache->hz;
 }
 
+// The shapes that are a plain function of the phase, or the held value for S&H.
+float plain_shape(LfoShape shape, float x, float hold) {
+  switch (shape) {
+    case LfoShape::Sqr:
+      return x < 0.5f ? 1.0f : -1.0f;
+    case LfoShape::Ramp:
+      return 1.0f - 2.0f * x;
+    case LfoShape::Saw:
+      return 2.0f * x - 1.0f;
+    case LfoShape::Tri:
+      return 1.0f - 4.0f * std::fabs(x - 0.5f);
+    default:
+      return hold;
+  }
+}
+
 }  // namespace
 
 float LfoState::step(const Lfo& lfo, const LfoOffsets& offsets, float sr, float tempo_bpm) {
@@ -87,19 +103,11 @@ float LfoState::step_with(const Lfo& lfo, const LfoOffsets& offsets, float sr, f
       output = sine_output(x);
       return clampf(1.0f + offsets.depth, 0.0f, 4.0f) * output;
     case LfoShape::Sqr:
-      v = x < 0.5f ? 1.0f : -1.0f;
-      break;
     case LfoShape::Ramp:
-      v = 1.0f - 2.0f * x;
-      break;
     case LfoShape::Saw:
-      v = 2.0f * x - 1.0f;
-      break;
     case LfoShape::Tri:
-      v = 1.0f - 4.0f * std::fabs(x - 0.5f);
-      break;
     case LfoShape::Sh:
-      v = hold;
+      v = plain_shape(lfo.shape, x, hold);
       break;
     case LfoShape::Sg:
       // The glide follows the new phase, so that it lands on its target at the cycle's end.
@@ -149,19 +157,11 @@ void LfoState::run_quiet(const Lfo& lfo, uint32_t steps, float sr, float tempo_b
       output = sine_output(x);
       return;
     case LfoShape::Sqr:
-      v = x < 0.5f ? 1.0f : -1.0f;
-      break;
     case LfoShape::Ramp:
-      v = 1.0f - 2.0f * x;
-      break;
     case LfoShape::Saw:
-      v = 2.0f * x - 1.0f;
-      break;
     case LfoShape::Tri:
-      v = 1.0f - 4.0f * std::fabs(x - 0.5f);
-      break;
     case LfoShape::Sh:
-      v = hold;
+      v = plain_shape(lfo.shape, x, hold);
       break;
     case LfoShape::Sg:
       return;

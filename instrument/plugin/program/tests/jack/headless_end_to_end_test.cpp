@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "instrument/plugin/program/tests/jack/probe_talk.h"
 #include "instrument/plugin/program/tests/jack/support_folder_guard.h"
 #include "instrument/plugin/program/tests/spawned.h"
 
@@ -24,28 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// What the probe's "note"/"stop" commands answer: the number after the word.
-std::optional<long> answer(Spawned& probe, const std::string& command, const std::string& word) {
-  const std::size_t from = probe.out().size();
-  if (!probe.write_line(command)) return std::nullopt;
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < end && probe.running()) {
-    const std::size_t at = probe.out().find(word + " ", from);
-    if (at != std::string::npos && probe.out().find('\n', at) != std::string::npos) {
-      return std::strtol(probe.out().c_str() + at + word.size() + 1, nullptr, 10);
-    }
-    probe.read_for(100ms);
-  }
-  return std::nullopt;
-}
-
-std::vector<float> read_floats(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<float> samples(std::size_t(fs::file_size(path)) / sizeof(float));
-  in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
-  return samples;
-}
 
 TEST(HeadlessEndToEnd, NoteThroughJackSoundsAndInterruptEndsTheRun) {
   const char* server = std::getenv("JACK_DEFAULT_SERVER");

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "instrument/plugin/program/tests/spawned.h"
+
+// Talking to the JACK probe client and reading what it recorded, for the end-to-end tests.
+
+namespace dobrix::testing {
+
+// What a probe command answers: the number after the word.
+inline std::optional<long> answer(Spawned& probe, const std::string& command,
+                                  const std::string& word) {
+  using namespace std::chrono_literals;
+  const std::size_t from = probe.out().size();
+  if (!probe.write_line(command)) return std::nullopt;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < end && probe.running()) {
+    const std::size_t at = probe.out().find(word + " ", from);
+    if (at != std::string::npos && probe.out().find('\n', at) != std::string::npos) {
+      return std::strtol(probe.out().c_str() + at + word.size() + 1, nullptr, 10);
+    }
+    probe.read_for(100ms);
+  }
+  return std::nullopt;
+}
+
+// The probe's recording: interleaved stereo floats.
+inline std::vector<float> read_floats(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<float> samples(std::size_t(std::filesystem::file_size(path)) / sizeof(float));
+  in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
+  return samples;
+}
+
+}  // namespace dobrix::testing
