@@ -32,17 +32,8 @@ TEST(HeadlessEndToEnd, NoteThroughJackSoundsAndInterruptEndsTheRun) {
   const std::optional<fs::path> account = account_home();
   ASSERT_TRUE(account) << "no home folder in the account record";
 
-  const fs::path scratch =
-      fs::temp_directory_path() / ("dobrix-headless-e2e-" + std::to_string(getpid()));
-  fs::remove_all(scratch);
-  fs::create_directories(scratch / "home");
-  struct RemoveAtEnd {
-    fs::path path;
-    ~RemoveAtEnd() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } remove_scratch{scratch};
+  const ScratchFolder folder("dobrix-headless-e2e-");
+  const fs::path& scratch = folder.path;
   const fs::path recording = scratch / "recording.f32";
   // Letters, digits and '-' only, and a name no other client contains: the audio layer finds
   // the device by its name as an unanchored pattern.

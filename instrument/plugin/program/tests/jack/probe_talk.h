@@ -1,11 +1,14 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "instrument/plugin/program/tests/spawned.h"
@@ -13,6 +16,23 @@
 // Talking to the JACK probe client and reading what it recorded, for the end-to-end tests.
 
 namespace dobrix::testing {
+
+// A fresh folder for one run (with an empty "home" inside), removed at the end.
+struct ScratchFolder {
+  explicit ScratchFolder(const std::string& prefix)
+      : path(std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()))) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path / "home");
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  std::filesystem::path path;
+};
 
 // What a probe command answers: the number after the word.
 inline std::optional<long> answer(Spawned& probe, const std::string& command,

@@ -83,10 +83,8 @@ TEST(StandaloneWindowEndToEnd, WindowKeysAndQuit) {
   const std::optional<fs::path> account = account_home();
   ASSERT_TRUE(account) << "no home folder in the account record";
 
-  const fs::path scratch =
-      fs::temp_directory_path() / ("dobrix-window-e2e-" + std::to_string(getpid()));
-  fs::remove_all(scratch);
-  fs::create_directories(scratch / "home");
+  const ScratchFolder folder("dobrix-window-e2e-");
+  const fs::path& scratch = folder.path;
   const fs::path recording = scratch / "recording.f32";
   const std::string client = "dbxwinprobe-" + std::to_string(getpid());
 
@@ -164,7 +162,6 @@ TEST(StandaloneWindowEndToEnd, WindowKeysAndQuit) {
   guard.restore();
   EXPECT_TRUE(FolderSnapshot::take(*account) == guard.before())
       << "the support folder differs from before the run";
-  fs::remove_all(scratch);
 }
 
 }  // namespace
