@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -33,6 +34,16 @@ struct ScratchFolder {
 
   std::filesystem::path path;
 };
+
+// Starts the probe client (built as DOBRIX_JACK_PROBE) recording to `recording` and waits for its
+// "ready <rate>" line: the server's rate, or 0 when the probe did not get ready.
+inline long start_probe(std::unique_ptr<Spawned>& probe, const std::string& client,
+                        const std::filesystem::path& recording) {
+  using namespace std::chrono_literals;
+  probe = Spawned::start({DOBRIX_JACK_PROBE, client, recording.string()}, child_environment({}));
+  if (!probe || !probe->wait_for(1, "ready ", 10s)) return 0;
+  return std::strtol(probe->out().c_str() + 6, nullptr, 10);
+}
 
 // What a probe command answers: the number after the word.
 inline std::optional<long> answer(Spawned& probe, const std::string& command,

@@ -90,12 +90,9 @@ TEST(StandaloneWindowEndToEnd, WindowKeysAndQuit) {
 
   SupportFolderGuard guard(*account);
   {
-    std::unique_ptr<Spawned> probe =
-        Spawned::start({DOBRIX_JACK_PROBE, client, recording.string()}, child_environment({}));
-    ASSERT_TRUE(probe);
-    ASSERT_TRUE(probe->wait_for(1, "ready ", 10s)) << probe->err();
-    const long rate = std::strtol(probe->out().c_str() + 6, nullptr, 10);
-    ASSERT_GT(rate, 0);
+    std::unique_ptr<Spawned> probe;
+    const long rate = start_probe(probe, client, recording);
+    ASSERT_GT(rate, 0) << (probe ? probe->err() : "the probe did not start");
 
     std::unique_ptr<Spawned> program =
         Spawned::start({DOBRIX_PROGRAM, "-v", "--output", client},
