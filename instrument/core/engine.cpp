@@ -258,21 +258,26 @@ void Engine::note_off_channel(const Patch& kit, uint8_t channel, uint8_t note) {
 }
 
 void Engine::release_keyboard(const Patch& kit) {
-  std::array<uint8_t, 16> notes{};
+  // A key carries the channel the editor sent it on, so each note is released with the channel
+  // byte its own voice or train holds.
+  struct Held {
+    uint8_t channel;
+    uint8_t note;
+    bool operator==(const Held&) const = default;
+  };
+  std::array<Held, 16> held{};
   std::size_t count = 0;
-  auto collect = [&](uint8_t note) {
-    if (count == notes.size()) return;
-    if (std::find(notes.begin(), notes.begin() + std::ptrdiff_t(count), note) !=
-        notes.begin() + std::ptrdiff_t(count))
-      return;
-    notes[count++] = note;
+  auto collect = [&](uint8_t channel, uint8_t note) {
+    const Held h{channel, note};
+    const auto end = held.begin() + std::ptrdiff_t(count);
+    if (count == held.size() || std::find(held.begin(), end, h) != end) return;
+    held[count++] = h;
   };
   for (const Voice& v : slots)
-    if (v.active && v.gate && (v.channel & kKeyboardBit)) collect(v.note);
+    if (v.active && v.gate && (v.channel & kKeyboardBit)) collect(v.channel, v.note);
   for (const StrikeState& t : strikes)
-    if (t.live && t.held && (t.channel & kKeyboardBit)) collect(t.note);
-  // Keyboard notes carry channel bits 0, so the bare keyboard bit matches them.
-  for (std::size_t i = 0; i < count; ++i) note_off_channel(kit, kKeyboardBit, notes[i]);
+    if (t.live && t.held && (t.channel & kKeyboardBit)) collect(t.channel, t.note);
+  for (std::size_t i = 0; i < count; ++i) note_off_channel(kit, held[i].channel, held[i].note);
 }
 
 void Engine::silence_channel(const Patch& kit, uint8_t ch) {

@@ -101,8 +101,9 @@ class Engine {
   // Releases one voice per sound started with the same note and channel byte, and ends a strike
   // train of that note and channel byte.
   void note_off_channel(const Patch& kit, uint8_t channel, uint8_t note);
-  // Releases up to 16 distinct notes still held from the on-screen keyboard; the instrument
-  // calls it every block while the editor is not fresh, so more are released by later calls.
+  // Releases up to 16 distinct notes still held from the on-screen keyboard, each with its own
+  // channel byte; the instrument calls it every block while the editor is not fresh, so more are
+  // released by later calls.
   void release_keyboard(const Patch& kit);
   // Releases everything playing on MIDI channel `ch` (0..15), and for an MPE zone master on the
   // zone's member channels too. Voices go through their release; nothing is cut.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "framework/core/denormal_guard.h"
@@ -211,7 +212,8 @@ TEST(EngineNotes, ReleaseKeyboardTakesSixteenNotesPerCall) {
   for (int s = 0; s < kSounds; ++s) kit.sounds[std::size_t(s)].note = uint8_t(30 + s);
   auto e = make_engine();
   for (int s = 0; s < kSounds; ++s)
-    for (int off : {0, 12, 24}) e->note_on_channel(kit, kKeyboard, uint8_t(30 + s + off), 1.0f);
+    for (auto [off, channel] : {std::pair{0, kKeyboard}, {12, kKeyboard}, {24, kKeyboard | 3}})
+      e->note_on_channel(kit, uint8_t(channel), uint8_t(30 + s + off), 1.0f);
   // A MIDI note on channel 0 is not the keyboard's.
   e->note_on_channel(kit, 0, 30, 1.0f);
 
