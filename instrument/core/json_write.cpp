@@ -4,8 +4,23 @@
 #include <cmath>
 
 #include "framework/utils/unicode_text.h"
+#include "instrument/core/lossy_utf8.h"
 
 namespace dobrix {
+
+namespace {
+
+// A sample path may hold bytes that are not UTF-8 (a folder named in Latin-1); written raw they
+// would make the reader refuse the whole document.
+void append_valid_string(std::string& out, std::string_view s) {
+  if (varne::is_valid_utf8(s)) {
+    append_json_string(out, s);
+  } else {
+    append_json_string(out, lossy_utf8(s));
+  }
+}
+
+}  // namespace
 
 void append_json_f32(std::string& out, float v) {
   if (!std::isfinite(v)) {
@@ -95,7 +110,7 @@ void JsonWriter::end_array() {
 
 void JsonWriter::key(std::string_view k) {
   separate();
-  append_json_string(out_, k);
+  append_valid_string(out_, k);
   out_ += ':';
   after_key_ = true;
 }
@@ -133,16 +148,7 @@ void JsonWriter::f32(float v) {
 
 void JsonWriter::string(std::string_view s) {
   separate();
-  append_json_string(out_, s);
-}
-
-bool JsonWriter::utf8_string(std::string_view s) {
-  if (!varne::is_valid_utf8(s)) {
-    failed_ = true;
-    return false;
-  }
-  string(s);
-  return true;
+  append_valid_string(out_, s);
 }
 
 }  // namespace dobrix

@@ -27,7 +27,7 @@ class JsonWriter {
   void end_object();
   void begin_array();
   void end_array();
-  // The key of the next value inside an object.
+  // The key of the next value inside an object; written as string() writes text.
   void key(std::string_view k);
 
   void null();
@@ -35,21 +35,15 @@ class JsonWriter {
   void integer(int64_t v);
   void unsigned_integer(uint64_t v);
   void f32(float v);
-  // Any bytes, a NUL byte included.
+  // Any text, a NUL byte included. Byte sequences that are not valid UTF-8 are written as U+FFFD,
+  // so every document written here reads back.
   void string(std::string_view s);
-  // Writes the text when it is valid UTF-8; otherwise writes nothing, marks the writer failed
-  // and returns false, for writers that must refuse such a text. Writers that substitute a text
-  // instead (a name is written as "") check with is_valid_utf8 and call string().
-  bool utf8_string(std::string_view s);
-
-  bool failed() const { return failed_; }
 
  private:
   std::string& out_;
   // Per open container: whether it still has no element. Keys do their own comma.
   std::vector<bool> empty_;
   bool after_key_ = false;
-  bool failed_ = false;
 
   void separate();
 };

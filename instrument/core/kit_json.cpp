@@ -66,7 +66,6 @@ std::string Patch::to_json(const Patch& kit) {
   w.key("macro_snap_cc");
   serialize_snap_ccs(w, kit.macro_snap_cc);
   w.end_object();
-  if (w.failed()) return "{}";
   return out;
 }
 

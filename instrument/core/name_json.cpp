@@ -7,8 +7,8 @@
 namespace dobrix {
 
 void serialize(JsonWriter& w, const Name& v) {
-  // A name that is not valid UTF-8 (possible only from the legacy byte form) is written empty
-  // rather than making a document nobody can read.
+  // A name that is not valid UTF-8 (possible only from the legacy byte form) is written empty,
+  // not with replacement characters: it reads as empty everywhere else too.
   w.string(v.as_str());
 }
 

@@ -52,7 +52,6 @@ std::string Sound::to_json(const Sound& sound) {
   w.key("sound");
   copy.serialize(w);
   w.end_object();
-  if (w.failed()) return "{}";
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,28 @@ TEST_F(AdoptSamples, InvalidUtf8InThePathIsReplaced) {
   EXPECT_EQ(s.path, (dir / "gone-\xEF\xBF\xBD.wav").string());
   EXPECT_EQ(s.name, "gone");
   EXPECT_EQ(s.rate, 48000.0f);
+}
+
+// A kit or sound is saved while one of its samples came from a folder named in Latin-1: the
+// document still reads back, the kit is kept, and the sample shows as missing.
+TEST(SamplePathsThatAreNotUtf8, WriteDocumentsThatReadBack) {
+  const std::string path = "/home/u/caf\xE9/kick.wav";
+  const std::string replaced = "/home/u/caf\xEF\xBF\xBD/kick.wav";
+  Patch kit;
+  kit.sounds[2].osc[1].sample = sample_at(path, "kick.wav", 44100.0f, {0.5f, -0.25f});
+  kit.sounds[2].name = Name::capped("Kick", Name::kMaxChars);
+
+  std::optional<Patch> read = Patch::from_json(Patch::to_json(kit));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->sounds[2].name.as_str(), "Kick");
+  read->adopt_samples(std::nullopt);
+  const Sample& missing = *read->sounds[2].osc[1].sample;
+  EXPECT_EQ(missing.path, replaced);
+  EXPECT_TRUE(missing.frames.empty());
+
+  std::optional<Sound> sound = Sound::from_json(Sound::to_json(kit.sounds[2]));
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound->osc[1].sample->path, replaced);
 }
 
 TEST_F(AdoptSamples, FilesThatAreNotRegularAreNotReadAndDoNotBlock) {

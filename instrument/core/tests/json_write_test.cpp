@@ -81,18 +81,21 @@ TEST(JsonWrite, StreamsCompactDocumentsInCallerOrder) {
   w.end_array();
   w.end_object();
   EXPECT_EQ(out, R"({"z":-5,"a":[true,null,4294967295,18400.0,{}],"s":"x\u0000y","e":[]})");
-  EXPECT_FALSE(w.failed());
   EXPECT_TRUE(read_json(out));
 }
 
-TEST(JsonWrite, Utf8CheckLetsTheCallerRefuse) {
+TEST(JsonWrite, TextThatIsNotUtf8IsWrittenWithReplacementCharacters) {
   std::string out;
   JsonWriter w(out);
+  w.begin_object();
+  w.key("k\xFF");
   w.begin_array();
-  EXPECT_TRUE(w.utf8_string("\xC3\xA9"));
-  EXPECT_FALSE(w.failed());
-  EXPECT_FALSE(w.utf8_string("\xC3"));
-  EXPECT_TRUE(w.failed());
+  w.string("\xC3\xA9");
+  w.string("caf\xE9\xC3");
+  w.end_array();
+  w.end_object();
+  EXPECT_EQ(out, "{\"k\xEF\xBF\xBD\":[\"\xC3\xA9\",\"caf\xEF\xBF\xBD\xEF\xBF\xBD\"]}");
+  EXPECT_TRUE(read_json(out));
 }
 
 TEST(JsonWrite, PrettyPrintsWithTwoSpacesAndOneTrailingNewline) {
