@@ -18,7 +18,7 @@
 #include "framework/standalone/midi_decode.h"
 #include "framework/standalone/midi_layer.h"
 #include "framework/standalone/options.h"
-#include "framework/standalone/poison_mutex.h"
+#include "framework/utils/poison_mutex.h"
 
 namespace dobrix::varne_standalone::midi {
 
@@ -58,7 +58,7 @@ using MidiQueue = ForceRing<MidiEvent>;
 std::shared_ptr<MidiQueue> make_midi_queue();
 
 // Per port: none, "*" (all devices) or the connected device's name.
-using CurrentDevices = PoisonMutex<std::vector<std::optional<std::string>>>;
+using CurrentDevices = varne::PoisonMutex<std::vector<std::optional<std::string>>>;
 
 // Replaces one port's entry; ignored past the list or when the lock is poisoned.
 void set_current(CurrentDevices& current, std::size_t port, std::optional<std::string> name);

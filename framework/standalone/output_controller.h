@@ -10,12 +10,12 @@
 
 #include "framework/standalone/channel.h"
 #include "framework/standalone/channel_route.h"
-#include "framework/standalone/poison_mutex.h"
+#include "framework/utils/poison_mutex.h"
 
 namespace dobrix::varne_standalone::audio {
 
 // The name of an open device, or none (the default device, or a name that cannot be read).
-using DeviceName = PoisonMutex<std::optional<std::string>>;
+using DeviceName = varne::PoisonMutex<std::optional<std::string>>;
 
 // What the output worker is asked to rebuild the stream for.
 struct OutputCmd {

@@ -5,13 +5,13 @@
 #include <mutex>
 #include <utility>
 
-namespace dobrix::varne_standalone {
+namespace varne {
 
 enum class LockStatus { Ok, Busy, Poisoned };
 
 // A mutex around a value that remembers when a holder left through an exception: the value may
-// then be half-changed, so later lockers are told so instead of being handed it. The audio
-// callback uses `try_lock` and never waits.
+// then be half-changed, so later lockers are told so instead of being handed it. An audio
+// thread uses `try_lock` and never waits.
 template <class T>
 class PoisonMutex {
  public:
@@ -79,4 +79,4 @@ class PoisonMutex {
   T value_{};
 };
 
-}  // namespace dobrix::varne_standalone
+}  // namespace varne

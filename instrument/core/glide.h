@@ -8,9 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <optional>
+#include <utility>
 
+#include "framework/utils/poison_mutex.h"
 #include "instrument/core/patch.h"
 
 namespace dobrix {
@@ -31,30 +32,26 @@ using KitGlideOrder = GlideOrder<kKitMacros>;
 double glide_beats(MacroGlide glide);
 
 // At most one pending order behind a lock. Posting waits for the lock; taking only tries it, so
-// the audio thread never stalls behind the editor. The lock is held only to copy one order.
+// the audio thread never stalls behind the editor. The lock is held only to copy one order. A
+// holder that leaves through an exception breaks the mailbox: from then on posts are ignored and
+// takes give none.
 template <typename Order>
 class GlideMailbox {
  public:
   void post(const Order& order) {
-    std::lock_guard lock(mutex_);
-    if (!broken_) pending_ = order;
+    if (auto pending = pending_.lock()) *pending = order;
   }
 
-  // None when the lock is busy (the order stays for a later call) or nothing is pending.
+  // None when the lock is busy (the order stays for a later call), nothing is pending or the
+  // mailbox is broken.
   std::optional<Order> take() {
-    std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock() || broken_) return std::nullopt;
-    std::optional<Order> order = pending_;
-    pending_.reset();
-    return order;
+    auto pending = pending_.try_lock();
+    if (!pending) return std::nullopt;
+    return std::exchange(*pending, std::nullopt);
   }
 
  private:
-  std::mutex mutex_;
-  std::optional<Order> pending_;
-  // A holder that failed while holding the lock leaves the mailbox unusable. Copying a
-  // fixed-size order cannot fail, so nothing sets it today.
-  bool broken_ = false;
+  varne::PoisonMutex<std::optional<Order>> pending_;
 };
 
 struct GlideMail {

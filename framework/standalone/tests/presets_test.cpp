@@ -329,7 +329,7 @@ TEST_F(StandalonePresets, PoisonedRuntimeLockRefusesLoads) {
   } catch (const std::runtime_error&) {
   }
   ASSERT_TRUE(lock_->poisoned());
-  EXPECT_EQ(lock_->try_lock().status(), LockStatus::Poisoned);
+  EXPECT_EQ(lock_->try_lock().status(), varne::LockStatus::Poisoned);
   ::testing::internal::CaptureStderr();
   controller_->load_by_label("A");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "could not lock plugin to load preset\n");

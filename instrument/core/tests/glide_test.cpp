@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "framework/core/denormal_guard.h"
@@ -174,6 +175,32 @@ TEST(Glide, EdgeCases) {
     rig.kit = test::test_kit();
     c.run(rig);
   }
+}
+
+// An order whose copy can fail: glide orders never fail, so only this shows what happens to a
+// mailbox whose holder leaves through an exception.
+struct FragileOrder {
+  int value = 0;
+  bool fails = false;
+
+  FragileOrder(int v, bool f) : value(v), fails(f) {}
+  FragileOrder(const FragileOrder& other) : value(other.value), fails(other.fails) {
+    if (fails) throw std::runtime_error("copy failed");
+  }
+  FragileOrder& operator=(const FragileOrder& other) {
+    if (other.fails) throw std::runtime_error("copy failed");
+    value = other.value;
+    return *this;
+  }
+};
+
+TEST(Glide, AMailboxWhoseHolderFailedIgnoresPostsAndYieldsNone) {
+  GlideMailbox<FragileOrder> mailbox;
+  mailbox.post(FragileOrder(1, false));
+  EXPECT_THROW(mailbox.post(FragileOrder(2, true)), std::runtime_error);
+  EXPECT_FALSE(mailbox.take());
+  mailbox.post(FragileOrder(3, false));
+  EXPECT_FALSE(mailbox.take());
 }
 
 TEST(Glide, RoundsHalvesAwayFromZeroAndClampsTheResult) {
