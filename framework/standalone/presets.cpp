@@ -1,5 +1,7 @@
 #include "framework/standalone/presets.h"
 
+#include <utf8.h>
+
 #include <iostream>
 #include <system_error>
 #include <utility>
@@ -137,7 +139,9 @@ bool apply_on_launch(const std::optional<fs::path>& dir, varne::PluginRuntime& r
 
 std::optional<std::string> write_preset_at(const fs::path& path,
                                            std::span<const std::uint8_t> envelope) {
-  std::string name = path.stem().string();
+  // A name that is not UTF-8 would make the file unreadable to the library: its bytes become
+  // U+FFFD, so the preset reported as saved is also listed.
+  std::string name = utf8::replace_invalid(path.stem().string());
   if (name.empty()) name = "Preset";
   varne::PresetMeta meta;
   meta.uuid = varne::mint_uuid();

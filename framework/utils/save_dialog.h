@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varne {
@@ -28,11 +29,17 @@ class SaveDialog {
 
 // The dialog through the `zenity` program found on PATH. It is started with an argument vector,
 // never through a shell, so no text of the request is ever interpreted. Exit status 0 gives the
-// path it printed; any other end, or a program that cannot start, counts as cancelled.
+// path it printed; any other end, or a program that cannot start, counts as cancelled. Unlike a
+// native save panel the program keeps a typed name without the filter's extension, so the answer
+// gets it added; when a file of that fuller name exists, the program asks again with it, so that
+// the overwrite is confirmed.
 class ZenitySaveDialog : public SaveDialog {
  public:
   std::optional<std::filesystem::path> ask_save(const SaveRequest& request) override;
 };
+
+// The path with ".<extension>" added, unless its file name already ends in it.
+std::filesystem::path with_extension(std::filesystem::path path, std::string_view extension);
 
 // The arguments after the program name.
 std::vector<std::string> zenity_save_arguments(const SaveRequest& request);

@@ -21,6 +21,7 @@
 #include "framework/standalone/verbose.h"
 #include "framework/utils/home_dir.h"
 #include "framework/utils/testing/fake_save_dialog.h"
+#include "framework/utils/testing/zenity_stand_in.h"
 #include "instrument/core/support_dir.h"
 #include "instrument/plugin/varne_runtime.h"
 
@@ -213,6 +214,39 @@ TEST_F(StandalonePresets, SaveAsWritesTheChosenFile) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind(
                 "failed to write " + dialog_->answer->string() + ": ", 0),
             0u);
+}
+
+// The system's save dialog (zenity, a stand-in here) keeps a typed name as it is: the preset is
+// saved under the extension and listed. A name that is not UTF-8 is listed with U+FFFD in place
+// of its bad bytes.
+TEST_F(StandalonePresets, SaveDialogNamesBecomeListedPresets) {
+  varne::testing::ZenityStandIn zenity(root_);
+  auto controller =
+      PresetController::create(lock_, factory_, std::make_shared<varne::ZenitySaveDialog>());
+  struct Case {
+    std::string typed;
+    std::string file;
+    std::string listed;
+  };
+  const std::vector<Case> cases = {
+      {"MyKick", "MyKick.varnepreset", "MyKick"},
+      {"A.varnepreset", "A.varnepreset", "A"},
+      {"Caf\xE9", "Caf\xE9.varnepreset", "Caf\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    zenity.script("printf '%s\\n' '" + (user_root_ / c.typed).string() + "'; exit 0");
+    ::testing::internal::CaptureStderr();
+    controller->save_as();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Saved preset: " + (user_root_ / c.file).string() + "\n");
+    EXPECT_TRUE(fs::is_regular_file(user_root_ / c.file)) << c.file;
+    const std::vector<PresetMenuEntry> entries = controller->list_entries();
+    const auto listed = std::find_if(entries.begin(), entries.end(),
+                                     [&](const PresetMenuEntry& e) { return e.name == c.listed; });
+    ASSERT_NE(listed, entries.end()) << c.listed;
+    EXPECT_EQ(controller->current_uri(), listed->uri);
+  }
+  EXPECT_EQ(controller->list_entries().size(), cases.size());
 }
 
 TEST_F(StandalonePresets, DuplicateLabelsLoadTheFirst) {
