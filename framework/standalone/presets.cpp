@@ -125,6 +125,7 @@ bool apply_selected(const varne::PresetStore& library, varne::PluginRuntime& run
   params.restore_values(state.params);
   params.snap_smoothers();
   if (state.custom) (void)runtime.load_state(*state.custom);  // the values are set already
+  runtime.finish_restore();
   if (cli::is_verbose()) {
     std::cerr << "loaded preset " << debug_quoted(ref->name) << " (" << kind_label(ref->kind)
               << ")\n";

@@ -285,7 +285,8 @@ TEST_F(StandalonePresets, ApplySelectedOrderAndMessages) {
   }
   EXPECT_EQ(outer, (std::vector<std::string>{"params.restore_values", "params.load_persist",
                                              "params.snap_smoothers", "params.restore_values",
-                                             "params.snap_smoothers", "logic.load_state"}));
+                                             "params.snap_smoothers", "logic.load_state",
+                                             "logic.finish_restore"}));
 
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(apply_selected(library, *shell_, "x"));
