@@ -22,8 +22,6 @@
 #include "framework/utils/home_dir.h"
 #include "framework/utils/testing/fake_save_dialog.h"
 #include "framework/utils/testing/zenity_stand_in.h"
-#include "instrument/core/support_dir.h"
-#include "instrument/plugin/varne_runtime.h"
 
 namespace dobrix::varne_standalone::presets {
 namespace {
@@ -310,8 +308,7 @@ TEST_F(StandalonePresets, StateFileOutcomes) {
                 " doesn't look like a state file for Stub (wrong magic / version / plugin ID)\n");
   EXPECT_DOUBLE_EQ(gain(), 0.5);
 
-  // The values stay when the plug-in rejects its blob. The instrument's own rejection reads
-  // "malformed state: dobrix patch"; the stub's is "malformed state: stub kit".
+  // The values stay when the plug-in rejects its blob.
   const fs::path rejected = root_ / "rejected.state";
   write_file(rejected, envelope(0.8));
   shell_->logic().load_error = varne::StateLoadError::malformed("stub kit");
@@ -322,26 +319,6 @@ TEST_F(StandalonePresets, StateFileOutcomes) {
       rejected.string() +
           " parsed but Stub's load_state rejected the extra bytes: malformed state: stub kit\n");
   EXPECT_DOUBLE_EQ(gain(), 0.8);
-
-  // The instrument's runtime refuses extra bytes that are not a kit; the values it got stay.
-  set_home_override_for_tests(root_ / "home");
-  auto instrument = HotShellWrapper::create();
-  const varne::FloatParam& first = instrument->plugin_params()->entries[0].param;
-  const double moved = first.plain() == first.hi() ? first.lo() : first.hi();
-  const std::uint32_t ids[] = {first.info().id};
-  const double values[] = {moved};
-  const Bytes extra = {'n', 'o', 't', ' ', 'a', ' ', 'k', 'i', 't'};
-  const fs::path not_a_kit = root_ / "not-a-kit.state";
-  write_file(not_a_kit,
-             varne::serialize_state(varne::fnv1a64("ostl.dobrix"), ids, values, extra, {}));
-  ::testing::internal::CaptureStderr();
-  state::load_into(*instrument, not_a_kit);
-  set_home_override_for_tests(std::nullopt);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            not_a_kit.string() +
-                " parsed but Dobrix's load_state rejected the extra bytes: malformed state: "
-                "dobrix patch\n");
-  EXPECT_EQ(first.plain(), moved);
 
   shell_->logic().load_error = std::nullopt;
   const fs::path preset = root_ / "p.varnepreset";

@@ -10,6 +10,7 @@
 #include "framework/core/state_envelope.h"
 #include "framework/standalone/audio.h"
 #include "framework/standalone/presets.h"
+#include "framework/standalone/state.h"
 #include "framework/standalone/testing/fake_audio_layer.h"
 #include "framework/standalone/testing/output_global_reset.h"
 #include "framework/standalone/verbose.h"
@@ -116,6 +117,24 @@ TEST_F(StandaloneLaunchLoad, PresetsLoadedBackToBackEachBringTheirKit) {
     EXPECT_EQ(instrument->logic().dsp().kit.clock_bpm, bpm) << name;
     EXPECT_EQ(instrument->plugin_params()->patch.read().clock_bpm, bpm) << name;
   }
+}
+
+// The instrument refuses extra bytes that are not a kit; the values it got stay.
+TEST_F(StandaloneLaunchLoad, StateRejectedByTheInstrumentKeepsItsValues) {
+  auto instrument = HotShellWrapper::create();
+  const varne::FloatParam& first = instrument->plugin_params()->entries[0].param;
+  const double moved = first.plain() == first.hi() ? first.lo() : first.hi();
+  const std::uint32_t ids[] = {first.info().id};
+  const double values[] = {moved};
+  const fs::path not_a_kit = home_ / "not-a-kit.state";
+  write_file(not_a_kit, varne::serialize_state(kHash, ids, values, bytes_of("not a kit"), {}));
+  ::testing::internal::CaptureStderr();
+  vs::state::load_into(*instrument, not_a_kit);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            not_a_kit.string() +
+                " parsed but Dobrix's load_state rejected the extra bytes: malformed state: "
+                "dobrix patch\n");
+  EXPECT_EQ(first.plain(), moved);
 }
 
 }  // namespace
