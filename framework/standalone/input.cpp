@@ -14,7 +14,6 @@ namespace dobrix::varne_standalone::audio {
 
 namespace {
 
-
 void store_name(DeviceName& cell, std::optional<std::string> name) {
   if (auto guard = cell.lock()) *guard = std::move(name);
 }

@@ -16,8 +16,8 @@ namespace dobrix::varne_standalone {
 // are (the naming cuts them).
 std::string system_thread_name(std::string_view name);
 
-// Starts a thread that names itself (with its system form) before running `body`. None when the system refuses a new
-// thread; a name the system refuses does not stop the thread.
+// Starts a thread that names itself (with its system form) before running `body`. None when the
+// system refuses a new thread; a name the system refuses does not stop the thread.
 std::optional<std::thread> spawn_named(std::string name, std::function<void()> body);
 
 // The same, with the system's reason when it refuses the thread.

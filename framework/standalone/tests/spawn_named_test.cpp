@@ -25,9 +25,8 @@ TEST(StandaloneThreadNames, TheSystemTellsTheThreadsApart) {
   std::set<std::string> seen;
   for (std::size_t i = 0; i < std::size(names); ++i) {
     std::string shown;
-    std::optional<std::thread> thread = spawn_named(std::string(names[i]), [&shown] {
-      shown = own_system_name();
-    });
+    std::optional<std::thread> thread =
+        spawn_named(std::string(names[i]), [&shown] { shown = own_system_name(); });
     ASSERT_TRUE(thread);
     thread->join();
     EXPECT_EQ(system_thread_name(names[i]), expected[i]);

@@ -85,8 +85,9 @@ TEST_F(StandaloneLaunchLoad, PresetAfterAPersistedStateGivesThePresetsKit) {
   auto handles = vs::audio::start_audio<HotShellWrapper>(options, layer);
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(handles) << handles.error();
-  EXPECT_NE(err.find("loaded state from " + state.string() + "\nloaded preset \"Fast\" (factory)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      err.find("loaded state from " + state.string() + "\nloaded preset \"Fast\" (factory)\n"),
+      std::string::npos)
       << err;
 
   auto tempo_of_kits = [&] {

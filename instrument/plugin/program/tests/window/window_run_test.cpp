@@ -1,5 +1,3 @@
-#include "framework/standalone/windowed.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +7,7 @@
 #include "framework/standalone/testing/fake_midi_layer.h"
 #include "framework/standalone/tests/x11/window_probe.h"
 #include "framework/standalone/verbose.h"
+#include "framework/standalone/windowed.h"
 #include "framework/utils/home_dir.h"
 #include "instrument/plugin/tests/temp_home.h"
 #include "instrument/plugin/varne_runtime.h"
