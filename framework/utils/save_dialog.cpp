@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 
 extern char** environ;
@@ -74,8 +75,7 @@ std::optional<std::filesystem::path> run_zenity(const SaveRequest& request) {
   return std::filesystem::path(printed);
 }
 
-}  // namespace
-
+// The path with ".<extension>" added, unless its file name already ends in it.
 std::filesystem::path with_extension(std::filesystem::path path, std::string_view extension) {
   const std::string name = path.filename().string();
   const std::size_t dot = name.size() - std::min(name.size(), extension.size() + 1);
@@ -84,6 +84,8 @@ std::filesystem::path with_extension(std::filesystem::path path, std::string_vie
   path += std::string(extension);
   return path;
 }
+
+}  // namespace
 
 std::optional<std::filesystem::path> ZenitySaveDialog::ask_save(const SaveRequest& request) {
   SaveRequest asked = request;

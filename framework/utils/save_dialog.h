@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace varne {
@@ -37,9 +36,6 @@ class ZenitySaveDialog : public SaveDialog {
  public:
   std::optional<std::filesystem::path> ask_save(const SaveRequest& request) override;
 };
-
-// The path with ".<extension>" added, unless its file name already ends in it.
-std::filesystem::path with_extension(std::filesystem::path path, std::string_view extension);
 
 // The arguments after the program name.
 std::vector<std::string> zenity_save_arguments(const SaveRequest& request);
