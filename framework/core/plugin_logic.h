@@ -29,6 +29,8 @@ using StateLoadResult = std::optional<StateLoadError>;
 // - process: audio thread, flush-to-zero set; input events in offset order; produced events are
 //   appended to the context's output list with offsets relative to the same first frame.
 // - load_state, then state_changed whatever the result.
+// - finish_restore(params), optional: after a whole restore (values, persist blob, custom blob);
+//   a second restore may follow before any block.
 // - snapshot_into: writes the current custom state into the emptied buffer; false declines.
 // - snapshot_version: moves whenever the custom state changes; none counts as unchanged.
 // - editor and bus_layouts need no instance. `info` is the plug-in's constant identity.

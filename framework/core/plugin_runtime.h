@@ -25,6 +25,10 @@ class PluginRuntime {
   virtual StateLoadResult load_state(std::span<const std::uint8_t> bytes) = 0;
   virtual std::vector<BusLayout> bus_layouts() const = 0;
   virtual bool snapshot_into(std::vector<std::uint8_t>& out) = 0;
+  // A restore (values, persist blob, custom blob) has ended. What it left for the next block is
+  // settled now, so that a second restore before any block starts afresh. The caller has
+  // exclusive use of the runtime.
+  virtual void finish_restore() {}
 
   // The shared objects a host and an editor keep; they outlive the runtime while held.
   virtual std::shared_ptr<Params> params() const = 0;

@@ -24,11 +24,10 @@ RestoreResult restore_plugin(PluginRuntime& runtime, std::span<const std::uint8_
   std::shared_ptr<Params> params = runtime.params();
   params->restore_values(state->params);
   params->load_persist(state->persist);
-  if (state->custom) {
-    if (StateLoadResult failed = runtime.load_state(*state->custom)) {
-      return RestoreError{RestoreError::LoadState{std::move(*failed)}};
-    }
-  }
+  StateLoadResult failed;
+  if (state->custom) failed = runtime.load_state(*state->custom);
+  runtime.finish_restore();
+  if (failed) return RestoreError{RestoreError::LoadState{std::move(*failed)}};
   return std::nullopt;
 }
 

@@ -35,8 +35,9 @@ using RestoreResult = std::optional<RestoreError>;
 
 // Restores a whole state into the runtime from a preset file or a bare state envelope: the
 // parameter values (smoothers snapped), then the persist blob, then the custom blob through the
-// runtime's `load_state`. Nothing changes unless the envelope was read whole and carries this
-// plug-in's id hash. The caller has exclusive use of the runtime.
+// runtime's `load_state`, and the runtime's `finish_restore` (also after a rejected custom
+// blob, as the values and persist blob are in). Nothing changes unless the envelope was read whole
+// and carries this plug-in's id hash. The caller has exclusive use of the runtime.
 RestoreResult restore_plugin(PluginRuntime& runtime, std::span<const std::uint8_t> bytes);
 
 }  // namespace varne

@@ -102,6 +102,12 @@ class StaticShell : public PluginRuntime {
     return result;
   }
 
+  void finish_restore() override {
+    if constexpr (requires(Logic& logic, ParamsT& params) { logic.finish_restore(params); }) {
+      logic_->finish_restore(*params_);
+    }
+  }
+
   std::vector<BusLayout> bus_layouts() const override { return Logic::bus_layouts(); }
 
   bool snapshot_into(std::vector<std::uint8_t>& out) override { return logic_->snapshot_into(out); }

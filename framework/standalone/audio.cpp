@@ -7,13 +7,13 @@
 #include "framework/standalone/presets.h"
 #include "framework/standalone/spawn_named.h"
 #include "framework/standalone/state.h"
+#include "framework/standalone/thread_names.h"
 #include "framework/standalone/verbose.h"
 
 namespace dobrix::varne_standalone::audio {
 
 namespace {
 
-constexpr const char* kOutputThreadName = "varne-standalone-output";
 constexpr double kDefaultBpm = 120.0;
 
 std::optional<ChannelRoute> parse_route(const std::string& text, const char* option) {
@@ -32,10 +32,10 @@ Fallible<Channel<OutputReport>::Receiver> spawn_output_worker(Channel<OutputCmd>
   using Result = Fallible<Channel<OutputReport>::Receiver>;
   auto [report, reports] = Channel<OutputReport>::open();
   auto receiver = std::make_shared<Channel<OutputCmd>::Receiver>(std::move(commands));
-  auto worker =
-      try_spawn_named(kOutputThreadName, [receiver, report, setup = std::move(setup)]() mutable {
-        output_worker(std::move(*receiver), report, std::move(setup));
-      });
+  auto worker = try_spawn_named(std::string(kOutputThreadName),
+                                [receiver, report, setup = std::move(setup)]() mutable {
+                                  output_worker(std::move(*receiver), report, std::move(setup));
+                                });
   if (!worker) return Result::failure("could not spawn output worker: " + worker.error());
   worker.value().detach();
   return Result(std::move(reports));

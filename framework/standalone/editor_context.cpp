@@ -19,11 +19,13 @@ varne::PluginContext synthesize_editor_context(std::shared_ptr<RuntimeLock> runt
     }
   }
 
+  // Without a parameter set (the runtime lock was poisoned, or held no runtime) the parameter
+  // closures answer with defaults, as get_state does, so the editor goes on.
   varne::BridgeClosures c;
   // No host application to tell about gestures.
   c.begin_edit = [](std::uint32_t) {};
   c.set_param = [params](std::uint32_t id, double normalized) {
-    params->set_normalized(id, normalized);
+    if (params) params->set_normalized(id, normalized);
   };
   c.end_edit = [](std::uint32_t) {};
   c.request_resize = [resize_request](std::uint32_t width, std::uint32_t height) {
@@ -31,9 +33,14 @@ varne::PluginContext synthesize_editor_context(std::shared_ptr<RuntimeLock> runt
     resize_request->store(std::uint64_t{width} << 32 | height);
     return true;
   };
-  c.get_param = [params](std::uint32_t id) { return params->get_normalized(id).value_or(0.0); };
-  c.get_param_plain = [params](std::uint32_t id) { return params->get_plain(id).value_or(0.0); };
+  c.get_param = [params](std::uint32_t id) {
+    return params ? params->get_normalized(id).value_or(0.0) : 0.0;
+  };
+  c.get_param_plain = [params](std::uint32_t id) {
+    return params ? params->get_plain(id).value_or(0.0) : 0.0;
+  };
   c.format_param = [params](std::uint32_t id) {
+    if (!params) return std::string();
     double plain = params->get_plain(id).value_or(0.0);
     return params->format_value(id, plain).value_or(std::string());
   };

@@ -7,13 +7,12 @@
 
 #include "framework/standalone/devices.h"
 #include "framework/standalone/spawn_named.h"
+#include "framework/standalone/thread_names.h"
 #include "framework/standalone/verbose.h"
 
 namespace dobrix::varne_standalone::audio {
 
 namespace {
-
-constexpr const char* kInputThreadName = "varne-standalone-input";
 
 void store_name(DeviceName& cell, std::optional<std::string> name) {
   if (auto guard = cell.lock()) *guard = std::move(name);
@@ -187,7 +186,7 @@ InputPipeline setup_input_pipeline(bool has_inputs, std::size_t output_channels,
   InputController controller(sender, cells, name.has_value());
   if (has_inputs) {
     auto thread = try_spawn_named(
-        kInputThreadName,
+        std::string(kInputThreadName),
         [receiver = std::make_shared<Channel<InputCmd>::Receiver>(std::move(receiver)), name, cells,
          queue, sample_rate, host]() mutable {
           input_worker(std::move(*receiver), name, cells, queue, sample_rate, host);

@@ -7,6 +7,7 @@
 #include "framework/standalone/midi_reconcile.h"
 #include "framework/standalone/rtmidi_layer.h"
 #include "framework/standalone/spawn_named.h"
+#include "framework/standalone/thread_names.h"
 #include "framework/standalone/unicode_lower.h"
 #include "framework/standalone/verbose.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr std::string_view kClientName = "varne-standalone";
 constexpr std::string_view kInPortName = "varne-standalone-in";
-constexpr std::string_view kThreadName = "varne-standalone-midi";
 constexpr std::string_view kUnnamed = "<unnamed>";
 constexpr std::string_view kAllMark = "*";
 // No slot has this index (at most 255 ports, numbered from 0): a command for it only wakes the
@@ -207,7 +207,7 @@ MidiInputThread MidiInputThread::start(const cli::Options& options, std::size_t 
   // Readers see the all-devices mark at once, before the thread's first pass.
   if (names.empty()) set_current(*current, 0, std::string(kAllMark));
   std::optional<std::thread> thread = spawn_named(
-      std::string(kThreadName),
+      std::string(kMidiThreadName),
       [receiver = std::make_shared<Channel<MidiCmd>::Receiver>(std::move(receiver)),
        targets = std::move(targets), layer = std::move(layer), queue = std::move(queue), stop,
        current, channel]() mutable {

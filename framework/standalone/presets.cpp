@@ -1,5 +1,7 @@
 #include "framework/standalone/presets.h"
 
+#include <utf8.h>
+
 #include <iostream>
 #include <system_error>
 #include <utility>
@@ -123,6 +125,7 @@ bool apply_selected(const varne::PresetStore& library, varne::PluginRuntime& run
   params.restore_values(state.params);
   params.snap_smoothers();
   if (state.custom) (void)runtime.load_state(*state.custom);  // the values are set already
+  runtime.finish_restore();
   if (cli::is_verbose()) {
     std::cerr << "loaded preset " << debug_quoted(ref->name) << " (" << kind_label(ref->kind)
               << ")\n";
@@ -137,7 +140,9 @@ bool apply_on_launch(const std::optional<fs::path>& dir, varne::PluginRuntime& r
 
 std::optional<std::string> write_preset_at(const fs::path& path,
                                            std::span<const std::uint8_t> envelope) {
-  std::string name = path.stem().string();
+  // A name that is not UTF-8 would make the file unreadable to the library: its bytes become
+  // U+FFFD, so the preset reported as saved is also listed.
+  std::string name = utf8::replace_invalid(path.stem().string());
   if (name.empty()) name = "Preset";
   varne::PresetMeta meta;
   meta.uuid = varne::mint_uuid();

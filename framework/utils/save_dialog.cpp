@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
+#include <system_error>
 
 extern char** environ;
 
@@ -25,7 +28,10 @@ std::vector<std::string> zenity_save_arguments(const SaveRequest& request) {
   };
 }
 
-std::optional<std::filesystem::path> ZenitySaveDialog::ask_save(const SaveRequest& request) {
+namespace {
+
+// One run of the program: the path it printed, or none.
+std::optional<std::filesystem::path> run_zenity(const SaveRequest& request) {
   std::vector<std::string> args = zenity_save_arguments(request);
   args.insert(args.begin(), "zenity");
   std::vector<char*> argv;
@@ -67,6 +73,33 @@ std::optional<std::filesystem::path> ZenitySaveDialog::ask_save(const SaveReques
   if (!printed.empty() && printed.back() == '\n') printed.pop_back();
   if (printed.empty()) return std::nullopt;
   return std::filesystem::path(printed);
+}
+
+// The path with ".<extension>" added, unless its file name already ends in it.
+std::filesystem::path with_extension(std::filesystem::path path, std::string_view extension) {
+  const std::string name = path.filename().string();
+  const std::size_t dot = name.size() - std::min(name.size(), extension.size() + 1);
+  if (name.ends_with(extension) && name.size() > extension.size() && name[dot] == '.') return path;
+  path += ".";
+  path += std::string(extension);
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> ZenitySaveDialog::ask_save(const SaveRequest& request) {
+  SaveRequest asked = request;
+  for (;;) {
+    const std::optional<std::filesystem::path> chosen = run_zenity(asked);
+    if (!chosen) return std::nullopt;
+    const std::filesystem::path path = with_extension(*chosen, request.extension);
+    std::error_code ec;
+    if (path == *chosen || !std::filesystem::exists(path, ec)) return path;
+    // The program confirmed overwriting the name as typed, not the file it names: ask again with
+    // the whole name, so that replacing that file is confirmed too.
+    asked.start_folder = path.parent_path();
+    asked.proposed_name = path.filename().string();
+  }
 }
 
 }  // namespace varne

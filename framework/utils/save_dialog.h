@@ -28,7 +28,10 @@ class SaveDialog {
 
 // The dialog through the `zenity` program found on PATH. It is started with an argument vector,
 // never through a shell, so no text of the request is ever interpreted. Exit status 0 gives the
-// path it printed; any other end, or a program that cannot start, counts as cancelled.
+// path it printed; any other end, or a program that cannot start, counts as cancelled. Unlike a
+// native save panel the program keeps a typed name without the filter's extension, so the answer
+// gets it added; when a file of that fuller name exists, the program asks again with it, so that
+// the overwrite is confirmed.
 class ZenitySaveDialog : public SaveDialog {
  public:
   std::optional<std::filesystem::path> ask_save(const SaveRequest& request) override;

@@ -113,6 +113,16 @@ class BasicDobrix {
     return std::nullopt;
   }
 
+  // The restored flag tells load_state that this restore's persist blob brought the kit; left set,
+  // a second restore before any block (the standalone's "--state" then "--preset") would skip its
+  // own kit. So the block's part of the handshake is done here: the flag is cleared, and a kit
+  // that load_state installed gets every parameter written now. A kit from the persist blob is a
+  // new generation, which the next block adopts and writes the parameters into anyway.
+  void finish_restore(DobrixParams& params) {
+    if (!dsp_->shared.take_restored()) return;
+    if (dsp_->shared.generation() == dsp_->kit_generation) write_every_param(*dsp_, params);
+  }
+
   std::vector<std::uint8_t> save_state() { return {}; }
 
   bool snapshot_into(std::vector<std::uint8_t>& out) {

@@ -49,6 +49,14 @@ void rebuild_seen_values(BasicDsp<EngineT>& dsp, const DobrixParams& params) {
   }
 }
 
+// Every host parameter into the audio copy, so that the host's values win over the kit's.
+template <class EngineT>
+void write_every_param(BasicDsp<EngineT>& dsp, const DobrixParams& params) {
+  for (const auto& e : params.entries) write_plain(dsp.kit, e.key, e.param.plain());
+  dsp.kit.clamp();
+  rebuild_seen_values(dsp, params);
+}
+
 // The audio copy follows the shared kit when its generation moved, and the host parameters. In an
 // ordinary block only values that moved beyond their kind's tolerance since the last block are
 // written, so a host ramp slower than that never reaches the kit; after a new kit or a restored
@@ -81,9 +89,7 @@ void sync_kit(BasicDsp<EngineT>& dsp, DobrixParams& params) {
     params.note_names.publish(dsp.kit);
     apply_kit_channel(dsp.kit.midi_channel);
   }
-  for (const auto& e : entries) write_plain(dsp.kit, e.key, e.param.plain());
-  dsp.kit.clamp();
-  rebuild_seen_values(dsp, params);
+  write_every_param(dsp, params);
 }
 
 // Renders from `pos` up to `target` in pieces no longer than the scratch buffers.

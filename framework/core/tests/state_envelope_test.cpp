@@ -140,7 +140,7 @@ TEST(StateEnvelope, RestoreAppliesValuesPersistThenCustomState) {
     EXPECT_EQ(stub::call_log(),
               (std::vector<std::string>{"params.restore_values", "params.snap_smoothers",
                                         "params.load_persist", "logic.load_state",
-                                        "logic.state_changed"}));
+                                        "logic.state_changed", "logic.finish_restore"}));
     EXPECT_EQ(shell->params()->get_plain(RecordingParams::kGain), 0.7) << "the later entry wins";
     EXPECT_EQ(shell->params()->serialize_persist(), bytes_of("persist"));
     EXPECT_EQ(shell->logic().state, bytes_of("custom"));
@@ -154,7 +154,7 @@ TEST(StateEnvelope, RestoreWithoutCustomBlobSkipsTheLogic) {
             std::nullopt);
   EXPECT_EQ(stub::call_log(),
             (std::vector<std::string>{"params.restore_values", "params.snap_smoothers",
-                                      "params.load_persist"}));
+                                      "params.load_persist", "logic.finish_restore"}));
   EXPECT_EQ(shell->params()->get_plain(stub::RecordingParams::kCutoff), 50.0);
 }
 
@@ -183,12 +183,14 @@ TEST(StateEnvelope, RestoreRefusalsAndRejections) {
 
   auto shell = Shell::create();
   shell->logic().load_error = StateLoadError::malformed("dobrix patch");
+  stub::call_log().clear();
   RestoreResult result = restore_plugin(
       *shell, envelope({RecordingParams::kGain}, {0.9}, bytes_of("bad"), bytes_of("persist")));
   ASSERT_TRUE(result);
   EXPECT_EQ(result->display(), "plugin load_state failed: malformed state: dobrix patch");
   EXPECT_EQ(shell->params()->get_plain(RecordingParams::kGain), 0.9) << "values stay applied";
   EXPECT_EQ(shell->params()->serialize_persist(), bytes_of("persist"));
+  EXPECT_EQ(stub::call_log().back(), "logic.finish_restore") << "the persist blob is in";
 }
 
 }  // namespace

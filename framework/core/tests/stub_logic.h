@@ -104,6 +104,7 @@ class StubLogic {
   std::optional<std::uint64_t> snapshot_version() const { return version; }
 
   void state_changed(RecordingParams&) { call_log().push_back("logic.state_changed"); }
+  void finish_restore(RecordingParams&) { call_log().push_back("logic.finish_restore"); }
 
   std::uint32_t latency() const { return 0; }
   std::uint64_t tail() const { return 0; }

@@ -21,8 +21,7 @@
 #include "framework/standalone/verbose.h"
 #include "framework/utils/home_dir.h"
 #include "framework/utils/testing/fake_save_dialog.h"
-#include "instrument/core/support_dir.h"
-#include "instrument/plugin/varne_runtime.h"
+#include "framework/utils/testing/zenity_stand_in.h"
 
 namespace dobrix::varne_standalone::presets {
 namespace {
@@ -215,6 +214,39 @@ TEST_F(StandalonePresets, SaveAsWritesTheChosenFile) {
             0u);
 }
 
+// The system's save dialog (zenity, a stand-in here) keeps a typed name as it is: the preset is
+// saved under the extension and listed. A name that is not UTF-8 is listed with U+FFFD in place
+// of its bad bytes.
+TEST_F(StandalonePresets, SaveDialogNamesBecomeListedPresets) {
+  varne::testing::ZenityStandIn zenity(root_);
+  auto controller =
+      PresetController::create(lock_, factory_, std::make_shared<varne::ZenitySaveDialog>());
+  struct Case {
+    std::string typed;
+    std::string file;
+    std::string listed;
+  };
+  const std::vector<Case> cases = {
+      {"MyKick", "MyKick.varnepreset", "MyKick"},
+      {"A.varnepreset", "A.varnepreset", "A"},
+      {"Caf\xE9", "Caf\xE9.varnepreset", "Caf\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    zenity.script("printf '%s\\n' '" + (user_root_ / c.typed).string() + "'; exit 0");
+    ::testing::internal::CaptureStderr();
+    controller->save_as();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Saved preset: " + (user_root_ / c.file).string() + "\n");
+    EXPECT_TRUE(fs::is_regular_file(user_root_ / c.file)) << c.file;
+    const std::vector<PresetMenuEntry> entries = controller->list_entries();
+    const auto listed = std::find_if(entries.begin(), entries.end(),
+                                     [&](const PresetMenuEntry& e) { return e.name == c.listed; });
+    ASSERT_NE(listed, entries.end()) << c.listed;
+    EXPECT_EQ(controller->current_uri(), listed->uri);
+  }
+  EXPECT_EQ(controller->list_entries().size(), cases.size());
+}
+
 TEST_F(StandalonePresets, DuplicateLabelsLoadTheFirst) {
   factory_preset("a.varnepreset", "Dup", 0.1);
   factory_preset("b.varnepreset", "Dup", 0.9);
@@ -251,7 +283,8 @@ TEST_F(StandalonePresets, ApplySelectedOrderAndMessages) {
   }
   EXPECT_EQ(outer, (std::vector<std::string>{"params.restore_values", "params.load_persist",
                                              "params.snap_smoothers", "params.restore_values",
-                                             "params.snap_smoothers", "logic.load_state"}));
+                                             "params.snap_smoothers", "logic.load_state",
+                                             "logic.finish_restore"}));
 
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(apply_selected(library, *shell_, "x"));
@@ -275,8 +308,7 @@ TEST_F(StandalonePresets, StateFileOutcomes) {
                 " doesn't look like a state file for Stub (wrong magic / version / plugin ID)\n");
   EXPECT_DOUBLE_EQ(gain(), 0.5);
 
-  // The values stay when the plug-in rejects its blob. The instrument's own rejection reads
-  // "malformed state: dobrix patch"; the stub's is "malformed state: stub kit".
+  // The values stay when the plug-in rejects its blob.
   const fs::path rejected = root_ / "rejected.state";
   write_file(rejected, envelope(0.8));
   shell_->logic().load_error = varne::StateLoadError::malformed("stub kit");
@@ -287,26 +319,6 @@ TEST_F(StandalonePresets, StateFileOutcomes) {
       rejected.string() +
           " parsed but Stub's load_state rejected the extra bytes: malformed state: stub kit\n");
   EXPECT_DOUBLE_EQ(gain(), 0.8);
-
-  // The instrument's runtime refuses extra bytes that are not a kit; the values it got stay.
-  set_home_override_for_tests(root_ / "home");
-  auto instrument = HotShellWrapper::create();
-  const varne::FloatParam& first = instrument->plugin_params()->entries[0].param;
-  const double moved = first.plain() == first.hi() ? first.lo() : first.hi();
-  const std::uint32_t ids[] = {first.info().id};
-  const double values[] = {moved};
-  const Bytes extra = {'n', 'o', 't', ' ', 'a', ' ', 'k', 'i', 't'};
-  const fs::path not_a_kit = root_ / "not-a-kit.state";
-  write_file(not_a_kit,
-             varne::serialize_state(varne::fnv1a64("ostl.dobrix"), ids, values, extra, {}));
-  ::testing::internal::CaptureStderr();
-  state::load_into(*instrument, not_a_kit);
-  set_home_override_for_tests(std::nullopt);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            not_a_kit.string() +
-                " parsed but Dobrix's load_state rejected the extra bytes: malformed state: "
-                "dobrix patch\n");
-  EXPECT_EQ(first.plain(), moved);
 
   shell_->logic().load_error = std::nullopt;
   const fs::path preset = root_ / "p.varnepreset";

@@ -1,14 +1,15 @@
 #include "framework/utils/save_dialog.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "framework/utils/testing/zenity_stand_in.h"
 
 namespace varne {
 namespace {
@@ -24,33 +25,18 @@ class SaveDialog : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    const char* path = getenv("PATH");
-    old_path_ = path ? path : "";
-    setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
+    zenity_.emplace(dir_);
   }
   void TearDown() override {
-    setenv("PATH", old_path_.c_str(), 1);
+    zenity_.reset();
     fs::remove_all(dir_);
   }
 
-  // The script records its arguments, one per NUL-terminated record, then runs `body`.
-  void script(const std::string& body) {
-    const fs::path file = dir_ / "zenity";
-    std::ofstream(file) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '"
-                        << (dir_ / "args").string() << "'\n"
-                        << body << '\n';
-    fs::permissions(file, fs::perms::owner_all);
-  }
-
-  std::vector<std::string> recorded_args() {
-    std::ifstream in(dir_ / "args", std::ios::binary);
-    std::vector<std::string> args;
-    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
-    return args;
-  }
+  void script(const std::string& body) { zenity_->script(body); }
+  std::vector<std::string> recorded_args() { return zenity_->recorded_args(); }
 
   fs::path dir_;
-  std::string old_path_;
+  std::optional<testing::ZenityStandIn> zenity_;
 };
 
 SaveRequest preset_request(std::string title, std::optional<fs::path> folder) {
@@ -67,6 +53,42 @@ TEST_F(SaveDialog, ReturnsThePrintedPathWithArgumentsAsGiven) {
                                       "--title=Save preset for Dobrix",
                                       "--filename=/home/u/presets/Preset.varnepreset",
                                       "--file-filter=varne preset | *.varnepreset"}));
+}
+
+// A native save panel adds the filter's extension to a typed name; the answer gets it the same
+// way, and a name that has it already is kept.
+TEST_F(SaveDialog, TheAnswerEndsInTheFiltersExtension) {
+  struct Case {
+    std::string printed;
+    fs::path expected;
+  };
+  const std::vector<Case> cases = {
+      {"/home/u/MyKick", "/home/u/MyKick.varnepreset"},
+      {"/home/u/A.varnepreset", "/home/u/A.varnepreset"},
+      {"/home/u/Kick.wav", "/home/u/Kick.wav.varnepreset"},
+      {"/home/u.varnepreset/Kick", "/home/u.varnepreset/Kick.varnepreset"},
+  };
+  for (const Case& c : cases) {
+    script("printf '%s\\n' '" + c.printed + "'; exit 0");
+    ZenitySaveDialog dialog;
+    EXPECT_EQ(dialog.ask_save(preset_request("t", std::nullopt)), c.expected) << c.printed;
+  }
+}
+
+// The program confirmed "Kick" only; an existing "Kick.varnepreset" is offered again by its whole
+// name, and replaced only once that is chosen (and so confirmed).
+TEST_F(SaveDialog, AnExistingFileOfTheFullerNameIsAskedAgain) {
+  const fs::path taken = dir_ / "Kick.varnepreset";
+  std::ofstream(taken) << "old";
+  script("case \"$5\" in *Kick.varnepreset) printf '%s\\n' '" + taken.string() +
+         "';; *) printf '%s\\n' '" + (dir_ / "Kick").string() + "';; esac; exit 0");
+  ZenitySaveDialog dialog;
+  EXPECT_EQ(dialog.ask_save(preset_request("t", std::nullopt)), taken);
+  EXPECT_EQ(recorded_args().at(4), "--filename=" + taken.string());
+
+  script("case \"$5\" in *Kick.varnepreset) exit 1;; *) printf '%s\\n' '" +
+         (dir_ / "Kick").string() + "';; esac; exit 0");
+  EXPECT_EQ(dialog.ask_save(preset_request("t", std::nullopt)), std::nullopt);
 }
 
 TEST_F(SaveDialog, AnythingButSuccessIsCancel) {

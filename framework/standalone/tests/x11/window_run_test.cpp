@@ -13,17 +13,16 @@
 #include "framework/standalone/channel.h"
 #include "framework/standalone/testing/fake_audio_layer.h"
 #include "framework/standalone/testing/fake_midi_layer.h"
+#include "framework/standalone/testing/tone_plugin.h"
 #include "framework/standalone/tests/window_fakes.h"
-#include "framework/standalone/verbose.h"
+#include "framework/standalone/tests/x11/window_probe.h"
 #include "framework/standalone/window_shell.h"
-#include "framework/standalone/windowed.h"
 #include "framework/ui/editor_ui.h"
 #include "framework/ui/gui/shell_view.h"
 #include "framework/ui/gui/shell_window.h"
 #include "framework/ui/png_file.h"
 #include "framework/ui/ui_editor.h"
-#include "instrument/core/support_dir.h"
-#include "instrument/plugin/varne_runtime.h"
+#include "framework/utils/home_dir.h"
 
 // X11 last: its macros (None, True, Bool…) clash with names above.
 #include <GLFW/glfw3.h>
@@ -34,24 +33,6 @@ extern "C" Display* glfwGetX11Display(void);
 
 namespace dobrix::varne_standalone::windowed {
 namespace {
-
-// Runs a script on each of the window's frames, and closes the window when it says so.
-class Probe final : public varne::ShellHandler {
- public:
-  using Script = std::function<bool(int frame)>;
-  Probe(varne::ShellWindow& window, Script script) : window_(window), script_(std::move(script)) {}
-  varne::EventAnswer on_event(varne::ShellView&, const varne::ShellEvent&) override {
-    return varne::EventAnswer::Ignored;
-  }
-  void on_frame(varne::ShellView&) override {
-    if (script_(++frame_)) window_.request_close();
-  }
-
- private:
-  varne::ShellWindow& window_;
-  Script script_;
-  int frame_ = 0;
-};
 
 // The window's picture, RGBA top row first.
 struct Picture {
@@ -101,17 +82,17 @@ class PaintedUi final : public varne::EditorUi<varne::testing::TestParams> {
   void state_changed(const varne::BasicPluginContext<varne::testing::TestParams>&) override {}
 };
 
-// The plug-in's runtime reads its support folder: each test gets a fresh home of its own.
+// The presets menu reads the user's preset folder: each test gets a fresh home of its own.
 class StandaloneWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ =
         std::filesystem::temp_directory_path() / ("dobrix-window-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home_);
-    set_home_override_for_tests(home_);
+    varne::set_home_for_tests(home_.string());
   }
   void TearDown() override {
-    set_home_override_for_tests(std::nullopt);
+    varne::clear_home_for_tests();
     std::filesystem::remove_all(home_);
   }
   std::filesystem::path home_;
@@ -133,7 +114,7 @@ TEST_F(StandaloneWindow, StripAndEditorArePaintedAndMenusDropOverTheEditor) {
   setup.editor = std::move(editor);
   setup.input = std::make_shared<testing::FakeInput>();
   setup.output = std::make_shared<testing::FakeOutput>();
-  setup.runtime = std::make_shared<RuntimeLock>(HotShellWrapper::create());
+  setup.runtime = std::make_shared<RuntimeLock>(testing::TonePlugin<>::create());
   setup.midi_queue = midi::make_midi_queue();
   setup.state_queue = std::make_shared<StateQueue>(1);
   setup.bus_layouts = {{0, 2}};
@@ -144,16 +125,14 @@ TEST_F(StandaloneWindow, StripAndEditorArePaintedAndMenusDropOverTheEditor) {
   Picture closed;
   Picture open;
   setup.opened = [&](varne::ShellWindow& window) {
-    auto probe = std::make_unique<varne::ShellView>(varne::ShellView::Frame{0, 0, 0, 0});
-    probe->set_handler(std::make_unique<Probe>(window, [&](int frame) {
+    Probe::add_to(window, [&](int frame) {
       if (frame == 40) {
         closed = Picture::of(window);
         click(window, 98, 10);  // "Settings"
       }
       if (frame == 80) open = Picture::of(window);
       return frame == 80;
-    }));
-    window.content().add_child(std::move(probe));
+    });
   };
   std::string error;
   ASSERT_TRUE(run_window(std::move(setup), &error)) << error;
@@ -174,35 +153,6 @@ TEST_F(StandaloneWindow, StripAndEditorArePaintedAndMenusDropOverTheEditor) {
   // An open menu drops over the editor, which still shows beside it.
   EXPECT_NE(open.at(110, kStripHeight + 12), kEditorBlue);
   EXPECT_EQ(open.at(500, 300), kEditorBlue);
-}
-
-// The whole window run over the fake device layers: when the window closes, the run drops the
-// audio handles, says goodbye and returns.
-TEST_F(StandaloneWindow, ClosingTheWindowEndsTheRun) {
-  auto audio = std::make_shared<testing::FakeAudioLayer>();
-  audio->add(testing::FakeAudioLayer::output_device("Speakers"));
-  audio->set_default_output(0);
-  Layers layers{audio, std::make_shared<FakeMidiLayer>()};
-  cli::Options options;
-  options.verbose = true;
-  cli::set_verbose(true);
-
-  int frames = 0;
-  ::testing::internal::CaptureStderr();
-  run<HotShellWrapper>(options, layers, [&](varne::ShellWindow& window) {
-    auto probe = std::make_unique<varne::ShellView>(varne::ShellView::Frame{0, 0, 0, 0});
-    probe->set_handler(std::make_unique<Probe>(window, [&](int frame) {
-      frames = frame;
-      return true;
-    }));
-    window.content().add_child(std::move(probe));
-  });
-  std::string err = ::testing::internal::GetCapturedStderr();
-  cli::set_verbose(false);
-  EXPECT_EQ(frames, 1);
-  EXPECT_TRUE(err.starts_with("Plugin: Dobrix\nCategory: instrument\n")) << err;
-  EXPECT_TRUE(err.ends_with("Goodbye!\n")) << err;
-  EXPECT_EQ(audio->requests().size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace varne::testing {
+
+// A stand-in `zenity` program in the given (existing) folder, which goes first on PATH while the
+// object lives. The script records its arguments, one per NUL-terminated record, then runs the
+// body given to `script`.
+class ZenityStandIn {
+ public:
+  explicit ZenityStandIn(std::filesystem::path dir) : dir_(std::move(dir)) {
+    const char* path = getenv("PATH");
+    old_path_ = path ? path : "";
+    setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
+  }
+  ~ZenityStandIn() { setenv("PATH", old_path_.c_str(), 1); }
+  ZenityStandIn(const ZenityStandIn&) = delete;
+  ZenityStandIn& operator=(const ZenityStandIn&) = delete;
+
+  void script(const std::string& body) const {
+    const std::filesystem::path file = dir_ / "zenity";
+    std::ofstream(file) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '"
+                        << (dir_ / "args").string() << "'\n"
+                        << body << '\n';
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  }
+
+  // The arguments of the latest run.
+  std::vector<std::string> recorded_args() const {
+    std::ifstream in(dir_ / "args", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+    return args;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::string old_path_;
+};
+
+}  // namespace varne::testing
