@@ -26,7 +26,7 @@ bool is_under(const std::filesystem::path& path, const std::filesystem::path& fo
 // Gives a listed user preset a new uuid and writes it into its file; a failure leaves it
 // without one.
 void write_back_uuid(PresetRef& ref, std::string_view vendor, std::string_view plugin) {
-  std::optional<std::vector<std::uint8_t>> bytes = varne::read_regular_file(ref.path);
+  std::optional<std::vector<std::uint8_t>> bytes = varne::read_regular_file(ref.path, kDocumentFileLimit);
   if (!bytes) return;
   std::optional<PresetFile> file = parse_preset_file(*bytes);
   if (!file) return;

@@ -49,7 +49,7 @@ std::optional<PresetRef> read_preset_ref(const std::filesystem::path& root,
                                          const std::filesystem::path& file, PresetKind kind,
                                          std::string_view vendor, std::string_view plugin,
                                          std::uint64_t id_hash) {
-  std::optional<std::vector<std::uint8_t>> bytes = varne::read_regular_file(file);
+  std::optional<std::vector<std::uint8_t>> bytes = varne::read_regular_file(file, kDocumentFileLimit);
   if (!bytes) return std::nullopt;
   std::optional<PresetSections> sections = parse_sections(*bytes);
   if (!sections) return std::nullopt;
@@ -77,7 +77,7 @@ std::optional<PresetRef> read_preset_ref(const std::filesystem::path& root,
 
 std::optional<DeserializedState> load_preset_file(const std::filesystem::path& file,
                                                   std::uint64_t id_hash) {
-  std::optional<std::vector<std::uint8_t>> bytes = varne::read_regular_file(file);
+  std::optional<std::vector<std::uint8_t>> bytes = varne::read_regular_file(file, kDocumentFileLimit);
   if (!bytes) return std::nullopt;
   std::optional<PresetSections> sections = parse_sections(*bytes);
   if (!sections) return std::nullopt;

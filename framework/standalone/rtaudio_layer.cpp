@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "framework/standalone/error_relay.h"
+
 namespace dobrix::varne_standalone {
 
 namespace {
@@ -61,7 +63,8 @@ std::uint16_t clamp_channels(unsigned n) {
 
 // RtAudio's error callback has no user data: the stream it concerns is the one whose thread
 // reports it. A stream's data callback marks its thread; our own calls into RtAudio collect
-// what it reports into a text instead.
+// what it reports into a text instead. Errors of a running stream arrive on its real-time
+// thread, so they go through the stream's relay to be reported elsewhere.
 class RtStream;
 thread_local RtStream* t_stream = nullptr;
 thread_local std::string* t_capture = nullptr;
@@ -81,6 +84,32 @@ class Capture {
   std::string* previous_;
 };
 
+// RtAudio 5.2 meets a JACK server that goes away with a line of its own on stderr and never
+// calls the error callback. A client of our own, without ports (so no device lists it), hears
+// the server's shutdown on a libjack thread and posts the server's reason to the relay.
+class JackWatch {
+ public:
+  static std::unique_ptr<JackWatch> open(const std::string& name, ErrorRelay& relay) {
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (!client) return nullptr;
+    jack_on_info_shutdown(client, &JackWatch::on_shutdown, &relay);
+    return std::unique_ptr<JackWatch>(new JackWatch(client));
+  }
+  ~JackWatch() { jack_client_close(client_); }
+  JackWatch(const JackWatch&) = delete;
+  JackWatch& operator=(const JackWatch&) = delete;
+
+ private:
+  explicit JackWatch(jack_client_t* client) : client_(client) {}
+
+  static void on_shutdown(jack_status_t, const char* reason, void* relay) {
+    static_cast<ErrorRelay*>(relay)->post(reason ? reason : "the JACK server went away");
+  }
+
+  jack_client_t* client_;
+};
+
 class RtStream : public AudioStream {
  public:
   RtStream(std::unique_ptr<RtAudio> rt, OutputCallback out, InputCallback in, ErrorCallback error,
@@ -88,11 +117,12 @@ class RtStream : public AudioStream {
       : rt_(std::move(rt)),
         out_(std::move(out)),
         in_(std::move(in)),
-        error_(std::move(error)),
+        relay_(std::move(error)),
         channels_(channels) {}
 
   ~RtStream() override {
     closing_.store(true);
+    relay_.silence();
     Capture ignored;
     try {
       // Abort rather than stop: stopping waits for the output to drain, which never ends when
@@ -102,10 +132,15 @@ class RtStream : public AudioStream {
     } catch (const RtAudioError&) {
       // Closing is best effort; the RtAudio object goes away with us anyway.
     }
+    watch_.reset();
   }
 
-  Fallible<std::uint32_t> open(unsigned device, std::uint32_t rate, std::uint32_t frames,
-                               const std::string& client_name) {
+  Fallible<std::uint32_t> open(RtAudio::Api api, unsigned device, std::uint32_t rate,
+                               std::uint32_t frames, const std::string& client_name) {
+    if (auto failure = relay_.start()) {
+      return Fallible<std::uint32_t>::failure("could not start its error reporter: " + *failure);
+    }
+    if (api == RtAudio::UNIX_JACK) watch_ = JackWatch::open(client_name + "-watch", relay_);
     RtAudio::StreamParameters params;
     params.deviceId = device;
     params.nChannels = channels_;
@@ -158,13 +193,14 @@ class RtStream : public AudioStream {
       return;
     }
     RtStream* s = t_stream;
-    if (s && !s->closing_.load() && s->error_) s->error_(text);
+    if (s && !s->closing_.load()) s->relay_.post(text);
   }
 
   std::unique_ptr<RtAudio> rt_;
   OutputCallback out_;
   InputCallback in_;
-  ErrorCallback error_;
+  ErrorRelay relay_;
+  std::unique_ptr<JackWatch> watch_;
   std::uint16_t channels_;
   std::uint32_t granted_ = 0;
   std::atomic<bool> closing_{false};
@@ -259,7 +295,7 @@ class RtDevice : public AudioDevice {
                                              std::move(error), config.channels);
     // The device's default: 512 frames for ALSA; JACK always runs at its own period.
     constexpr std::uint32_t kDefaultFrames = 512;
-    const auto opened = stream->open(*index, config.sample_rate,
+    const auto opened = stream->open(api_, *index, config.sample_rate,
                                      config.buffer_frames.value_or(kDefaultFrames), client_name_);
     if (!opened) return StreamResult::failure(opened.error());
     return StreamResult(std::move(stream));

@@ -1,13 +1,6 @@
 #include "framework/ui/pass_input.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <new>
 
 namespace varne {
 
@@ -34,39 +27,8 @@ std::size_t events_for_one_pass(std::span<const UiEvent> events) {
   return events.size();
 }
 
-FileBytes PathDrop::bytes() const {
-  auto failure = [](int code) { return FileBytes{{}, std::string(std::strerror(code))}; };
-  // Non-blocking, so that a dropped FIFO or device cannot hang the editor.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return failure(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return failure(errno);
-  if (S_ISDIR(st.st_mode)) return failure(EISDIR);
-  if (!S_ISREG(st.st_mode)) return FileBytes{{}, std::string("not a regular file")};
-  FileBytes result;
-  try {
-    std::vector<std::uint8_t>& bytes = result.bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t used = 0;
-    for (;;) {
-      if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-      ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return failure(errno);
-      }
-      if (n == 0) break;
-      used += static_cast<std::size_t>(n);
-    }
-    bytes.resize(used);
-  } catch (const std::bad_alloc&) {
-    return failure(ENOMEM);
-  }
-  return result;
+FileBytes PathDrop::bytes(std::size_t max_bytes) const {
+  return read_file_bytes(path, max_bytes);
 }
 
 }  // namespace varne

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/ui/ui_key.h"
+#include "framework/utils/regular_file.h"
 
 namespace varne {
 
@@ -79,17 +80,11 @@ struct HoveredFile {
   std::string media_type;
 };
 
-// A file's contents at the time they were asked for, or the text of the read error.
-struct FileBytes {
-  std::vector<std::uint8_t> bytes;
-  std::optional<std::string> error;
-};
-
 // A file dropped on the view, known by its path.
 struct PathDrop {
   std::filesystem::path path;
-  // Reads the whole file now.
-  FileBytes bytes() const;
+  // Reads the whole file now; a file above `max_bytes` is refused.
+  FileBytes bytes(std::size_t max_bytes = kDocumentFileLimit) const;
 };
 
 // Everything one pass reads of the outside world.

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace varne {
@@ -18,33 +20,58 @@ struct Fd {
   }
 };
 
+FileBytes failure(std::string text) { return FileBytes{{}, std::move(text)}; }
+
+FileBytes system_failure(int code) { return failure(std::strerror(code)); }
+
+std::string size_text(std::size_t bytes) {
+  if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
-std::optional<std::vector<uint8_t>> read_regular_file(const std::filesystem::path& path) {
+FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t max_bytes) {
   Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (file.fd < 0) return std::nullopt;
+  if (file.fd < 0) return system_failure(errno);
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::fstat(file.fd, &st) != 0) return system_failure(errno);
+  if (S_ISDIR(st.st_mode)) return system_failure(EISDIR);
+  if (!S_ISREG(st.st_mode)) return failure("not a regular file");
+  const std::string too_large = "larger than " + size_text(max_bytes);
+  if (std::uintmax_t(st.st_size) > max_bytes) return failure(too_large);
+  FileBytes result;
   try {
     // The size is only a hint, as the file may change while it is read; the spare byte lets the
-    // end be seen without growing.
-    std::vector<uint8_t> bytes(std::size_t(st.st_size) + 1);
+    // end be seen without growing, and a file that grows past the bound is refused all the same.
+    std::vector<uint8_t>& bytes = result.bytes;
+    bytes.resize(std::size_t(st.st_size) + 1);
     std::size_t used = 0;
     for (;;) {
-      if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+      if (used == bytes.size()) {
+        if (used > max_bytes) return failure(too_large);
+        bytes.resize(std::min(bytes.size() * 2, max_bytes + 1));
+      }
       ssize_t n = ::read(file.fd, bytes.data() + used, bytes.size() - used);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return std::nullopt;
+        return system_failure(errno);
       }
       if (n == 0) break;
       used += std::size_t(n);
     }
     bytes.resize(used);
-    return bytes;
   } catch (const std::bad_alloc&) {
-    return std::nullopt;
+    return system_failure(ENOMEM);
   }
+  return result;
+}
+
+std::optional<std::vector<uint8_t>> read_regular_file(const std::filesystem::path& path,
+                                                      std::size_t max_bytes) {
+  FileBytes read = read_file_bytes(path, max_bytes);
+  if (read.error) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 }  // namespace varne

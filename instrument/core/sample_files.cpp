@@ -12,6 +12,10 @@ namespace dobrix {
 
 namespace {
 
+// Far beyond any drum sample (over 45 minutes of 24-bit stereo at 48 kHz), yet a file that
+// could never be meant as one is refused before it is read into memory.
+constexpr std::size_t kWavFileLimit = 512 * varne::kMiB;
+
 // The new sample for an oscillator, or null when it stays as it is.
 std::shared_ptr<const Sample> load_sample(const Sample& old,
                                           const std::optional<std::filesystem::path>& base) {
@@ -28,7 +32,7 @@ std::shared_ptr<const Sample> load_sample(const Sample& old,
     std::string text = lossy_utf8(resolved.native());
     std::shared_ptr<const Sample> loaded;
     try {
-      if (std::optional<std::vector<uint8_t>> bytes = varne::read_regular_file(resolved)) {
+      if (std::optional<std::vector<uint8_t>> bytes = varne::read_regular_file(resolved, kWavFileLimit)) {
         loaded = decode_wav(*bytes, derived_sample_name(text), text);
       }
     } catch (const std::bad_alloc&) {

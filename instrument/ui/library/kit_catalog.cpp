@@ -28,8 +28,11 @@ bool same_kit_fields(const Patch& a, const Patch& b) {
          a.midi_channel == b.midi_channel;
 }
 
+// Kits name their samples, but old ones may hold sample frames as JSON numbers.
+constexpr std::size_t kKitFileLimit = 256 * varne::kMiB;
+
 std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::optional<std::vector<uint8_t>> bytes = varne::read_regular_file(path);
+  std::optional<std::vector<uint8_t>> bytes = varne::read_regular_file(path, kKitFileLimit);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }

@@ -5,12 +5,12 @@
 #include <optional>
 #include <span>
 
-#include "framework/utils/regular_file.h"
 #include "framework/utils/replace_file.h"
 #include "instrument/core/json_map.h"
 #include "instrument/core/json_pretty.h"
 #include "instrument/core/json_read.h"
 #include "instrument/core/lossy_utf8.h"
+#include "instrument/core/settings_file.h"
 #include "instrument/core/support_dir.h"
 #include "instrument/ui/library/kit_cache.h"
 
@@ -57,12 +57,6 @@ std::optional<Store> parse_store(std::string_view text) {
   return store;
 }
 
-std::optional<Store> read_store(const std::filesystem::path& file) {
-  std::optional<std::vector<uint8_t>> bytes = varne::read_regular_file(file);
-  if (!bytes) return std::nullopt;
-  return parse_store({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
-}
-
 std::optional<std::filesystem::path> store_path() {
   std::optional<std::filesystem::path> dir = support_dir();
   if (!dir) return std::nullopt;
@@ -76,8 +70,15 @@ std::string source_key(const std::filesystem::path& folder) { return lossy_utf8(
 Store load_store() {
   std::optional<std::filesystem::path> file = store_path();
   Store store;
-  if (file) store = read_store(*file).value_or(Store{});
-  if (reconcile(store) && file) (void)write_at(*file, store);
+  SettingsRead read = SettingsRead::Missing;
+  if (file) {
+    read = read_settings_file(*file, [&](std::string_view text) {
+      std::optional<Store> parsed = parse_store(text);
+      if (parsed) store = std::move(*parsed);
+      return parsed.has_value();
+    });
+  }
+  if (reconcile(store) && file && read != SettingsRead::LeftInPlace) (void)write_at(*file, store);
   return store;
 }
 

@@ -34,7 +34,8 @@ struct Store {
 std::string source_key(const std::filesystem::path& folder);
 
 // The store as read and reconciled; a missing or broken file becomes the empty store, and a
-// reconciled store that changed is written back at once.
+// reconciled store that changed is written back at once. A broken file is first kept as
+// "kit-folders.json.unreadable" (see read_settings_file), so the user's list is never lost.
 Store load_store();
 
 // Gives every source a unique number: sources keep theirs in the order basics, demo, folders;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,22 +24,65 @@ TEST_F(KitStore, MissingOrBrokenFileBecomesBasicsAndDemo) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
       {"missing", std::nullopt},
       {"not json", "{"},
+      {"trailing comma", "{\n  \"folders\": [\n    \"/home/u/kits\",\n  ]\n}\n"},
       {"value above 255", R"({"folders":["/a"],"banks":{"basics":300}})"},
       {"duplicate key", R"({"folders":[],"folders":[]})"},
       {"wrong type", R"({"folders":"/a"})"},
       {"bank not an integer", R"({"banks":{"basics":1.5}})"},
   };
+  const fs::path kept = store_file().string() + ".unreadable";
   for (const auto& [name, text] : cases) {
     fs::remove(store_file());
     if (text) write_file(store_file(), *text);
+    ::testing::internal::CaptureStderr();
     const kits::Store store = kits::load_store();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(store.folders.empty()) << name;
     EXPECT_EQ(store.banks, (std::map<std::string, uint8_t>{{"basics", 0}, {"demo", 1}})) << name;
     EXPECT_EQ(read_file(store_file()), kFresh) << name;
     struct stat st {};
     ASSERT_EQ(::stat(store_file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    // The user's file is kept beside the new one (replacing one kept before), and named once.
+    if (text) {
+      EXPECT_EQ(read_file(kept), *text) << name;
+      EXPECT_EQ(err, "dobrix: could not read " + store_file().string() +
+                         " (its text does not parse); kept it as " + kept.string() + "\n")
+          << name;
+    } else {
+      EXPECT_EQ(err, "") << name;
+    }
+    ::testing::internal::CaptureStderr();
+    kits::load_store();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << name;
   }
+}
+
+TEST_F(KitStore, OversizedOrUnreadableFileIsKeptAndReplaced) {
+  // A runaway file is refused from its size alone: nothing of it is read.
+  write_file(store_file(), "");
+  fs::resize_file(store_file(), 94'000'000);
+  const fs::path kept = store_file().string() + ".unreadable";
+  ::testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(kits::load_store().folders.empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "dobrix: could not read " + store_file().string() +
+                " (larger than 4 MiB); kept it as " + kept.string() + "\n");
+  EXPECT_EQ(fs::file_size(kept), 94'000'000u);
+  EXPECT_EQ(read_file(store_file()), kFresh);
+
+  // When the file cannot be moved aside, it is not written over either.
+  fs::remove(kept);
+  fs::create_directories(kept / "in the way");
+  write_file(store_file(), "{,}");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(kits::load_store().banks.size(), 2u);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "dobrix: could not read " + store_file().string() + " (its text does not parse) nor keep it as " +
+                kept.string() + " (Is a directory); left it as it is\n");
+  EXPECT_EQ(read_file(store_file()), "{,}");
 }
 
 TEST_F(KitStore, ReadsBothFormsAndWritesKeysInBytewiseOrder) {
