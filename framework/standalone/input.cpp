@@ -15,10 +15,6 @@ namespace {
 
 constexpr const char* kInputThreadName = "varne-standalone-input";
 
-void store_name(DeviceName& cell, std::optional<std::string> name) {
-  if (auto guard = cell.lock()) *guard = std::move(name);
-}
-
 std::uint32_t whole_rate(double rate) {
   if (!(rate > 0.0)) return 0;
   if (rate >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
