@@ -30,5 +30,7 @@ function(dobrix_embed target)
   string(APPEND content "namespace ${E_NAMESPACE} {\n\n${decls}\n}  // namespace ${E_NAMESPACE}\n")
   file(CONFIGURE OUTPUT ${header} CONTENT "${content}" @ONLY)
   target_sources(${target} PRIVATE ${sources})
+  # Every generated source names its bytes alike, so they stay out of unity batches.
+  set_source_files_properties(${sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_include_directories(${target} PUBLIC ${gen_dir})
 endfunction()

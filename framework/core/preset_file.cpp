@@ -6,27 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "framework/utils/little_endian.h"
+
 namespace varne {
 
 namespace {
 
-constexpr std::uint8_t kMagic[4] = {'V', 'N', 'P', 'S'};
-constexpr std::uint32_t kMagicWord = 0x53504E56;  // "VNPS" read as little-endian
-constexpr std::uint32_t kVersion = 1;
-
-template <class T>
-void put(std::vector<std::uint8_t>& out, T value) {
-  for (std::size_t i = 0; i < sizeof(T); ++i) {
-    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-  }
-}
-
-template <class T>
-T get(std::span<const std::uint8_t> bytes, std::size_t at) {
-  T value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) value |= T(bytes[at + i]) << (8 * i);
-  return value;
-}
+constexpr std::uint8_t kPresetMagic[4] = {'V', 'N', 'P', 'S'};
+constexpr std::uint32_t kPresetMagicWord = 0x53504E56;  // "VNPS" read as little-endian
+constexpr std::uint32_t kPresetVersion = 1;
 
 std::string without(std::string_view text, std::string_view dropped) {
   std::string out;
@@ -115,25 +103,25 @@ std::vector<std::uint8_t> write_preset_file(const PresetMeta& meta,
 
   std::vector<std::uint8_t> out;
   out.reserve(20 + text.size() + state.size());
-  put<std::uint32_t>(out, kMagicWord);
-  put<std::uint32_t>(out, kVersion);
-  put<std::uint32_t>(out, static_cast<std::uint32_t>(text.size()));
+  put_le<std::uint32_t>(out, kPresetMagicWord);
+  put_le<std::uint32_t>(out, kPresetVersion);
+  put_le<std::uint32_t>(out, static_cast<std::uint32_t>(text.size()));
   out.insert(out.end(), text.begin(), text.end());
-  put<std::uint64_t>(out, state.size());
+  put_le<std::uint64_t>(out, state.size());
   out.insert(out.end(), state.begin(), state.end());
   return out;
 }
 
 std::optional<PresetSections> parse_sections(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 12) return std::nullopt;
-  if (std::memcmp(bytes.data(), kMagic, 4) != 0) return std::nullopt;
-  if (get<std::uint32_t>(bytes, 4) != kVersion) return std::nullopt;
-  const std::uint64_t meta_len = get<std::uint32_t>(bytes, 8);
+  if (std::memcmp(bytes.data(), kPresetMagic, 4) != 0) return std::nullopt;
+  if (get_le<std::uint32_t>(bytes, 4) != kPresetVersion) return std::nullopt;
+  const std::uint64_t meta_len = get_le<std::uint32_t>(bytes, 8);
   if (bytes.size() < meta_len + 20) return std::nullopt;
   const auto* meta_begin = reinterpret_cast<const char*>(bytes.data() + 12);
   const std::string_view text(meta_begin, meta_len);
   if (!utf8::is_valid(text.begin(), text.end())) return std::nullopt;
-  const std::uint64_t state_len = get<std::uint64_t>(bytes, 12 + meta_len);
+  const std::uint64_t state_len = get_le<std::uint64_t>(bytes, 12 + meta_len);
   if (state_len > bytes.size() - (meta_len + 20)) return std::nullopt;
   return PresetSections{read_meta(text), bytes.subspan(meta_len + 20, state_len)};
 }

@@ -3,42 +3,29 @@
 #include <bit>
 #include <cstring>
 
+#include "framework/utils/little_endian.h"
 #include "framework/utils/panic.h"
 
 namespace varne {
 
 namespace {
 
-constexpr std::uint8_t kMagic[4] = {'O', 'A', 'S', 'T'};
-constexpr std::uint32_t kMagicWord = 0x5453414F;  // "OAST" read as little-endian
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint8_t kEnvelopeMagic[4] = {'O', 'A', 'S', 'T'};
+constexpr std::uint32_t kEnvelopeMagicWord = 0x5453414F;  // "OAST" read as little-endian
+constexpr std::uint32_t kEnvelopeVersion = 1;
 constexpr std::size_t kHeader = 20;  // magic, version, hash, N
 constexpr std::size_t kEntry = 12;   // u32 id, f64 value
 
-template <class T>
-void put(std::vector<std::uint8_t>& out, T value) {
-  for (std::size_t i = 0; i < sizeof(T); ++i) {
-    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-  }
-}
-
 void put_bytes(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
-  put<std::uint64_t>(out, bytes.size());
+  put_le<std::uint64_t>(out, bytes.size());
   out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
-template <class T>
-T get(std::span<const std::uint8_t> bytes, std::size_t at) {
-  T value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) value |= T(bytes[at + i]) << (8 * i);
-  return value;
 }
 
 // Reads a u64 length and that many bytes at `at`; none when either runs past the end.
 std::optional<std::span<const std::uint8_t>> get_blob(std::span<const std::uint8_t> bytes,
                                                       std::uint64_t& at) {
   if (bytes.size() - at < 8) return std::nullopt;
-  const std::uint64_t len = get<std::uint64_t>(bytes, at);
+  const std::uint64_t len = get_le<std::uint64_t>(bytes, at);
   at += 8;
   if (len > bytes.size() - at) return std::nullopt;
   auto blob = bytes.subspan(at, len);
@@ -69,13 +56,13 @@ std::vector<std::uint8_t> serialize_state(std::uint64_t id_hash, std::span<const
   if (ids.size() != values.size()) throw Panic("parameter ids and values differ in length");
   std::vector<std::uint8_t> out;
   out.reserve(kHeader + kEntry * ids.size() + 16 + custom.size() + persist.size());
-  put<std::uint32_t>(out, kMagicWord);
-  put<std::uint32_t>(out, kVersion);
-  put<std::uint64_t>(out, id_hash);
-  put<std::uint32_t>(out, static_cast<std::uint32_t>(ids.size()));
+  put_le<std::uint32_t>(out, kEnvelopeMagicWord);
+  put_le<std::uint32_t>(out, kEnvelopeVersion);
+  put_le<std::uint64_t>(out, id_hash);
+  put_le<std::uint32_t>(out, static_cast<std::uint32_t>(ids.size()));
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    put<std::uint32_t>(out, ids[i]);
-    put<std::uint64_t>(out, std::bit_cast<std::uint64_t>(values[i]));
+    put_le<std::uint32_t>(out, ids[i]);
+    put_le<std::uint64_t>(out, std::bit_cast<std::uint64_t>(values[i]));
   }
   put_bytes(out, custom);
   put_bytes(out, persist);
@@ -83,14 +70,14 @@ std::vector<std::uint8_t> serialize_state(std::uint64_t id_hash, std::span<const
 }
 
 ParsedState parse_state(std::span<const std::uint8_t> bytes, std::uint64_t expected_hash) {
-  if (bytes.size() < 8 || std::memcmp(bytes.data(), kMagic, 4) != 0) {
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kEnvelopeMagic, 4) != 0) {
     return EnvelopeError::bad_magic();
   }
-  const auto version = get<std::uint32_t>(bytes, 4);
-  if (version != kVersion) return EnvelopeError::unsupported_version(version);
+  const auto version = get_le<std::uint32_t>(bytes, 4);
+  if (version != kEnvelopeVersion) return EnvelopeError::unsupported_version(version);
   if (bytes.size() < kHeader) return EnvelopeError::truncated();
-  const auto hash = get<std::uint64_t>(bytes, 8);
-  const auto count = get<std::uint32_t>(bytes, 16);
+  const auto hash = get_le<std::uint64_t>(bytes, 8);
+  const auto count = get_le<std::uint32_t>(bytes, 16);
 
   // Room only for the entries the data can hold, so a forged count cannot force a huge
   // allocation.
@@ -100,8 +87,8 @@ ParsedState parse_state(std::span<const std::uint8_t> bytes, std::uint64_t expec
   state.params.reserve(count);
   std::uint64_t at = kHeader;
   for (std::uint32_t i = 0; i < count; ++i, at += kEntry) {
-    state.params.emplace_back(get<std::uint32_t>(bytes, at),
-                              std::bit_cast<double>(get<std::uint64_t>(bytes, at + 4)));
+    state.params.emplace_back(get_le<std::uint32_t>(bytes, at),
+                              std::bit_cast<double>(get_le<std::uint64_t>(bytes, at + 4)));
   }
 
   auto custom = get_blob(bytes, at);

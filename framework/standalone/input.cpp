@@ -14,10 +14,6 @@ namespace dobrix::varne_standalone::audio {
 
 namespace {
 
-void store_name(DeviceName& cell, std::optional<std::string> name) {
-  if (auto guard = cell.lock()) *guard = std::move(name);
-}
-
 std::uint32_t whole_rate(double rate) {
   if (!(rate > 0.0)) return 0;
   if (rate >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();

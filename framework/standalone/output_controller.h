@@ -17,6 +17,11 @@ namespace dobrix::varne_standalone::audio {
 // The name of an open device, or none (the default device, or a name that cannot be read).
 using DeviceName = varne::PoisonMutex<std::optional<std::string>>;
 
+// Stores a device's name; a poisoned cell keeps what it had.
+inline void store_name(DeviceName& cell, std::optional<std::string> name) {
+  if (auto guard = cell.lock()) *guard = std::move(name);
+}
+
 // What the output worker is asked to rebuild the stream for.
 struct OutputCmd {
   struct SetDevice {

@@ -64,10 +64,6 @@ void mix_input(CallbackState& s, std::size_t frames) {
   }
 }
 
-void store_name(DeviceName& cell, std::optional<std::string> name) {
-  if (auto guard = cell.lock()) *guard = std::move(name);
-}
-
 }  // namespace
 
 std::uint32_t largest_block(std::optional<std::uint32_t> fixed_frames,

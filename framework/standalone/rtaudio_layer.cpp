@@ -1,7 +1,6 @@
 #include "framework/standalone/rtaudio_layer.h"
 
 #include <RtAudio.h>
-#include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -12,24 +11,11 @@
 #include <thread>
 
 #include "framework/standalone/error_relay.h"
+#include "framework/standalone/quiet_system_libraries.h"
 
 namespace dobrix::varne_standalone {
 
 namespace {
-
-// Listings must print only their own lines: alsa-lib and libjack talk on stderr by default
-// (missing cards, no server), so both are silenced before the first query.
-extern "C" void silent_alsa(const char*, int, const char*, int, const char*, ...) {}
-extern "C" void silent_jack(const char*) {}
-
-void silence_system_libraries() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    snd_lib_error_set_handler(&silent_alsa);
-    jack_set_error_function(&silent_jack);
-    jack_set_info_function(&silent_jack);
-  });
-}
 
 std::unique_ptr<RtAudio> open_rtaudio(RtAudio::Api api) {
   auto rt = std::make_unique<RtAudio>(api);

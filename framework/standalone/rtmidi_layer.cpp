@@ -9,25 +9,15 @@
 #include <mutex>
 #include <utility>
 
+#include "framework/standalone/quiet_system_libraries.h"
+
 namespace dobrix::varne_standalone {
 
 namespace {
 
-extern "C" void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
-extern "C" void quiet_jack(const char*) {}
-
 // RtMidi prints warnings while it constructs, before an error callback can be set, and libjack
 // and alsa-lib talk on stderr about a missing server or sequencer. So each backend is probed
 // quietly first, and RtMidi objects are made only for backends that answered.
-void silence_system_libraries() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    snd_lib_error_set_handler(&quiet_alsa);
-    jack_set_error_function(&quiet_jack);
-    jack_set_info_function(&quiet_jack);
-  });
-}
-
 bool alsa_sequencer_answers() {
   snd_seq_t* seq = nullptr;
   if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) return false;

@@ -10,8 +10,6 @@ namespace dobrix {
 
 namespace {
 
-constexpr float kRinging = 0.02f;
-
 // Kills a voice that has not produced a sample yet: nobody heard it, so no fade is needed.
 void kill(Voice& v) {
   v.out = {0.0f, 0.0f};

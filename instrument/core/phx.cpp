@@ -7,7 +7,7 @@ namespace dobrix {
 namespace {
 
 constexpr float kLevelEnd = 0.00001f;
-constexpr float kModeLimit = 6.0f;
+constexpr float kPhxModeLimit = 6.0f;
 constexpr float kBodyLimit = 4.0f;
 constexpr float kClickOn = 0.0001f;
 // The click is timed at 48 kHz whatever the sample rate, so it sounds the same length of
@@ -105,7 +105,7 @@ float PhxState::render_forward(float inc, float shape) {
   }
   float sum = 0.0f;
   for (std::size_t k = 0; k < count; ++k) {
-    modes[k].step(e, 1.0f, kModeLimit);
+    modes[k].step(e, 1.0f, kPhxModeLimit);
     sum += modes[k].re;
   }
 
@@ -147,7 +147,7 @@ float PhxState::render_reversed(float inc, float shape, const ReverseClock& cloc
   }
 
   const float sum =
-      step_reversed_modes(modes, latched, count, e, phase, strike_amp >= 0.05f, kModeLimit);
+      step_reversed_modes(modes, latched, count, e, phase, strike_amp >= 0.05f, kPhxModeLimit);
 
   float x = 0.0f;
   if (noise_amp > kLevelEnd) {

@@ -7,7 +7,7 @@ namespace dobrix {
 namespace {
 
 constexpr float kBurstEnd = 0.00001f;
-constexpr float kModeLimit = 8.0f;
+constexpr float kPhyModeLimit = 8.0f;
 
 }  // namespace
 
@@ -71,7 +71,7 @@ float PhyState::render(float inc, float shape, const ReverseClock& clock) {
   if (clock.phase == ReverseClock::Forward) {
     const float e = burst();
     if (excite > kBurstEnd) excite = decay_level(excite, excite_decay);
-    for (Mode& m : used) m.step(e, 1.0f, kModeLimit);
+    for (Mode& m : used) m.step(e, 1.0f, kPhyModeLimit);
     return output();
   }
 
@@ -89,7 +89,7 @@ float PhyState::render(float inc, float shape, const ReverseClock& clock) {
   const float e = burst();
   if (phase == ReverseClock::Past && excite > kBurstEnd) excite = decay_level(excite, excite_decay);
 
-  step_reversed_modes(modes, latched, count, e, phase, excite >= 0.05f, kModeLimit);
+  step_reversed_modes(modes, latched, count, e, phase, excite >= 0.05f, kPhyModeLimit);
   return output();
 }
 

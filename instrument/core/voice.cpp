@@ -13,8 +13,6 @@ namespace dobrix {
 
 namespace {
 
-// Below this an output counts as silent: no crossfade from it, no ducking into it.
-constexpr float kRinging = 0.02f;
 // The forward release ends here (as the envelope's own release does).
 constexpr float kEnvEnd = 0.0008f;
 constexpr uint32_t kDuckMaxSamples = 8000;

@@ -20,6 +20,9 @@
 
 namespace dobrix {
 
+// Below this a voice's output counts as silent: no crossfade from it, no ducking into it.
+inline constexpr float kRinging = 0.02f;
+
 // Controller, key-pressure, channel-pressure and pitch-bend values of one sub-block, shared by
 // every voice.
 struct ModInputs {

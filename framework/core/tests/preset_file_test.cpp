@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "framework/core/safe_filename.h"
+#include "testing/bytes_of.h"
 
 namespace varne {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using dobrix::testing::bytes_of;
 using namespace std::string_literals;
-
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 std::string meta_text(const Bytes& file) {
   std::uint32_t len = file[8] | file[9] << 8 | file[10] << 16 | std::uint32_t(file[11]) << 24;

@@ -11,16 +11,16 @@
 #include "framework/core/restore_plugin.h"
 #include "framework/core/static_shell.h"
 #include "framework/core/tests/stub_logic.h"
+#include "testing/bytes_of.h"
 
 namespace varne {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using dobrix::testing::bytes_of;
 using Shell = StaticShell<stub::StubLogic, stub::RecordingParams>;
 
 const std::uint64_t kHash = fnv1a64("test.stub");
-
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 void put_u32(Bytes& bytes, std::size_t at, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = std::uint8_t(value >> (8 * i));

@@ -4,9 +4,8 @@
 
 namespace dobrix::varne_standalone::testing {
 
-namespace {
+// Named outside the anonymous namespace: the layer's state, declared in the header, lists it.
 class FakeStream;
-}
 
 struct FakeAudioLayer::State {
   mutable std::mutex mutex;
@@ -19,8 +18,6 @@ struct FakeAudioLayer::State {
   std::vector<StreamRequest> requests;
   std::vector<FakeStream*> streams;  // alive, oldest first
 };
-
-namespace {
 
 using State = FakeAudioLayer::State;
 
@@ -74,6 +71,8 @@ class FakeStream : public AudioStream {
   ErrorCallback error_;
   bool started_ = false;
 };
+
+namespace {
 
 class FakeDevice : public AudioDevice {
  public:

@@ -61,7 +61,7 @@ struct Send {
 using Action = std::function<void(WindowFixture&)>;
 using Step = std::variant<Send, Action>;
 
-struct Case {
+struct InputCase {
   std::string name;
   std::vector<Step> steps;
   // The events the handler queued for the next pass.
@@ -95,7 +95,7 @@ TEST(EditorInput, KeysPointerAndDropsFollowTheClaims) {
   auto dropped = [](std::size_t n) {
     return Action([n](WindowFixture& f) { EXPECT_EQ(f.handler->dropped_files.size(), n); });
   };
-  const std::vector<Case> cases = {
+  const std::vector<InputCase> cases = {
       {"an unclaimed key stays with the host, even after a later claim",
        {Send{key("j", "KeyJ", KeyAction::Press), I},
         Action([](WindowFixture& f) { claim(*f.handler, {UiKey::J}); }),
@@ -171,7 +171,7 @@ TEST(EditorInput, KeysPointerAndDropsFollowTheClaims) {
         Action([](WindowFixture& f) { EXPECT_TRUE(f.handler->hovered_files.empty()); })},
        {"move 5,5", "move 8,9", "gone"}},
   };
-  for (const Case& c : cases) {
+  for (const InputCase& c : cases) {
     WindowFixture f;
     f.view->set_frame({100, 0, 640, 480});  // drag positions are in the window's points
     f.handler->pending_events.clear();

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "framework/core/denormal_guard.h"
+#include "instrument/core/tests/special_floats.h"
 
 namespace dobrix {
 namespace {
 
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using testing::kNan;
+using testing::kInf;
 
 TEST(DspUtil, NanAwareMinMaxAndClamp) {
   EXPECT_EQ(maxf(1.0f, kNan), 1.0f);

@@ -13,12 +13,12 @@ namespace dobrix {
 namespace {
 
 using test::count_active;
+using test::kN0;
 using test::kTrigger;
 using test::make_engine;
 using test::test_kit;
 using test::tick_voices;
 
-constexpr uint8_t kN0 = kTrigger[0];
 constexpr uint8_t kKeyboard = Engine::kKeyboardBit;
 
 int count_gated(const Engine& e, int s) {

@@ -12,6 +12,8 @@ namespace dobrix::test {
 
 // Trigger notes N of the test kit; no N equals another sound's N + 12 or N + 24.
 inline constexpr std::array<uint8_t, kSounds> kTrigger{36, 38, 40, 41, 43, 45};
+// The first sound's trigger note.
+inline constexpr uint8_t kN0 = kTrigger[0];
 
 // Six blank sounds, oscillator 0 (a sine) at full dry level and the sound at full level.
 inline Patch test_kit() {

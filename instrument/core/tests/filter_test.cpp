@@ -9,11 +9,12 @@
 #include "framework/core/denormal_guard.h"
 #include "instrument/core/dsp_util.h"
 #include "testing/alloc_counter.h"
+#include "instrument/core/tests/special_floats.h"
 
 namespace dobrix {
 namespace {
 
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+using testing::kNan;
 
 const FilterKind kAllKinds[] = {
     FilterKind::Lp24, FilterKind::Lp12, FilterKind::Hp24,   FilterKind::Hp12,

@@ -14,7 +14,7 @@
 namespace dobrix {
 namespace {
 
-constexpr int kInputs = 100000;
+constexpr int kFuzzInputs = 100000;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -78,7 +78,7 @@ TEST(WavFuzz, RandomAndMutatedInputsAgreeAndStayInBounds) {
       wav_seed(1, 1, 16, 0, rng), wav_seed(3, 1, 32, 5, rng),
   };
   int decoded = 0;
-  for (int i = 0; i < kInputs; ++i) {
+  for (int i = 0; i < kFuzzInputs; ++i) {
     Bytes input;
     if (i % 4 == 0) {
       input = random_bytes(rng, 96);
@@ -100,7 +100,7 @@ TEST(WavFuzz, RandomAndMutatedInputsAgreeAndStayInBounds) {
     }
   }
   // The mutations must leave enough files intact to exercise decoding.
-  EXPECT_GT(decoded, kInputs / 20);
+  EXPECT_GT(decoded, kFuzzInputs / 20);
 }
 
 TEST(JsonRead, RandomAndMutatedInputsNeverCrash) {
@@ -113,7 +113,7 @@ TEST(JsonRead, RandomAndMutatedInputsNeverCrash) {
   };
   const std::string alphabet = "{}[]:,\"\\ -+.eE0123456789tfnulrsa\x01\xC3\xA9\xFF\xED";
   int read = 0;
-  for (int i = 0; i < kInputs; ++i) {
+  for (int i = 0; i < kFuzzInputs; ++i) {
     std::string text;
     if (i % 3 == 0) {
       std::size_t len = std::uniform_int_distribution<std::size_t>(0, 48)(rng);

@@ -8,11 +8,12 @@
 #include "framework/core/denormal_guard.h"
 #include "instrument/core/tables.h"
 #include "testing/alloc_counter.h"
+#include "instrument/core/tests/special_floats.h"
 
 namespace dobrix {
 namespace {
 
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+using testing::kNan;
 
 Lfo make_lfo(LfoShape shape, int32_t rate = 64) {
   Lfo l;

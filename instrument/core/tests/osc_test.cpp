@@ -9,12 +9,13 @@
 
 #include "framework/core/denormal_guard.h"
 #include "instrument/core/voice.h"
+#include "instrument/core/tests/special_floats.h"
 
 namespace dobrix {
 namespace {
 
 constexpr ReverseClock kForward{};
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+using testing::kNan;
 
 TEST(Osc, PhaseHelpers) {
   const struct {

@@ -10,7 +10,7 @@
 namespace dobrix {
 namespace {
 
-constexpr ReverseClock kForward{};
+constexpr ReverseClock kPhxForward{};
 
 TEST(Phx, CoefficientTable) {
   varne::DenormalGuard ftz;
@@ -45,7 +45,7 @@ TEST(Phx, UnusedModesAreCleared) {
 TEST(Phx, FirstSampleOfANewVoiceIsSilentAndFillsTheCache) {
   varne::DenormalGuard ftz;
   PhxState s;
-  EXPECT_EQ(s.render(0.01f, 64.0f, kForward), 0.0f);
+  EXPECT_EQ(s.render(0.01f, 64.0f, kPhxForward), 0.0f);
   EXPECT_EQ(s.cached_inc, 0.01f);
   EXPECT_EQ(s.cached_shape, 64.0f);
   EXPECT_EQ(s.count, 3u);
@@ -71,7 +71,7 @@ TEST(Phx, ClickSoundsForAges1To1200) {
   for (uint32_t n = 1; n <= 1400; ++n) {
     const uint32_t seed = s.seed.state;
     const Mode body = s.body;
-    s.render(0.002f, 127.0f, kForward);
+    s.render(0.002f, 127.0f, kPhxForward);
     const bool clicked = n <= 1200;
     ASSERT_EQ(s.seed.state != seed, clicked) << "age " << n;
     ASSERT_EQ(!(s.body == body), clicked) << "age " << n;
@@ -83,8 +83,8 @@ TEST(Phx, AgeSaturates) {
   PhxState s;
   s.trigger(1, false);
   s.age = 0xFFFFFFFEu;
-  s.render(0.002f, 64.0f, kForward);
-  s.render(0.002f, 64.0f, kForward);
+  s.render(0.002f, 64.0f, kPhxForward);
+  s.render(0.002f, 64.0f, kPhxForward);
   EXPECT_EQ(s.age, 0xFFFFFFFFu);
 }
 
@@ -92,12 +92,12 @@ TEST(Phx, ShapeWobbleKeepsTheCoefficients) {
   varne::DenormalGuard ftz;
   PhxState s;
   s.trigger(1, false);
-  s.render(0.003f, 64.0f, kForward);
+  s.render(0.003f, 64.0f, kPhxForward);
   const float g = s.modes[1].g;
-  s.render(0.003f, 64.3f, kForward);
+  s.render(0.003f, 64.3f, kPhxForward);
   EXPECT_EQ(s.cached_shape, 64.0f);
   EXPECT_EQ(s.modes[1].g, g);
-  s.render(0.003f, 64.4f, kForward);
+  s.render(0.003f, 64.4f, kPhxForward);
   EXPECT_EQ(s.cached_shape, 64.4f);
 }
 
@@ -108,13 +108,13 @@ TEST(Phx, ForwardStrikeIsBoundedAndDies) {
     s.trigger(2, false);
     float early = 0.0f;
     for (int n = 0; n < 96000; ++n) {
-      const float y = s.render(0.005f, shape, kForward);
+      const float y = s.render(0.005f, shape, kPhxForward);
       ASSERT_TRUE(std::fabs(y) <= 1.0f) << "shape " << shape << " n " << n;
       if (n < 2000) early = std::max(early, std::fabs(y));
     }
     EXPECT_GT(early, 0.01f) << shape;
     // Two seconds later the ring has died away.
-    EXPECT_LT(std::fabs(s.render(0.005f, shape, kForward)), 1e-6f) << shape;
+    EXPECT_LT(std::fabs(s.render(0.005f, shape, kPhxForward)), 1e-6f) << shape;
   }
 }
 
@@ -122,7 +122,7 @@ TEST(Phx, ReversedSustainHoldsTheFirstMagnitudes) {
   varne::DenormalGuard ftz;
   PhxState s;
   s.trigger(3, false);
-  for (int n = 0; n < 300; ++n) s.render(0.004f, 64.0f, kForward);
+  for (int n = 0; n < 300; ++n) s.render(0.004f, 64.0f, kPhxForward);
   std::vector<float> first;
   for (const Mode& m : s.modes) first.push_back(m.magnitude());
   const ReverseClock hold{ReverseClock::Holding, 0, 0};
@@ -140,7 +140,7 @@ TEST(Phx, ReversedTriggerSilentUntilPlaced) {
   varne::DenormalGuard ftz;
   PhxState s;
   s.trigger(3, false);
-  for (int n = 0; n < 50; ++n) s.render(0.004f, 64.0f, kForward);
+  for (int n = 0; n < 50; ++n) s.render(0.004f, 64.0f, kPhxForward);
   s.trigger(3, true);
   EXPECT_EQ(s.age, 0xFFFFFFFFu);
   for (ReverseClock::Phase p : {ReverseClock::Past, ReverseClock::Holding}) {

@@ -11,7 +11,7 @@
 namespace dobrix {
 namespace {
 
-constexpr ReverseClock kForward{};
+constexpr ReverseClock kPhyForward{};
 
 // The frequency ratio of mode k to mode 0, read back from the coefficients.
 float ratio(const PhyState& s, std::size_t k) {
@@ -30,7 +30,7 @@ TEST(Phy, CoefficientTable) {
   };
   for (const auto& c : cases) {
     PhyState s;
-    s.render(0.0005f, c.shape, kForward);
+    s.render(0.0005f, c.shape, kPhyForward);
     EXPECT_EQ(s.count, c.count) << "shape " << c.shape;
     for (std::size_t k = 0; k < c.ratios.size(); ++k)
       EXPECT_NEAR(ratio(s, k), c.ratios[k], 1e-3f) << "shape " << c.shape << " mode " << k;
@@ -40,7 +40,7 @@ TEST(Phy, CoefficientTable) {
 TEST(Phy, CoefficientsFollowOnlyRealChanges) {
   varne::DenormalGuard ftz;
   PhyState s;
-  s.render(0.01f, 10.0f, kForward);
+  s.render(0.01f, 10.0f, kPhyForward);
   const float g0 = s.modes[0].g;
   // Small wobbles keep the cache, larger moves recompute.
   const struct {
@@ -54,7 +54,7 @@ TEST(Phy, CoefficientsFollowOnlyRealChanges) {
   };
   for (const auto& c : cases) {
     PhyState t = s;
-    t.render(c.inc, c.shape, kForward);
+    t.render(c.inc, c.shape, kPhyForward);
     const bool recomputed = t.cached_inc == c.inc && t.cached_shape == c.shape;
     EXPECT_EQ(recomputed, c.recomputed) << "inc " << c.inc << " shape " << c.shape;
     if (!c.recomputed) {
@@ -72,7 +72,7 @@ TEST(Phy, ForwardStrikeRingsBoundedAndFades) {
     float early = 0.0f;
     float late = 0.0f;
     for (int n = 0; n < 48000; ++n) {
-      const float y = s.render(0.004f, shape, kForward);
+      const float y = s.render(0.004f, shape, kPhyForward);
       ASSERT_TRUE(std::fabs(y) <= 1.0f) << "shape " << shape << " sample " << n;
       if (n < 2000) early = std::max(early, std::fabs(y));
       if (n >= 46000) late = std::max(late, std::fabs(y));
@@ -86,7 +86,7 @@ TEST(Phy, TriggerKeepsAQuieterRingAndReseeds) {
   varne::DenormalGuard ftz;
   PhyState s;
   s.trigger(5, false);
-  for (int n = 0; n < 100; ++n) s.render(0.004f, 64.0f, kForward);
+  for (int n = 0; n < 100; ++n) s.render(0.004f, 64.0f, kPhyForward);
   const PhyState before = s;
   s.trigger(9, false);
   for (std::size_t k = 0; k < PhyState::kModes; ++k) {
@@ -116,7 +116,7 @@ TEST(Phy, ReversedTriggerSilentUntilPlaced) {
   varne::DenormalGuard ftz;
   PhyState s;
   s.trigger(3, false);
-  for (int n = 0; n < 50; ++n) s.render(0.004f, 64.0f, kForward);
+  for (int n = 0; n < 50; ++n) s.render(0.004f, 64.0f, kPhyForward);
   s.trigger(3, true);
   for (ReverseClock::Phase p : {ReverseClock::Past, ReverseClock::Holding}) {
     for (int n = 0; n < 100; ++n)
@@ -132,7 +132,7 @@ TEST(Phy, ReversedSustainHoldsTheFirstMagnitudes) {
   varne::DenormalGuard ftz;
   PhyState s;
   s.trigger(3, false);
-  for (int n = 0; n < 300; ++n) s.render(0.004f, 64.0f, kForward);
+  for (int n = 0; n < 300; ++n) s.render(0.004f, 64.0f, kPhyForward);
   std::vector<float> first;
   for (const Mode& m : s.modes) first.push_back(m.magnitude());
   const ReverseClock hold{ReverseClock::Holding, 0, 0};

@@ -11,13 +11,13 @@ namespace dobrix {
 namespace {
 
 using test::fire_at;
+using test::kN0;
 using test::kTrigger;
 using test::make_engine;
 using test::newest_slot;
 using test::test_kit;
 using test::tick_voices;
 
-constexpr uint8_t kN0 = kTrigger[0];
 constexpr uint8_t kRicochet = kN0 + 12;
 
 double due_in(const Engine& e, int s) { return e.strikes[std::size_t(s)].next_at - e.clock; }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "instrument/core/tests/special_floats.h"
+
 namespace dobrix {
 namespace {
 
@@ -71,7 +73,7 @@ Chunk data_f32(const std::vector<float>& values) {
 
 Chunk raw_data(Bytes bytes) { return {"data", std::move(bytes)}; }
 
-const float kInf = std::numeric_limits<float>::infinity();
+using testing::kInf;
 
 struct DecodeCase {
   std::string name;

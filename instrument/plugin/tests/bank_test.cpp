@@ -10,11 +10,12 @@
 
 #include "framework/utils/panic.h"
 #include "instrument/ui/param/plain_value.h"
+#include "testing/bytes_of.h"
 
 namespace dobrix {
 namespace {
 
-std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+using testing::bytes_of;
 
 TEST(DobrixParams, InfosInHostOrder) {
   auto params = DobrixParams::create();

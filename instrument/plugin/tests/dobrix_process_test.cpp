@@ -11,6 +11,7 @@
 #include "instrument/ui/library/factory_kits.h"
 #include "instrument/ui/param/plain_value.h"
 #include "testing/alloc_counter.h"
+#include "testing/bytes_of.h"
 
 namespace dobrix {
 namespace {
@@ -129,7 +130,7 @@ Ran run(L& logic, DobrixParams& params, const Block& b) {
   return ran;
 }
 
-std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+using testing::bytes_of;
 
 class DobrixProcess : public ::testing::Test {
  protected:

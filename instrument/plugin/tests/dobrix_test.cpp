@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "instrument/core/support_dir.h"
+#include "testing/bytes_of.h"
 
 namespace dobrix {
 namespace {
 
-std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+using testing::bytes_of;
 
 // The catalog is built from the support folder, so every test runs in a fresh home folder.
 class DobrixLogic : public ::testing::Test {
@@ -32,8 +33,8 @@ class DobrixLogic : public ::testing::Test {
   std::filesystem::path home_;
 };
 
-struct RecordingEngine {
-  explicit RecordingEngine(float r) : rate(r) {}
+struct ResetEngine {
+  explicit ResetEngine(float r) : rate(r) {}
   void set_sample_rate(float r) { rate = r; }
   void silence_all() { ++silenced; }
   float rate;
@@ -65,7 +66,7 @@ TEST_F(DobrixLogic, InitWithAndWithoutInternalClock) {
 }
 
 TEST_F(DobrixLogic, ResetTakesRateAndSilences) {
-  auto logic = BasicDobrix<RecordingEngine>::init(DobrixParams::create(), {});
+  auto logic = BasicDobrix<ResetEngine>::init(DobrixParams::create(), {});
   EXPECT_EQ(logic->dsp().engine.rate, 48000.0f);
   logic->reset(
       {.sample_rate = 44100.0, .max_block_size = 512, .mode = varne::ProcessMode::Offline});
@@ -78,7 +79,7 @@ TEST_F(DobrixLogic, ResetTakesRateAndSilences) {
   EXPECT_EQ(logic->latency(), 0u);
   EXPECT_EQ(logic->tail(), 0u);
   EXPECT_TRUE(logic->save_state().empty());
-  EXPECT_TRUE(BasicDobrix<RecordingEngine>::preserve_dsp_state());
+  EXPECT_TRUE(BasicDobrix<ResetEngine>::preserve_dsp_state());
 }
 
 TEST_F(DobrixLogic, LoadState) {
@@ -102,7 +103,7 @@ TEST_F(DobrixLogic, LoadState) {
   };
   for (const auto& c : cases) {
     auto params = DobrixParams::create();
-    auto logic = BasicDobrix<RecordingEngine>::init(params, {});
+    auto logic = BasicDobrix<ResetEngine>::init(params, {});
     if (c.persist_first) params->load_persist(bytes_of(valid));
     const uint64_t gen = params->patch.generation();
     const Patch before = params->patch.read();
@@ -133,7 +134,7 @@ TEST_F(DobrixLogic, LoadState) {
 
 TEST_F(DobrixLogic, SnapshotIsTheKitJson) {
   auto params = DobrixParams::create();
-  auto logic = BasicDobrix<RecordingEngine>::init(params, {});
+  auto logic = BasicDobrix<ResetEngine>::init(params, {});
   const std::string expected = Patch::to_json(params->patch.read());
   for (int pass = 0; pass < 2; ++pass) {
     std::vector<std::uint8_t> out = {'x'};
@@ -146,21 +147,21 @@ TEST_F(DobrixLogic, SnapshotIsTheKitJson) {
 TEST_F(DobrixLogic, PublisherFeedsTheSnapshotSlot) {
   auto params = DobrixParams::create();
   auto slot = varne::SnapshotSlot::with_capacity(64 * 1024);
-  auto logic = BasicDobrix<RecordingEngine>::init(params, varne::InitContext{nullptr, slot});
+  auto logic = BasicDobrix<ResetEngine>::init(params, varne::InitContext{nullptr, slot});
   params->patch.cache_json();
   const auto stored = slot->read_offthread();
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(std::string(stored->begin(), stored->end()), Patch::to_json(params->patch.read()));
 }
 
-std::vector<std::optional<uint8_t>> g_channels;
-void record_channel(std::optional<uint8_t> channel) { g_channels.push_back(channel); }
+std::vector<std::optional<uint8_t>> g_hook_channels;
+void record_hook_channel(std::optional<uint8_t> channel) { g_hook_channels.push_back(channel); }
 
 TEST_F(DobrixLogic, StateChangedPublishesNamesAndChannel) {
   auto params = DobrixParams::create();
-  auto logic = BasicDobrix<RecordingEngine>::init(params, {});
-  set_channel_filter_hook(&record_channel);
-  g_channels.clear();
+  auto logic = BasicDobrix<ResetEngine>::init(params, {});
+  set_channel_filter_hook(&record_hook_channel);
+  g_hook_channels.clear();
   Patch kit = params->patch.read();
   kit.midi_channel = 12;
   params->patch.replace(kit);
@@ -173,7 +174,7 @@ TEST_F(DobrixLogic, StateChangedPublishesNamesAndChannel) {
   set_channel_filter_hook(nullptr);
   logic->state_changed(*params);
   const std::vector<std::optional<uint8_t>> expected = {uint8_t(11), std::nullopt};
-  EXPECT_EQ(g_channels, expected);
+  EXPECT_EQ(g_hook_channels, expected);
 }
 
 TEST(DobrixEditor, SizesAndLayout) {

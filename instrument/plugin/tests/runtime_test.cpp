@@ -9,6 +9,7 @@
 #include "instrument/plugin/tests/temp_home.h"
 #include "instrument/plugin/varne_runtime.h"
 #include "instrument/ui/param/plain_value.h"
+#include "testing/bytes_of.h"
 
 #if defined(__x86_64__)
 #include <xmmintrin.h>
@@ -18,7 +19,7 @@ namespace dobrix {
 namespace {
 
 std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+using testing::bytes_of;
 
 // One stereo chunk of 64 frames, handed to the runtime directly as the block driver would.
 struct Chunk {

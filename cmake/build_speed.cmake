@@ -1,0 +1,36 @@
+# What keeps a fresh build of the three trees short: ccache when the machine has it, unity
+# batches, a precompiled GoogleTest header shared by every test binary, and test discovery at
+# test time instead of at build time.
+
+find_program(DOBRIX_CCACHE ccache)
+if(DOBRIX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  # The sloppiness lets ccache cache sources compiled with the precompiled header.
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${DOBRIX_CCACHE})
+endif()
+
+# Each target compiles its sources a batch at a time: the headers are parsed, and the inline
+# code they share is optimised, once per batch instead of once per file. File-local names must
+# therefore be unique within a target.
+option(DOBRIX_UNITY "Compile each target's sources in unity batches" ON)
+set(CMAKE_UNITY_BUILD ${DOBRIX_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per unity batch (0: all of a target)")
+
+# Discovering the tests runs every test binary (the window tests under their own X server);
+# doing it when ctest starts keeps it out of the build and runs it only for what is tested.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# The precompiled header of the test binaries, built once and reused by each of them.
+add_library(dobrix_test_pch STATIC ${PROJECT_SOURCE_DIR}/testing/pch.cpp)
+target_link_libraries(dobrix_test_pch PUBLIC GTest::gmock GTest::gtest)
+dobrix_warnings(dobrix_test_pch)
+target_precompile_headers(dobrix_test_pch PRIVATE
+  <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring>
+  <filesystem> <functional> <map> <memory> <optional> <span> <string> <string_view> <thread>
+  <utility> <variant> <vector>)
+
+# dobrix_test_pch_for(<target>): a test binary compiles with the shared precompiled header.
+function(dobrix_test_pch_for target)
+  target_precompile_headers(${target} REUSE_FROM dobrix_test_pch)
+endfunction()
