@@ -30,7 +30,7 @@ class Catalog : public dobrix::testing::TempHome {
     for (int i = 0; i < count; ++i) {
       Patch kit = Patch::initial();
       kit.clock_bpm = 30 + i;
-      char file[16];
+      char file[24];  // room for any int, so the compiler sees no truncation
       std::snprintf(file, sizeof file, "k%03d.json", i);
       write_file(folder / file, Patch::to_json(kit));
     }
