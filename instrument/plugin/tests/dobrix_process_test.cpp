@@ -758,5 +758,24 @@ TEST_F(DobrixProcess, ProgramChangeWaitsForRoomInTheHandover) {
   EXPECT_EQ(applied.events.events.front().sample_offset, 0u);
 }
 
+// A state snapshot taken before a block adopted a newer shared kit writes that kit, unless the
+// hand-over could not take its copy's samples afterwards: then the audio copy stands in.
+TEST_F(DobrixProcess, SnapshotOfANewerSharedKitNeedsRoomInTheHandover) {
+  Patch newer = kit();
+  newer.clock_bpm = 97;
+  params_->patch.replace(newer);
+  const auto snapshot = [&] {
+    std::vector<std::uint8_t> out;
+    EXPECT_TRUE(logic_->snapshot_into(out));
+    return std::string(out.begin(), out.end());
+  };
+  EXPECT_EQ(snapshot(), Patch::to_json(params_->patch.read()));
+
+  varne::Handover& retired = *logic_->dsp().retired;
+  while (retired.room() > 0) ASSERT_TRUE(retired.give(std::make_shared<int>(1)));
+  EXPECT_EQ(snapshot(), Patch::to_json(kit()));
+  retired.drain_now();
+}
+
 }  // namespace
 }  // namespace dobrix
