@@ -6,6 +6,7 @@
 namespace {
 
 thread_local std::size_t t_allocations = 0;
+thread_local std::size_t t_frees = 0;
 thread_local bool t_counting = false;
 
 void* allocate(std::size_t size, std::size_t align) {
@@ -28,19 +29,29 @@ void* allocate_or_throw(std::size_t size, std::size_t align) {
   return p;
 }
 
+void release(void* p) noexcept {
+  if (p && t_counting) ++t_frees;
+  std::free(p);
+}
+
 }  // namespace
 
 namespace dobrix::testing {
 
-AllocCounter::AllocCounter() : start_(t_allocations), was_active_(t_counting) { t_counting = true; }
+AllocCounter::AllocCounter()
+    : start_(t_allocations), start_frees_(t_frees), was_active_(t_counting) {
+  t_counting = true;
+}
 
 AllocCounter::~AllocCounter() { t_counting = was_active_; }
 
 std::size_t AllocCounter::count() const { return t_allocations - start_; }
 
+std::size_t AllocCounter::frees() const { return t_frees - start_frees_; }
+
 }  // namespace dobrix::testing
 
-// Every replaceable form, so that no allocation slips past the count.
+// Every replaceable form, so that no allocation or free slips past the count.
 void* operator new(std::size_t n) { return allocate_or_throw(n, 0); }
 void* operator new[](std::size_t n) { return allocate_or_throw(n, 0); }
 void* operator new(std::size_t n, std::align_val_t a) {
@@ -58,15 +69,15 @@ void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) n
   return allocate(n, std::size_t(a));
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }

@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::size_t kEventCapacity = 256;
 constexpr std::size_t kEventHeadroom = 256;
+// One state is taken per buffer at most; a few slots cover a drain that lags a little.
+constexpr std::size_t kRetiredStates = 4;
 
 // 48000 Hz prints "48000", not "48000.0".
 std::string shortest(double value) {
@@ -82,8 +84,11 @@ void audio_callback(CallbackState& s, float* device, std::size_t samples) {
   }
   varne::PluginRuntime& plugin = **runtime;
 
-  if (std::optional<std::vector<std::uint8_t>> state = s.state_queue->pop()) {
-    (void)plugin.load_state(*state);
+  if (s.retired->room() > 0) {
+    if (std::optional<std::vector<std::uint8_t>> state = s.state_queue->pop()) {
+      (void)plugin.load_state(*state);
+      s.retired->give(std::move(*state));
+    }
   }
 
   s.input_events.clear();
@@ -125,6 +130,7 @@ void audio_callback(CallbackState& s, float* device, std::size_t samples) {
                          s.output->route.load());
   // A trailing partial frame, which no device sends, would otherwise keep stale samples.
   silence(device + frames * s.channels, samples - frames * s.channels);
+  s.retired->request_drain();
 }
 
 std::optional<std::string> open_output_stream(const std::optional<std::string>& device_name,
@@ -170,6 +176,7 @@ std::optional<std::string> open_output_stream(const std::optional<std::string>& 
   state->input = resources.input;
   state->output = resources.output;
   state->transport = resources.transport;
+  state->retired = varne::Handover::create(kRetiredStates);
 
   const auto def = device->default_output_config();
   if (!def) return "could not query the output config for the scratch bound: " + def.error();

@@ -20,6 +20,7 @@
 #include "framework/standalone/output_controller.h"
 #include "framework/standalone/runtime_lock.h"
 #include "framework/standalone/transport.h"
+#include "framework/utils/handover.h"
 
 namespace dobrix::varne_standalone::audio {
 
@@ -87,11 +88,14 @@ struct CallbackState {
   std::shared_ptr<InputCells> input;
   std::shared_ptr<OutputCells> output;
   Transport transport{120.0, 48000.0};
+  // Taken state bytes, which the editor's thread made, are freed through it.
+  std::shared_ptr<varne::Handover> retired;
 };
 
 // The data callback of every output stream: renders one interleaved device buffer of `samples`
 // samples. Never waits: a busy or poisoned runtime gives a silent buffer, and the queued MIDI and
-// state wait for the next one.
+// state wait for the next one. Never frees the state bytes it takes: they go to the hand-over, and
+// while it has no room the state stays queued.
 void audio_callback(CallbackState& state, float* device, std::size_t samples);
 
 // The worker's current output stream, if any.

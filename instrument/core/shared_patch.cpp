@@ -39,7 +39,9 @@ uint64_t SharedPatch::store(Patch& kit) {
   return inner_->generation.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
-uint64_t SharedPatch::replace(Patch kit) {
+uint64_t SharedPatch::replace(Patch kit) { return swap_in(kit); }
+
+uint64_t SharedPatch::swap_in(Patch& kit) {
   kit.clamp();
   return store(kit);
 }

@@ -39,6 +39,9 @@ class SharedPatch {
   // Clamps the kit outside the lock, stores it and raises the generation. Returns the generation
   // this kit got: re-reading it later could see a newer writer's kit as this one.
   uint64_t replace(Patch kit);
+  // replace, but the previous kit comes back in `kit` instead of being released, so that the audio
+  // thread can hand its samples over rather than free them.
+  uint64_t swap_in(Patch& kit);
   // Stores the kit only if the generation is still `seen`; an edit loses against any kit that
   // arrived in between.
   bool replace_from(uint64_t seen, Patch kit);

@@ -29,6 +29,7 @@
 #include "instrument/plugin/dobrix_info.h"
 #include "instrument/plugin/plugin_editor.h"
 #include "instrument/plugin/process_block.h"
+#include "instrument/plugin/retire_samples.h"
 #include "instrument/ui/library/factory_kits.h"
 #include "instrument/ui/library/kit_cache.h"
 #include "instrument/ui/library/kit_catalog.h"
@@ -127,9 +128,22 @@ class BasicDobrix {
 
   bool snapshot_into(std::vector<std::uint8_t>& out) {
     if (dsp_->shared.copy_json(out)) return true;
-    const std::string text = Patch::to_json(
-        dsp_->shared.generation() == dsp_->kit_generation ? dsp_->kit : dsp_->shared.read());
-    out.insert(out.end(), text.begin(), text.end());
+    const auto write = [&out](const Patch& kit) {
+      const std::string text = Patch::to_json(kit);
+      out.insert(out.end(), text.begin(), text.end());
+    };
+    // The audio copy is serialised where it stands, never copied first. A newer shared kit is
+    // copied only when the hand-over can take its samples afterwards (this runs on the audio
+    // thread after a block); otherwise the audio copy stands in until the next block adopts the
+    // new kit and publishes again.
+    if (dsp_->shared.generation() != dsp_->kit_generation &&
+        dsp_->retired->room() >= kKitSampleSlots) {
+      Patch fresh = dsp_->shared.read();
+      write(fresh);
+      retire_samples(fresh, *dsp_->retired);
+    } else {
+      write(dsp_->kit);
+    }
     return true;
   }
 

@@ -8,6 +8,8 @@
 // Nothing here allocates, blocks or does I/O in a steady block. The exceptions: a moved shared
 // generation copies the kit under its read lock and publishes the note names; a program change
 // replaces the shared kit under its write lock; a controller-triggered glide waits for its mailbox.
+// Nothing here frees either: a replaced catalog and the samples of replaced kits go to the
+// hand-over, and a step that finds it without room waits for a later block.
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 #include <variant>
 
 #include "framework/core/audio_buffer.h"
@@ -31,6 +36,7 @@
 #include "instrument/plugin/macro_entries.h"
 #include "instrument/plugin/midi_address.h"
 #include "instrument/plugin/output_copy.h"
+#include "instrument/plugin/retire_samples.h"
 #include "instrument/ui/library/kit_cache.h"
 #include "instrument/ui/param/move_tolerance.h"
 #include "instrument/ui/param/plain_value.h"
@@ -64,6 +70,9 @@ void write_every_param(BasicDsp<EngineT>& dsp, const DobrixParams& params) {
 template <class EngineT>
 void sync_kit(BasicDsp<EngineT>& dsp, DobrixParams& params) {
   const uint64_t generation = dsp.shared.generation();
+  // The audio copy's samples may be the last references to them: a new kit waits until the
+  // hand-over can take them all.
+  if (generation != dsp.kit_generation && dsp.retired->room() < sample_count(dsp.kit)) return;
   const bool restored = dsp.shared.take_restored();
   const auto& entries = params.entries;
   if (generation == dsp.kit_generation && !restored) {
@@ -84,12 +93,26 @@ void sync_kit(BasicDsp<EngineT>& dsp, DobrixParams& params) {
     return;
   }
   if (generation != dsp.kit_generation) {
+    retire_samples(dsp.kit, *dsp.retired);
     dsp.kit = dsp.shared.read();
     dsp.kit_generation = generation;
     params.note_names.publish(dsp.kit);
     apply_kit_channel(dsp.kit.midi_channel);
   }
   write_every_param(dsp, params);
+}
+
+// A rebuilt catalog replaces the audio thread's reference only when it is another one; the old
+// one, which may hold the last references to every kit and sample in it, goes to the hand-over.
+// Without room the catalog is not even looked at: the copy taken to compare could be the last
+// reference once the editor rebuilds again.
+template <class EngineT>
+void adopt_catalog(BasicDsp<EngineT>& dsp) {
+  if (dsp.retired->room() == 0) return;
+  std::optional<std::shared_ptr<const Catalog>> fresh = kits::try_catalog();
+  if (!fresh || !*fresh || *fresh == dsp.catalog) return;
+  std::swap(dsp.catalog, *fresh);
+  dsp.retired->give(std::move(*fresh));
 }
 
 // Renders from `pos` up to `target` in pieces no longer than the scratch buffers.
@@ -247,7 +270,10 @@ void process_block(BasicDsp<EngineT>& dsp, DobrixParams& params, const MacroEntr
     dsp.kit_changes += 1;
     dsp.counted_generation = dsp.kit_generation;
   }
-  if (auto catalog = kits::try_catalog()) dsp.catalog = std::move(*catalog);
+  adopt_catalog(dsp);
+  if (const std::optional<PendingProgram> pending = dsp.pending_program) {
+    load_kit(dsp, params, context.output_events, 0, pending->bank, pending->program);
+  }
 
   Viz& viz = params.viz;
   engine.set_shown(viz.shown_fresh());
@@ -306,6 +332,7 @@ void process_block(BasicDsp<EngineT>& dsp, DobrixParams& params, const MacroEntr
 
   write_back_macros(dsp, params, macros, context.output_events);
   engine.publish(viz, dsp.kit);
+  dsp.retired->request_drain();
 
   const double seconds = double(frames) / double(std::max(float(context.sample_rate), 1.0f));
   if (seconds > 0.0) {

@@ -83,6 +83,32 @@ TEST(StandaloneOutput, OnlyTheLaterOfTwoPendingStatesLoads) {
   EXPECT_EQ(tone(guard).loaded_states, (std::vector<std::vector<std::uint8_t>>{{4, 5}}));
 }
 
+// The editor's thread made the state bytes: the callback that takes them hands them over
+// instead of freeing them.
+TEST(StandaloneOutput, TakenStateBytesAreNotFreedInTheCallback) {
+  auto layer = layer_with(FakeAudioLayer::output_device("Speakers"));
+  auto handles = start_tone({}, layer);
+  ASSERT_TRUE(handles) << handles.error();
+  std::vector<float> buffer(64 * 2);
+  layer->pump_into(buffer.data(), buffer.size());  // first-block work
+  {
+    auto guard = handles.value().runtime->lock();
+    tone(guard).calls.reserve(8);  // the test instrument's own record must not grow
+    tone(guard).loaded_states.reserve(8);
+  }
+  handles.value().state_queue->force_push(std::vector<std::uint8_t>(4096, 7));
+  std::size_t frees = 0;
+  {
+    dobrix::testing::AllocCounter counter;
+    layer->pump_into(buffer.data(), buffer.size());
+    frees = counter.frees();
+  }
+  EXPECT_EQ(frees, 0u);
+  auto guard = handles.value().runtime->lock();
+  ASSERT_EQ(tone(guard).loaded_states.size(), 1u);
+  EXPECT_EQ(tone(guard).loaded_states[0].size(), 4096u);
+}
+
 TEST(StandaloneOutput, MutedOutputKeepsTheInstrumentRunning) {
   auto layer = layer_with(FakeAudioLayer::output_device("Speakers"));
   cli::Options options;
@@ -350,6 +376,7 @@ TEST(StandaloneOutput, SteadyCallbacksAllocateNothing) {
     layer->pump_into(buffer.data(), buffer.size());
   }
   EXPECT_EQ(counter.count(), 0u);
+  EXPECT_EQ(counter.frees(), 0u);
 }
 
 }  // namespace

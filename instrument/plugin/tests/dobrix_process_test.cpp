@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "instrument/core/support_dir.h"
@@ -638,7 +643,139 @@ TEST_F(DobrixProcess, SteadyBlocksAllocateNothing) {
   testing::AllocCounter counter;
   for (int b = 4; b < 104; ++b) block(b);
   EXPECT_EQ(counter.count(), 0u);
+  EXPECT_EQ(counter.frees(), 0u);
   EXPECT_GT(logic->dsp().engine.stats().sub_blocks, 0u);
+}
+
+// A sample whose deleter writes down the thread that freed it.
+struct WatchedSample {
+  std::atomic<bool> freed{false};
+  std::thread::id freed_on;
+
+  std::shared_ptr<const Sample> make(const char* name) {
+    return std::shared_ptr<const Sample>(
+        new Sample(name, std::string("/s/") + name, 48000.0f, std::vector<float>(4800, 0.25f)),
+        [this](const Sample* p) {
+          freed_on = std::this_thread::get_id();
+          delete p;
+          freed.store(true);
+        });
+  }
+};
+
+// Between blocks the editor rebuilds the catalog, removes a sample from the kit, and a program
+// change arrives: the blocks that take these in neither allocate nor free, and what they dropped
+// (the old catalog, the removed sample, the samples of the kits the program change replaced) is
+// freed later on another thread.
+TEST_F(DobrixProcess, KitChangesBetweenBlocksFreeNothingOnTheAudioThread) {
+  logic_.reset();  // it would keep the old catalog
+  WatchedSample kept_until_program;
+  WatchedSample removed;
+  auto params = DobrixParams::create();
+  {
+    Patch k = params->patch.read();
+    k.sounds[0].osc[0].sample = kept_until_program.make("kept.wav");
+    k.sounds[1].osc[1].sample = removed.make("removed.wav");
+    params->patch.replace(k);
+  }
+  auto logic = Dobrix::init(params, {});
+
+  std::vector<float> left(256), right(256);
+  const std::vector<std::span<float>> outs = {left, right};
+  varne::AudioBuffer buffer{.inputs = {}, .outputs = outs, .num_samples = 256};
+  varne::EventList in = varne::EventList::with_capacity(64);
+  varne::EventList out = varne::EventList::with_capacity(2048);
+  std::size_t allocations = 0;
+  std::size_t frees = 0;
+  auto block = [&](std::optional<varne::EventBody> body) {
+    in.clear();
+    out.clear();
+    in.push(at(0, varne::NoteOn{0, 0, 36, 100}));
+    if (body) in.push(at(100, *body));
+    varne::ProcessContext context{
+        .transport = {.tempo = 120}, .output_events = out, .sample_rate = 48000, .num_samples = 256};
+    testing::AllocCounter counter;
+    logic->process(*params, buffer, in, context);
+    allocations += counter.count();
+    frees += counter.frees();
+  };
+  for (int b = 0; b < 4; ++b) block(std::nullopt);
+  allocations = frees = 0;
+
+  std::weak_ptr<const Catalog> old_catalog = logic->dsp().catalog;
+  (void)kits::cache(true);
+  block(std::nullopt);
+  EXPECT_NE(logic->dsp().catalog, old_catalog.lock());
+
+  {
+    Patch k = params->patch.read();
+    k.sounds[1].osc[1].sample.reset();
+    params->patch.replace(k);
+  }
+  block(std::nullopt);
+  EXPECT_EQ(logic->dsp().kit.sounds[1].osc[1].sample, nullptr);
+  EXPECT_NE(logic->dsp().kit.sounds[0].osc[0].sample, nullptr);
+
+  block(varne::ProgramChange{0, 0, 2});
+  EXPECT_TRUE(same_sounds(logic->dsp().kit, kits::basics_patch(2)));
+  block(std::nullopt);
+
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(frees, 0u);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((!removed.freed.load() || !kept_until_program.freed.load() || !old_catalog.expired()) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(removed.freed.load());
+  ASSERT_TRUE(kept_until_program.freed.load());
+  EXPECT_TRUE(old_catalog.expired());
+  EXPECT_NE(removed.freed_on, std::this_thread::get_id());
+  EXPECT_NE(kept_until_program.freed_on, std::this_thread::get_id());
+}
+
+// With the hand-over full, a program change waits instead of freeing on the audio thread, and
+// the first block after a drain applies it at the block's start.
+TEST_F(DobrixProcess, ProgramChangeWaitsForRoomInTheHandover) {
+  varne::Handover& retired = *logic_->dsp().retired;
+  std::vector<std::shared_ptr<int>> filler;
+  while (retired.room() > 0) {
+    auto owner = std::make_shared<int>(1);
+    filler.push_back(owner);
+    ASSERT_TRUE(retired.give(std::move(owner)));
+  }
+  const Patch before = kit();
+  const Ran waiting = run(*logic_, *params_, {.events = {at(10, varne::ProgramChange{0, 0, 3})}});
+  EXPECT_EQ(kit(), before);
+  EXPECT_TRUE(waiting.events.empty());
+  ASSERT_TRUE(logic_->dsp().pending_program);
+
+  retired.drain_now();
+  const Ran applied = run(*logic_, *params_, {});
+  EXPECT_TRUE(same_sounds(kit(), kits::basics_patch(3)));
+  EXPECT_FALSE(logic_->dsp().pending_program);
+  ASSERT_EQ(applied.events.size(), 1042u);
+  EXPECT_EQ(applied.events.events.front().sample_offset, 0u);
+}
+
+// A state snapshot taken before a block adopted a newer shared kit writes that kit, unless the
+// hand-over could not take its copy's samples afterwards: then the audio copy stands in.
+TEST_F(DobrixProcess, SnapshotOfANewerSharedKitNeedsRoomInTheHandover) {
+  Patch newer = kit();
+  newer.clock_bpm = 97;
+  params_->patch.replace(newer);
+  const auto snapshot = [&] {
+    std::vector<std::uint8_t> out;
+    EXPECT_TRUE(logic_->snapshot_into(out));
+    return std::string(out.begin(), out.end());
+  };
+  EXPECT_EQ(snapshot(), Patch::to_json(params_->patch.read()));
+
+  varne::Handover& retired = *logic_->dsp().retired;
+  while (retired.room() > 0) ASSERT_TRUE(retired.give(std::make_shared<int>(1)));
+  EXPECT_EQ(snapshot(), Patch::to_json(kit()));
+  retired.drain_now();
 }
 
 }  // namespace

@@ -175,6 +175,7 @@ TEST_F(RuntimeOffline, SteadyBlocksAllocateNothing) {
   testing::AllocCounter counter;
   blocks(100);
   EXPECT_EQ(counter.count(), 0u);
+  EXPECT_EQ(counter.frees(), 0u);
 }
 
 }  // namespace

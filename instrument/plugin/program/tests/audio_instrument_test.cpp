@@ -67,6 +67,7 @@ TEST_F(StandaloneOutputInstrument, SteadyCallbacksAllocateNothing) {
     for (float x : buffer) loudest = std::max(loudest, std::abs(x));
   }
   EXPECT_EQ(counter.count(), 0u);
+  EXPECT_EQ(counter.frees(), 0u);
   EXPECT_GT(loudest, 0.0f);
 }
 
