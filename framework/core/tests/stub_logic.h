@@ -21,6 +21,10 @@ inline std::vector<std::string>& call_log() {
   return log;
 }
 
+// Kept from the optimiser: g++ 12 at -O3 warns falsely (array bounds) on literals copied inline
+// into the log.
+[[gnu::noipa]] inline void record_call(const char* what) { call_log().emplace_back(what); }
+
 class RecordingParams : public testing::TestParams {
  public:
   static constexpr std::uint32_t kGain = 1;
@@ -31,19 +35,19 @@ class RecordingParams : public testing::TestParams {
                     linear(kCutoff, "Cutoff", 20.0, 200.0, 100.0)}) {}
 
   void set_sample_rate(double rate) override {
-    call_log().push_back("params.set_sample_rate");
+    record_call("params.set_sample_rate");
     TestParams::set_sample_rate(rate);
   }
   void restore_values(std::span<const std::pair<std::uint32_t, double>> values) override {
-    call_log().push_back("params.restore_values");
+    record_call("params.restore_values");
     TestParams::restore_values(values);
   }
   void load_persist(std::span<const std::uint8_t> bytes) override {
-    call_log().push_back("params.load_persist");
+    record_call("params.load_persist");
     TestParams::load_persist(bytes);
   }
   void snap_smoothers() override {
-    call_log().push_back("params.snap_smoothers");
+    record_call("params.snap_smoothers");
     TestParams::snap_smoothers();
   }
 };
@@ -61,14 +65,14 @@ class StubLogic {
   }
 
   static std::unique_ptr<StubLogic> init(std::shared_ptr<RecordingParams>, InitContext context) {
-    call_log().push_back("logic.init");
+    record_call("logic.init");
     auto logic = std::make_unique<StubLogic>();
     logic->init_context = std::move(context);
     return logic;
   }
 
   void reset(const ResetContext& context) {
-    call_log().push_back("logic.reset");
+    record_call("logic.reset");
     reset_rate = context.sample_rate;
   }
 
@@ -86,7 +90,7 @@ class StubLogic {
   }
 
   StateLoadResult load_state(std::span<const std::uint8_t> bytes) {
-    call_log().push_back("logic.load_state");
+    record_call("logic.load_state");
     if (load_error) return load_error;
     state.assign(bytes.begin(), bytes.end());
     return std::nullopt;
@@ -103,8 +107,8 @@ class StubLogic {
 
   std::optional<std::uint64_t> snapshot_version() const { return version; }
 
-  void state_changed(RecordingParams&) { call_log().push_back("logic.state_changed"); }
-  void finish_restore(RecordingParams&) { call_log().push_back("logic.finish_restore"); }
+  void state_changed(RecordingParams&) { record_call("logic.state_changed"); }
+  void finish_restore(RecordingParams&) { record_call("logic.finish_restore"); }
 
   std::uint32_t latency() const { return 0; }
   std::uint64_t tail() const { return 0; }

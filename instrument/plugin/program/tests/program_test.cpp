@@ -28,6 +28,10 @@ bool has_sound_card() {
   return !cards.empty() && cards.find("no soundcards") == std::string::npos;
 }
 
+// Kept from the optimiser: g++ 12 at -O3 warns falsely (array bounds) on a long literal copied
+// into a string inline.
+[[gnu::noipa]] std::string string_of(const char* text) { return text; }
+
 class DobrixProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,7 +44,7 @@ class DobrixProgram : public ::testing::Test {
   void TearDown() override { fs::remove_all(home_); }
 
   Finished run(std::vector<std::string> args) const {
-    args.insert(args.begin(), DOBRIX_PROGRAM);
+    args.insert(args.begin(), string_of(DOBRIX_PROGRAM));
     return run_program(args, {{"HOME", home_.string()},
                               {"JACK_DEFAULT_SERVER", "dobrix-none-" + std::to_string(getpid())}});
   }
