@@ -8,6 +8,13 @@ struct ImDrawList;
 
 namespace varne {
 
+// A position or a distance in logical points.
+struct Point {
+  float x = 0.0f;
+  float y = 0.0f;
+  bool operator==(const Point&) const = default;
+};
+
 // A rectangle in logical points: min corner inclusive, max corner exclusive.
 struct Rect {
   float x0 = 0.0f;
@@ -16,6 +23,8 @@ struct Rect {
   float y1 = 0.0f;
   float width() const { return x1 - x0; }
   float height() const { return y1 - y0; }
+  // Edges included, as hit testing counts them.
+  bool contains(Point p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
   bool operator==(const Rect&) const = default;
 };
 
