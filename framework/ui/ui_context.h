@@ -16,6 +16,7 @@
 
 #include "framework/ui/font_set.h"
 #include "framework/ui/interactions.h"
+#include "framework/ui/paint_op.h"
 #include "framework/ui/pass_input.h"
 #include "framework/ui/ui_key.h"
 
@@ -90,6 +91,11 @@ class UiContext {
   Interactions& interactions() { return interactions_; }
   const Interactions& interactions() const { return interactions_; }
 
+  // Recording mode: the painters of each pass also keep their calls, readable until the next.
+  void set_paint_recording(bool on) { recording_ = on; }
+  std::vector<PaintOp>* paint_record() { return recording_ ? &recorded_ : nullptr; }
+  const std::vector<PaintOp>& recorded_ops() const { return recorded_; }
+
  private:
   friend struct PassRunner;
 
@@ -105,6 +111,8 @@ class UiContext {
   std::uint64_t font_generation_ = 0;
   PassInput input_;
   Interactions interactions_;
+  bool recording_ = false;
+  std::vector<PaintOp> recorded_;
   std::vector<UiEvent> deferred_;
   std::optional<double> last_time_;
 };

@@ -9,7 +9,7 @@
 
 namespace varne {
 
-Painter Ui::painter() const { return Painter(ImGui::GetWindowDrawList()); }
+Painter Ui::painter() const { return Painter(ImGui::GetWindowDrawList(), context_.paint_record()); }
 
 Response Ui::interact(WidgetId id, const Rect& rect, Sense sense) const {
   return context_.interactions().interact(id, rect, sense);
@@ -139,6 +139,7 @@ struct PassRunner {
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     frame.text_active = g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
     context.interactions_.begin_frame(frame);
+    context.recorded_.clear();
   }
 };
 

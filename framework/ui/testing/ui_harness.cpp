@@ -15,7 +15,9 @@ UiHarness::UiHarness(float width, float height, float pixels_per_point)
     : context_(new_ui_context()),
       width_(width),
       height_(height),
-      pixels_per_point_(pixels_per_point) {}
+      pixels_per_point_(pixels_per_point) {
+  context_->set_paint_recording(true);
+}
 
 void UiHarness::move(float x, float y) { events_.push_back(PointerMoved{x, y}); }
 

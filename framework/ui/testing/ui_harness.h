@@ -16,7 +16,7 @@ namespace varne::testing {
 // Runs toolkit passes for tests: a real context and font atlas, no renderer and no display, and
 // a fake clock that moves 16 ms a frame. Input calls queue events for the next `frame`; a pass
 // takes at most one change of each button or key, so `click` needs two frames (press, then
-// release) and `double_click` four.
+// release) and `double_click` four. Painters record their calls (`ops`).
 class UiHarness {
  public:
   static constexpr double kFrameSeconds = 0.016;
@@ -49,6 +49,7 @@ class UiHarness {
   const PassOutput& frame(const std::function<void(Ui&)>& body);
   // The last pass's output (its draw data lives until the next pass) and cursor icon.
   const PassOutput& last_output() const { return output_; }
+  const std::vector<PaintOp>& ops() const { return context_->recorded_ops(); }
   CursorIcon cursor_icon() const;
   // Paints the last pass off screen (EGL) and writes it as a PNG; false when no OpenGL context
   // can be had or the file cannot be written.
