@@ -56,9 +56,9 @@ void Interactions::begin_frame(const FrameInput& input) {
   keys_ = input.keys;
   scroll_ = input.scroll;
   modifiers_ = input.modifiers;
-  delta_ = pointer_ && input.pointer ? Point{input.pointer->x - pointer_->x,
-                                             input.pointer->y - pointer_->y}
-                                     : Point{};
+  delta_ = pointer_ && input.pointer
+               ? Point{input.pointer->x - pointer_->x, input.pointer->y - pointer_->y}
+               : Point{};
   pointer_ = input.pointer;
 
   // A focused widget that was not drawn last frame is gone.
@@ -159,8 +159,7 @@ Response Interactions::interact(WidgetId id, const Rect& rect, Sense sense) {
 }
 
 bool Interactions::key_pressed(UiKey key) const {
-  return std::any_of(keys_.begin(), keys_.end(),
-                     [&](const KeyEvent& k) { return k.key == key; });
+  return std::any_of(keys_.begin(), keys_.end(), [&](const KeyEvent& k) { return k.key == key; });
 }
 
 }  // namespace varne

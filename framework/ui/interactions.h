@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "framework/ui/cursor_icon.h"
-#include "framework/ui/pass_input.h"
 #include "framework/ui/painter.h"
+#include "framework/ui/pass_input.h"
 #include "framework/ui/response.h"
 #include "framework/ui/widget_id.h"
 
@@ -33,7 +33,7 @@ struct FrameInput {
 // widget it landed on until the release.
 class Interactions {
  public:
-  static constexpr float kClickSlop = 6.0f;            // points
+  static constexpr float kClickSlop = 6.0f;  // points
   static constexpr double kDoubleClickSeconds = 0.3;
 
   void begin_frame(const FrameInput& input);

@@ -60,8 +60,12 @@ void Painter::line(float x0, float y0, float x1, float y1, Color32 color, float 
 
 void Painter::circle_filled(float cx, float cy, float radius, Color32 color) {
   list_->AddCircleFilled(ImVec2(cx, cy), radius, color.to_straight_u32());
-  record({PaintOp::Kind::CircleFilled, {cx - radius, cy - radius, cx + radius, cy + radius}, color,
-          0.0f, {}, {}});
+  record({PaintOp::Kind::CircleFilled,
+          {cx - radius, cy - radius, cx + radius, cy + radius},
+          color,
+          0.0f,
+          {},
+          {}});
 }
 
 void Painter::text(float x, float y, Color32 color, std::string_view utf8) {
@@ -87,13 +91,17 @@ void Painter::polyline(std::span<const Point> points, Color32 color, float width
   for (Point p : points) im.emplace_back(p.x, p.y);
   list_->AddPolyline(im.data(), static_cast<int>(im.size()), color.to_straight_u32(),
                      closed ? ImDrawFlags_Closed : ImDrawFlags_None, width);
-  record({PaintOp::Kind::Polyline, bounds(points), color, width, {},
+  record({PaintOp::Kind::Polyline,
+          bounds(points),
+          color,
+          width,
+          {},
           std::vector<Point>(points.begin(), points.end())});
 }
 
 void Painter::image(void* texture, const Rect& rect, Point uv0, Point uv1, Color32 tint) {
-  list_->AddImage(texture, ImVec2(rect.x0, rect.y0), ImVec2(rect.x1, rect.y1),
-                  ImVec2(uv0.x, uv0.y), ImVec2(uv1.x, uv1.y), tint.to_straight_u32());
+  list_->AddImage(texture, ImVec2(rect.x0, rect.y0), ImVec2(rect.x1, rect.y1), ImVec2(uv0.x, uv0.y),
+                  ImVec2(uv1.x, uv1.y), tint.to_straight_u32());
   record({PaintOp::Kind::Image, rect, tint, 0.0f, {}, {}});
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
-
-#include <cstdint>
 
 #include "framework/ui/color32.h"
 

@@ -9,9 +9,7 @@ namespace varne {
 namespace {
 
 // The toolkit's ids are 32 bits: the field's 64-bit id folded.
-ImGuiID toolkit_id(WidgetId id) {
-  return static_cast<ImGuiID>(id.value() ^ (id.value() >> 32));
-}
+ImGuiID toolkit_id(WidgetId id) { return static_cast<ImGuiID>(id.value() ^ (id.value() >> 32)); }
 
 // Grows the caller's string as the toolkit writes into it.
 int resize_string(ImGuiInputTextCallbackData* data) {
@@ -70,8 +68,8 @@ TextEditResponse Ui::text_edit(WidgetId id, std::string& text, const TextEditSty
   bool clicked = io.MouseClicked[0];
   if (blocked) io.MouseClicked[0] = false;
   TextEditResponse response;
-  response.changed = ImGui::InputText("##text", text.data(), text.capacity() + 1, flags,
-                                      &resize_string, &text);
+  response.changed =
+      ImGui::InputText("##text", text.data(), text.capacity() + 1, flags, &resize_string, &text);
   io.MouseClicked[0] = clicked;
   ImGui::PopID();
   if (style.color) ImGui::PopStyleColor();

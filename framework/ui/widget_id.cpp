@@ -10,9 +10,7 @@ constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 // pieces can read as another.
 enum : std::uint8_t { kFamily = 1, kText = 2, kIndex = 3, kDerived = 4 };
 
-std::uint64_t mix_byte(std::uint64_t hash, std::uint8_t byte) {
-  return (hash ^ byte) * kFnvPrime;
-}
+std::uint64_t mix_byte(std::uint64_t hash, std::uint8_t byte) { return (hash ^ byte) * kFnvPrime; }
 
 std::uint64_t mix_u64(std::uint64_t hash, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) hash = mix_byte(hash, static_cast<std::uint8_t>(value >> (8 * i)));

@@ -41,7 +41,9 @@ void UiHarness::double_click(float x, float y) {
   click(x, y);
 }
 
-void UiHarness::wheel_lines(float lines) { events_.push_back(Wheel{0.0f, lines * 20.0f, modifiers}); }
+void UiHarness::wheel_lines(float lines) {
+  events_.push_back(Wheel{0.0f, lines * 20.0f, modifiers});
+}
 
 void UiHarness::key(UiKey key) {
   events_.push_back(KeyEvent{key, true, false, modifiers});

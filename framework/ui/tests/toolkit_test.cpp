@@ -128,8 +128,8 @@ TEST(Toolkit, DoubleClickComesWithTheSecondReleaseWithinThreeTenths) {
     float offset;
     bool double_click;
   };
-  for (Case c : std::vector<Case>{{0.2, 0, true}, {0.2, 6, true}, {0.2, 7, false},
-                                  {0.4, 0, false}}) {
+  for (Case c :
+       std::vector<Case>{{0.2, 0, true}, {0.2, 6, true}, {0.2, 7, false}, {0.4, 0, false}}) {
     UiHarness h;
     run(h, Sense::click_only());
     h.click(20, 20);

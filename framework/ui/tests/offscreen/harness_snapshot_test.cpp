@@ -20,8 +20,8 @@ TEST(UiHarnessSnapshot, PaintsTheLastPassAtItsScale) {
   int w = 0;
   int height = 0;
   int channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(png.c_str(), &w, &height, &channels, 4),
-                                                   stbi_image_free);
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load(png.c_str(), &w, &height, &channels, 4), stbi_image_free);
   ASSERT_NE(pixels, nullptr);
   ASSERT_EQ(w, 200);
   ASSERT_EQ(height, 100);
