@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "framework/ui/font_set.h"
+#include "framework/ui/interactions.h"
+#include "framework/ui/paint_op.h"
 #include "framework/ui/pass_input.h"
 #include "framework/ui/ui_key.h"
 
@@ -34,23 +36,24 @@ class UiContext {
 
   ImGuiContext* imgui() const { return imgui_; }
 
-  // Temporary memory: values kept between passes, by id and type (id 0 for "by type alone").
+  // Temporary memory: values kept between passes, by id and type (id 0 for "by type alone"). The
+  // key is 64 bits wide, for widget ids; `memory_id` keys keep their 32-bit values.
   template <class T>
-  T* get_temp(std::uint32_t id = 0) {
+  T* get_temp(std::uint64_t id = 0) {
     auto it = temp_.find({id, typeid(T)});
     return it == temp_.end() ? nullptr : std::any_cast<T>(&it->second);
   }
   template <class T>
-  const T* get_temp(std::uint32_t id = 0) const {
+  const T* get_temp(std::uint64_t id = 0) const {
     auto it = temp_.find({id, typeid(T)});
     return it == temp_.end() ? nullptr : std::any_cast<T>(&it->second);
   }
   template <class T>
-  void insert_temp(std::uint32_t id, T value) {
+  void insert_temp(std::uint64_t id, T value) {
     temp_[{id, typeid(T)}] = std::move(value);
   }
   template <class T>
-  void remove_temp(std::uint32_t id = 0) {
+  void remove_temp(std::uint64_t id = 0) {
     temp_.erase({id, typeid(T)});
   }
 
@@ -81,14 +84,23 @@ class UiContext {
   // Moves whenever the atlas is rebuilt, so a renderer knows to upload it again.
   std::uint64_t font_generation() const { return font_generation_; }
 
-  // The input of the pass that runs (or ran last).
+  // The input of the pass that runs (or ran last); its events are those the pass took.
   const PassInput& input() const { return input_; }
+
+  // Interactive rectangles, focus and the frame's pointer and key queries.
+  Interactions& interactions() { return interactions_; }
+  const Interactions& interactions() const { return interactions_; }
+
+  // Recording mode: the painters of each pass also keep their calls, readable until the next.
+  void set_paint_recording(bool on) { recording_ = on; }
+  std::vector<PaintOp>* paint_record() { return recording_ ? &recorded_ : nullptr; }
+  const std::vector<PaintOp>& recorded_ops() const { return recorded_; }
 
  private:
   friend struct PassRunner;
 
   ImGuiContext* imgui_ = nullptr;
-  std::map<std::pair<std::uint32_t, std::type_index>, std::any> temp_;
+  std::map<std::pair<std::uint64_t, std::type_index>, std::any> temp_;
   mutable std::shared_mutex claims_mutex_;
   std::vector<UiKey> claims_;
   std::vector<KeyShortcut> shortcuts_;
@@ -98,6 +110,9 @@ class UiContext {
   float atlas_pixels_per_point_ = 0.0f;
   std::uint64_t font_generation_ = 0;
   PassInput input_;
+  Interactions interactions_;
+  bool recording_ = false;
+  std::vector<PaintOp> recorded_;
   std::vector<UiEvent> deferred_;
   std::optional<double> last_time_;
 };

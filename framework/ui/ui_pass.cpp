@@ -9,7 +9,37 @@
 
 namespace varne {
 
-Painter Ui::painter() const { return Painter(ImGui::GetWindowDrawList()); }
+Painter Ui::painter() const { return Painter(ImGui::GetWindowDrawList(), context_.paint_record()); }
+
+Response Ui::interact(WidgetId id, const Rect& rect, Sense sense) const {
+  return context_.interactions().interact(id, rect, sense);
+}
+
+std::optional<Point> Ui::hover_pos() const { return context_.interactions().hover_pos(); }
+
+bool Ui::any_click() const { return context_.interactions().any_click().has_value(); }
+
+std::optional<Point> Ui::click_pos() const {
+  const auto& click = context_.interactions().any_click();
+  if (!click) return std::nullopt;
+  return click->pos;
+}
+
+Point Ui::scroll_delta() const { return context_.interactions().scroll_delta(); }
+
+void Ui::consume_scroll() const { context_.interactions().consume_scroll(); }
+
+bool Ui::key_pressed(UiKey key) const { return context_.interactions().key_pressed(key); }
+
+Modifiers Ui::modifiers() const { return context_.interactions().modifiers(); }
+
+const std::vector<HoveredFile>& Ui::hovered_files() const { return context_.input().hovered_files; }
+
+const std::vector<std::shared_ptr<const PathDrop>>& Ui::dropped_files() const {
+  return context_.input().dropped_files;
+}
+
+void Ui::set_cursor_icon(CursorIcon icon) const { context_.interactions().set_cursor_icon(icon); }
 
 // Runs the steps of a pass that reach into the context's private state.
 struct PassRunner {
@@ -61,6 +91,7 @@ struct PassRunner {
         io.AddFocusEvent(false);
       }
     }
+    input.events = std::move(events);
   }
 
   static void set_frame(UiContext& context, const PassInput& input) {
@@ -74,6 +105,42 @@ struct PassRunner {
   }
 
   static void keep_input(UiContext& context, PassInput input) { context.input_ = std::move(input); }
+
+  // After NewFrame, which turns button states into presses and releases.
+  static void begin_interactions(UiContext& context) {
+    const ImGuiIO& io = ImGui::GetIO();
+    FrameInput frame;
+    frame.time = context.input_.time;
+    // Positions come from the events: ImGui floors its own to whole points.
+    frame.pointer = context.interactions_.hover_pos();
+    for (std::size_t b = 0; b < 5; ++b) {
+      frame.pressed[b] = io.MouseClicked[b];
+      frame.released[b] = io.MouseReleased[b];
+    }
+    for (const UiEvent& event : context.input_.events) {
+      if (const auto* m = std::get_if<PointerMoved>(&event)) {
+        frame.pointer = Point{m->x, m->y};
+      } else if (const auto* b = std::get_if<PointerButton>(&event)) {
+        frame.pointer = Point{b->x, b->y};
+        if (b->pressed && b->button >= 0 && b->button < 5) {
+          frame.press_pos[static_cast<std::size_t>(b->button)] = *frame.pointer;
+        }
+      } else if (std::holds_alternative<PointerGone>(event)) {
+        frame.pointer.reset();
+      } else if (const auto* k = std::get_if<KeyEvent>(&event)) {
+        if (k->pressed) frame.keys.push_back(*k);
+      } else if (const auto* w = std::get_if<Wheel>(&event)) {
+        frame.scroll.x += w->dx;
+        frame.scroll.y += w->dy;
+      }
+    }
+    frame.modifiers = Modifiers{io.KeyAlt, io.KeyCtrl, io.KeyShift, false, io.KeyCtrl};
+    // A press on the bare root makes its move id active; only a text field keeps the keys.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    frame.text_active = g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
+    context.interactions_.begin_frame(frame);
+    context.recorded_.clear();
+  }
 };
 
 namespace {
@@ -119,6 +186,7 @@ PassOutput run_pass(UiContext& context, PassInput input, const std::function<voi
   PassRunner::keep_input(context, std::move(input));
 
   ImGui::NewFrame();
+  PassRunner::begin_interactions(context);
   const PassInput& in = context.input();
   ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(ImVec2(in.width, in.height));

@@ -3,11 +3,17 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "framework/ui/painter.h"
 #include "framework/ui/pass_input.h"
+#include "framework/ui/response.h"
+#include "framework/ui/text_edit_style.h"
 #include "framework/ui/ui_context.h"
+#include "framework/ui/widget_id.h"
 
 struct ImDrawData;
 
@@ -22,6 +28,31 @@ class Ui {
   const Rect& rect() const { return rect_; }
   // Draws into the current ImGui window.
   Painter painter() const;
+  // A region over `rect` in the same window and context.
+  Ui child(const Rect& rect) const { return Ui(context_, rect); }
+
+  // Registers `rect` under `id` for this frame and answers how it was used (hit testing reads
+  // the previous frame's registrations: a widget is hittable from the frame after its first).
+  Response interact(WidgetId id, const Rect& rect, Sense sense) const;
+  // A single-line text field over `text`, laid out in this region.
+  TextEditResponse text_edit(WidgetId id, std::string& text, const TextEditStyle& style = {}) const;
+
+  // The pointer's position; none when it is outside the view.
+  std::optional<Point> hover_pos() const;
+  // Whether any pointer button was clicked (pressed and released within 6 points) this frame,
+  // and where it was released.
+  bool any_click() const;
+  std::optional<Point> click_pos() const;
+  // The wheel's movement this frame in points, 0 once consumed.
+  Point scroll_delta() const;
+  void consume_scroll() const;
+  // Pressed (or repeated) this frame; read, not consumed.
+  bool key_pressed(UiKey key) const;
+  Modifiers modifiers() const;
+  const std::vector<HoveredFile>& hovered_files() const;
+  const std::vector<std::shared_ptr<const PathDrop>>& dropped_files() const;
+  // Asks for a pointer shape for this frame (recorded only).
+  void set_cursor_icon(CursorIcon icon) const;
 
  private:
   UiContext& context_;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/ui/color32.h"
+#include "framework/ui/painter.h"
+
+namespace varne {
+
+// One drawing call as a painter in recording mode keeps it, for tests to read back a frame.
+struct PaintOp {
+  enum class Kind : std::uint8_t {
+    RectFilled,
+    RectStroke,
+    Line,
+    CircleFilled,
+    Text,
+    Polyline,
+    Image,
+    Clip,
+  };
+  Kind kind = Kind::RectFilled;
+  Rect rect;  // the shape's bounds; a text's box; a clip's rectangle
+  Color32 color;
+  float width = 0.0f;  // stroke width
+  std::string text;
+  std::vector<Point> points;  // a line's two ends, a polyline's points
+
+  bool operator==(const PaintOp&) const = default;
+};
+
+}  // namespace varne

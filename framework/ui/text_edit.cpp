@@ -1,0 +1,98 @@
+#include <algorithm>
+#include <string>
+
+#include "framework/ui/ui_pass.h"
+#include "imgui.h"
+#include "imgui_internal.h"
+
+namespace varne {
+namespace {
+
+// The toolkit's ids are 32 bits: the field's 64-bit id folded.
+ImGuiID toolkit_id(WidgetId id) { return static_cast<ImGuiID>(id.value() ^ (id.value() >> 32)); }
+
+// Grows the caller's string as the toolkit writes into it.
+int resize_string(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    auto* text = static_cast<std::string*>(data->UserData);
+    text->resize(static_cast<std::size_t>(data->BufTextLen));
+    data->Buf = text->data();
+  }
+  return 0;
+}
+
+// Whether the field had the keyboard at the end of its last frame.
+struct TextEditFocus {
+  bool focused = false;
+};
+
+}  // namespace
+
+TextEditResponse Ui::text_edit(WidgetId id, std::string& text, const TextEditStyle& style) const {
+  ImGuiIO& io = ImGui::GetIO();
+  ImGui::PushOverrideID(toolkit_id(id));
+  ImGuiID gid = ImGui::GetID("##text");
+  ImGui::PopID();
+  Interactions& interactions = context_.interactions();
+
+  float width = std::max(style.width.value_or(rect_.width()), 1.0f);
+  float x = rect_.x0;
+  if (style.centered) {
+    float needed = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size()).x +
+                   2.0f * ImGui::GetStyle().FramePadding.x + 1.0f;
+    if (needed < width) {
+      x += (width - needed) * 0.5f;
+      width = needed;
+    }
+  }
+  Rect field{x, rect_.y0, x + width, rect_.y0 + ImGui::GetFrameHeight()};
+  interactions.interact(id, field, Sense{true, false, false});
+
+  bool was_active = ImGui::GetActiveID() == gid;
+  // A press on the field that a later-registered rectangle covers belongs to that rectangle.
+  std::optional<Point> pointer = interactions.hover_pos();
+  bool blocked = io.MouseClicked[0] && pointer && field.contains(*pointer) &&
+                 interactions.top_at(*pointer) != id;
+  // The toolkit reverts the text on Escape; the typed text is kept instead.
+  bool escape = was_active && interactions.key_pressed(UiKey::Escape);
+  std::string typed = escape ? text : std::string();
+
+  if (style.request_focus) ImGui::SetKeyboardFocusHere();
+  ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
+  if (style.select_all) flags |= ImGuiInputTextFlags_AutoSelectAll;
+
+  ImGui::SetCursorScreenPos(ImVec2(field.x0, field.y0));
+  ImGui::SetNextItemWidth(width);
+  if (style.color) ImGui::PushStyleColor(ImGuiCol_Text, style.color->to_straight_u32());
+  ImGui::PushOverrideID(toolkit_id(id));
+  bool clicked = io.MouseClicked[0];
+  if (blocked) io.MouseClicked[0] = false;
+  TextEditResponse response;
+  response.changed =
+      ImGui::InputText("##text", text.data(), text.capacity() + 1, flags, &resize_string, &text);
+  io.MouseClicked[0] = clicked;
+  ImGui::PopID();
+  if (style.color) ImGui::PopStyleColor();
+
+  bool active = ImGui::GetActiveID() == gid;
+  if (blocked && active) {
+    // Pressing the covering rectangle is a press elsewhere.
+    ImGui::ClearActiveID();
+    active = false;
+  }
+  if (escape && !active) {
+    response.changed = response.changed || text != typed;
+    text = std::move(typed);
+  }
+
+  TextEditFocus* focus = context_.get_temp<TextEditFocus>(id.value());
+  bool before = focus != nullptr && focus->focused;
+  response.has_focus = active;
+  response.gained_focus = active && !before;
+  response.lost_focus = !active && before;
+  context_.insert_temp(id.value(), TextEditFocus{active});
+  if (active) interactions.set_focus(std::nullopt);
+  return response;
+}
+
+}  // namespace varne
