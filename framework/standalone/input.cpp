@@ -33,9 +33,11 @@ StreamConfig input_config(const AudioDevice& device, std::uint16_t channels, std
   }
   const auto def = device.default_input_config();
   if (!def) return {std::nullopt, rate, channels};
-  std::cerr << "mic: device can't open " << channels << " ch @ " << rate
-            << " Hz; using its default " << def.value().channels << " ch @ "
-            << def.value().sample_rate << " Hz\n";
+  // One write: the input worker prints this while other threads print their own lines.
+  std::cerr << ("mic: device can't open " + std::to_string(channels) + " ch @ " +
+                std::to_string(rate) + " Hz; using its default " +
+                std::to_string(def.value().channels) + " ch @ " +
+                std::to_string(def.value().sample_rate) + " Hz\n");
   return {std::nullopt, def.value().sample_rate, def.value().channels};
 }
 
@@ -191,10 +193,11 @@ InputPipeline setup_input_pipeline(bool has_inputs, std::size_t output_channels,
     const bool enabled = options.input_enabled.value_or(false);
     if (enabled) controller.set_enabled(true);
     if (cli::is_verbose()) {
-      std::cerr << "Input:  " << name.value_or("(none)") << " ("
-                << (enabled ? "enabled"
-                            : "disabled - press Cmd+I in the window or pass --input-enabled on")
-                << ")\n";
+      // One write, as the input worker may print at the same time.
+      std::cerr << ("Input:  " + name.value_or("(none)") + " (" +
+                    (enabled ? "enabled"
+                             : "disabled - press Cmd+I in the window or pass --input-enabled on") +
+                    ")\n");
     }
   }
   return {std::move(controller), std::move(queue), std::move(cells)};

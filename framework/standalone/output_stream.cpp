@@ -188,7 +188,7 @@ std::optional<std::string> open_output_stream(const std::optional<std::string>& 
   }
   auto built = device->build_output_stream(
       config, [state](float* data, std::size_t samples) { audio_callback(*state, data, samples); },
-      [](const std::string& error) { std::cerr << "Audio error: " << error << '\n'; });
+      [](const std::string& error) { std::cerr << ("Audio error: " + error + '\n'); });
   if (!built) return "could not build output stream: " + built.error();
   std::unique_ptr<AudioStream> stream = std::move(built).value();
 
