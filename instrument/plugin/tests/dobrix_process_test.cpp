@@ -607,6 +607,20 @@ TEST_F(DobrixProcess, EditorKeysAndLoad) {
   EXPECT_EQ(viz.cpu(), 0.0f);
 }
 
+// Output buffers and event lists of one 256-frame stereo block through the real engine.
+struct RealBlockIo {
+  RealBlockIo() = default;
+  RealBlockIo(const RealBlockIo&) = delete;  // the buffer points into the channels
+  RealBlockIo& operator=(const RealBlockIo&) = delete;
+
+  std::vector<float> left = std::vector<float>(256);
+  std::vector<float> right = std::vector<float>(256);
+  std::vector<std::span<float>> outs{left, right};
+  varne::AudioBuffer buffer{.inputs = {}, .outputs = outs, .num_samples = 256};
+  varne::EventList in = varne::EventList::with_capacity(64);
+  varne::EventList out = varne::EventList::with_capacity(2048);
+};
+
 // The real engine: a steady block with notes, controllers, pitch bend and host parameter moves
 // allocates nothing.
 TEST_F(DobrixProcess, SteadyBlocksAllocateNothing) {
@@ -616,28 +630,24 @@ TEST_F(DobrixProcess, SteadyBlocksAllocateNothing) {
   params->patch.replace(k);
   auto logic = Dobrix::init(params, {});
 
-  std::vector<float> left(256), right(256);
-  const std::vector<std::span<float>> outs = {left, right};
-  varne::AudioBuffer buffer{.inputs = {}, .outputs = outs, .num_samples = 256};
-  varne::EventList in = varne::EventList::with_capacity(64);
-  varne::EventList out = varne::EventList::with_capacity(2048);
+  RealBlockIo io;
   auto block = [&](int b) {
-    in.clear();
-    out.clear();
+    io.in.clear();
+    io.out.clear();
     const uint8_t note = uint8_t(36 + b % 24);
-    in.push(at(0, varne::NoteOn{0, 0, note, 100}));
-    in.push(at(32, varne::ControlChange{0, 0, 30, uint8_t(b % 128)}));
-    in.push(at(64, varne::ControlChange{0, 0, 74, uint8_t(b % 128)}));
-    in.push(at(96, varne::PitchBend{uint16_t(b * 100 % 16384), 0, 0}));
-    in.push(at(128, varne::ChannelPressure{0, 0, 50}));
-    in.push(at(200, varne::NoteOff{0, 0, note, 0}));
+    io.in.push(at(0, varne::NoteOn{0, 0, note, 100}));
+    io.in.push(at(32, varne::ControlChange{0, 0, 30, uint8_t(b % 128)}));
+    io.in.push(at(64, varne::ControlChange{0, 0, 74, uint8_t(b % 128)}));
+    io.in.push(at(96, varne::PitchBend{uint16_t(b * 100 % 16384), 0, 0}));
+    io.in.push(at(128, varne::ChannelPressure{0, 0, 50}));
+    io.in.push(at(200, varne::NoteOff{0, 0, note, 0}));
     params->param(ParamKey::level(b % 6)).param.set_plain(double(b % 100));
     params->param(ParamKey::filter_freq(0, 0)).param.set_plain(500.0 + b);
     varne::ProcessContext context{.transport = {.tempo = 120, .playing = true},
-                                  .output_events = out,
+                                  .output_events = io.out,
                                   .sample_rate = 48000,
                                   .num_samples = 256};
-    logic->process(*params, buffer, in, context);
+    logic->process(*params, io.buffer, io.in, context);
   };
   for (int b = 0; b < 4; ++b) block(b);
   testing::AllocCounter counter;
@@ -680,22 +690,20 @@ TEST_F(DobrixProcess, KitChangesBetweenBlocksFreeNothingOnTheAudioThread) {
   }
   auto logic = Dobrix::init(params, {});
 
-  std::vector<float> left(256), right(256);
-  const std::vector<std::span<float>> outs = {left, right};
-  varne::AudioBuffer buffer{.inputs = {}, .outputs = outs, .num_samples = 256};
-  varne::EventList in = varne::EventList::with_capacity(64);
-  varne::EventList out = varne::EventList::with_capacity(2048);
+  RealBlockIo io;
   std::size_t allocations = 0;
   std::size_t frees = 0;
   auto block = [&](std::optional<varne::EventBody> body) {
-    in.clear();
-    out.clear();
-    in.push(at(0, varne::NoteOn{0, 0, 36, 100}));
-    if (body) in.push(at(100, *body));
-    varne::ProcessContext context{
-        .transport = {.tempo = 120}, .output_events = out, .sample_rate = 48000, .num_samples = 256};
+    io.in.clear();
+    io.out.clear();
+    io.in.push(at(0, varne::NoteOn{0, 0, 36, 100}));
+    if (body) io.in.push(at(100, *body));
+    varne::ProcessContext context{.transport = {.tempo = 120},
+                                  .output_events = io.out,
+                                  .sample_rate = 48000,
+                                  .num_samples = 256};
     testing::AllocCounter counter;
-    logic->process(*params, buffer, in, context);
+    logic->process(*params, io.buffer, io.in, context);
     allocations += counter.count();
     frees += counter.frees();
   };
