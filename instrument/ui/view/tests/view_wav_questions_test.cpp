@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
