@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/ui/context_scope.h"
@@ -247,7 +251,9 @@ TEST(ThemeFonts, TextsAtHalfTheScaleAreHalfAsWide) {
       const float full = width(1.0f);
       const float half = width(0.5f);
       EXPECT_GT(full, 100.0f);
-      EXPECT_NEAR(half, full / 2.0f, 1.0f) << family.name << " " << pixels_per_point;
+      // Within a device pixel.
+      EXPECT_NEAR(half * pixels_per_point, full * pixels_per_point / 2.0f, 1.0f)
+          << family.name << " " << pixels_per_point;
     }
   }
 }
