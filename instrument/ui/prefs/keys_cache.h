@@ -11,8 +11,8 @@
 
 namespace dobrix::keys {
 
-// The changes the settings page makes. The toggles carry the value they showed, so a click on a
-// stale frame sets the opposite of what the user saw.
+// The changes the settings page makes. A toggle carries the value the page showed and sets its
+// opposite, so a click gives what the user saw it offer even if the settings moved since.
 struct SetPlay {
   TriggerPlay play;
 };
