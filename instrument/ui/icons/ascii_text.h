@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/utils/unicode_text.h"
+
 namespace dobrix::icons {
 
 // The whitespace of XML and of SVG number lists.
@@ -17,12 +19,6 @@ constexpr bool is_ascii_letter(char ch) {
 constexpr bool is_ascii_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // Names in SVG text compare without regard to ASCII case; other bytes are kept.
-inline std::string ascii_lowered(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return out;
-}
+using varne::ascii_lower;
 
 }  // namespace dobrix::icons

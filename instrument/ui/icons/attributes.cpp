@@ -27,7 +27,7 @@ Attributes merge_style(const Attributes& attributes) {
     rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
     const std::size_t colon = piece.find(':');
     if (colon == std::string_view::npos) continue;
-    merged.emplace_back(ascii_lowered(varne::trim_white_space(piece.substr(0, colon))),
+    merged.emplace_back(ascii_lower(varne::trim_white_space(piece.substr(0, colon))),
                         std::string(varne::trim_white_space(piece.substr(colon + 1))));
   }
   return merged;

@@ -81,7 +81,7 @@ PaintResult function_colour(std::string_view inner, bool with_alpha_value,
 
 PaintResult parse_paint(std::string_view value) {
   const std::string_view trimmed = varne::trim_white_space(value);
-  const std::string t = ascii_lowered(trimmed);
+  const std::string t = ascii_lower(trimmed);
   if (t == "none" || t == "transparent") return PaintResult(std::optional<Paint>());
   if (t == "currentcolor") return PaintResult(std::optional<Paint>(Paint::current()));
   if (t == "white") return stroked(varne::Color32::rgb(255, 255, 255));

@@ -51,7 +51,7 @@ TagList tokenize(std::string_view text) {
     const std::size_t name_start = j;
     while (j < n && is_tag_name_char(text[j])) ++j;
     if (j == name_start) return TagList::failure("empty tag");
-    tag.name = ascii_lowered(text.substr(name_start, j - name_start));
+    tag.name = ascii_lower(text.substr(name_start, j - name_start));
 
     bool self_closing = false;
     while (true) {
@@ -68,7 +68,7 @@ TagList tokenize(std::string_view text) {
       } else {
         const std::size_t attr_start = j;
         while (j < n && !ends_attribute_name(text[j])) ++j;
-        std::string attr_name = ascii_lowered(text.substr(attr_start, j - attr_start));
+        std::string attr_name = ascii_lower(text.substr(attr_start, j - attr_start));
         while (j < n && is_xml_space(text[j])) ++j;
         if (j >= n || text[j] != '=') continue;  // a name without a value is dropped
         ++j;
