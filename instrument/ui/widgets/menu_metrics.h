@@ -8,6 +8,9 @@ namespace dobrix::widgets {
 // The measures the popup menus (list and tree) share, in points. Everything follows one unit,
 // u = font size / 20 design points, at editor scale s; the icon box keeps its design size.
 struct MenuMetrics {
+  // The border, the clip inside it and the rows' inset from it: one point at every scale.
+  static constexpr float kHairline = 1.0f;
+
   float unit = 0.0f;   // u·s
   float scale = 1.0f;  // s
 

@@ -30,8 +30,7 @@ struct TreeAnswer {
   Variant which;
 
   template <class K>
-    requires std::constructible_from<Variant, K>
-  TreeAnswer(K kind) : which(std::move(kind)) {}
+  requires std::constructible_from<Variant, K> TreeAnswer(K kind) : which(std::move(kind)) {}
 
   template <class K>
   const K* as() const {

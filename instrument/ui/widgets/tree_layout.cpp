@@ -8,15 +8,12 @@
 namespace dobrix::widgets {
 namespace {
 
-// The panel's own border and row insets are one point at every scale.
-constexpr float kHairline = 1.0f;
-
 // Beside the parent panel, overlapping it by a hairline; to its left when the right side has no
 // room. Level with the opening row, moved up to fit the area's bottom.
 varne::Rect submenu_rect(const varne::Rect& area, const varne::Rect& parent,
                          const varne::Rect& parent_row, float width, float height) {
-  float left = parent.x1 - kHairline;
-  if (left + width > area.x1) left = parent.x0 + kHairline - width;
+  float left = parent.x1 - MenuMetrics::kHairline;
+  if (left + width > area.x1) left = parent.x0 + MenuMetrics::kHairline - width;
   left = std::max(area.x0, left);
   float top = parent_row.y0;
   if (top + height > area.y1) top = std::max(area.y1 - height, area.y0);
@@ -56,8 +53,9 @@ std::vector<TreePanel> layout_tree(const varne::Rect& area, const varne::Rect& a
     panel.rows.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       const float t = p.y0 + metrics.top_margin() + static_cast<float>(i) * r - offset;
-      panel.rows.push_back({p.x0 + kHairline, std::max(t, p.y0 + kHairline), p.x1 - kHairline,
-                            std::min(t + r, p.y1 - kHairline)});
+      panel.rows.push_back(
+          {p.x0 + MenuMetrics::kHairline, std::max(t, p.y0 + MenuMetrics::kHairline),
+           p.x1 - MenuMetrics::kHairline, std::min(t + r, p.y1 - MenuMetrics::kHairline)});
     }
     panels.push_back(std::move(panel));
 

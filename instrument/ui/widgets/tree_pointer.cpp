@@ -28,4 +28,3 @@ MenuPath trail_from_pointer(std::span<const MenuNode> roots, std::span<const Tre
 }
 
 }  // namespace dobrix::widgets
-
