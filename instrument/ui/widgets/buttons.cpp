@@ -69,8 +69,8 @@ varne::Rect face(const varne::Ui& ui, const varne::Rect& rect, std::string_view 
     icons::draw(ui, {arrow_x, cy - half_h, arrow_x + icon_w, cy + half_h}, *icon, color);
     arrow_x += icon_w + g;
   }
-  return painter.text_aligned({arrow_x, cy}, varne::Align::Min, varne::Align::Center, color,
-                              kArrow, font);
+  return painter.text_aligned({arrow_x, cy}, varne::Align::Min, varne::Align::Center, color, kArrow,
+                              font);
 }
 
 }  // namespace dobrix::widgets

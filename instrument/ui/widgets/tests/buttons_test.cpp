@@ -134,8 +134,8 @@ TEST_F(Buttons, FaceLaysOutLabelIconAndArrowWithinItsRectangle) {
     // Centred faces mark the span they cover, right-aligned ones the whole rectangle.
     const std::vector<PaintOp> fills = ops_of(h.ops(), PaintOp::Kind::RectFilled);
     ASSERT_EQ(fills.size(), 1u) << c.name;
-    const Rect mark = c.right ? c.rect
-                              : Rect{x, c.rect.y0, std::min(x + total, c.rect.x1), c.rect.y1};
+    const Rect mark =
+        c.right ? c.rect : Rect{x, c.rect.y0, std::min(x + total, c.rect.x1), c.rect.y1};
     EXPECT_EQ(fills[0].rect, mark) << c.name;
   }
 }
@@ -279,7 +279,8 @@ TEST_F(Buttons, GroupTitleRuleStartsTenScaledPointsAfterTheText) {
       });
       const std::vector<PaintOp> lines = ops_of(h.ops(), PaintOp::Kind::Line);
       ASSERT_EQ(lines.size(), 1u);
-      EXPECT_EQ(lines[0].points, (std::vector<varne::Point>{{20 + w + 10 * scale, 110}, {300, 110}}))
+      EXPECT_EQ(lines[0].points,
+                (std::vector<varne::Point>{{20 + w + 10 * scale, 110}, {300, 110}}))
           << scale << " '" << title << "'";
       EXPECT_EQ(lines[0].width, 1.0f);
       EXPECT_EQ(text_op(h.ops(), title).has_value(), !title.empty());

@@ -68,9 +68,9 @@ TEST(GlfwCursor, ShowsOverTheWindowWhoseFrameRuns) {
   ASSERT_TRUE(XFixesQueryExtension(display.get(), &event_base, &error_base));
   glfwSetCursorPos(window->native(), 100, 75);
 
-  for (CursorIcon icon : {CursorIcon::Default, CursorIcon::Text, CursorIcon::ResizeHorizontal,
-                          CursorIcon::PointingHand, CursorIcon::Grab, CursorIcon::Grabbing,
-                          CursorIcon::NotAllowed}) {
+  for (CursorIcon icon :
+       {CursorIcon::Default, CursorIcon::Text, CursorIcon::ResizeHorizontal,
+        CursorIcon::PointingHand, CursorIcon::Grab, CursorIcon::Grabbing, CursorIcon::NotAllowed}) {
     EXPECT_NE(glfw_cursor()->cursor(icon), nullptr) << static_cast<int>(icon);
   }
 
