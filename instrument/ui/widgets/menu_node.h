@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "instrument/ui/widgets/icon_choice.h"
+
 namespace dobrix::widgets {
 
 // Row indices from the root of a tree menu: a trail of open submenus, a panel's place or a pick.
@@ -19,15 +21,13 @@ struct MenuNode {
   std::string prefix;
   // A row with children opens a panel and cannot be picked.
   std::vector<MenuNode> children;
-  // 0 oscillator icons, 1 LFO icons, 2 no icon.
-  std::uint8_t icon_set = 2;
+  std::uint8_t icon_set = ICONS_NONE;
   std::uint8_t icon_index = 0;
   // A disabled row is grey, never opens and is never picked.
   bool enabled = true;
   bool checked = false;  // drawn in the accent colour
   bool dimmed = false;   // drawn in the dimmed colour
 
-  bool has_icon() const { return icon_set != 2; }
   bool operator==(const MenuNode&) const = default;
 };
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "instrument/ui/widgets/icon_choice.h"
+
 namespace dobrix::widgets {
 
 float TreeWidths::row(const MenuNode& node) {
   float w = text_width_(node.label);
   if (!node.prefix.empty()) w += text_width_(node.prefix);
-  if (node.has_icon()) w += metrics_.icon_gap() + metrics_.icon_width();
+  if (icon_choice(node.icon_set, node.icon_index)) w += metrics_.icon_gap() + metrics_.icon_width();
   if (!node.children.empty()) {
     if (!mark_) mark_ = text_width_(" >");
     w += *mark_;

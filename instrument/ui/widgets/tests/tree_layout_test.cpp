@@ -30,12 +30,12 @@ using tree_test::two_levels;
 using varne::Point;
 using varne::Rect;
 
-constexpr float kPerByte = 7.0f;
+constexpr float kBytePoints = 7.0f;
 
-float fake_width(std::string_view text) { return kPerByte * static_cast<float>(text.size()); }
+float bytes_width(std::string_view text) { return kBytePoints * static_cast<float>(text.size()); }
 
 // One layout as the menu makes it, with the offsets given by panel path.
-struct Layout {
+struct TreeLayoutRun {
   Rect area{0, 0, 800, 600};
   Rect anchor{20, 20, 120, 40};
   std::size_t max_rows = 18;
@@ -47,7 +47,7 @@ struct Layout {
   std::vector<TreePanel> operator()(const std::vector<MenuNode>& roots,
                                     const MenuPath& trail) const {
     const MenuMetrics metrics = MenuMetrics::of(font, scale);
-    TreeWidths widths(fake_width, metrics);
+    TreeWidths widths(bytes_width, metrics);
     return layout_tree(area, anchor, roots, trail, max_rows, metrics, above, widths,
                        [&](varne::WidgetId id) {
                          for (const auto& [path, offset] : offsets) {
@@ -78,7 +78,7 @@ TEST(TreeMenu, RootPanelMeasures) {
       {"maximum 0 shows one row", 5, 0, 20, 1, 26, 34, 104},
   };
   for (const Case& c : cases) {
-    Layout layout;
+    TreeLayoutRun layout;
     layout.max_rows = c.max_rows;
     layout.font = c.font;
     layout.scale = c.scale;
@@ -87,7 +87,7 @@ TEST(TreeMenu, RootPanelMeasures) {
     ASSERT_EQ(panels.size(), 1u) << c.what;
     const TreePanel& root = panels[0];
     const float u = c.font / 20 * c.scale;
-    const float widest = c.count > 10 ? 4 * kPerByte : c.count > 0 ? 3 * kPerByte : 0;
+    const float widest = c.count > 10 ? 4 * kBytePoints : c.count > 0 ? 3 * kBytePoints : 0;
     EXPECT_FLOAT_EQ(root.row_height, c.row) << c.what;
     EXPECT_NEAR(root.rect.height(), c.height, 1e-3) << c.what;
     EXPECT_NEAR(root.largest_offset, c.largest, 1e-3) << c.what;
@@ -111,7 +111,7 @@ TEST(TreeMenu, RootPanelMeasures) {
 
 TEST(TreeMenu, RowWidthsCountPrefixIconAndMark) {
   const MenuMetrics metrics = MenuMetrics::of(20, 1);
-  TreeWidths widths(fake_width, metrics);
+  TreeWidths widths(bytes_width, metrics);
   MenuNode with_icon = leaf("sin");
   with_icon.icon_set = 0;
   MenuNode numbered = leaf("kit");
@@ -141,7 +141,7 @@ TEST(TreeMenu, RootPanelPlacement) {
       {"below when above has no room", {20, 100, 120, 120}, true, {20, 120}},
   };
   for (const Case& c : cases) {
-    Layout layout;
+    TreeLayoutRun layout;
     layout.font = 20;
     layout.anchor = c.anchor;
     layout.above = c.above;
@@ -179,7 +179,7 @@ TEST(TreeMenu, SubmenuPlacement) {
       {"level with the row's visible top", wide, anchor, 5, {{{}, 13}}, {71, 109, 137, 247}},
   };
   for (const Case& c : cases) {
-    Layout layout;
+    TreeLayoutRun layout;
     layout.font = 20;
     layout.max_rows = c.rows;
     layout.area = c.area;
@@ -219,7 +219,7 @@ TEST(TreeMenu, WhichSubmenusOpen) {
       {"twelve levels show nine panels", MenuPath(12, 0), {}, 9},
   };
   for (const Case& c : cases) {
-    Layout layout;
+    TreeLayoutRun layout;
     layout.font = 20;
     layout.max_rows = 5;
     layout.offsets = c.offsets;
@@ -238,7 +238,7 @@ TEST(TreeMenu, TrailFromPointer) {
     nodes[5].enabled = false;
     return nodes;
   }();
-  Layout layout;
+  TreeLayoutRun layout;
   layout.font = 20;
   // Root (20, 40)-(72, 308), rows from 44 by 26; the submenu of row 3 (71, 122)-(137, 260), rows
   // from 126; the submenu of its row 1 (136, 152)-(195, 212), rows from 156.
@@ -272,7 +272,7 @@ TEST(TreeMenu, TrailFromPointer) {
 }
 
 TEST(TreeMenu, BoundsCoverEveryPanel) {
-  Layout layout;
+  TreeLayoutRun layout;
   layout.font = 20;
   layout.max_rows = 5;
   layout.anchor = {748, 20, 800, 40};
