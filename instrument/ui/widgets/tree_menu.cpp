@@ -43,9 +43,10 @@ class TreeLayouter {
         max_rows_(max_rows),
         metrics_(MenuMetrics::of(font_size, theme::scale())),
         above_(above),
-        widths_([&ui, font_size](
-                    std::string_view text) { return frame_text_width(ui, text, font_size); },
-                metrics_) {}
+        text_widths_(ui, font_size),
+        widths_([this](std::string_view text) { return text_widths_(text); }, metrics_) {}
+  TreeLayouter(const TreeLayouter&) = delete;
+  TreeLayouter& operator=(const TreeLayouter&) = delete;
 
   std::vector<TreePanel> operator()(const MenuPath& trail) {
     return layout_tree(ui_.rect(), anchor_, roots_, trail, max_rows_, metrics_, above_, widths_,
@@ -53,6 +54,7 @@ class TreeLayouter {
   }
 
   const MenuMetrics& metrics() const { return metrics_; }
+  FrameTextWidths& text_widths() { return text_widths_; }
 
  private:
   const varne::Ui& ui_;
@@ -61,6 +63,7 @@ class TreeLayouter {
   std::size_t max_rows_;
   MenuMetrics metrics_;
   bool above_;
+  FrameTextWidths text_widths_;
   TreeWidths widths_;
 };
 
@@ -89,8 +92,8 @@ varne::Color32 text_color(const MenuNode& node, varne::Color32 accent) {
 }
 
 void draw_panel(const varne::Ui& ui, const TreePanel& panel, std::span<const MenuNode> level,
-                const MenuPath& trail, varne::Color32 accent, float font_size,
-                const MenuMetrics& m) {
+                const MenuPath& trail, varne::Color32 accent, float font_size, const MenuMetrics& m,
+                FrameTextWidths& text_widths) {
   paint_popover(ui, panel.rect, tree_panel_id(panel.path));
   varne::Painter painter = ui.painter();
   const varne::Rect& p = panel.rect;
@@ -117,11 +120,11 @@ void draw_panel(const varne::Ui& ui, const TreePanel& panel, std::span<const Men
     if (!node.prefix.empty()) {
       painter.text_aligned({x, cy}, varne::Align::Min, varne::Align::Center, theme::TEXT_DIM,
                            node.prefix, font);
-      x += frame_text_width(ui, node.prefix, font_size);
+      x += text_widths(node.prefix);
     }
     painter.text_aligned({x, cy}, varne::Align::Min, varne::Align::Center, color, node.label, font);
     if (const std::optional<icons::Icon> icon = icon_choice(node.icon_set, node.icon_index)) {
-      const float left = x + frame_text_width(ui, node.label, font_size) + m.icon_gap();
+      const float left = x + text_widths(node.label) + m.icon_gap();
       const float half = m.icon_height() * 0.5f;
       icons::draw(ui, {left, cy - half, left + m.icon_width(), cy + half}, *icon, color);
     }
@@ -200,7 +203,8 @@ TreeAnswer menu_tree(const varne::Ui& ui, const varne::Rect& anchor,
   }
 
   for (const TreePanel& panel : panels) {
-    draw_panel(ui, panel, *level_at(roots, panel.path), trail, accent, font_size, layout.metrics());
+    draw_panel(ui, panel, *level_at(roots, panel.path), trail, accent, font_size, layout.metrics(),
+               layout.text_widths());
   }
 
   if (!fresh && ui.any_click()) {
