@@ -17,6 +17,7 @@
 #include "instrument/ui/theme/fonts.h"
 #include "instrument/ui/theme/theme.h"
 #include "instrument/ui/widgets/menu_node.h"
+#include "instrument/ui/widgets/menu_sizes.h"
 #include "instrument/ui/widgets/tree_memory.h"
 #include "instrument/ui/widgets/tree_menu.h"
 
@@ -52,8 +53,8 @@ std::vector<MenuNode> kit_tree() {
 void MenuTree(benchmark::State& state) {
   const std::vector<MenuNode> roots = kit_tree();
   const MenuPath trail = {250, 10, 5};
-  constexpr float kFont = 14.0f;
-  constexpr std::size_t kRows = 18;
+  constexpr dobrix::widgets::MenuFontSize kFont{14.0f};
+  constexpr dobrix::widgets::MenuRows kRows{18};
   const varne::Rect anchor{600, 1000, 760, 1030};  // a status-bar button, opening upwards
   auto context = varne::new_ui_context();
   dobrix::install_font(*context);

@@ -1,42 +1,29 @@
 #pragma once
 
-#include <concepts>
+#include <cstdint>
 #include <utility>
-#include <variant>
 
 #include "framework/ui/painter.h"
 #include "instrument/ui/widgets/menu_node.h"
 
 namespace dobrix::widgets {
 
-// What a tree menu answers in one frame.
+// What an open tree menu answered this frame.
 struct TreeAnswer {
-  // Nothing happened that ends the menu.
-  struct Open {
-    bool operator==(const Open&) const = default;
+  enum class Kind : std::uint8_t {
+    Open,    // nothing yet
+    Closed,  // a click outside every panel
+    Picked,  // a leaf was clicked
   };
-  // A click outside every panel.
-  struct Closed {
-    bool operator==(const Closed&) const = default;
-  };
-  // A leaf was clicked: its panel's path followed by its index, and the row as drawn.
-  struct Picked {
-    MenuPath path;
-    varne::Rect row;
-    bool operator==(const Picked&) const = default;
-  };
+  Kind kind = Kind::Open;
+  MenuPath path;    // the picked row's: its panel's path followed by its index
+  varne::Rect row;  // the picked row as drawn
 
-  using Variant = std::variant<Open, Closed, Picked>;
-  Variant which;
-
-  template <class K>
-  requires std::constructible_from<Variant, K> TreeAnswer(K kind) : which(std::move(kind)) {}
-
-  template <class K>
-  const K* as() const {
-    return std::get_if<K>(&which);
+  static TreeAnswer open() { return {}; }
+  static TreeAnswer closed() { return {Kind::Closed, {}, {}}; }
+  static TreeAnswer picked(MenuPath path, const varne::Rect& row) {
+    return {Kind::Picked, std::move(path), row};
   }
-
   bool operator==(const TreeAnswer&) const = default;
 };
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "instrument/ui/widgets/menu_place.h"
+#include "instrument/ui/widgets/list_menu_geometry.h"
 #include "instrument/ui/widgets/tree_ids.h"
 
 namespace dobrix::widgets {
@@ -12,8 +12,8 @@ namespace {
 // room. Level with the opening row, moved up to fit the area's bottom.
 varne::Rect submenu_rect(const varne::Rect& area, const varne::Rect& parent,
                          const varne::Rect& parent_row, float width, float height) {
-  float left = parent.x1 - MenuMetrics::kHairline;
-  if (left + width > area.x1) left = parent.x0 + MenuMetrics::kHairline - width;
+  float left = parent.x1 - TreeMetrics::kHairline;
+  if (left + width > area.x1) left = parent.x0 + TreeMetrics::kHairline - width;
   left = std::max(area.x0, left);
   float top = parent_row.y0;
   if (top + height > area.y1) top = std::max(area.y1 - height, area.y0);
@@ -25,17 +25,17 @@ varne::Rect submenu_rect(const varne::Rect& area, const varne::Rect& parent,
 
 std::vector<TreePanel> layout_tree(const varne::Rect& area, const varne::Rect& anchor,
                                    std::span<const MenuNode> roots,
-                                   std::span<const std::size_t> trail, std::size_t max_rows,
-                                   MenuMetrics metrics, bool above, TreeWidths& widths,
+                                   std::span<const std::size_t> trail, MenuRows max_rows,
+                                   const TreeMetrics& metrics, bool above, TreeWidths& widths,
                                    const StoredOffset& stored_offset) {
   std::vector<TreePanel> panels;
   std::span<const MenuNode> level = roots;
-  const float r = metrics.row_height();
+  const float r = metrics.list.row;
   for (;;) {
     const std::size_t depth = panels.size();
     const std::size_t count = level.size();
-    const std::size_t shown = MenuMetrics::shown_rows(count, max_rows);
-    const float width = metrics.panel_width(widths.widest(level));
+    const std::size_t shown = shown_rows(count, max_rows);
+    const float width = widths.widest(level) + metrics.list.padding;
     const float height = metrics.panel_height(shown);
 
     TreePanel panel;
@@ -45,17 +45,16 @@ std::vector<TreePanel> layout_tree(const varne::Rect& area, const varne::Rect& a
                             : submenu_rect(area, panels.back().rect,
                                            panels.back().rows[trail[depth - 1]], width, height);
     panel.row_height = r;
-    panel.largest_offset =
-        std::max(r * static_cast<float>(count) - r * static_cast<float>(shown), 0.0f);
+    panel.largest_offset = max_scroll(count, shown, r);
     const float offset = std::clamp(stored_offset(panel.scroll_id), 0.0f, panel.largest_offset);
 
     const varne::Rect& p = panel.rect;
     panel.rows.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      const float t = p.y0 + metrics.top_margin() + static_cast<float>(i) * r - offset;
+      const float t = p.y0 + metrics.list.margin + static_cast<float>(i) * r - offset;
       panel.rows.push_back(
-          {p.x0 + MenuMetrics::kHairline, std::max(t, p.y0 + MenuMetrics::kHairline),
-           p.x1 - MenuMetrics::kHairline, std::min(t + r, p.y1 - MenuMetrics::kHairline)});
+          {p.x0 + TreeMetrics::kHairline, std::max(t, p.y0 + TreeMetrics::kHairline),
+           p.x1 - TreeMetrics::kHairline, std::min(t + r, p.y1 - TreeMetrics::kHairline)});
     }
     panels.push_back(std::move(panel));
 

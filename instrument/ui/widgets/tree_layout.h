@@ -7,8 +7,9 @@
 
 #include "framework/ui/painter.h"
 #include "framework/ui/widget_id.h"
-#include "instrument/ui/widgets/menu_metrics.h"
 #include "instrument/ui/widgets/menu_node.h"
+#include "instrument/ui/widgets/menu_sizes.h"
+#include "instrument/ui/widgets/tree_metrics.h"
 #include "instrument/ui/widgets/tree_panel.h"
 #include "instrument/ui/widgets/tree_widths.h"
 
@@ -25,8 +26,8 @@ using StoredOffset = std::function<float(varne::WidgetId)>;
 // it. A submenu opens only for a row in view that has children.
 std::vector<TreePanel> layout_tree(const varne::Rect& area, const varne::Rect& anchor,
                                    std::span<const MenuNode> roots,
-                                   std::span<const std::size_t> trail, std::size_t max_rows,
-                                   MenuMetrics metrics, bool above, TreeWidths& widths,
+                                   std::span<const std::size_t> trail, MenuRows max_rows,
+                                   const TreeMetrics& metrics, bool above, TreeWidths& widths,
                                    const StoredOffset& stored_offset);
 
 // The smallest rectangle covering every panel.

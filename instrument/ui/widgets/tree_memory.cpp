@@ -5,15 +5,16 @@
 
 #include "framework/ui/ui_context.h"
 #include "instrument/ui/theme/theme.h"
-#include "instrument/ui/widgets/menu_metrics.h"
+#include "instrument/ui/widgets/list_menu_geometry.h"
+#include "instrument/ui/widgets/menu_sizes.h"
 #include "instrument/ui/widgets/tree_ids.h"
 
 namespace dobrix::widgets {
 namespace {
 
 // The frame draws both tree menus at this font size and never with more rows than this.
-constexpr float kTreeFont = 14.0f;
-constexpr std::size_t kTreeRows = 18;
+constexpr MenuFontSize kTreeFont{14.0f};
+constexpr MenuRows kTreeRows{18};
 
 }  // namespace
 
@@ -39,10 +40,9 @@ void store_tree_offset(const varne::Ui& ui, varne::WidgetId scroll_id, float off
 void reveal_menu_trail(const varne::Ui& ui, std::size_t row, std::size_t count) {
   if (count == 0) return;
   // Rows and stored offsets are scaled points, so the row height is too.
-  const float r = MenuMetrics::of(kTreeFont, theme::scale()).row_height();
-  const std::size_t shown = MenuMetrics::shown_rows(count, kTreeRows);
-  const float largest =
-      std::max(r * static_cast<float>(count) - r * static_cast<float>(shown), 0.0f);
+  const float r = ListMetrics::of(kTreeFont, theme::scale()).row;
+  const std::size_t shown = shown_rows(count, kTreeRows);
+  const float largest = max_scroll(count, shown, r);
   // The row after the revealed one goes to the bottom of the shown rows.
   const std::size_t last = std::min(row + 1, count - 1);
   const std::size_t rows_above = last > shown - 1 ? last - (shown - 1) : 0;

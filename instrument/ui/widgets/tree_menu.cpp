@@ -13,12 +13,14 @@
 #include "instrument/ui/widgets/hover.h"
 #include "instrument/ui/widgets/icon_choice.h"
 #include "instrument/ui/widgets/labels.h"
-#include "instrument/ui/widgets/menu_metrics.h"
+#include "instrument/ui/widgets/list_menu_geometry.h"
+#include "instrument/ui/widgets/menu_sizes.h"
 #include "instrument/ui/widgets/pointer_hold.h"
 #include "instrument/ui/widgets/popover.h"
 #include "instrument/ui/widgets/tree_ids.h"
 #include "instrument/ui/widgets/tree_layout.h"
 #include "instrument/ui/widgets/tree_memory.h"
+#include "instrument/ui/widgets/tree_metrics.h"
 #include "instrument/ui/widgets/tree_pointer.h"
 #include "instrument/ui/widgets/tree_widths.h"
 
@@ -36,14 +38,14 @@ constexpr varne::Color32 kOpenFill = varne::Color32::premultiplied(0x1a, 0x1a, 0
 class TreeLayouter {
  public:
   TreeLayouter(const varne::Ui& ui, const varne::Rect& anchor, std::span<const MenuNode> roots,
-               std::size_t max_rows, float font_size, bool above)
+               MenuRows max_rows, MenuFontSize font, bool above)
       : ui_(ui),
         anchor_(anchor),
         roots_(roots),
         max_rows_(max_rows),
-        metrics_(MenuMetrics::of(font_size, theme::scale())),
+        metrics_(TreeMetrics::of(font, theme::scale())),
         above_(above),
-        text_widths_(ui, font_size),
+        text_widths_(ui, font.value),
         widths_([this](std::string_view text) { return text_widths_(text); }, metrics_) {}
   TreeLayouter(const TreeLayouter&) = delete;
   TreeLayouter& operator=(const TreeLayouter&) = delete;
@@ -53,15 +55,15 @@ class TreeLayouter {
                        [this](varne::WidgetId id) { return stored_tree_offset(ui_, id); });
   }
 
-  const MenuMetrics& metrics() const { return metrics_; }
+  const TreeMetrics& metrics() const { return metrics_; }
   FrameTextWidths& text_widths() { return text_widths_; }
 
  private:
   const varne::Ui& ui_;
   varne::Rect anchor_;
   std::span<const MenuNode> roots_;
-  std::size_t max_rows_;
-  MenuMetrics metrics_;
+  MenuRows max_rows_;
+  TreeMetrics metrics_;
   bool above_;
   FrameTextWidths text_widths_;
   TreeWidths widths_;
@@ -74,11 +76,10 @@ bool wheel_panel(const varne::Ui& ui, std::span<const TreePanel> panels, varne::
     return panel.rect.contains(hover);
   });
   if (under == panels.rend()) return false;
-  const float limit = 2.0f * under->row_height;
-  const float d = std::clamp(ui.scroll_delta().y, -limit, limit);
   const float now =
       std::clamp(stored_tree_offset(ui, under->scroll_id), 0.0f, under->largest_offset);
-  const float next = std::clamp(now - d, 0.0f, under->largest_offset);
+  const float next =
+      wheel_scroll(now, ui.scroll_delta().y, under->row_height, under->largest_offset);
   store_tree_offset(ui, under->scroll_id, next);
   ui.consume_scroll();
   return next != now;
@@ -92,15 +93,15 @@ varne::Color32 text_color(const MenuNode& node, varne::Color32 accent) {
 }
 
 void draw_panel(const varne::Ui& ui, const TreePanel& panel, std::span<const MenuNode> level,
-                const MenuPath& trail, varne::Color32 accent, float font_size, const MenuMetrics& m,
-                FrameTextWidths& text_widths) {
+                const MenuPath& trail, varne::Color32 accent, MenuFontSize font_size,
+                const TreeMetrics& m, FrameTextWidths& text_widths) {
   paint_popover(ui, panel.rect, tree_panel_id(panel.path));
   varne::Painter painter = ui.painter();
   const varne::Rect& p = panel.rect;
   const varne::Painter::Clip clip =
-      painter.clip({p.x0 + MenuMetrics::kHairline, p.y0 + MenuMetrics::kHairline,
-                    p.x1 - MenuMetrics::kHairline, p.y1 - MenuMetrics::kHairline});
-  const varne::FontId font = mono_font(font_size);
+      painter.clip({p.x0 + TreeMetrics::kHairline, p.y0 + TreeMetrics::kHairline,
+                    p.x1 - TreeMetrics::kHairline, p.y1 - TreeMetrics::kHairline});
+  const varne::FontId font = mono_font(font_size.value);
   const std::size_t depth = panel.path.size();
   // The row whose submenu is open; past the rows when none is.
   const std::size_t open = depth < trail.size() ? trail[depth] : level.size();
@@ -116,7 +117,7 @@ void draw_panel(const varne::Ui& ui, const TreePanel& panel, std::span<const Men
     }
     const varne::Color32 color = text_color(node, accent);
     const float cy = (row.y0 + row.y1) * 0.5f;
-    float x = p.x0 + m.text_inset();
+    float x = p.x0 + m.list.inset;
     if (!node.prefix.empty()) {
       painter.text_aligned({x, cy}, varne::Align::Min, varne::Align::Center, theme::TEXT_DIM,
                            node.prefix, font);
@@ -129,7 +130,7 @@ void draw_panel(const varne::Ui& ui, const TreePanel& panel, std::span<const Men
       icons::draw(ui, {left, cy - half, left + m.icon_width(), cy + half}, *icon, color);
     }
     if (!node.children.empty()) {
-      painter.text_aligned({p.x1 - m.mark_inset(), cy}, varne::Align::Max, varne::Align::Center,
+      painter.text_aligned({p.x1 - m.mark_inset, cy}, varne::Align::Max, varne::Align::Center,
                            color, ">", font);
     }
   }
@@ -150,7 +151,7 @@ std::optional<TreeAnswer> click_answer(const varne::Ui& ui, std::span<const Menu
       store_trail(ui, panel->path);
       MenuPath path = panel->path;
       path.push_back(*j);
-      return TreeAnswer::Picked{std::move(path), panel->rows[*j]};
+      return TreeAnswer::picked(std::move(path), panel->rows[*j]);
     }
   }
   if (keep_on_click) return std::nullopt;
@@ -159,27 +160,27 @@ std::optional<TreeAnswer> click_answer(const varne::Ui& ui, std::span<const Menu
     return std::nullopt;
   }
   store_trail(ui, {});
-  return TreeAnswer::Closed{};
+  return TreeAnswer::closed();
 }
 
 }  // namespace
 
 std::vector<TreePanel> layout_panels(const varne::Ui& ui, const varne::Rect& anchor,
                                      std::span<const MenuNode> roots, const MenuPath& trail,
-                                     std::size_t max_rows, float font_size, bool above) {
-  return TreeLayouter(ui, anchor, roots, max_rows, font_size, above)(trail);
+                                     MenuRows max_rows, MenuFontSize font, bool above) {
+  return TreeLayouter(ui, anchor, roots, max_rows, font, above)(trail);
 }
 
 varne::Rect menu_tree_rect(const varne::Ui& ui, const varne::Rect& anchor,
                            std::span<const MenuNode> roots, const MenuPath& trail,
-                           std::size_t max_rows, float font_size, bool above) {
-  return panels_bounds(layout_panels(ui, anchor, roots, trail, max_rows, font_size, above));
+                           MenuRows max_rows, MenuFontSize font, bool above) {
+  return panels_bounds(layout_panels(ui, anchor, roots, trail, max_rows, font, above));
 }
 
 TreeAnswer menu_tree(const varne::Ui& ui, const varne::Rect& anchor,
-                     std::span<const MenuNode> roots, varne::Color32 accent, float font_size,
-                     bool fresh, std::size_t max_rows, bool above, bool hold, bool keep_on_click) {
-  TreeLayouter layout(ui, anchor, roots, max_rows, font_size, above);
+                     std::span<const MenuNode> roots, varne::Color32 accent, MenuFontSize font,
+                     bool fresh, MenuRows max_rows, bool above, bool hold, bool keep_on_click) {
+  TreeLayouter layout(ui, anchor, roots, max_rows, font, above);
   // A menu opens with no submenu open, unless the frame holds a trail it revealed.
   MenuPath trail = hold || !fresh ? menu_trail(ui).value_or(MenuPath{}) : MenuPath{};
   const std::optional<varne::Point> hover = ui.hover_pos();
@@ -203,7 +204,7 @@ TreeAnswer menu_tree(const varne::Ui& ui, const varne::Rect& anchor,
   }
 
   for (const TreePanel& panel : panels) {
-    draw_panel(ui, panel, *level_at(roots, panel.path), trail, accent, font_size, layout.metrics(),
+    draw_panel(ui, panel, *level_at(roots, panel.path), trail, accent, font, layout.metrics(),
                layout.text_widths());
   }
 
@@ -213,7 +214,7 @@ TreeAnswer menu_tree(const varne::Ui& ui, const varne::Rect& anchor,
     }
   }
   store_trail(ui, std::move(trail));
-  return TreeAnswer::Open{};
+  return TreeAnswer::open();
 }
 
 }  // namespace dobrix::widgets

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "instrument/ui/widgets/menu_metrics.h"
 #include "instrument/ui/widgets/menu_node.h"
+#include "instrument/ui/widgets/tree_metrics.h"
 
 namespace dobrix::widgets {
 
@@ -21,7 +21,7 @@ using TextMeasure = std::function<float(std::string_view)>;
 // outlive the nodes it measured.
 class TreeWidths {
  public:
-  TreeWidths(TextMeasure text_width, MenuMetrics metrics)
+  TreeWidths(TextMeasure text_width, const TreeMetrics& metrics)
       : text_width_(std::move(text_width)), metrics_(metrics) {}
 
   // Prefix, label, the icon box and the " >" of a folder.
@@ -31,7 +31,7 @@ class TreeWidths {
 
  private:
   TextMeasure text_width_;
-  MenuMetrics metrics_;
+  TreeMetrics metrics_;
   std::optional<float> mark_;
   struct Level {
     const MenuNode* data = nullptr;

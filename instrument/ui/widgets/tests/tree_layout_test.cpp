@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "framework/ui/painter.h"
-#include "instrument/ui/widgets/menu_metrics.h"
 #include "instrument/ui/widgets/menu_node.h"
+#include "instrument/ui/widgets/menu_sizes.h"
 #include "instrument/ui/widgets/tests/tree_test_nodes.h"
 #include "instrument/ui/widgets/tree_ids.h"
+#include "instrument/ui/widgets/tree_metrics.h"
 #include "instrument/ui/widgets/tree_pointer.h"
 #include "instrument/ui/widgets/tree_widths.h"
 
@@ -46,9 +47,9 @@ struct TreeLayoutRun {
 
   std::vector<TreePanel> operator()(const std::vector<MenuNode>& roots,
                                     const MenuPath& trail) const {
-    const MenuMetrics metrics = MenuMetrics::of(font, scale);
+    const TreeMetrics metrics = TreeMetrics::of(MenuFontSize{font}, scale);
     TreeWidths widths(bytes_width, metrics);
-    return layout_tree(area, anchor, roots, trail, max_rows, metrics, above, widths,
+    return layout_tree(area, anchor, roots, trail, MenuRows{max_rows}, metrics, above, widths,
                        [&](varne::WidgetId id) {
                          for (const auto& [path, offset] : offsets) {
                            if (tree_scroll_id(path) == id) return offset;
@@ -110,7 +111,7 @@ TEST(TreeMenu, RootPanelMeasures) {
 }
 
 TEST(TreeMenu, RowWidthsCountPrefixIconAndMark) {
-  const MenuMetrics metrics = MenuMetrics::of(20, 1);
+  const TreeMetrics metrics = TreeMetrics::of(MenuFontSize{20}, 1);
   TreeWidths widths(bytes_width, metrics);
   MenuNode with_icon = leaf("sin");
   with_icon.icon_set = 0;

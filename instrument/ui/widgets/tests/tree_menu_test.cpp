@@ -43,8 +43,8 @@ struct TreeRun {
   varne::testing::UiHarness h{800, 600};
   std::vector<MenuNode> roots = two_levels();
   Rect anchor{20, 20, 120, 40};
-  std::size_t rows = 18;
-  float font = 14.0f;
+  MenuRows rows{18};
+  MenuFontSize font{14.0f};
   bool above = false;
   bool hold = false;
   bool keep = false;
@@ -57,7 +57,7 @@ struct TreeRun {
   float wheel_left = 0.0f;
 
   TreeAnswer frame(bool fresh = false) {
-    TreeAnswer answer = TreeAnswer::Open{};
+    TreeAnswer answer;
     h.frame([&](Ui& ui) {
       set_wav_hold(ui, held_pointer);
       if (before) before(ui);
@@ -78,7 +78,7 @@ struct TreeRun {
   // A press, then its release: the release's answer.
   TreeAnswer click(Point p, int button = 0, bool fresh = false) {
     h.press(p.x, p.y, button);
-    EXPECT_EQ(frame(fresh), TreeAnswer{TreeAnswer::Open{}});
+    EXPECT_EQ(frame(fresh), TreeAnswer::open());
     h.release(p.x, p.y, button);
     return frame(fresh);
   }
@@ -255,12 +255,12 @@ TEST(TreeMenu, Clicks) {
     return [=](const TreeRun& r) -> std::optional<TreeAnswer> {
       MenuPath path = r.panels.at(panel).path;
       path.push_back(i);
-      return TreeAnswer::Picked{path, r.panels.at(panel).rows.at(i)};
+      return TreeAnswer::picked(path, r.panels.at(panel).rows.at(i));
     };
   };
   const auto open = [](const TreeRun&) -> std::optional<TreeAnswer> { return std::nullopt; };
   const auto closed = [](const TreeRun&) -> std::optional<TreeAnswer> {
-    return TreeAnswer::Closed{};
+    return TreeAnswer::closed();
   };
   std::vector<MenuNode> with_disabled = two_levels();
   with_disabled[0].enabled = false;
@@ -320,7 +320,7 @@ TEST(TreeMenu, Clicks) {
     const Point at = c.where(run);
     const std::optional<TreeAnswer> expected = c.answer(run);
     const TreeAnswer answer = run.click(at, c.button);
-    EXPECT_EQ(answer, expected.value_or(TreeAnswer::Open{})) << c.what;
+    EXPECT_EQ(answer, expected.value_or(TreeAnswer::open())) << c.what;
     EXPECT_EQ(run.trail, c.trail) << c.what;
   }
 }
@@ -331,7 +331,7 @@ TEST(TreeMenu, TheOpeningFrameIgnoresClicksAndOpensNoSubmenu) {
   run.before = [](const Ui& ui) {
     if (!menu_trail(ui)) store_trail(ui, {3});
   };
-  EXPECT_EQ(run.click({700, 550}, 0, true), TreeAnswer{TreeAnswer::Open{}});
+  EXPECT_EQ(run.click({700, 550}, 0, true), TreeAnswer::open());
   EXPECT_EQ(run.trail, MenuPath{});
   EXPECT_EQ(run.panels.size(), 1u);
 }
@@ -427,7 +427,7 @@ TEST(TreeMenu, RevealedRowShowsInAHeldFrame) {
 TEST(TreeMenu, RectCoversEveryPanel) {
   TreeRun run;
   run.anchor = {790, 20, 800, 40};
-  run.rows = 5;
+  run.rows = MenuRows{5};
   run.open();
   run.move(run.row(0, 3));
   run.move(run.row(1, 1));

@@ -1,0 +1,129 @@
+// The editor's widgets as the screens show them, painted off screen at scale 1 into
+// build/instrument/ui/widgets.png: toggles, selector faces, a group title, an open list menu with
+// oscillator icons and a checked row under the pointer.
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/ui/paint_op.h"
+#include "framework/ui/painter.h"
+#include "framework/ui/testing/ui_harness.h"
+#include "instrument/ui/theme/fonts.h"
+#include "instrument/ui/theme/theme.h"
+#include "instrument/ui/widgets/buttons.h"
+#include "instrument/ui/widgets/icon_choice.h"
+#include "instrument/ui/widgets/labels.h"
+#include "instrument/ui/widgets/list_menu.h"
+
+// A namespace of its own: the gallery binary compiles its files together.
+namespace dobrix::widget_gallery {
+namespace {
+
+using varne::Color32;
+using varne::Rect;
+using varne::Ui;
+using varne::WidgetId;
+
+constexpr float kWidth = 1000.0f;
+constexpr float kHeight = 560.0f;
+constexpr Color32 kOsc2 = theme::OSC_COLORS[1];
+constexpr Color32 kOsc3 = theme::OSC_COLORS[2];
+
+// Where the gallery's open list menu stands.
+constexpr Rect kWaveAnchor{24, 300, 204, 326};
+
+std::vector<widgets::MenuItem> wave_items() {
+  const char* names[] = {"sin", "sqr", "saw", "tri", "white", "pink", "wav", "phy", "phx"};
+  std::vector<widgets::MenuItem> items;
+  for (std::uint8_t i = 0; i < 9; ++i) {
+    items.push_back({names[i], widgets::ICONS_OSC, i, i != 6, i == 3});
+  }
+  return items;
+}
+
+void draw_gallery(Ui& ui, bool fresh) {
+  varne::Painter p = ui.painter();
+  p.rect_filled(ui.rect(), theme::PANEL);
+
+  widgets::group_title(ui, {24, 16, 460, 40}, "BUTTONS", theme::TEXT);
+  widgets::toggle(ui, WidgetId::of("gallery-on"), {24, 48, 124, 74}, "[on]", true, kOsc2);
+  widgets::toggle(ui, WidgetId::of("gallery-off"), {140, 48, 240, 74}, "[off]", false, kOsc2);
+  widgets::face(ui, {24, 90, 204, 116}, "sin", widgets::ICONS_OSC, 0, false, false, kOsc2);
+  widgets::face(ui, {220, 90, 460, 116}, "LP24", widgets::ICONS_NONE, 0, true, false, kOsc3);
+  widgets::face(ui, {24, 130, 204, 156}, "ramp", widgets::ICONS_LFO, 2, false, true, kOsc3);
+  widgets::label_bold(ui, {220, 130, 460, 156}, "Dobrix", theme::TEXT, 20);
+
+  widgets::group_title(ui, {24, 270, 460, 294}, "OSC 2 WAVE", kOsc2);
+  widgets::face(ui, kWaveAnchor, "tri", widgets::ICONS_OSC, 3, false, false, kOsc2);
+  widgets::menu(ui, kWaveAnchor, wave_items(), kOsc2, fresh, widgets::MenuFontSize{20},
+                widgets::MenuRows{12}, false);
+}
+
+TEST(WidgetGallery, EveryWidgetAtScaleOne) {
+  unsetenv("DISPLAY");
+  theme::set_scale(1.0f);
+  varne::testing::UiHarness h(kWidth, kHeight, 1.0f);
+  h.frame([](Ui& ui) { install_font(ui.context()); });
+  // The pointer rests on the menu's "saw" row, which shows its highlight.
+  Rect menu;
+  h.frame([&](Ui& ui) {
+    menu = widgets::menu_rect(ui, kWaveAnchor, wave_items(), widgets::MenuRows{12},
+                              widgets::MenuFontSize{20}, false);
+  });
+  h.move(menu.x0 + 40, menu.y0 + 4 + 2 * 26 + 13);
+  bool fresh = true;
+  for (int i = 0; i < 64 && (i < 2 || h.context().fonts_pending()); ++i) {
+    h.advance(0.25);
+    h.frame([&](Ui& ui) { draw_gallery(ui, fresh); });
+    fresh = false;
+  }
+  ASSERT_FALSE(h.context().fonts_pending());
+
+  std::optional<Rect> checked;
+  for (const varne::PaintOp& op : h.ops()) {
+    if (op.kind == varne::PaintOp::Kind::Text && op.text == "tri" && op.rect.y0 > menu.y0) {
+      checked = op.rect;
+    }
+  }
+  ASSERT_TRUE(checked);
+
+  const std::filesystem::path png = std::filesystem::path(VARNE_TEST_OUTPUT_DIR) / "widgets.png";
+  std::filesystem::remove(png);
+  ASSERT_TRUE(h.snapshot_png(png));
+  int w = 0;
+  int height = 0;
+  int channels = 0;
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load(png.c_str(), &w, &height, &channels, 4), stbi_image_free);
+  ASSERT_NE(pixels, nullptr);
+  ASSERT_EQ(w, static_cast<int>(kWidth));
+  ASSERT_EQ(height, static_cast<int>(kHeight));
+  const auto at = [&](int x, int y) {
+    const stbi_uc* px = pixels.get() + (y * w + x) * 4;
+    return Color32::rgb(px[0], px[1], px[2]);
+  };
+  // Inside the panel, right of every label and icon, below the highlighted row.
+  EXPECT_EQ(at(static_cast<int>(menu.x1) - 4, static_cast<int>(menu.y1) - 20),
+            Color32::rgb(0x22, 0x22, 0x22));
+  // The checked row's text is drawn in the accent colour.
+  int accent = 0;
+  for (int y = static_cast<int>(checked->y0); y < static_cast<int>(checked->y1); ++y) {
+    for (int x = static_cast<int>(checked->x0); x < static_cast<int>(checked->x1); ++x) {
+      const Color32 c = at(x, y);
+      accent += std::abs(c.r - kOsc2.r) <= 3 && std::abs(c.g - kOsc2.g) <= 3 &&
+                std::abs(c.b - kOsc2.b) <= 3;
+    }
+  }
+  EXPECT_GT(accent, 10);
+}
+
+}  // namespace
+}  // namespace dobrix::widget_gallery
