@@ -9,7 +9,7 @@
 #include "instrument/ui/icons/draw.h"
 #include "instrument/ui/theme/theme.h"
 #include "instrument/ui/widgets/cursor.h"
-#include "instrument/ui/widgets/frame_text_width.h"
+#include "instrument/ui/widgets/frame_text_widths.h"
 #include "instrument/ui/widgets/hover.h"
 #include "instrument/ui/widgets/icon_choice.h"
 #include "instrument/ui/widgets/labels.h"

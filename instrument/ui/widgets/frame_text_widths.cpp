@@ -1,4 +1,4 @@
-#include "instrument/ui/widgets/frame_text_width.h"
+#include "instrument/ui/widgets/frame_text_widths.h"
 
 #include <cstddef>
 #include <cstdint>
