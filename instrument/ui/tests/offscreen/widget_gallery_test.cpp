@@ -22,6 +22,9 @@
 #include "instrument/ui/widgets/icon_choice.h"
 #include "instrument/ui/widgets/labels.h"
 #include "instrument/ui/widgets/list_menu.h"
+#include "instrument/ui/widgets/menu_node.h"
+#include "instrument/ui/widgets/tree_memory.h"
+#include "instrument/ui/widgets/tree_menu.h"
 
 // A namespace of its own: the gallery binary compiles its files together.
 namespace dobrix::widget_gallery {
@@ -49,6 +52,35 @@ std::vector<widgets::MenuItem> wave_items() {
   return items;
 }
 
+// Where the gallery's tree menu stands.
+constexpr Rect kKitAnchor{500, 48, 640, 74};
+
+// Kit folders with bank-number prefixes, one dimmed; the trail opens "Factory", then "Acoustic".
+std::vector<widgets::MenuNode> kit_nodes() {
+  using widgets::MenuNode;
+  const auto leaf = [](std::string label, std::string prefix = {}) {
+    MenuNode n;
+    n.label = std::move(label);
+    n.prefix = std::move(prefix);
+    return n;
+  };
+  MenuNode acoustic = leaf("Acoustic");
+  acoustic.children = {leaf("Studio Kit", "012 "), leaf("Brush Kit", "013 "),
+                       leaf("Room Kit", "014 ")};
+  acoustic.children[1].checked = true;
+  MenuNode electronic = leaf("Electronic");
+  electronic.children = {leaf("808 Kit", "020 "), leaf("909 Kit", "021 ")};
+  MenuNode factory = leaf("Factory");
+  factory.children = {electronic, acoustic, leaf("Noise Kit", "030 ")};
+  factory.children[2].dimmed = true;
+  MenuNode user = leaf("User");
+  user.children = {leaf("My Kit", "100 ")};
+  MenuNode old = leaf("Old folder (missing)");
+  old.dimmed = true;
+  old.enabled = false;
+  return {leaf("Init Kit", "000 "), factory, user, old};
+}
+
 void draw_gallery(Ui& ui, bool fresh) {
   varne::Painter p = ui.painter();
   p.rect_filled(ui.rect(), theme::PANEL);
@@ -65,6 +97,11 @@ void draw_gallery(Ui& ui, bool fresh) {
   widgets::face(ui, kWaveAnchor, "tri", widgets::ICONS_OSC, 3, false, false, kOsc2);
   widgets::menu(ui, kWaveAnchor, wave_items(), kOsc2, fresh, widgets::MenuFontSize{20},
                 widgets::MenuRows{12}, false);
+
+  widgets::face(ui, kKitAnchor, "Brush Kit", widgets::ICONS_NONE, 0, false, false, theme::TEXT);
+  widgets::store_trail(ui, {1, 1});
+  widgets::menu_tree(ui, kKitAnchor, kit_nodes(), kOsc3, widgets::MenuFontSize{14}, false,
+                     widgets::MenuRows{10}, false, true, false);
 }
 
 TEST(WidgetGallery, EveryWidgetAtScaleOne) {
