@@ -4,8 +4,8 @@
 
 namespace varne {
 
-// The pointer shape the user interface asks for in a pass. Recorded only: nothing sets the
-// system cursor from it yet.
+// A pointer shape: the one the user interface asks the toolkit for in a pass (recorded only, the
+// window never applies it), and the one a `NativeCursor` shows.
 enum class CursorIcon : std::uint8_t {
   Default,
   PointingHand,

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "framework/ui/editor_ui.h"
+#include "framework/ui/gui/glfw_cursor.h"
+#include "framework/ui/native_cursor.h"
 #include "framework/ui/ui_editor.h"
 
 namespace dobrix {
@@ -37,6 +39,8 @@ std::unique_ptr<varne::Editor> make_editor(std::shared_ptr<DobrixParams> params)
   editor->set_resizable(true);
   editor->set_min_size(789, 520);
   editor->set_max_size(1971, 1299);
+  // The editor shows its own cursors at the end of each frame, over the window that holds it.
+  varne::install_native_cursor(varne::glfw_cursor());
   return editor;
 }
 

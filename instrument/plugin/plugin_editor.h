@@ -18,7 +18,8 @@ struct EditorPixels {
 // and rounded half away from zero.
 EditorPixels editor_size(float scale_percent);
 
-// The editor host around the instrument's user interface, opening at the saved UI scale.
+// The editor host around the instrument's user interface, opening at the saved UI scale. Makes
+// the window shell's cursor the process's native cursor.
 std::unique_ptr<varne::Editor> make_editor(std::shared_ptr<DobrixParams> params);
 
 }  // namespace dobrix

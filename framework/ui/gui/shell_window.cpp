@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "framework/ui/gui/gl.h"
 #include "framework/ui/gui/glfw_init.h"
@@ -9,6 +10,9 @@
 
 namespace varne {
 namespace {
+
+// Set while a window runs its frame; main thread only.
+ShellWindow* framing_window = nullptr;
 
 ShellWindow* owner(GLFWwindow* window) {
   return static_cast<ShellWindow*>(glfwGetWindowUserPointer(window));
@@ -137,8 +141,16 @@ bool ShellWindow::visible() const {
 
 void ShellWindow::request_close() { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
 
+ShellWindow* ShellWindow::framing() { return framing_window; }
+
 void ShellWindow::frame() {
   flush_key();
+  // Whatever the handlers show through the window-less interfaces (the native cursor) goes to
+  // this window.
+  struct Framing {
+    ShellWindow* outer;
+    ~Framing() { framing_window = outer; }
+  } framing{std::exchange(framing_window, this)};
   if (ShellHandler* handler = content_->handler()) handler->on_frame(*content_);
   // A handler may open or close children while they run: walk a snapshot, skipping the closed.
   std::vector<ShellView*> children;

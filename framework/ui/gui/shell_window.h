@@ -53,6 +53,8 @@ class ShellWindow final : public ShellHost {
   void run();
   // Ends the loop as the window's close button does.
   void request_close() override;
+  // The window whose frame (its views' frame handlers) is running now; none between frames.
+  static ShellWindow* framing();
 
   void set_resizable(bool resizable);
   // Content limits in points (each minimum at least 1) and an optional aspect ratio, applied

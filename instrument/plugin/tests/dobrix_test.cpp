@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/gui/glfw_cursor.h"
+#include "framework/ui/native_cursor.h"
 #include "instrument/core/support_dir.h"
 #include "testing/bytes_of.h"
 
@@ -199,6 +201,7 @@ TEST(DobrixEditor, SizesAndLayout) {
   EXPECT_TRUE(editor->can_resize());
   EXPECT_EQ(editor->min_size().first, 789u);
   EXPECT_EQ(editor->max_size().second, 1299u);
+  EXPECT_EQ(varne::native_cursor(), varne::glfw_cursor());
 }
 
 }  // namespace

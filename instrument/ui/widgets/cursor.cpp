@@ -1,6 +1,7 @@
 #include "instrument/ui/widgets/cursor.h"
 
 #include "framework/ui/cursor_icon.h"
+#include "framework/ui/native_cursor.h"
 #include "framework/ui/ui_pass.h"
 
 namespace dobrix::widgets {
@@ -36,6 +37,13 @@ void request_cursor(const varne::Ui& ui, std::uint8_t code) {
   std::uint8_t old = WANT_CURSOR.load();
   while (old < code && !WANT_CURSOR.compare_exchange_weak(old, code)) {
   }
+}
+
+void finish_cursor() {
+  const std::uint8_t want = WANT_CURSOR.exchange(CURSOR_NONE);
+  const std::uint8_t previous = SHOWN_CURSOR.exchange(want);
+  if (want == CURSOR_NONE && previous == CURSOR_NONE) return;
+  varne::show_native_cursor(icon_of(want));
 }
 
 }  // namespace dobrix::widgets

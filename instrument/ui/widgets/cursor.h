@@ -28,4 +28,10 @@ extern std::atomic<std::uint8_t> SHOWN_CURSOR;
 // `code` when it is lower.
 void request_cursor(const varne::Ui& ui, std::uint8_t code);
 
+// Ends the frame's cursor: takes the highest request (clearing it) and shows its cursor through
+// the process's native cursor (`varne::show_native_cursor`); code 0, or an unknown one, shows the
+// arrow. Nothing is shown while neither this frame nor the last one asked for a cursor, so the
+// arrow comes once after the requests stop and the system cursor is otherwise left alone.
+void finish_cursor();
+
 }  // namespace dobrix::widgets
