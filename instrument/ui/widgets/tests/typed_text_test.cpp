@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace dobrix::widgets {
+namespace dobrix::widgets::typed_text_tests {
 namespace {
 
 TEST(ValueParse, TypeSeedDropsTheStepMarks) {
@@ -104,4 +104,4 @@ TEST(ValueParse, Floats) {
 }
 
 }  // namespace
-}  // namespace dobrix::widgets
+}  // namespace dobrix::widgets::typed_text_tests
