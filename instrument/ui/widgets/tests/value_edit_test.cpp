@@ -14,6 +14,7 @@
 #include "framework/ui/ui_pass.h"
 #include "instrument/ui/theme/theme.h"
 #include "instrument/ui/view/view.h"
+#include "instrument/ui/widgets/pointer_hold.h"
 #include "instrument/ui/widgets/value_gesture.h"
 
 namespace dobrix::widgets::value_edit_tests {
@@ -192,6 +193,25 @@ TEST_F(ValueEdit, ADisabledFieldLetsClicksThrough) {
     EXPECT_EQ(cursor, enabled ? varne::CursorIcon::ResizeHorizontal : varne::CursorIcon::Default)
         << enabled;
   }
+}
+
+// While a sample loads the field asks for no cursor, but it still answers.
+TEST_F(ValueEdit, AHeldPointerAsksForNoCursor) {
+  UiHarness h;
+  View view;
+  ValueGesture got;
+  auto frame = [&] {
+    h.frame([&](Ui& ui) {
+      set_wav_hold(ui, true);
+      got = value_edit(ui, view, kFieldId, kField, true);
+    });
+  };
+  frame();
+  h.click(kLeft + 95, kMid);
+  frame();
+  EXPECT_EQ(h.cursor_icon(), varne::CursorIcon::Default);
+  frame();
+  EXPECT_EQ(got, kUp);
 }
 
 }  // namespace
