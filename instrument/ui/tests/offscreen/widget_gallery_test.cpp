@@ -18,6 +18,7 @@
 #include "framework/ui/testing/ui_harness.h"
 #include "instrument/ui/theme/fonts.h"
 #include "instrument/ui/theme/theme.h"
+#include "instrument/ui/view/view.h"
 #include "instrument/ui/widgets/buttons.h"
 #include "instrument/ui/widgets/icon_choice.h"
 #include "instrument/ui/widgets/labels.h"
@@ -25,6 +26,8 @@
 #include "instrument/ui/widgets/menu_node.h"
 #include "instrument/ui/widgets/tree_memory.h"
 #include "instrument/ui/widgets/tree_menu.h"
+#include "instrument/ui/widgets/typed_field.h"
+#include "instrument/ui/widgets/value_fill.h"
 
 // A namespace of its own: the gallery binary compiles its files together.
 namespace dobrix::widget_gallery {
@@ -36,12 +39,12 @@ using varne::Ui;
 using varne::WidgetId;
 
 constexpr float kWidth = 1000.0f;
-constexpr float kHeight = 560.0f;
+constexpr float kHeight = 660.0f;
 constexpr Color32 kOsc2 = theme::OSC_COLORS[1];
 constexpr Color32 kOsc3 = theme::OSC_COLORS[2];
 
 // Where the gallery's open list menu stands.
-constexpr Rect kWaveAnchor{24, 300, 204, 326};
+constexpr Rect kWaveAnchor{24, 384, 204, 410};
 
 std::vector<widgets::MenuItem> wave_items() {
   const char* names[] = {"sin", "sqr", "saw", "tri", "white", "pink", "wav", "phy", "phx"};
@@ -81,7 +84,16 @@ std::vector<widgets::MenuNode> kit_nodes() {
   return {leaf("Init Kit", "000 "), factory, user, old};
 }
 
-void draw_gallery(Ui& ui, bool fresh) {
+// A value field: its bar, then its text centred over it.
+void value_field(Ui& ui, const Rect& r, Color32 color, std::int32_t value, std::int32_t min,
+                 std::int32_t max) {
+  widgets::value_fill_i32(ui, r, color, value, min, max);
+  ui.painter().text_aligned({(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}, varne::Align::Center,
+                            varne::Align::Center, theme::TEXT, std::to_string(value),
+                            widgets::mono_font(20));
+}
+
+void draw_gallery(Ui& ui, View& view, bool fresh) {
   varne::Painter p = ui.painter();
   p.rect_filled(ui.rect(), theme::PANEL);
 
@@ -93,7 +105,16 @@ void draw_gallery(Ui& ui, bool fresh) {
   widgets::face(ui, {24, 130, 204, 156}, "ramp", widgets::ICONS_LFO, 2, false, true, kOsc3);
   widgets::label_bold(ui, {220, 130, 460, 156}, "Dobrix", theme::TEXT, 20);
 
-  widgets::group_title(ui, {24, 270, 460, 294}, "OSC 2 WAVE", kOsc2);
+  widgets::group_title(ui, {24, 176, 460, 200}, "VALUES", theme::TEXT);
+  value_field(ui, {24, 208, 204, 234}, kOsc2, 30, -50, 50);
+  value_field(ui, {220, 208, 400, 234}, kOsc2, -20, -50, 50);
+  value_field(ui, {24, 244, 204, 270}, kOsc3, 90, 0, 127);
+  widgets::value_fill_f32(ui, {220, 244, 400, 270}, kOsc3, 1000.0f, 20.0f, 20000.0f);
+  ui.painter().text_aligned({310, 257}, varne::Align::Center, varne::Align::Center, theme::TEXT,
+                            "1000 Hz", widgets::mono_font(20));
+  widgets::typed_field(ui, view, WidgetId::of("gallery-typed"), {24, 280, 204, 306}, theme::TEXT);
+
+  widgets::group_title(ui, {24, 352, 460, 376}, "OSC 2 WAVE", kOsc2);
   widgets::face(ui, kWaveAnchor, "tri", widgets::ICONS_OSC, 3, false, false, kOsc2);
   widgets::menu(ui, kWaveAnchor, wave_items(), kOsc2, fresh, widgets::MenuFontSize{20},
                 widgets::MenuRows{12}, false);
@@ -116,10 +137,14 @@ TEST(WidgetGallery, EveryWidgetAtScaleOne) {
                               widgets::MenuFontSize{20}, false);
   });
   h.move(menu.x0 + 40, menu.y0 + 4 + 2 * 26 + 13);
+  View view;
+  view.typing = WidgetId::of("gallery-typed");
+  view.typed_text = "-12.5";
+  view.typing_fresh = true;
   bool fresh = true;
   for (int i = 0; i < 64 && (i < 2 || h.context().fonts_pending()); ++i) {
     h.advance(0.25);
-    h.frame([&](Ui& ui) { draw_gallery(ui, fresh); });
+    h.frame([&](Ui& ui) { draw_gallery(ui, view, fresh); });
     fresh = false;
   }
   ASSERT_FALSE(h.context().fonts_pending());
