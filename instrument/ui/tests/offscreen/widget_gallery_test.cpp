@@ -1,6 +1,8 @@
 // The editor's widgets as the screens show them, painted off screen at scale 1 into
-// build/instrument/ui/widgets.png: toggles, selector faces, a group title, an open list menu with
-// oscillator icons and a checked row under the pointer.
+// build/instrument/ui/widgets.png: toggles on and off, selector faces with and without icons,
+// group titles, value bars centred and from the left, a typed entry, the bank-number box, an open
+// list menu with oscillator icons, a checked row and a highlighted one under the pointer, and a
+// three-level tree menu with prefixes and dimmed rows.
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
@@ -19,6 +21,7 @@
 #include "instrument/ui/theme/fonts.h"
 #include "instrument/ui/theme/theme.h"
 #include "instrument/ui/view/view.h"
+#include "instrument/ui/widgets/bank_number.h"
 #include "instrument/ui/widgets/buttons.h"
 #include "instrument/ui/widgets/icon_choice.h"
 #include "instrument/ui/widgets/labels.h"
@@ -123,6 +126,10 @@ void draw_gallery(Ui& ui, View& view, bool fresh) {
   widgets::store_trail(ui, {1, 1});
   widgets::menu_tree(ui, kKitAnchor, kit_nodes(), kOsc3, widgets::MenuFontSize{14}, false,
                      widgets::MenuRows{10}, false, true, false);
+
+  // The bank-number box over a kit-menu row, seeded with the folder's bank.
+  widgets::group_title(ui, {500, 220, 960, 244}, "BANK", theme::TEXT);
+  widgets::bank_number(ui, {500, 340, 640, 358}, 12, fresh, false);
 }
 
 TEST(WidgetGallery, EveryWidgetAtScaleOne) {
