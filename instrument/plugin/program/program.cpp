@@ -1,5 +1,8 @@
 #include "instrument/plugin/program/program.h"
 
+#include <memory>
+#include <vector>
+
 #include "framework/standalone/run_with.h"
 #include "instrument/plugin/channel_filter.h"
 #include "instrument/plugin/program/program_link.h"
@@ -10,8 +13,11 @@ namespace dobrix {
 void prefer_internal_clock() { PREFER_INTERNAL_CLOCK.store(true, std::memory_order_relaxed); }
 
 void link_standalone(const varne_standalone::Launch& launch) {
-  // Never freed: the audio thread and the settings watcher may reach it until the process ends.
-  install_standalone_link(new ProgramLink(launch.args, launch.layers));
+  // Never freed, and kept reachable when a later call replaces it: the audio thread and the
+  // settings watcher may hold it until the process ends.
+  static auto* links = new std::vector<std::unique_ptr<const ProgramLink>>;
+  links->push_back(std::make_unique<const ProgramLink>(launch.args, launch.layers));
+  install_standalone_link(links->back().get());
 }
 
 int main(int argc, const char* const* argv) {
