@@ -90,6 +90,15 @@ std::size_t prefix_bytes(std::string_view text, std::size_t max_chars) {
   return bytes;
 }
 
+std::size_t char_count(std::string_view text) {
+  std::size_t chars = 0;
+  for_each_unit(text, [&](char32_t, const char*, const char*) {
+    ++chars;
+    return true;
+  });
+  return chars;
+}
+
 bool is_valid_utf8(std::string_view text) {
   return is_ascii(text) || utf8::is_valid(text.begin(), text.end());
 }

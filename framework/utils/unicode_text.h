@@ -16,6 +16,9 @@ std::string_view trim_white_space(std::string_view text);
 // Byte length of the first `max_chars` characters of the text (an invalid byte counts as one).
 std::size_t prefix_bytes(std::string_view text, std::size_t max_chars);
 
+// Number of characters of the text, counted as prefix_bytes counts them.
+std::size_t char_count(std::string_view text);
+
 bool is_valid_utf8(std::string_view text);
 
 }  // namespace varne
