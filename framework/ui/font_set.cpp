@@ -9,4 +9,17 @@ const FontEntry* FontSet::find(std::string_view name) const {
   return nullptr;
 }
 
+const std::vector<std::string>* FontSet::family(const FontFamily& family) const {
+  switch (family.kind) {
+    case FontFamily::Kind::Proportional:
+      return &proportional;
+    case FontFamily::Kind::Monospace:
+      return &monospace;
+    case FontFamily::Kind::Named:
+      break;
+  }
+  auto it = named.find(family.name);
+  return it == named.end() ? nullptr : &it->second;
+}
+
 }  // namespace varne

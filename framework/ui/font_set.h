@@ -1,8 +1,11 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "framework/ui/font_id.h"
 
 namespace varne {
 
@@ -10,6 +13,9 @@ namespace varne {
 struct FontTweak {
   float scale = 1.0f;            // of the family's size
   float y_offset_factor = 0.0f;  // vertical offset as a fraction of the size; negative moves up
+  // A further vertical offset in points, the same at every size; positive moves down. Baked as
+  // this many points times the pixels per point.
+  float y_offset = 0.0f;
   bool operator==(const FontTweak&) const = default;
 };
 
@@ -24,17 +30,21 @@ struct FontEntry {
   }
 };
 
-// The fonts of a toolkit context: named entries, and two families that list entry names in
-// fallback order (a glyph comes from the first entry that has it). Plain data.
+// The fonts of a toolkit context: named entries, and families that list entry names in fallback
+// order (a glyph comes from the first entry that has it): the two standard families and any
+// named ones. Plain data.
 struct FontSet {
-  static constexpr float kDefaultSize = 14.0f;  // points
+  static constexpr float kDefaultSize = kDefaultFontSize;  // points
 
   std::vector<FontEntry> entries;
   std::vector<std::string> proportional;
   std::vector<std::string> monospace;
+  std::map<std::string, std::vector<std::string>, std::less<>> named;
   float size = kDefaultSize;
 
   const FontEntry* find(std::string_view name) const;
+  // The family's list of entry names; none for a named family the set lacks.
+  const std::vector<std::string>* family(const FontFamily& family) const;
   bool operator==(const FontSet&) const = default;
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/ui/color32.h"
+#include "framework/ui/font_id.h"
 #include "framework/ui/painter.h"
 
 namespace varne {
@@ -26,7 +28,8 @@ struct PaintOp {
   Color32 color;
   float width = 0.0f;  // stroke width
   std::string text;
-  std::vector<Point> points;  // a line's two ends, a polyline's points
+  std::vector<Point> points;   // a line's two ends, a polyline's points
+  std::optional<FontId> font;  // a text's font when it asked for one
 
   bool operator==(const PaintOp&) const = default;
 };

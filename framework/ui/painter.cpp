@@ -1,10 +1,12 @@
 #include "framework/ui/painter.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <string>
 #include <utility>
 
 #include "framework/ui/paint_op.h"
+#include "framework/ui/ui_context.h"
 #include "imgui.h"
 
 namespace varne {
@@ -43,19 +45,19 @@ void Painter::record(PaintOp op) {
 void Painter::rect_filled(const Rect& rect, Color32 color, float rounding) {
   list_->AddRectFilled(ImVec2(rect.x0, rect.y0), ImVec2(rect.x1, rect.y1), color.to_straight_u32(),
                        rounding);
-  record({PaintOp::Kind::RectFilled, rect, color, 0.0f, {}, {}});
+  record({PaintOp::Kind::RectFilled, rect, color, 0.0f, {}, {}, {}});
 }
 
 void Painter::rect_stroke(const Rect& rect, Color32 color, float width, float rounding) {
   list_->AddRect(ImVec2(rect.x0, rect.y0), ImVec2(rect.x1, rect.y1), color.to_straight_u32(),
                  rounding, 0, width);
-  record({PaintOp::Kind::RectStroke, rect, color, width, {}, {}});
+  record({PaintOp::Kind::RectStroke, rect, color, width, {}, {}, {}});
 }
 
 void Painter::line(float x0, float y0, float x1, float y1, Color32 color, float width) {
   list_->AddLine(ImVec2(x0, y0), ImVec2(x1, y1), color.to_straight_u32(), width);
   Point ends[] = {{x0, y0}, {x1, y1}};
-  record({PaintOp::Kind::Line, bounds(ends), color, width, {}, {ends[0], ends[1]}});
+  record({PaintOp::Kind::Line, bounds(ends), color, width, {}, {ends[0], ends[1]}, {}});
 }
 
 void Painter::circle_filled(float cx, float cy, float radius, Color32 color) {
@@ -65,23 +67,60 @@ void Painter::circle_filled(float cx, float cy, float radius, Color32 color) {
           color,
           0.0f,
           {},
+          {},
           {}});
 }
 
+ImFont* Painter::font_for(const FontId& font, std::string_view utf8) const {
+  return fonts_ != nullptr ? fonts_->font_for(font, utf8) : ImGui::GetFont();
+}
+
+void Painter::draw_text(ImFont* im_font, float size, Point at, Color32 color, std::string_view utf8,
+                        Point box, std::optional<FontId> font) {
+  list_->AddText(im_font, size, ImVec2(at.x, at.y), color.to_straight_u32(), utf8.data(),
+                 utf8.data() + utf8.size());
+  record({PaintOp::Kind::Text,
+          {at.x, at.y, at.x + box.x, at.y + box.y},
+          color,
+          0.0f,
+          std::string(utf8),
+          {},
+          std::move(font)});
+}
+
 void Painter::text(float x, float y, Color32 color, std::string_view utf8) {
-  list_->AddText(ImVec2(x, y), color.to_straight_u32(), utf8.data(), utf8.data() + utf8.size());
-  if (recording_ == nullptr) return;
-  ImVec2 size = ImGui::CalcTextSize(utf8.data(), utf8.data() + utf8.size());
-  record({PaintOp::Kind::Text, {x, y, x + size.x, y + size.y}, color, 0.0f, std::string(utf8), {}});
+  if (fonts_ != nullptr) fonts_->note_text(utf8);
+  ImVec2 size = recording_ != nullptr ? ImGui::CalcTextSize(utf8.data(), utf8.data() + utf8.size())
+                                      : ImVec2();
+  draw_text(ImGui::GetFont(), ImGui::GetFontSize(), {x, y}, color, utf8, {size.x, size.y}, {});
+}
+
+void Painter::text(float x, float y, Color32 color, std::string_view utf8, const FontId& font) {
+  ImFont* im_font = font_for(font, utf8);
+  ImVec2 size =
+      recording_ != nullptr
+          ? im_font->CalcTextSizeA(font.size, FLT_MAX, 0.0f, utf8.data(), utf8.data() + utf8.size())
+          : ImVec2();
+  draw_text(im_font, font.size, {x, y}, color, utf8, {size.x, size.y}, font);
 }
 
 Rect Painter::text_aligned(Point anchor, Align horizontal, Align vertical, Color32 color,
                            std::string_view utf8) {
+  if (fonts_ != nullptr) fonts_->note_text(utf8);
   ImVec2 size = ImGui::CalcTextSize(utf8.data(), utf8.data() + utf8.size());
-  float x = aligned(anchor.x, size.x, horizontal);
-  float y = aligned(anchor.y, size.y, vertical);
-  text(x, y, color, utf8);
-  return {x, y, x + size.x, y + size.y};
+  Point at{aligned(anchor.x, size.x, horizontal), aligned(anchor.y, size.y, vertical)};
+  draw_text(ImGui::GetFont(), ImGui::GetFontSize(), at, color, utf8, {size.x, size.y}, {});
+  return {at.x, at.y, at.x + size.x, at.y + size.y};
+}
+
+Rect Painter::text_aligned(Point anchor, Align horizontal, Align vertical, Color32 color,
+                           std::string_view utf8, const FontId& font) {
+  ImFont* im_font = font_for(font, utf8);
+  ImVec2 size =
+      im_font->CalcTextSizeA(font.size, FLT_MAX, 0.0f, utf8.data(), utf8.data() + utf8.size());
+  Point at{aligned(anchor.x, size.x, horizontal), aligned(anchor.y, size.y, vertical)};
+  draw_text(im_font, font.size, at, color, utf8, {size.x, size.y}, font);
+  return {at.x, at.y, at.x + size.x, at.y + size.y};
 }
 
 void Painter::polyline(std::span<const Point> points, Color32 color, float width, bool closed) {
@@ -96,18 +135,19 @@ void Painter::polyline(std::span<const Point> points, Color32 color, float width
           color,
           width,
           {},
-          std::vector<Point>(points.begin(), points.end())});
+          std::vector<Point>(points.begin(), points.end()),
+          {}});
 }
 
 void Painter::image(void* texture, const Rect& rect, Point uv0, Point uv1, Color32 tint) {
   list_->AddImage(texture, ImVec2(rect.x0, rect.y0), ImVec2(rect.x1, rect.y1), ImVec2(uv0.x, uv0.y),
                   ImVec2(uv1.x, uv1.y), tint.to_straight_u32());
-  record({PaintOp::Kind::Image, rect, tint, 0.0f, {}, {}});
+  record({PaintOp::Kind::Image, rect, tint, 0.0f, {}, {}, {}});
 }
 
 Painter::Clip Painter::clip(const Rect& rect) {
   list_->PushClipRect(ImVec2(rect.x0, rect.y0), ImVec2(rect.x1, rect.y1), true);
-  record({PaintOp::Kind::Clip, rect, {}, 0.0f, {}, {}});
+  record({PaintOp::Kind::Clip, rect, {}, 0.0f, {}, {}, {}});
   return Clip(list_);
 }
 

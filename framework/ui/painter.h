@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "framework/ui/color32.h"
+#include "framework/ui/font_id.h"
 
 struct ImDrawList;
+struct ImFont;
 
 namespace varne {
 
@@ -32,6 +35,7 @@ struct Rect {
 };
 
 struct PaintOp;
+class UiContext;
 
 // Where text sits against its anchor on one axis.
 enum class Align : std::uint8_t { Min, Center, Max };
@@ -40,19 +44,25 @@ enum class Align : std::uint8_t { Min, Center, Max };
 // ImGui with straight alpha: its font atlas and anti-aliased edge fringes multiply by alpha again.
 class Painter {
  public:
-  // With `recording`, every call is also appended there (a test's record of the frame).
-  explicit Painter(ImDrawList* list, std::vector<PaintOp>* recording = nullptr)
-      : list_(list), recording_(recording) {}
+  // With `recording`, every call is also appended there (a test's record of the frame). Texts in
+  // a given font take it from `fonts` (ImGui's current font at that size without one).
+  explicit Painter(ImDrawList* list, std::vector<PaintOp>* recording = nullptr,
+                   UiContext* fonts = nullptr)
+      : list_(list), recording_(recording), fonts_(fonts) {}
 
   void rect_filled(const Rect& rect, Color32 color, float rounding = 0.0f);
   void rect_stroke(const Rect& rect, Color32 color, float width, float rounding = 0.0f);
   void line(float x0, float y0, float x1, float y1, Color32 color, float width);
   void circle_filled(float cx, float cy, float radius, Color32 color);
+  // Text with its top-left corner at (x, y), in the current font or in `font`.
   void text(float x, float y, Color32 color, std::string_view utf8);
+  void text(float x, float y, Color32 color, std::string_view utf8, const FontId& font);
   // Text placed against `anchor` (left, centre or right; top, centre or bottom) in the current
-  // font; answers the box it covers.
+  // font or in `font`; answers the box it covers.
   Rect text_aligned(Point anchor, Align horizontal, Align vertical, Color32 color,
                     std::string_view utf8);
+  Rect text_aligned(Point anchor, Align horizontal, Align vertical, Color32 color,
+                    std::string_view utf8, const FontId& font);
   // A stroked polyline; `closed` joins the last point to the first.
   void polyline(std::span<const Point> points, Color32 color, float width, bool closed = false);
   // A texture (the renderer's id) stretched over `rect`, multiplied by `tint`.
@@ -77,9 +87,14 @@ class Painter {
 
  private:
   void record(PaintOp op);
+  // The font that draws `font` (noting what the atlas lacks for `utf8`).
+  ImFont* font_for(const FontId& font, std::string_view utf8) const;
+  void draw_text(ImFont* im_font, float size, Point at, Color32 color, std::string_view utf8,
+                 Point box, std::optional<FontId> font);
 
   ImDrawList* list_;
   std::vector<PaintOp>* recording_;
+  UiContext* fonts_;
 };
 
 }  // namespace varne

@@ -64,17 +64,25 @@ std::optional<EditorScreenshot> render_with_state(const PluginContext& context, 
   apply_visuals(*toolkit, visuals.value_or(dark()));
   apply_editor_font(*toolkit, font);
 
-  PassInput input;
-  input.width = static_cast<float>(width);
-  input.height = static_cast<float>(height);
-  input.time = 0.0;
-  input.pixels_per_point = scale;
   std::exception_ptr failure;
-  PassOutput output = run_pass(*toolkit, std::move(input), [&](Ui& root) {
-    std::exception_ptr caught =
-        catch_ui_panic(ui, [&](HostedUi& hosted) { hosted.ui(root, context); });
-    if (!failure) failure = caught;
-  });
+  auto pass = [&](double time) {
+    PassInput input;
+    input.width = static_cast<float>(width);
+    input.height = static_cast<float>(height);
+    input.time = time;
+    input.pixels_per_point = scale;
+    return run_pass(*toolkit, std::move(input), [&](Ui& root) {
+      std::exception_ptr caught =
+          catch_ui_panic(ui, [&](HostedUi& hosted) { hosted.ui(root, context); });
+      if (!failure) failure = caught;
+    });
+  };
+  PassOutput output = pass(0.0);
+  // The atlas bakes the sizes and glyphs a pass asks for (and fonts a pass installs) before the
+  // next one: the picture is the pass after them, a second's fake time later.
+  for (int again = 1; again <= 2 && !failure && toolkit->fonts_pending(); ++again) {
+    output = pass(again);
+  }
   if (failure) std::rethrow_exception(failure);
 
   auto lost = std::make_shared<std::atomic<bool>>(false);

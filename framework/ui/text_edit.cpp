@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "framework/ui/ui_pass.h"
 #include "imgui.h"
@@ -21,6 +23,29 @@ int resize_string(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
+// Draws the toolkit's widgets in a chosen font while it lives: the baked font scaled to the size
+// asked for (a baked font of another size stands in until the atlas has this one).
+class ScopedFont {
+ public:
+  ScopedFont(ImFont* font, float points)
+      : font_(font),
+        scale_(std::exchange(font->Scale,
+                             points / (font->FontSize * ImGui::GetIO().FontGlobalScale))) {
+    ImGui::PushFont(font_);
+  }
+  ScopedFont(const ScopedFont&) = delete;
+  ScopedFont& operator=(const ScopedFont&) = delete;
+  // The scale goes back first: popping sets the size of the font beneath, maybe this one.
+  ~ScopedFont() {
+    font_->Scale = scale_;
+    ImGui::PopFont();
+  }
+
+ private:
+  ImFont* font_;
+  float scale_;
+};
+
 // Whether the field had the keyboard at the end of its last frame.
 struct TextEditFocus {
   bool focused = false;
@@ -34,6 +59,8 @@ TextEditResponse Ui::text_edit(WidgetId id, std::string& text, const TextEditSty
   ImGuiID gid = ImGui::GetID("##text");
   ImGui::PopID();
   Interactions& interactions = context_.interactions();
+  std::optional<ScopedFont> font;
+  if (style.font) font.emplace(context_.font_for(*style.font, text), style.font->size);
 
   float width = std::max(style.width.value_or(rect_.width()), 1.0f);
   float x = rect_.x0;
@@ -73,6 +100,9 @@ TextEditResponse Ui::text_edit(WidgetId id, std::string& text, const TextEditSty
   io.MouseClicked[0] = clicked;
   ImGui::PopID();
   if (style.color) ImGui::PopStyleColor();
+
+  // Typed characters may need glyphs the atlas lacks.
+  if (response.changed) context_.note_text(text);
 
   bool active = ImGui::GetActiveID() == gid;
   if (blocked && active) {

@@ -3,11 +3,13 @@
 #include <optional>
 
 #include "framework/ui/color32.h"
+#include "framework/ui/font_id.h"
 
 namespace varne {
 
 // How a single-line text field looks and what it is asked to do this frame.
 struct TextEditStyle {
+  std::optional<FontId> font;    // family and size; the toolkit's current font when none
   std::optional<Color32> color;  // the text; the toolkit's text colour when none
   std::optional<float> width;    // points; the region's width when none
   // The toolkit cannot centre text inside a field: the field is made as narrow as its text and

@@ -13,34 +13,6 @@ namespace {
 
 constexpr std::int64_t kNoRepaint = std::numeric_limits<std::int64_t>::max();
 
-// ImGui's default ranges stop at U+00FF; the editor's texts also use Latin Extended-A, general
-// punctuation, arrows, box drawing, geometric shapes and miscellaneous symbols. ImGui keeps the
-// pointer, so the table is static.
-const ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2500, 0x26FF, 0};
-
-void add_family(ImFontAtlas& atlas, const FontSet& set, const std::vector<std::string>& family,
-                float pixels_per_point) {
-  bool merge = false;
-  for (const std::string& name : family) {
-    const FontEntry* entry = set.find(name);
-    if (entry == nullptr || entry->bytes.empty()) continue;
-    float size = set.size * pixels_per_point;
-    ImFontConfig config;
-    // The bytes are embedded: the atlas must not free them.
-    config.FontData = const_cast<char*>(entry->bytes.data());
-    config.FontDataSize = static_cast<int>(entry->bytes.size());
-    config.FontDataOwnedByAtlas = false;
-    config.SizePixels = size * entry->tweak.scale;
-    config.GlyphOffset.y = entry->tweak.y_offset_factor * size;
-    config.GlyphRanges = kGlyphRanges;
-    // Merging: a glyph already present from an earlier entry is kept (first font wins).
-    config.MergeMode = merge;
-    std::snprintf(config.Name, sizeof config.Name, "%s", name.c_str());
-    atlas.AddFont(&config);
-    merge = true;
-  }
-}
-
 }  // namespace
 
 UiContext::UiContext() : repaint_ns_(kNoRepaint) {
@@ -58,6 +30,7 @@ UiContext::UiContext() : repaint_ns_(kNoRepaint) {
 
 UiContext::~UiContext() {
   ContextScope scope(imgui_);
+  fonts_.lend_back(*ImGui::GetIO().Fonts);
   ImGui::DestroyContext(imgui_);
 }
 
@@ -101,34 +74,31 @@ std::optional<std::chrono::nanoseconds> UiContext::take_repaint() {
   return std::chrono::nanoseconds(ns);
 }
 
-void UiContext::set_fonts(FontSet fonts) {
-  fonts_ = std::move(fonts);
-  fonts_dirty_ = true;
-}
+void UiContext::set_fonts(FontSet fonts) { fonts_.set_fonts(std::move(fonts)); }
 
-void UiContext::prepare_fonts(float pixels_per_point) {
+void UiContext::prepare_fonts(float pixels_per_point, double time) {
   ImGuiIO& io = ImGui::GetIO();
-  if (!fonts_dirty_ && pixels_per_point == atlas_pixels_per_point_ && io.Fonts->IsBuilt()) {
-    return;
-  }
-  ImFontAtlas& atlas = *io.Fonts;
-  atlas.Clear();
-  if (fonts_) {
-    add_family(atlas, *fonts_, fonts_->proportional, pixels_per_point);
-    add_family(atlas, *fonts_, fonts_->monospace, pixels_per_point);
-  }
-  if (atlas.Fonts.empty()) {
-    ImFontConfig config;
-    config.SizePixels = 13.0f * pixels_per_point;
-    atlas.AddFontDefault(&config);
-  }
-  atlas.Build();
-  io.FontDefault = atlas.Fonts[0];
+  if (!fonts_.prepare(*io.Fonts, pixels_per_point, time)) return;
+  io.FontDefault = fonts_.default_font();
   // Glyphs are rasterised at device resolution and drawn at their size in points.
   io.FontGlobalScale = 1.0f / pixels_per_point;
-  fonts_dirty_ = false;
-  atlas_pixels_per_point_ = pixels_per_point;
   ++font_generation_;
+}
+
+ImFont* UiContext::font_for(const FontId& font, std::string_view text) {
+  ImFont* chosen = fonts_.choose(font, text);
+  if (fonts_.pending()) request_repaint_after(rebuild_wait());
+  return chosen != nullptr ? chosen : ImGui::GetFont();
+}
+
+void UiContext::note_text(std::string_view text) {
+  fonts_.note_text(text);
+  if (fonts_.pending()) request_repaint_after(rebuild_wait());
+}
+
+std::chrono::nanoseconds UiContext::rebuild_wait() const {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::duration<double>(fonts_.wait(input_.time)));
 }
 
 std::uint32_t memory_id(std::string_view key) {

@@ -14,12 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include "framework/ui/font_cache.h"
+#include "framework/ui/font_id.h"
 #include "framework/ui/font_set.h"
 #include "framework/ui/interactions.h"
 #include "framework/ui/paint_op.h"
 #include "framework/ui/pass_input.h"
 #include "framework/ui/ui_key.h"
 
+struct ImFont;
 struct ImGuiContext;
 
 namespace varne {
@@ -77,10 +80,20 @@ class UiContext {
 
   // The fonts from the next pass on.
   void set_fonts(FontSet fonts);
-  const std::optional<FontSet>& fonts() const { return fonts_; }
-  // Builds the font atlas for the set (or ImGui's default font) at `pixels_per_point` when it is
-  // not built for them yet. Needs the context current.
-  void prepare_fonts(float pixels_per_point);
+  const std::optional<FontSet>& fonts() const { return fonts_.fonts(); }
+  // Before a pass at `time` (seconds): builds the font atlas for the set (or ImGui's default
+  // font) when it is not built for `pixels_per_point` and the set yet, or rebuilds it for the
+  // sizes and code points earlier passes asked for (at most once in 250 ms). Needs the context
+  // current.
+  void prepare_fonts(float pixels_per_point, double time);
+  // During a pass: the baked font that draws `font` (ImGui's font at its size in points, scaled
+  // from the nearest baked size until a rebuild bakes this one). What the atlas lacks for it (the
+  // size, code points of `text`) is noted for the next rebuild, and a pass is asked for then.
+  ImFont* font_for(const FontId& font, std::string_view text);
+  // Notes the code points of `text` (drawn in ImGui's current font) the atlas lacks.
+  void note_text(std::string_view text);
+  // Whether the atlas waits for a rebuild (new fonts, or sizes or code points a pass asked for).
+  bool fonts_pending() const { return fonts_.pending(); }
   // Moves whenever the atlas is rebuilt, so a renderer knows to upload it again.
   std::uint64_t font_generation() const { return font_generation_; }
 
@@ -99,15 +112,16 @@ class UiContext {
  private:
   friend struct PassRunner;
 
+  // How long until the atlas may be rebuilt for what the passes asked for.
+  std::chrono::nanoseconds rebuild_wait() const;
+
   ImGuiContext* imgui_ = nullptr;
   std::map<std::pair<std::uint64_t, std::type_index>, std::any> temp_;
   mutable std::shared_mutex claims_mutex_;
   std::vector<UiKey> claims_;
   std::vector<KeyShortcut> shortcuts_;
   std::atomic<std::int64_t> repaint_ns_;
-  std::optional<FontSet> fonts_;
-  bool fonts_dirty_ = true;
-  float atlas_pixels_per_point_ = 0.0f;
+  FontCache fonts_;
   std::uint64_t font_generation_ = 0;
   PassInput input_;
   Interactions interactions_;

@@ -9,7 +9,16 @@
 
 namespace varne {
 
-Painter Ui::painter() const { return Painter(ImGui::GetWindowDrawList(), context_.paint_record()); }
+Painter Ui::painter() const {
+  return Painter(ImGui::GetWindowDrawList(), context_.paint_record(), &context_);
+}
+
+Point Ui::text_size(std::string_view utf8, const FontId& font) const {
+  ImVec2 size =
+      context_.font_for(font, utf8)
+          ->CalcTextSizeA(font.size, FLT_MAX, 0.0f, utf8.data(), utf8.data() + utf8.size());
+  return {size.x, size.y};
+}
 
 Response Ui::interact(WidgetId id, const Rect& rect, Sense sense) const {
   return context_.interactions().interact(id, rect, sense);
@@ -180,7 +189,7 @@ PassOutput run_pass(UiContext& context, PassInput input, const std::function<voi
   PassOutput output;
   output.pixels_per_point = input.pixels_per_point;
 
-  context.prepare_fonts(input.pixels_per_point);
+  context.prepare_fonts(input.pixels_per_point, input.time);
   PassRunner::feed_input(context, input);
   PassRunner::set_frame(context, input);
   PassRunner::keep_input(context, std::move(input));

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "framework/ui/font_id.h"
 #include "framework/ui/painter.h"
 #include "framework/ui/pass_input.h"
 #include "framework/ui/response.h"
@@ -30,6 +32,9 @@ class Ui {
   Painter painter() const;
   // A region over `rect` in the same window and context.
   Ui child(const Rect& rect) const { return Ui(context_, rect); }
+  // The size in points of `utf8` laid out on one line (lines at each line break) in `font`,
+  // measured with the font that draws it in this pass.
+  Point text_size(std::string_view utf8, const FontId& font) const;
 
   // Registers `rect` under `id` for this frame and answers how it was used (hit testing reads
   // the previous frame's registrations: a widget is hittable from the frame after its first).

@@ -79,6 +79,7 @@ bool read_object_record(const JsonValue& v, std::initializer_list<JsonField> fie
 }
 
 bool read_u8(const JsonValue& v, uint8_t& out) { return read_int(v, out); }
+bool read_u16(const JsonValue& v, uint16_t& out) { return read_int(v, out); }
 bool read_i32(const JsonValue& v, int32_t& out) { return read_int(v, out); }
 bool read_u32(const JsonValue& v, uint32_t& out) { return read_int(v, out); }
 

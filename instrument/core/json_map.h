@@ -52,6 +52,7 @@ bool read_object_record(const JsonValue& v, std::initializer_list<JsonField> fie
 
 // Integer fields take only integer tokens within their type; "-0" is 0.
 bool read_u8(const JsonValue& v, uint8_t& out);
+bool read_u16(const JsonValue& v, uint16_t& out);
 bool read_i32(const JsonValue& v, int32_t& out);
 bool read_u32(const JsonValue& v, uint32_t& out);
 // Any number, converted once to the nearest float; magnitudes beyond the float range give an

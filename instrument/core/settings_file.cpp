@@ -1,12 +1,15 @@
 #include "instrument/core/settings_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <system_error>
 
 #include "framework/utils/regular_file.h"
+#include "framework/utils/replace_file.h"
 
 namespace dobrix {
 
@@ -39,6 +42,14 @@ SettingsRead read_settings_file(const std::filesystem::path& file,
   std::fprintf(stderr, "dobrix: could not read %s (%s); kept it as %s\n", file.c_str(),
                reason.c_str(), kept.c_str());
   return SettingsRead::SetAside;
+}
+
+std::error_code write_settings_file(const std::filesystem::path& file, std::string_view text) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) return ec;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  return varne::replace_file(file, std::span(bytes, text.size()), varne::FileMode::exactly(0600));
 }
 
 }  // namespace dobrix

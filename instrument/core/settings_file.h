@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "framework/utils/function_ref.h"
 
@@ -23,5 +24,10 @@ enum class SettingsRead {
 // older one) and one line on stderr names it.
 SettingsRead read_settings_file(const std::filesystem::path& file,
                                 varne::FnRef<bool(std::string_view text)> parse);
+
+// Writes a settings file of the support folder, making its missing folders. The text replaces
+// the file by rename, so a crash or a full disk never leaves half a file, and the file is always
+// owner-only (0600): settings name the user's folders and devices.
+std::error_code write_settings_file(const std::filesystem::path& file, std::string_view text);
 
 }  // namespace dobrix

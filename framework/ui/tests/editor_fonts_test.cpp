@@ -51,7 +51,7 @@ TEST(EditorFonts, AtlasHasTheEditorsSymbols) {
     run_pass(*context, std::move(input), [](Ui&) { ImGui::Text("A … — → ▼ ♪"); });
     ContextScope scope(context->imgui());
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    ASSERT_EQ(atlas.Fonts.Size, 2);  // proportional, monospace
+    ASSERT_EQ(atlas.Fonts.Size, 1);  // both families list the same fonts: one baked font
     for (ImFont* font : atlas.Fonts) {
       for (ImWchar c : {0x2026, 0x2014, 0x2192, 0x25BC, 0x266A, 0x0141}) {
         EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << std::hex << c;

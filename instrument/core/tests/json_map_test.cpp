@@ -22,7 +22,7 @@ JsonValue token(const std::string& text) {
 }
 
 TEST(JsonMap, IntegerFieldsTakeOnlyIntegerTokensInRange) {
-  enum Width { U8, I32, U32 };
+  enum Width { U8, U16, I32, U32 };
   struct Case {
     Width width;
     std::string text;
@@ -41,6 +41,9 @@ TEST(JsonMap, IntegerFieldsTakeOnlyIntegerTokensInRange) {
       {U8, "\"1\"", std::nullopt},
       {U8, "true", std::nullopt},
       {U8, "null", std::nullopt},
+      {U16, "65535", 65535},
+      {U16, "65536", std::nullopt},
+      {U16, "-1", std::nullopt},
       {I32, "-2147483648", -2147483648LL},
       {I32, "2147483647", 2147483647},
       {I32, "-12", -12},
@@ -61,6 +64,9 @@ TEST(JsonMap, IntegerFieldsTakeOnlyIntegerTokensInRange) {
     if (c.width == U8) {
       uint8_t x = 0;
       if (read_u8(v, x)) got = x;
+    } else if (c.width == U16) {
+      uint16_t x = 0;
+      if (read_u16(v, x)) got = x;
     } else if (c.width == I32) {
       int32_t x = 0;
       if (read_i32(v, x)) got = x;

@@ -3,9 +3,7 @@
 #include <bitset>
 #include <cstdio>
 #include <optional>
-#include <span>
 
-#include "framework/utils/replace_file.h"
 #include "instrument/core/json_map.h"
 #include "instrument/core/json_pretty.h"
 #include "instrument/core/json_read.h"
@@ -123,12 +121,7 @@ std::optional<std::string> store_text(const Store& store) {
 std::error_code write_at(const std::filesystem::path& path, const Store& store) {
   std::optional<std::string> text = store_text(store);
   if (!text) return std::make_error_code(std::errc::illegal_byte_sequence);
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return ec;
-  // A crash mid-write must not lose the folder list: the text replaces the file by rename.
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text->data());
-  return varne::replace_file(path, std::span(bytes, text->size()), varne::FileMode::exactly(0600));
+  return write_settings_file(path, *text);
 }
 
 void save(const Store& store) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "instrument/ui/theme/screen_fit.h"
+
 namespace dobrix::theme {
 
 std::atomic<std::uint32_t> SCALE_BITS{std::bit_cast<std::uint32_t>(1.0f)};
@@ -19,37 +21,17 @@ void set_scale(float value) {
   SCALE_BITS.store(std::bit_cast<std::uint32_t>(value), std::memory_order_relaxed);
 }
 
-namespace {
-
-// Rounded half away from zero and saturated to the unsigned 32-bit range.
-std::uint32_t round_saturated(float value) {
-  const float rounded = std::round(value);
-  if (!(rounded > 0.0f)) return 0;
-  if (rounded >= 4294967295.0f) return std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(rounded);
-}
-
-float usable(float visible, float frame) {
-  return std::isfinite(visible) && visible >= 1.0f ? std::min(visible, frame) : frame;
-}
-
-}  // namespace
-
 std::uint16_t scale_for_screen(const Screen& screen) {
   const float w = screen.width;
   const float h = screen.height;
   if (!std::isfinite(w) || !std::isfinite(h) || w < 1.0f || h < 1.0f) return 90;
-  const float usable_w = usable(screen.visible_width, w);
-  const float usable_h = usable(screen.visible_height, h);
   const float target = 0.8f * std::min(w, h);
   std::uint16_t best = 50;
   float best_distance = std::numeric_limits<float>::max();
   for (const std::uint16_t percent : SCALE_CHOICES) {
-    const float f = static_cast<float>(percent) / 100.0f;
-    const std::uint32_t editor_w = round_saturated(BASE_WIDTH * f);
-    const std::uint32_t editor_h = round_saturated(BASE_HEIGHT * f);
-    if (static_cast<float>(editor_w) > usable_w || static_cast<float>(editor_h) > usable_h) continue;
-    const float side = static_cast<float>(w >= h ? editor_h : editor_w);
+    if (!fits_screen(screen, percent)) continue;
+    const EditorSize size = editor_size(percent);
+    const float side = static_cast<float>(w >= h ? size.height : size.width);
     const float distance = std::fabs(side - target);
     if (distance < best_distance) {
       best = percent;
