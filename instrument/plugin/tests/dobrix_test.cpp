@@ -8,6 +8,8 @@
 
 #include "instrument/core/support_dir.h"
 #include "instrument/plugin/testing/fake_link.h"
+#include "instrument/plugin/tests/temp_home.h"
+#include "instrument/ui/prefs/current_screen.h"
 #include "testing/bytes_of.h"
 
 namespace dobrix {
@@ -175,7 +177,20 @@ TEST_F(DobrixLogic, StateChangedPublishesNamesAndChannel) {
   EXPECT_EQ(link.state().filtered, expected);
 }
 
-TEST(DobrixEditor, SizesAndLayout) {
+// The editor opens at the saved scale, so it runs in a home without one, on no known screen.
+class DobrixEditor : public TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    ui_prefs::set_screen_provider_for_tests([] { return std::optional<theme::Screen>(); });
+  }
+  void TearDown() override {
+    ui_prefs::set_screen_provider_for_tests({});
+    TempHomeTest::TearDown();
+  }
+};
+
+TEST_F(DobrixEditor, SizesAndLayout) {
   struct Case {
     float scale;
     EditorPixels size;
