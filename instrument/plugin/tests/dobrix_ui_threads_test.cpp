@@ -61,7 +61,7 @@ TEST_F(DobrixUi, Race) {
 TEST_F(DobrixUi, TheWatcherStartsOnceAControllerExists) {
   if (watchers() != 0) GTEST_SKIP() << "a watcher from an earlier test runs in this process";
   // The watcher is never stopped, so what it reaches stays for the rest of the process.
-  auto* link = new testing::FakeLink;
+  static auto* link = new testing::FakeLink;
   link->with([](testing::FakeLinkState& s) {
     s.has_output = false;
     s.has_midi = false;

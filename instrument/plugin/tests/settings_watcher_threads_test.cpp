@@ -36,7 +36,7 @@ TEST_F(SettingsWatcher, StartsOnceAndPassesAtOnce) {
     GTEST_SKIP() << "a watcher from an earlier test runs in this process";
   }
   // The watcher is never stopped, so what it reaches stays for the rest of the process.
-  auto* link = new testing::FakeLink;
+  static auto* link = new testing::FakeLink;
   link->with([](testing::FakeLinkState& s) {
     s.devices = {"Speakers", {"Speakers"}};
     s.output_device = "Speakers";
