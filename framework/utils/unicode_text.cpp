@@ -103,4 +103,12 @@ bool is_valid_utf8(std::string_view text) {
   return is_ascii(text) || utf8::is_valid(text.begin(), text.end());
 }
 
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 }  // namespace varne

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace varne {
@@ -20,5 +21,8 @@ std::size_t prefix_bytes(std::string_view text, std::size_t max_chars);
 std::size_t char_count(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
+
+// The text with ASCII letters in lower case; every other byte kept as it is.
+std::string ascii_lower(std::string_view text);
 
 }  // namespace varne

@@ -24,14 +24,6 @@ void sort_by_label(std::vector<Entry>& entries) {
 
 }  // namespace
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::vector<Entry> scan_with(const fs::path& root, const LabelFn& label) {
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return {};

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/utils/unicode_text.h"
+
 namespace dobrix::folders {
 
 // A file (label, path) or a folder (label, children); a folder entry has at least one child.
@@ -42,7 +44,7 @@ std::vector<Entry> scan_children(const std::filesystem::path& folder, int depth,
 // Makes labels unique without regard to ASCII case: a repeated label gets " 2", " 3", ...
 void dedupe(std::vector<Entry>& entries);
 
-// The label in ASCII lower case, the key of sorting and of uniqueness.
-std::string ascii_lower(std::string_view text);
+// The label in ASCII lower case is the key of sorting and of uniqueness.
+using varne::ascii_lower;
 
 }  // namespace dobrix::folders
