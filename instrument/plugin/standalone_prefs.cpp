@@ -154,13 +154,13 @@ void remember(const std::function<void(Prefs&)>& change) {
   if (!dir) return;
   const fs::path path = *dir / kFileName;
   FileLock lock;
-  PrefsRead read = load(path);
-  if (read.error) {
-    report_read(*read.error);
+  varne::Fallible<Prefs> read = load(path);
+  if (!read) {
+    report_read(read.error());
     return;
   }
-  change(read.prefs);
-  if (std::optional<std::string> error = save(path, read.prefs)) {
+  change(read.value());
+  if (std::optional<std::string> error = save(path, read.value())) {
     std::fprintf(stderr, "dobrix: could not save standalone settings: %s\n", error->c_str());
   }
 }
@@ -282,19 +282,18 @@ void watch() {
 
 }  // namespace
 
-PrefsRead load(const fs::path& path) {
-  PrefsRead result;
+varne::Fallible<Prefs> load(const fs::path& path) {
   std::error_code ec;
-  if (fs::status(path, ec).type() == fs::file_type::not_found) return result;
+  if (fs::status(path, ec).type() == fs::file_type::not_found) return Prefs{};
   varne::FileBytes file = varne::read_file_bytes(path, varne::kSettingsFileLimit);
-  if (file.error) {
-    result.error = std::move(file.error);
-    return result;
-  }
-  if (blank(file.bytes)) return result;
+  if (file.error) return varne::Fallible<Prefs>::failure(std::move(*file.error));
+  if (blank(file.bytes)) return Prefs{};
   const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
-  result.error = parse(text, result.prefs);
-  return result;
+  Prefs prefs;
+  if (std::optional<std::string> error = parse(text, prefs)) {
+    return varne::Fallible<Prefs>::failure(std::move(*error));
+  }
+  return prefs;
 }
 
 std::optional<std::string> save(const fs::path& path, const Prefs& prefs) {
@@ -368,23 +367,23 @@ bool pinned(std::string_view option, const char* variable) {
 void follow_prefs() {
   std::optional<fs::path> dir = support_dir();
   if (!dir) return;
-  PrefsRead read;
-  {
-    FileLock lock;
-    read = load(*dir / kFileName);
-  }
   // The file lock is released before any controller is touched.
-  if (read.error) {
-    report_read(*read.error);
+  const varne::Fallible<Prefs> read = [&] {
+    FileLock lock;
+    return load(*dir / kFileName);
+  }();
+  if (!read) {
+    report_read(read.error());
     return;
   }
+  const Prefs& prefs = read.value();
   const StandaloneLink* link = standalone_link();
   if (!link) return;
   if (std::unique_ptr<const OutputLink> output = link->output()) {
-    follow_output(read.prefs, *link, *output);
+    follow_output(prefs, *link, *output);
   }
-  if (read.prefs.midi_chosen && !pinned("--midi-input", "VARNE_STANDALONE_MIDI_INPUT")) {
-    if (std::unique_ptr<const MidiLink> midi = link->midi()) follow_midi(read.prefs, *link, *midi);
+  if (prefs.midi_chosen && !pinned("--midi-input", "VARNE_STANDALONE_MIDI_INPUT")) {
+    if (std::unique_ptr<const MidiLink> midi = link->midi()) follow_midi(prefs, *link, *midi);
   }
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/utils/fallible.h"
+
 namespace dobrix::standalone_prefs {
 
 // The file's record, its keys written in this order.
@@ -31,16 +33,11 @@ struct Prefs {
 
 inline constexpr std::string_view kFileName = "standalone.json";
 
-// The settings, or the text of why they could not be read.
-struct PrefsRead {
-  Prefs prefs;
-  std::optional<std::string> error;
-};
-
-// A missing file, or one that is empty or only white space, gives the defaults. Every key may be
+// The settings, or why they could not be read: a missing file, or one that is empty or only white
+// space, gives the defaults. Every key may be
 // absent, unknown keys are ignored, a key given twice fails; the record may also be an array of
 // up to nine values in key order, missing trailing ones taking their defaults.
-PrefsRead load(const std::filesystem::path& path);
+varne::Fallible<Prefs> load(const std::filesystem::path& path);
 // Creates the missing parent folders and replaces the file whole, owner-only (0600), with the
 // nine keys pretty-printed. Gives the error text on failure.
 std::optional<std::string> save(const std::filesystem::path& path, const Prefs& prefs);

@@ -73,9 +73,9 @@ TEST_F(StandalonePrefs, GoldenDefaultAndFullRecords) {
   for (const Case& c : cases) {
     ASSERT_EQ(sp::save(file(), c.prefs), std::nullopt) << c.name;
     EXPECT_EQ(slurp(file()), c.text) << c.name;
-    sp::PrefsRead read = sp::load(file());
-    EXPECT_EQ(read.error, std::nullopt) << c.name;
-    EXPECT_EQ(read.prefs, c.prefs) << c.name;
+    varne::Fallible<sp::Prefs> read = sp::load(file());
+    ASSERT_TRUE(read) << c.name << ": " << read.error();
+    EXPECT_EQ(read.value(), c.prefs) << c.name;
   }
 }
 
@@ -127,20 +127,20 @@ TEST_F(StandalonePrefs, LoadTable) {
   for (const Case& c : cases) {
     fs::remove(file());
     if (c.text) spill(file(), *c.text);
-    sp::PrefsRead read = sp::load(file());
-    EXPECT_EQ(read.error.has_value(), c.error) << c.name << ": " << read.error.value_or("");
-    if (!c.error) {
-      EXPECT_EQ(read.prefs, c.prefs) << c.name;
+    varne::Fallible<sp::Prefs> read = sp::load(file());
+    EXPECT_EQ(!read, c.error) << c.name << (read ? "" : ": " + read.error());
+    if (!c.error && read) {
+      EXPECT_EQ(read.value(), c.prefs) << c.name;
     }
   }
 
   // Neither a folder nor a FIFO is read; the FIFO would block a plain open.
   fs::remove(file());
   fs::create_directories(file());
-  EXPECT_TRUE(sp::load(file()).error.has_value());
+  EXPECT_FALSE(sp::load(file()));
   fs::remove(file());
   ASSERT_EQ(mkfifo(file().c_str(), 0600), 0);
-  EXPECT_TRUE(sp::load(file()).error.has_value());
+  EXPECT_FALSE(sp::load(file()));
 }
 
 TEST_F(StandalonePrefs, EachRememberTouchesOnlyItsFields) {
@@ -174,7 +174,7 @@ TEST_F(StandalonePrefs, EachRememberTouchesOnlyItsFields) {
     c.remember();
     sp::Prefs expected = full_prefs();
     c.change(expected);
-    EXPECT_EQ(sp::load(file()).prefs, expected) << c.name;
+    EXPECT_EQ(sp::load(file()).value(), expected) << c.name;
   }
 
   // The flags: a first choice on an empty file sets its flag and nothing else.
@@ -182,7 +182,7 @@ TEST_F(StandalonePrefs, EachRememberTouchesOnlyItsFields) {
   sp::remember_buffer(std::nullopt);
   sp::Prefs buffer_only;
   buffer_only.buffer_chosen = true;
-  EXPECT_EQ(sp::load(file()).prefs, buffer_only);
+  EXPECT_EQ(sp::load(file()).value(), buffer_only);
   EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all, fs::perms(0600));
 }
 

@@ -223,9 +223,10 @@ TEST_F(VarneHost, RememberWritesTheSettingsFile) {
   expected.right = 3;
   expected.midi_chosen = true;
   expected.midi_device = "*";
-  standalone_prefs::PrefsRead read = standalone_prefs::load(*support_dir() / "standalone.json");
-  EXPECT_EQ(read.error, std::nullopt);
-  EXPECT_EQ(read.prefs, expected);
+  varne::Fallible<standalone_prefs::Prefs> read =
+      standalone_prefs::load(*support_dir() / "standalone.json");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read.value(), expected);
 }
 
 }  // namespace
