@@ -29,6 +29,12 @@ Patch SharedPatch::read() const {
   return inner_->kit;
 }
 
+SharedPatch::Versioned SharedPatch::read_versioned() const {
+  std::shared_lock lock(inner_->kit_mutex);
+  // Writers raise the generation only while they hold the lock, so under it the two agree.
+  return {inner_->kit, inner_->generation.load(std::memory_order_acquire)};
+}
+
 // The old kit is swapped out under the lock and released after it, so that freeing its samples
 // never happens while others wait.
 uint64_t SharedPatch::store(Patch& kit) {
@@ -46,13 +52,12 @@ uint64_t SharedPatch::swap_in(Patch& kit) {
   return store(kit);
 }
 
-bool SharedPatch::replace_from(uint64_t seen, Patch kit) {
+std::optional<uint64_t> SharedPatch::replace_from(uint64_t seen, Patch kit) {
   kit.clamp();
   std::unique_lock lock(inner_->kit_mutex);
-  if (inner_->generation.load(std::memory_order_acquire) != seen) return false;
+  if (inner_->generation.load(std::memory_order_acquire) != seen) return std::nullopt;
   std::swap(inner_->kit, kit);
-  inner_->generation.fetch_add(1, std::memory_order_acq_rel);
-  return true;
+  return inner_->generation.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
 uint64_t SharedPatch::restore(Patch kit) {

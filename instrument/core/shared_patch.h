@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 
@@ -36,6 +37,14 @@ class SharedPatch {
 
   // A copy of the current kit; samples are shared, nothing is allocated.
   Patch read() const;
+  // The kit and the generation it was stored with, taken together under the lock: reading them
+  // one after the other could pair an old kit with a newer generation, and the holder of that
+  // pair would never look again.
+  struct Versioned {
+    Patch kit;
+    uint64_t generation = 0;
+  };
+  Versioned read_versioned() const;
   // Clamps the kit outside the lock, stores it and raises the generation. Returns the generation
   // this kit got: re-reading it later could see a newer writer's kit as this one.
   uint64_t replace(Patch kit);
@@ -43,8 +52,8 @@ class SharedPatch {
   // thread can hand its samples over rather than free them.
   uint64_t swap_in(Patch& kit);
   // Stores the kit only if the generation is still `seen`; an edit loses against any kit that
-  // arrived in between.
-  bool replace_from(uint64_t seen, Patch kit);
+  // arrived in between. A win gives the generation this kit got, as replace does; none when lost.
+  std::optional<uint64_t> replace_from(uint64_t seen, Patch kit);
   // replace, then marks the kit as restored by the host; returns the generation it installed.
   uint64_t restore(Patch kit);
 

@@ -11,8 +11,17 @@ namespace dobrix {
 
 namespace {
 
-std::mutex g_override_mutex;
-std::optional<std::filesystem::path> g_home_override;
+// Never freed: threads that are never joined (the settings watcher) may still ask for the folder
+// while the process exits.
+struct HomeOverride {
+  std::mutex mutex;
+  std::optional<std::filesystem::path> home;
+};
+
+HomeOverride& home_override() {
+  static auto* cell = new HomeOverride;
+  return *cell;
+}
 
 std::optional<std::string> account_home() {
   long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -49,15 +58,17 @@ std::optional<std::filesystem::path> support_dir_from(const std::optional<std::s
 
 std::optional<std::filesystem::path> support_dir() {
   {
-    std::lock_guard lock(g_override_mutex);
-    if (g_home_override) return support_dir_from(g_home_override->string(), std::nullopt);
+    HomeOverride& cell = home_override();
+    std::lock_guard lock(cell.mutex);
+    if (cell.home) return support_dir_from(cell.home->string(), std::nullopt);
   }
   return support_dir_from(account_home(), env_home());
 }
 
 void set_home_override_for_tests(std::optional<std::filesystem::path> home) {
-  std::lock_guard lock(g_override_mutex);
-  g_home_override = std::move(home);
+  HomeOverride& cell = home_override();
+  std::lock_guard lock(cell.mutex);
+  cell.home = std::move(home);
 }
 
 }  // namespace dobrix

@@ -2,24 +2,18 @@
 
 #include <algorithm>
 
+#include "instrument/plugin/standalone_link.h"
+
 namespace dobrix {
-namespace {
 
-std::atomic<ChannelFilterHook> g_hook{nullptr};
-
-}  // namespace
-
-void set_channel_filter_hook(ChannelFilterHook hook) {
-  g_hook.store(hook, std::memory_order_release);
+std::optional<uint8_t> kit_channel_filter(uint8_t midi_channel) {
+  if (midi_channel == 0) return std::nullopt;
+  return uint8_t(std::min(midi_channel - 1, 15));
 }
 
 void apply_kit_channel(uint8_t midi_channel) {
-  ChannelFilterHook hook = g_hook.load(std::memory_order_acquire);
-  if (hook == nullptr) return;
-  if (midi_channel == 0) {
-    hook(std::nullopt);
-  } else {
-    hook(uint8_t(std::min(midi_channel - 1, 15)));
+  if (const StandaloneLink* link = standalone_link()) {
+    link->filter_midi_channel(kit_channel_filter(midi_channel));
   }
 }
 

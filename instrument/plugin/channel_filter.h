@@ -1,8 +1,8 @@
 #pragma once
 
-// The kit's MIDI channel reaches the standalone's input filter through one process-wide hook. It
-// runs on the audio thread, so it is a plain function pointer: installing and calling it neither
-// locks nor allocates. The plug-in build never installs one.
+// The kit's MIDI channel reaches the standalone's input filter through the standalone link. It
+// runs on the audio thread: reaching the link is one atomic load, and the filter neither locks
+// nor allocates. The plug-in build has no link.
 
 #include <atomic>
 #include <cstdint>
@@ -10,13 +10,11 @@
 
 namespace dobrix {
 
-// None turns the filter off (every channel passes); otherwise the 0-based channel.
-using ChannelFilterHook = void (*)(std::optional<uint8_t> channel);
+// The filter a kit's `midi_channel` asks for: none (every channel) for 0, else channel n − 1,
+// at most 15.
+std::optional<uint8_t> kit_channel_filter(uint8_t midi_channel);
 
-// Replaces the hook; null removes it.
-void set_channel_filter_hook(ChannelFilterHook hook);
-
-// Hands a kit's `midi_channel` (0 all, n the n-th channel) to the hook, when one is installed.
+// Hands a kit's `midi_channel` to the standalone's filter, when a link is installed.
 void apply_kit_channel(uint8_t midi_channel);
 
 // Set by the standalone program before the plug-in is made: a new instrument switches its kit's

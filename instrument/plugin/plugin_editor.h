@@ -5,6 +5,7 @@
 
 #include "framework/core/editor.h"
 #include "instrument/plugin/bank.h"
+#include "instrument/plugin/dobrix_ui.h"
 
 namespace dobrix {
 
@@ -18,8 +19,11 @@ struct EditorPixels {
 // and rounded half away from zero.
 EditorPixels editor_size(float scale_percent);
 
-// The editor host around the instrument's user interface, opening at the saved UI scale. Makes
-// the window shell's cursor the process's native cursor.
+// The instrument's user interface for an editor opening at `scale` percent.
+std::unique_ptr<DobrixUi> make_ui(uint16_t scale);
+
+// The editor host around the instrument's user interface, sized for and opening at the scale the
+// editor preferences choose.
 std::unique_ptr<varne::Editor> make_editor(std::shared_ptr<DobrixParams> params);
 
 }  // namespace dobrix

@@ -65,9 +65,20 @@ TEST(SharedPatch, ReplaceFromLosesAgainstANewerKit) {
     k.clamp();
     return k;
   }());
-  EXPECT_TRUE(holder.replace_from(2, tagged_kit(3)));
+  EXPECT_EQ(holder.replace_from(2, tagged_kit(3)), std::optional<uint64_t>(3));
   EXPECT_EQ(holder.generation(), 3u);
   EXPECT_EQ(holder.read().sounds[0].filters[0].freq_hz, 23.0f);
+}
+
+TEST(SharedPatch, ReadVersionedPairsTheKitWithItsGeneration) {
+  SharedPatch holder(tagged_kit(0));
+  SharedPatch::Versioned first = holder.read_versioned();
+  EXPECT_EQ(first.generation, 1u);
+  EXPECT_EQ(first.kit, tagged_kit(0));
+  holder.replace(tagged_kit(1));
+  SharedPatch::Versioned second = holder.read_versioned();
+  EXPECT_EQ(second.generation, 2u);
+  EXPECT_EQ(second.kit, holder.read());
 }
 
 TEST(SharedPatch, RestoredFlag) {

@@ -61,5 +61,45 @@ TEST(SharedPatchThreads, CacheStaysConsistentUnderReplaces) {
   std::printf("%d copies checked\n", copies.load());
 }
 
+// Two editors publish by compare-and-replace, each tagging its kit with the generation it read,
+// so kit n always holds generation n + 1. A reader taking the kit and then the generation
+// separately would see an older kit with a newer generation.
+TEST(SharedPatchThreads, VersionedReadsPairKitAndGeneration) {
+  SharedPatch holder(tagged_kit(0));
+  std::atomic<bool> done{false};
+  std::atomic<int> mismatches{0};
+  std::atomic<int> wins{0};
+
+  auto publish = [&] {
+    for (int i = 0; i < 3000; ++i) {
+      SharedPatch::Versioned seen = holder.read_versioned();
+      if (std::lround(seen.kit.sounds[0].filters[0].freq_hz - 20.0f) + 1 != long(seen.generation)) {
+        ++mismatches;
+      }
+      const std::optional<uint64_t> won =
+          holder.replace_from(seen.generation, tagged_kit(int(seen.generation)));
+      if (!won) continue;
+      ++wins;
+      if (*won != seen.generation + 1) ++mismatches;
+    }
+  };
+  std::thread first(publish);
+  std::thread second(publish);
+  std::thread reader([&] {
+    while (!done) {
+      SharedPatch::Versioned v = holder.read_versioned();
+      if (std::lround(v.kit.sounds[0].filters[0].freq_hz - 20.0f) + 1 != long(v.generation)) {
+        ++mismatches;
+      }
+    }
+  });
+  first.join();
+  second.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(holder.generation(), uint64_t(wins.load()) + 1);
+}
+
 }  // namespace
 }  // namespace dobrix

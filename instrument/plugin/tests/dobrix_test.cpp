@@ -9,6 +9,9 @@
 #include "framework/ui/gui/glfw_cursor.h"
 #include "framework/ui/native_cursor.h"
 #include "instrument/core/support_dir.h"
+#include "instrument/plugin/testing/fake_link.h"
+#include "instrument/plugin/tests/temp_home.h"
+#include "instrument/ui/prefs/current_screen.h"
 #include "testing/bytes_of.h"
 
 namespace dobrix {
@@ -156,14 +159,11 @@ TEST_F(DobrixLogic, PublisherFeedsTheSnapshotSlot) {
   EXPECT_EQ(std::string(stored->begin(), stored->end()), Patch::to_json(params->patch.read()));
 }
 
-std::vector<std::optional<uint8_t>> g_hook_channels;
-void record_hook_channel(std::optional<uint8_t> channel) { g_hook_channels.push_back(channel); }
-
 TEST_F(DobrixLogic, StateChangedPublishesNamesAndChannel) {
   auto params = DobrixParams::create();
   auto logic = BasicDobrix<ResetEngine>::init(params, {});
-  set_channel_filter_hook(&record_hook_channel);
-  g_hook_channels.clear();
+  testing::FakeLink link;
+  install_standalone_link(&link);
   Patch kit = params->patch.read();
   kit.midi_channel = 12;
   params->patch.replace(kit);
@@ -173,13 +173,26 @@ TEST_F(DobrixLogic, StateChangedPublishesNamesAndChannel) {
   kit.midi_channel = 0;
   params->patch.replace(kit);
   logic->state_changed(*params);
-  set_channel_filter_hook(nullptr);
+  install_standalone_link(nullptr);
   logic->state_changed(*params);
   const std::vector<std::optional<uint8_t>> expected = {uint8_t(11), std::nullopt};
-  EXPECT_EQ(g_hook_channels, expected);
+  EXPECT_EQ(link.state().filtered, expected);
 }
 
-TEST(DobrixEditor, SizesAndLayout) {
+// The editor opens at the saved scale, so it runs in a home without one, on no known screen.
+class DobrixEditor : public TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    ui_prefs::set_screen_provider_for_tests([] { return std::optional<theme::Screen>(); });
+  }
+  void TearDown() override {
+    ui_prefs::set_screen_provider_for_tests({});
+    TempHomeTest::TearDown();
+  }
+};
+
+TEST_F(DobrixEditor, SizesAndLayout) {
   struct Case {
     float scale;
     EditorPixels size;

@@ -8,6 +8,7 @@
 
 #include "instrument/core/support_dir.h"
 #include "instrument/plugin/dobrix.h"
+#include "instrument/plugin/testing/fake_link.h"
 #include "instrument/ui/library/factory_kits.h"
 
 namespace dobrix {
@@ -18,9 +19,6 @@ struct QuietEngine {
   void set_sample_rate(float) {}
   void silence_all() {}
 };
-
-std::vector<std::optional<uint8_t>> g_channels;
-void record_channel(std::optional<uint8_t> channel) { g_channels.push_back(channel); }
 
 // Four kits in bank 0; the fourth asks for MIDI channel 12, the third for all channels.
 std::shared_ptr<const Catalog> four_kits() {
@@ -50,11 +48,10 @@ class LoadKit : public ::testing::Test {
     params_ = DobrixParams::create();
     logic_ = BasicDobrix<QuietEngine>::init(params_, {});
     logic_->dsp().catalog = four_kits();
-    set_channel_filter_hook(&record_channel);
-    g_channels.clear();
+    install_standalone_link(&link_);
   }
   void TearDown() override {
-    set_channel_filter_hook(nullptr);
+    install_standalone_link(nullptr);
     set_home_override_for_tests(std::nullopt);
     std::filesystem::remove_all(home_);
   }
@@ -62,6 +59,10 @@ class LoadKit : public ::testing::Test {
   std::filesystem::path home_;
   std::shared_ptr<DobrixParams> params_;
   std::unique_ptr<BasicDobrix<QuietEngine>> logic_;
+  // Stands for the standalone: records the channels the kits ask its MIDI filter for.
+  testing::FakeLink link_;
+
+  std::vector<std::optional<uint8_t>> channels() const { return link_.state().filtered; }
 };
 
 TEST_F(LoadKit, InstallsTheKitAndReportsEveryParameter) {
@@ -100,13 +101,13 @@ TEST_F(LoadKit, InstallsTheKitAndReportsEveryParameter) {
     EXPECT_EQ(dsp.seen_values[i], p.plain()) << key.debug_text();
   }
   const std::vector<std::optional<uint8_t>> channels = {uint8_t(11)};
-  EXPECT_EQ(g_channels, channels);
+  EXPECT_EQ(this->channels(), channels);
 
   // The third kit asks for every channel: the filter turns off.
   out.clear();
   load_kit(dsp, *params_, out, 0, 0, 2);
   EXPECT_EQ(dsp.kit_changes, 3u);
-  EXPECT_EQ(g_channels.back(), std::nullopt);
+  EXPECT_EQ(this->channels().back(), std::nullopt);
 }
 
 TEST_F(LoadKit, RequestsNamingNoKitDoNothing) {
@@ -128,7 +129,7 @@ TEST_F(LoadKit, RequestsNamingNoKitDoNothing) {
     EXPECT_EQ(params_->patch.generation(), gen) << name;
     EXPECT_EQ(dsp.kit_changes, 1u) << name;
     EXPECT_EQ(params_->collect_values().values, values.values) << name;
-    EXPECT_TRUE(g_channels.empty()) << name;
+    EXPECT_TRUE(channels().empty()) << name;
   }
 }
 

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/standalone/channel_route.h"
 #include "framework/standalone/cli.h"
 #include "framework/standalone/midi.h"
+#include "framework/standalone/output_controller.h"
 #include "framework/standalone/testing/fake_audio_layer.h"
 #include "framework/standalone/testing/fake_midi_layer.h"
 #include "framework/standalone/testing/output_global_reset.h"
@@ -19,6 +22,7 @@
 #include "instrument/core/patch.h"
 #include "instrument/plugin/channel_filter.h"
 #include "instrument/plugin/program/program.h"
+#include "instrument/plugin/standalone_link.h"
 #include "instrument/plugin/tests/temp_home.h"
 #include "instrument/plugin/varne_runtime.h"
 
@@ -58,7 +62,7 @@ class Headless : public TempHomeTest {
     pads_ = midi_->add_source("Pads");
   }
   void TearDown() override {
-    set_channel_filter_hook(nullptr);
+    install_standalone_link(nullptr);
     vs::cli::set_verbose(false);
     varne::clear_home_for_tests();
     TempHomeTest::TearDown();
@@ -128,9 +132,9 @@ TEST_F(Headless, NoteFromMidiSourceSoundsInTheNextBuffer) {
   EXPECT_FALSE(silent(audio_->pump(256)));
 }
 
-// The hook as the program installs it: a kit's MIDI channel sets the global input filter.
+// The link as the program installs it: a kit's MIDI channel sets the global input filter.
 TEST_F(Headless, KitChannelSetsTheGlobalMidiFilter) {
-  install_channel_filter_hook();
+  link_standalone(vs::Launch{{}, {}, vs::Layers{audio_, midi_}});
   struct Case {
     std::uint8_t kit_channel;
     std::uint8_t filter;
@@ -155,6 +159,36 @@ TEST_F(Headless, KitChannelSetsTheGlobalMidiFilter) {
     EXPECT_EQ(global->channel_cell().load(), c.filter) << int(c.kit_channel);
     vs::audio::testing::reset_output_global();
   }
+}
+
+// The settings page and the settings watcher reach the running program's controllers and the
+// launch's device layers through the link.
+TEST_F(Headless, LinkReachesTheRunningControllers) {
+  link_standalone(vs::Launch{{"-v", "--output=Speakers"}, {}, vs::Layers{audio_, midi_}});
+  const StandaloneLink* link = standalone_link();
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->args(), (std::vector<std::string>{"-v", "--output=Speakers"}));
+  EXPECT_EQ(link->output(), nullptr);
+  EXPECT_EQ(link->list_output_devices(), (OutputDevices{"Speakers", {"Speakers"}}));
+  EXPECT_EQ(link->supported_output_sample_rates(std::nullopt), std::vector<uint32_t>{48000});
+  EXPECT_EQ(link->refresh_midi_devices(), std::vector<std::string>{"Pads"});
+
+  std::string err;
+  vs::headless::Running running = start({}, err);
+  std::unique_ptr<const OutputLink> output = link->output();
+  std::unique_ptr<const MidiLink> midi = link->midi();
+  ASSERT_NE(output, nullptr);
+  ASSERT_NE(midi, nullptr);
+  EXPECT_EQ(output->current_name(), std::optional<std::string>("Speakers"));
+  EXPECT_EQ(output->sample_rate(), 48000u);
+  EXPECT_EQ(output->device_channels(), 2u);
+  output->set_channel_route(1, 0);
+  EXPECT_EQ(output->left_channel(), 1u);
+  EXPECT_EQ(output->right_channel(), 0u);
+  EXPECT_EQ(vs::audio::output_global()->cells()->route.load(), vs::ChannelRoute::pair(1, 0).word());
+  midi->set_channel(std::uint8_t(4));
+  EXPECT_EQ(vs::midi::global()->channel_cell().load(), 4u);
+  vs::audio::testing::reset_output_global();
 }
 
 }  // namespace

@@ -104,14 +104,20 @@ TEST(StandaloneWindowEndToEnd, WindowKeysAndQuit) {
         tool({XDOTOOL, "search", "--sync", "--name", "^Dobrix$"}, 15s);
     ASSERT_TRUE(found) << program->err();
     const std::string window = found->substr(0, found->find('\n'));
-    std::this_thread::sleep_for(1s);  // a few frames: the editor opens on the first
 
-    // The screen as the user sees it, kept beside the test's other output.
+    // The screen as the user sees it, kept beside the test's other output. The editor opens on
+    // the first frame, which takes its time in a sanitizer build: capture until the strip shows.
     const fs::path shot = fs::path(DOBRIX_TEST_OUTPUT_DIR) / "window_end_to_end.png";
-    ASSERT_TRUE(tool({IMPORT, "-window", "root", shot.string()})) << "screen capture failed";
-    std::map<std::string, long> g = geometry(window);
-    ASSERT_GT(g["WIDTH"], 0);
-    ASSERT_GT(g["HEIGHT"], 20);
+    std::map<std::string, long> g;
+    const auto painted_by = std::chrono::steady_clock::now() + 15s;
+    do {
+      std::this_thread::sleep_for(1s);
+      ASSERT_TRUE(tool({IMPORT, "-window", "root", shot.string()})) << "screen capture failed";
+      g = geometry(window);
+      ASSERT_GT(g["WIDTH"], 0);
+      ASSERT_GT(g["HEIGHT"], 20);
+    } while (colours(shot, g["X"], g["Y"], g["WIDTH"], 20) <= 1 &&
+             std::chrono::steady_clock::now() < painted_by);
     EXPECT_GT(colours(shot, g["X"], g["Y"], g["WIDTH"], 20), 1) << "the menu strip shows titles";
     // The screen is white around the window (-wr): the editor's area below the strip is the
     // window's own painting, all of one colour.
