@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "instrument/plugin/program/tests/jack/probe_talk.h"
@@ -69,8 +71,11 @@ TEST(HeadlessEndToEnd, LosingTheAudioServerPrintsAudioError) {
   const std::optional<fs::path> account = account_home();
   ASSERT_TRUE(account) << "no home folder in the account record";
   const ScratchFolder folder("dobrix-lost-server-e2e-");
-  // A server of this test's own, as the shared one must outlive it.
-  const std::string server = "dobrix-lost-" + std::to_string(getpid());
+  // A server of this test's own, as the shared one must outlive it. Its name is fixed per build
+  // tree: JACK frees a server's registry slot left by an unclean exit only when a server of the
+  // same name starts, so a name per run would use up the few slots over many runs.
+  const std::string server =
+      "dobrix-lost-" + std::to_string(std::hash<std::string_view>{}(DOBRIX_PROGRAM) % 1000000);
   const std::string server_dir = (folder.path / "jack").string();
   ASSERT_EQ(std::system(("'" JACK_SERVER_SCRIPT "' start " + server + " '" + server_dir + "'")
                             .c_str()),
