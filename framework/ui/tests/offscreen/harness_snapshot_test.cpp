@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "framework/ui/testing/ui_harness.h"
+#include "framework/ui/testing/png_pixels.h"
 
 namespace varne {
 namespace {
@@ -17,20 +17,15 @@ TEST(UiHarnessSnapshot, PaintsTheLastPassAtItsScale) {
   std::filesystem::remove(png);
   ASSERT_TRUE(h.snapshot_png(png));
 
-  int w = 0;
-  int height = 0;
-  int channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-      stbi_load(png.c_str(), &w, &height, &channels, 4), stbi_image_free);
-  ASSERT_NE(pixels, nullptr);
-  ASSERT_EQ(w, 200);
-  ASSERT_EQ(height, 100);
-  auto at = [&](int x, int y) { return pixels.get() + (y * w + x) * 4; };
-  EXPECT_EQ(at(40, 40)[0], 255);
-  EXPECT_EQ(at(40, 40)[1], 0);
+  const std::optional<testing::PngPixels> pixels = testing::read_png_pixels(png);
+  ASSERT_TRUE(pixels);
+  ASSERT_EQ(pixels->width, 200);
+  ASSERT_EQ(pixels->height, 100);
+  EXPECT_EQ(pixels->at(40, 40).r, 255);
+  EXPECT_EQ(pixels->at(40, 40).g, 0);
   // Outside the rectangle: the clear colour (0.12, 0.12, 0.14).
-  EXPECT_NEAR(at(150, 80)[0], 31, 2);
-  EXPECT_NEAR(at(150, 80)[2], 36, 2);
+  EXPECT_NEAR(pixels->at(150, 80).r, 31, 2);
+  EXPECT_NEAR(pixels->at(150, 80).b, 36, 2);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // drawn in, painted off screen at scale 1 into build/instrument/ui/icons.png.
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <array>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include "framework/ui/testing/ui_harness.h"
 #include "instrument/ui/icons/draw.h"
 #include "instrument/ui/theme/theme.h"
+#include "framework/ui/testing/png_pixels.h"
 
 namespace dobrix {
 namespace {
@@ -80,18 +80,14 @@ TEST(IconGallery, AllIconsInEveryColourAndSize) {
   std::filesystem::remove(png);
   ASSERT_TRUE(h.snapshot_png(png));
 
-  int w = 0;
-  int hgt = 0;
-  int channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(png.c_str(), &w, &hgt, &channels, 4),
-                                                   stbi_image_free);
-  ASSERT_NE(pixels, nullptr);
-  ASSERT_EQ(w, static_cast<int>(width));
+  const std::optional<varne::testing::PngPixels> pixels = varne::testing::read_png_pixels(png);
+  ASSERT_TRUE(pixels);
+  ASSERT_EQ(pixels->width, static_cast<int>(width));
   const auto expect_pixel = [&](int x, int y, Color32 c, const char* what) {
-    const stbi_uc* p = pixels.get() + (y * w + x) * 4;
-    EXPECT_NEAR(p[0], c.r, 2) << what;
-    EXPECT_NEAR(p[1], c.g, 2) << what;
-    EXPECT_NEAR(p[2], c.b, 2) << what;
+    const Color32 p = pixels->at(x, y);
+    EXPECT_NEAR(p.r, c.r, 2) << what;
+    EXPECT_NEAR(p.g, c.g, 2) << what;
+    EXPECT_NEAR(p.b, c.b, 2) << what;
   };
   // The square's upper level runs at y 2.75 of 16, 5.5 points into a 32-point box, 3 wide.
   const int x = static_cast<int>(probe.x0);

@@ -5,7 +5,6 @@
 // three-level tree menu with prefixes and dimmed rows.
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +30,7 @@
 #include "instrument/ui/widgets/tree_menu.h"
 #include "instrument/ui/widgets/typed_field.h"
 #include "instrument/ui/widgets/value_fill.h"
+#include "framework/ui/testing/png_pixels.h"
 
 // A namespace of its own: the gallery binary compiles its files together.
 namespace dobrix::widget_gallery {
@@ -167,17 +167,13 @@ TEST(WidgetGallery, EveryWidgetAtScaleOne) {
   const std::filesystem::path png = std::filesystem::path(VARNE_TEST_OUTPUT_DIR) / "widgets.png";
   std::filesystem::remove(png);
   ASSERT_TRUE(h.snapshot_png(png));
-  int w = 0;
-  int height = 0;
-  int channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-      stbi_load(png.c_str(), &w, &height, &channels, 4), stbi_image_free);
-  ASSERT_NE(pixels, nullptr);
-  ASSERT_EQ(w, static_cast<int>(kWidth));
-  ASSERT_EQ(height, static_cast<int>(kHeight));
+  const std::optional<varne::testing::PngPixels> pixels = varne::testing::read_png_pixels(png);
+  ASSERT_TRUE(pixels);
+  ASSERT_EQ(pixels->width, static_cast<int>(kWidth));
+  ASSERT_EQ(pixels->height, static_cast<int>(kHeight));
   const auto at = [&](int x, int y) {
-    const stbi_uc* px = pixels.get() + (y * w + x) * 4;
-    return Color32::rgb(px[0], px[1], px[2]);
+    const Color32 px = pixels->at(x, y);
+    return Color32::rgb(px.r, px.g, px.b);
   };
   // Inside the panel, right of every label and icon, below the highlighted row.
   EXPECT_EQ(at(static_cast<int>(menu.x1) - 4, static_cast<int>(menu.y1) - 20),
