@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "framework/ui/ui_pass.h"
@@ -13,12 +15,26 @@ namespace {
 // The toolkit's ids are 32 bits: the field's 64-bit id folded.
 ImGuiID toolkit_id(WidgetId id) { return static_cast<ImGuiID>(id.value() ^ (id.value() >> 32)); }
 
-// Grows the caller's string as the toolkit writes into it.
-int resize_string(ImGuiInputTextCallbackData* data) {
+// What the field's callback works on.
+struct FieldBuffer {
+  std::string* text;
+  const std::function<std::string(std::string_view)>* filter;
+};
+
+// Grows the caller's string as the toolkit writes into it, and rewrites each edit through the
+// filter inside the toolkit's own copy, which is what the field shows while it has the keyboard.
+int field_callback(ImGuiInputTextCallbackData* data) {
+  auto* buffer = static_cast<FieldBuffer*>(data->UserData);
   if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-    auto* text = static_cast<std::string*>(data->UserData);
-    text->resize(static_cast<std::size_t>(data->BufTextLen));
-    data->Buf = text->data();
+    buffer->text->resize(static_cast<std::size_t>(data->BufTextLen));
+    data->Buf = buffer->text->data();
+  } else if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit && *buffer->filter) {
+    std::string_view typed(data->Buf, static_cast<std::size_t>(data->BufTextLen));
+    std::string kept = (*buffer->filter)(typed);
+    if (kept != typed) {
+      data->DeleteChars(0, data->BufTextLen);
+      data->InsertChars(0, kept.data(), kept.data() + kept.size());
+    }
   }
   return 0;
 }
@@ -87,6 +103,7 @@ TextEditResponse Ui::text_edit(WidgetId id, std::string& text, const TextEditSty
   if (style.request_focus) ImGui::SetKeyboardFocusHere();
   ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
   if (style.select_all) flags |= ImGuiInputTextFlags_AutoSelectAll;
+  if (style.filter) flags |= ImGuiInputTextFlags_CallbackEdit;
 
   ImGui::SetCursorScreenPos(ImVec2(field.x0, field.y0));
   ImGui::SetNextItemWidth(width);
@@ -95,8 +112,9 @@ TextEditResponse Ui::text_edit(WidgetId id, std::string& text, const TextEditSty
   bool clicked = io.MouseClicked[0];
   if (blocked) io.MouseClicked[0] = false;
   TextEditResponse response;
+  FieldBuffer buffer{&text, &style.filter};
   response.changed =
-      ImGui::InputText("##text", text.data(), text.capacity() + 1, flags, &resize_string, &text);
+      ImGui::InputText("##text", text.data(), text.capacity() + 1, flags, &field_callback, &buffer);
   io.MouseClicked[0] = clicked;
   ImGui::PopID();
   if (style.color) ImGui::PopStyleColor();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "framework/ui/color32.h"
 #include "framework/ui/font_id.h"
@@ -19,6 +22,9 @@ struct TextEditStyle {
   bool request_focus = false;
   // Selects the whole text when the field takes the keyboard.
   bool select_all = false;
+  // Rewrites the text after each edit, so the field shows only what it takes (digits alone, a
+  // limited length). None keeps every edit.
+  std::function<std::string(std::string_view)> filter;
 };
 
 // How a text field was used in this frame.

@@ -24,5 +24,7 @@ bool is_valid_utf8(std::string_view text);
 
 // The text with ASCII letters in lower case; every other byte kept as it is.
 std::string ascii_lower(std::string_view text);
+// The text with ASCII letters in upper case; every other byte kept as it is.
+std::string ascii_upper(std::string_view text);
 
 }  // namespace varne

@@ -36,8 +36,9 @@ std::string note_text(int64_t v) {
   return std::string(kPitchNames[std::size_t(index)]) + std::to_string(octave - 2);
 }
 
-// An optional "+" or "-" then at least one digit and nothing else; none outside 32 bits.
-std::optional<int32_t> parse_i32(std::string_view text) {
+}  // namespace
+
+std::optional<int32_t> parse_decimal(std::string_view text) {
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
@@ -47,16 +48,6 @@ std::optional<int32_t> parse_i32(std::string_view text) {
   if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
-
-std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string fmt_hz(float hz) {
   if (std::isnan(hz)) return "0";
@@ -107,7 +98,7 @@ std::optional<int32_t> parse_named_note(std::string_view text) {
     }
   }
   if (pitch < 0) return std::nullopt;
-  std::optional<int32_t> octave = parse_i32(text.substr(used));
+  std::optional<int32_t> octave = parse_decimal(text.substr(used));
   if (!octave) return std::nullopt;
   // Unsigned arithmetic wraps where a signed overflow would be undefined.
   uint32_t note = (uint32_t(*octave) + 2u) * 12u + uint32_t(pitch);
@@ -117,25 +108,29 @@ std::optional<int32_t> parse_named_note(std::string_view text) {
 std::optional<int32_t> parse_note(std::string_view text) {
   std::string_view trimmed = varne::trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;
-  return parse_named_note(upper_ascii(trimmed));
+  return parse_named_note(varne::ascii_upper(trimmed));
 }
 
 std::optional<int32_t> parse_pitch(std::string_view text) {
   std::string_view trimmed = varne::trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;
-  std::string upper = upper_ascii(trimmed);
+  std::string upper = varne::ascii_upper(trimmed);
   if (std::optional<int32_t> note = parse_named_note(upper)) {
     return int32_t(uint32_t(*note) - 48u);
   }
-  std::string digits;
-  for (std::size_t i = 0; i < upper.size();) {
-    if (std::string_view(upper).substr(i, 2) == kPlusMinus) {
+  return parse_decimal(without_plus_minus(upper));
+}
+
+std::string without_plus_minus(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i, 2) == kPlusMinus) {
       i += 2;
     } else {
-      digits += upper[i++];
+      out += text[i++];
     }
   }
-  return parse_i32(digits);
+  return out;
 }
 
 }  // namespace dobrix

@@ -16,6 +16,8 @@ std::string fmt_pan(int32_t v);    // "C00", "L12", "R05"
 std::string fmt_note(uint8_t n);   // "C3" for 60, "C-2" for 0
 std::string fmt_pitch(int32_t x);  // the note form of x + 48: "C2" for 0
 
+// An optional "+" or "-" then at least one decimal digit and nothing else; none outside 32 bits.
+std::optional<int32_t> parse_decimal(std::string_view text);
 // A pitch name (sharps only) followed by a signed decimal octave, in upper case already:
 // (octave + 2) × 12 + pitch, wrapping in 32 bits, without a range check.
 std::optional<int32_t> parse_named_note(std::string_view text);
@@ -23,5 +25,7 @@ std::optional<int32_t> parse_named_note(std::string_view text);
 std::optional<int32_t> parse_note(std::string_view text);
 // A typed pitch offset: a note name (minus 48) or a signed integer, "±" ignored.
 std::optional<int32_t> parse_pitch(std::string_view text);
+// The text with every "±" removed (the sign the zero of `fmt_pm` carries).
+std::string without_plus_minus(std::string_view text);
 
 }  // namespace dobrix

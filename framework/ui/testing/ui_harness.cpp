@@ -50,6 +50,11 @@ void UiHarness::key(UiKey key) {
   events_.push_back(KeyEvent{key, false, false, modifiers});
 }
 
+void UiHarness::keys_together(std::initializer_list<UiKey> keys) {
+  for (UiKey k : keys) events_.push_back(KeyEvent{k, true, false, modifiers});
+  for (UiKey k : keys) events_.push_back(KeyEvent{k, false, false, modifiers});
+}
+
 void UiHarness::text(std::string_view utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {

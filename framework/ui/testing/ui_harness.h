@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,8 @@ class UiHarness {
   void wheel_lines(float lines);
   // Presses and releases `key` with the harness's modifiers.
   void key(UiKey key);
+  // Presses `keys` together (taken in one frame), then releases them.
+  void keys_together(std::initializer_list<UiKey> keys);
   // One text event per character.
   void text(std::string_view utf8);
   void hover_files(std::vector<HoveredFile> files);

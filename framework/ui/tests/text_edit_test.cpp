@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/ui/testing/ui_harness.h"
@@ -126,6 +127,33 @@ TEST(TextEdit, AFocusRequestWithSelectAllReplacesTheText) {
   h.text("9");
   f.frame(h);
   EXPECT_EQ(f.text, "9");
+}
+
+TEST(TextEdit, AFilterRewritesEachEditInTheField) {
+  UiHarness h;
+  Field f;
+  // Digits only, three at most.
+  f.style.filter = [](std::string_view typed) {
+    std::string kept;
+    for (char c : typed) {
+      if (c >= '0' && c <= '9' && kept.size() < 3) kept += c;
+    }
+    return kept;
+  };
+  f.frame(h);
+  h.click(50, 20);
+  f.frames(h, 2);
+  ASSERT_TRUE(f.response.has_focus);
+  h.text("1a2b3c4");
+  f.frame(h);
+  EXPECT_EQ(f.text, "123");
+  // The field itself holds the rewritten text: later edits start from it.
+  h.key(UiKey::Backspace);
+  f.frame(h);
+  EXPECT_EQ(f.text, "12");
+  h.text("x5");
+  f.frame(h);
+  EXPECT_EQ(f.text, "125");
 }
 
 TEST(TextEdit, ACentredFieldIsAsWideAsItsText) {

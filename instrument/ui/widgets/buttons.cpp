@@ -17,8 +17,6 @@ namespace {
 constexpr float kButtonSize = 20.0f;
 constexpr std::uint8_t kOffAlpha = 0x99;
 constexpr float kFaceGap = 4.0f;
-constexpr float kIconWidth = 24.0f;
-constexpr float kIconHeight = 12.0f;
 constexpr std::string_view kArrow = "\u25bc";
 
 }  // namespace
@@ -47,7 +45,7 @@ varne::Rect face(const varne::Ui& ui, const varne::Rect& rect, std::string_view 
   const float w = text_width(ui, label, kButtonSize);
   const float a = text_width(ui, kArrow, kButtonSize);
   const float g = kFaceGap * s;
-  const float icon_w = kIconWidth * s;
+  const float icon_w = ICON_BOX_WIDTH * s;
   const std::optional<icons::Icon> icon = icon_choice(icon_set, icon_index);
   const float total = icon ? w + g + icon_w + g + a : w + g + a;
   const float cy = (rect.y0 + rect.y1) * 0.5f;
@@ -65,7 +63,7 @@ varne::Rect face(const varne::Ui& ui, const varne::Rect& rect, std::string_view 
   painter.text_aligned({x, cy}, varne::Align::Min, varne::Align::Center, color, label, font);
   float arrow_x = x + w + g;
   if (icon) {
-    const float half_h = kIconHeight * s * 0.5f;
+    const float half_h = ICON_BOX_HEIGHT * s * 0.5f;
     icons::draw(ui, {arrow_x, cy - half_h, arrow_x + icon_w, cy + half_h}, *icon, color);
     arrow_x += icon_w + g;
   }
