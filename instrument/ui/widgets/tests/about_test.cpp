@@ -172,7 +172,7 @@ TEST_F(About, LayoutWithAndWithoutTheLogo) {
   const RgbaImage logo = *decode_mark();
   const RgbaImage tall{2, 4, std::vector<std::uint8_t>(32, 255)};
   h.frame([&](Ui& ui) { about(ui, kWordmark, false, false, &logo, opener); });
-  const Rect with = *about_panel(h.ops());
+  const Rect with = about_panel(h.ops()).value();
   const std::optional<PaintOp> image = find_op(h.ops(), PaintOp::Kind::Image);
   ASSERT_TRUE(image);
   const float lw = 0.3f * with.width();
@@ -186,7 +186,7 @@ TEST_F(About, LayoutWithAndWithoutTheLogo) {
   EXPECT_FLOAT_EQ(with.x0, kWordmark.x0);
 
   h.frame([&](Ui& ui) { about(ui, kWordmark, false, false, nullptr, opener); });
-  const Rect without = *about_panel(h.ops());
+  const Rect without = about_panel(h.ops()).value();
   EXPECT_FALSE(find_op(h.ops(), PaintOp::Kind::Image));
   EXPECT_NEAR(without.width(), with.width(), 0.01);
   EXPECT_NEAR(with.height() - without.height(), lw + 12, 0.01);
@@ -194,7 +194,7 @@ TEST_F(About, LayoutWithAndWithoutTheLogo) {
 
   // The logo's aspect sets its height.
   h.frame([&](Ui& ui) { about(ui, kWordmark, false, false, &tall, opener); });
-  EXPECT_NEAR(find_op(h.ops(), PaintOp::Kind::Image)->rect.height(), 2 * lw, 0.01);
+  EXPECT_NEAR(find_op(h.ops(), PaintOp::Kind::Image).value().rect.height(), 2 * lw, 0.01);
 
   // The rows, from the top, centred on the box; the link underlined.
   h.frame([&](Ui& ui) { about(ui, kWordmark, false, false, nullptr, opener); });
@@ -214,7 +214,7 @@ TEST_F(About, LayoutWithAndWithoutTheLogo) {
   EXPECT_EQ(underline->width, 1.0f);
   EXPECT_EQ(underline->color, theme::TEXT);
   EXPECT_NEAR(underline->points[0].x,
-              find_op(h.ops(), PaintOp::Kind::Text, "ostrel.example")->rect.x0, 0.01);
+              find_op(h.ops(), PaintOp::Kind::Text, "ostrel.example").value().rect.x0, 0.01);
 }
 
 TEST_F(About, AnswersAndOpensTheSite) {
@@ -245,7 +245,7 @@ TEST_F(About, AnswersAndOpensTheSite) {
       closed = about(ui, kWordmark, fresh, escape, &logo, opener);
     };
     h.frame(body);
-    const Point at = c.on ? mid(find_op(h.ops(), PaintOp::Kind::Text, *c.on)->rect)
+    const Point at = c.on ? mid(find_op(h.ops(), PaintOp::Kind::Text, *c.on).value().rect)
                           : Point{700, 500};
     opener.urls.clear();
     fresh = c.fresh;
@@ -266,10 +266,10 @@ TEST_F(About, PlacementTextureAndHover) {
   // Near the bottom: above the wordmark.
   const Rect low{20, 560, 160, 590};
   h.frame([&](Ui& ui) { about(ui, low, false, false, &logo, opener); });
-  EXPECT_FLOAT_EQ(about_panel(h.ops())->y1, low.y0 - 4);
+  EXPECT_FLOAT_EQ(about_panel(h.ops()).value().y1, low.y0 - 4);
   // Near the right edge: its right edge on the area's.
   h.frame([&](Ui& ui) { about(ui, {760, 20, 800, 50}, false, false, &logo, opener); });
-  EXPECT_FLOAT_EQ(about_panel(h.ops())->x1, 800);
+  EXPECT_FLOAT_EQ(about_panel(h.ops()).value().x1, 800);
 
   // One texture per context, under the logo's name, kept in the context's memory.
   const varne::TextureSet& textures = h.context().textures();
@@ -286,7 +286,7 @@ TEST_F(About, PlacementTextureAndHover) {
         about(ui, kWordmark, false, false, &logo, opener);
       };
       h.frame(body);
-      const Point on = mid(find_op(h.ops(), PaintOp::Kind::Text, t)->rect);
+      const Point on = mid(find_op(h.ops(), PaintOp::Kind::Text, t).value().rect);
       h.move(on.x, on.y);
       h.frame(body);
       const bool hand = !held && t != "Dobrix";

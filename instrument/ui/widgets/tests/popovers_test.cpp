@@ -74,7 +74,7 @@ enum class Spot : std::uint8_t { None, First, Second, Third, Between, Message, O
 
 std::optional<Point> spot(const std::vector<PaintOp>& ops, Spot where,
                           const std::vector<std::string_view>& labels, std::string_view message) {
-  const auto label = [&](std::size_t i) { return middle(text(ops, labels.at(i))->rect); };
+  const auto label = [&](std::size_t i) { return middle(text(ops, labels.at(i)).value().rect); };
   switch (where) {
     case Spot::None:
       return std::nullopt;
@@ -87,9 +87,9 @@ std::optional<Point> spot(const std::vector<PaintOp>& ops, Spot where,
     case Spot::Between:
       return Point{(label(0).x + label(1).x) / 2, label(0).y};
     case Spot::Message:
-      return middle(text(ops, message)->rect);
+      return middle(text(ops, message).value().rect);
     case Spot::Outside:
-      return Point{panel(ops)->x1 + 30, panel(ops)->y0 + 5};
+      return Point{panel(ops).value().x1 + 30, panel(ops).value().y0 + 5};
   }
   return std::nullopt;
 }
@@ -189,17 +189,17 @@ TEST(Popover, SizesPlacesAndColours) {
   const std::vector<PaintOp> ops = st.idle([](Ui& ui) {
     confirm(ui, kAnchor, kMessage, "[load]", "[cancel]", kRed, false, false);
   });
-  const Rect r = *panel(ops);
+  const Rect r = panel(ops).value();
   EXPECT_FLOAT_EQ(r.height(), 96.0f);
   EXPECT_FLOAT_EQ(r.x0, kAnchor.x0);
   EXPECT_FLOAT_EQ(r.y1, kAnchor.y0 - 4);
   float message_w = 0;
   st.h.frame([&](Ui& ui) { message_w = text_width(ui, kMessage, 15); });
   EXPECT_NEAR(r.width(), message_w + 40, 0.01);
-  EXPECT_EQ(text(ops, kMessage)->color, theme::TEXT_DIM);
-  EXPECT_EQ(text(ops, kMessage)->font, mono_font(15));
-  EXPECT_EQ(text(ops, "[load]")->color, kRed);
-  EXPECT_EQ(text(ops, "[cancel]")->color, theme::TEXT);
+  EXPECT_EQ(text(ops, kMessage).value().color, theme::TEXT_DIM);
+  EXPECT_EQ(text(ops, kMessage).value().font, mono_font(15));
+  EXPECT_EQ(text(ops, "[load]").value().color, kRed);
+  EXPECT_EQ(text(ops, "[cancel]").value().color, theme::TEXT);
 
   struct PlaceCase {
     std::string name;
@@ -215,14 +215,14 @@ TEST(Popover, SizesPlacesAndColours) {
     const std::vector<PaintOp> placed = st.idle([&](Ui& ui) {
       confirm(ui, c.anchor, kMessage, "[load]", "[cancel]", kRed, false, false);
     });
-    EXPECT_TRUE(c.placed(*panel(placed))) << c.name;
+    EXPECT_TRUE(c.placed(panel(placed).value())) << c.name;
   }
   // Wider than the area: from its left edge.
   varne::testing::UiHarness narrow(200.0f, 300.0f);
   narrow.frame([](Ui& ui) { install_font(ui.context()); });
   narrow.frame(
       [](Ui& ui) { confirm(ui, {150, 200, 190, 220}, kMessage, "[a]", "[b]", kRed, false, false); });
-  EXPECT_FLOAT_EQ(panel(narrow.ops())->x0, 0.0f);
+  EXPECT_FLOAT_EQ(panel(narrow.ops()).value().x0, 0.0f);
 
   // The notice's lines #eeeeee; the scale warning 114 high and centred; the busy note 58 high,
   // its text's width and the margins wide, dimmed.
@@ -230,9 +230,9 @@ TEST(Popover, SizesPlacesAndColours) {
   const std::vector<PaintOp> note = st.idle([&](Ui& ui) {
     notice(ui, kAnchor, lines, "[ok]", false, false);
   });
-  EXPECT_EQ(text(note, "two")->color, theme::TEXT);
-  EXPECT_FLOAT_EQ(panel(note)->height(), 114.0f);
-  const Rect warning = *panel(st.idle([](Ui& ui) { scale_warning(ui, false, false); }));
+  EXPECT_EQ(text(note, "two").value().color, theme::TEXT);
+  EXPECT_FLOAT_EQ(panel(note).value().height(), 114.0f);
+  const Rect warning = panel(st.idle([](Ui& ui) { scale_warning(ui, false, false); })).value();
   EXPECT_FLOAT_EQ(warning.height(), 114.0f);
   EXPECT_FLOAT_EQ(middle(warning).x, 400.0f);
   EXPECT_FLOAT_EQ(middle(warning).y, 300.0f);
@@ -240,10 +240,10 @@ TEST(Popover, SizesPlacesAndColours) {
       st.idle([](Ui& ui) { busy_note(ui, kAnchor, "Loading the sample"); });
   float busy_w = 0;
   st.h.frame([&](Ui& ui) { busy_w = text_width(ui, "Loading the sample", 15); });
-  EXPECT_FLOAT_EQ(panel(busy)->height(), 58.0f);
-  EXPECT_NEAR(panel(busy)->width(), busy_w + 40, 0.01);
-  EXPECT_FLOAT_EQ(panel(busy)->y1, kAnchor.y0 - 4);
-  EXPECT_EQ(text(busy, "Loading the sample")->color, theme::TEXT_DIM);
+  EXPECT_FLOAT_EQ(panel(busy).value().height(), 58.0f);
+  EXPECT_NEAR(panel(busy).value().width(), busy_w + 40, 0.01);
+  EXPECT_FLOAT_EQ(panel(busy).value().y1, kAnchor.y0 - 4);
+  EXPECT_EQ(text(busy, "Loading the sample").value().color, theme::TEXT_DIM);
 }
 
 TEST(Popover, ButtonsShareTheWidestLabel) {
@@ -293,7 +293,7 @@ TEST(Popover, AHeldPointerKeepsHighlightAndHandAwayButClicksAnswer) {
       set_wav_hold(ui, held);
       answer = confirm(ui, kAnchor, kMessage, "[load]", "[cancel]", kRed, false, false);
     };
-    const Point on = middle(text(st.idle(body), "[load]")->rect);
+    const Point on = middle(text(st.idle(body), "[load]").value().rect);
     WANT_CURSOR.store(CURSOR_NONE);
     st.h.move(on.x, on.y);
     st.h.frame(body);

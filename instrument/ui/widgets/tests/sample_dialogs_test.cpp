@@ -105,12 +105,12 @@ TEST_F(SampleDialogs, StorePromptCutsItsMessageAndKeepsItsButtons) {
       fitted = fit_middle(ui, c.message, content);
       store_wav_prompt(ui, c.message, kGreen, false, false);
     });
-    const Rect panel = *panel_of(u.ops());
+    const Rect panel = panel_of(u.ops()).value();
     EXPECT_TRUE(nth_text(u.ops(), fitted)) << c.name;
     EXPECT_EQ(fitted == c.message, c.name == "fits") << c.name;
-    EXPECT_EQ(nth_text(u.ops(), fitted)->color, theme::TEXT_DIM) << c.name;
-    EXPECT_EQ(nth_text(u.ops(), "[save file]")->color, kGreen) << c.name;
-    EXPECT_EQ(nth_text(u.ops(), "[cancel loading]")->color, theme::TEXT) << c.name;
+    EXPECT_EQ(nth_text(u.ops(), fitted).value().color, theme::TEXT_DIM) << c.name;
+    EXPECT_EQ(nth_text(u.ops(), "[save file]").value().color, kGreen) << c.name;
+    EXPECT_EQ(nth_text(u.ops(), "[cancel loading]").value().color, theme::TEXT) << c.name;
     EXPECT_FLOAT_EQ(panel.height(), 96.0f) << c.name;
     EXPECT_GE(panel.width(), row + 40) << c.name;
     // Centred, then pushed inside: its right edge wins.
@@ -123,6 +123,7 @@ TEST_F(SampleDialogs, StorePromptCutsItsMessageAndKeepsItsButtons) {
 }
 
 TEST_F(SampleDialogs, StorePromptAnswers) {
+  const std::string message = "Kick 1 has to be saved first.";  // fits the area whole
   struct Case {
     std::string name;
     bool fresh;
@@ -133,7 +134,7 @@ TEST_F(SampleDialogs, StorePromptAnswers) {
   const std::vector<Case> cases = {
       {"save", false, false, "[save file]", 0},
       {"cancel", false, false, "[cancel loading]", 1},
-      {"message", false, false, kMessage, 2},
+      {"message", false, false, message, 2},
       {"outside", false, false, std::nullopt, 2},
       {"escape", false, true, std::nullopt, 1},
       {"fresh", true, false, "[save file]", 2},
@@ -144,10 +145,10 @@ TEST_F(SampleDialogs, StorePromptAnswers) {
     bool fresh = false;
     bool escape = false;
     const auto body = [&](Ui& ui) {
-      answer = store_wav_prompt(ui, kMessage, kGreen, fresh, escape);
+      answer = store_wav_prompt(ui, message, kGreen, fresh, escape);
     };
     h.frame(body);
-    const Point at = c.on ? centre(nth_text(h.ops(), *c.on)->rect) : Point{5, 5};
+    const Point at = c.on ? centre(nth_text(h.ops(), *c.on).value().rect) : Point{5, 5};
     fresh = c.fresh;
     escape = c.escape;
     click(at, body);
@@ -185,7 +186,7 @@ TEST_F(SampleDialogs, MissingDialogAnswersOnlyWithItsButtons) {
     bool fresh = false;
     const auto body = [&](Ui& ui) { answer = missing_wavs(ui, rows, fresh); };
     h.frame(body);
-    const Point at = c.label.empty() ? Point{3, 3} : centre(nth_text(h.ops(), c.label, c.nth)->rect);
+    const Point at = c.label.empty() ? Point{3, 3} : centre(nth_text(h.ops(), c.label, c.nth).value().rect);
     fresh = c.fresh;
     if (c.escape_key) h.key(varne::UiKey::Escape);
     click(at, body);
@@ -216,8 +217,8 @@ TEST_F(SampleDialogs, MissingDialogRowsInTheirColoursWithPathsCutInTheMiddle) {
     missing_wavs(ui, rows, false);
   });
   ops = h.ops();
-  EXPECT_FLOAT_EQ(panel_of(ops)->width(), 400.0f);
-  EXPECT_FLOAT_EQ(panel_of(ops)->height(), 20 + 18 + 12 + 2 * 26 + 20);
+  EXPECT_FLOAT_EQ(panel_of(ops).value().width(), 400.0f);
+  EXPECT_FLOAT_EQ(panel_of(ops).value().height(), 20 + 18 + 12 + 2 * 26 + 20);
   EXPECT_NE(first_path, long_path);
   const std::vector<std::pair<std::string, Color32>> first_row = {
       {"Kick", kGreen}, {", ", theme::TEXT}, {"OSC 1", theme::OSC_COLORS[0]},
@@ -301,7 +302,7 @@ TEST_F(SampleDialogs, DragCardNamesAndPlacement) {
   };
   for (const PlaceCase& c : places) {
     h.frame([&](Ui& ui) { drag_card(ui, "kick.wav", std::nullopt, lines, std::nullopt, c.pointer); });
-    const Rect card = *panel_of(h.ops());
+    const Rect card = panel_of(h.ops()).value();
     EXPECT_TRUE(c.placed(card)) << c.name;
     EXPECT_FLOAT_EQ(card.height(), 18 * 2 + 40) << c.name;
   }
