@@ -20,6 +20,7 @@
 #include "framework/ui/interactions.h"
 #include "framework/ui/paint_op.h"
 #include "framework/ui/pass_input.h"
+#include "framework/ui/texture_set.h"
 #include "framework/ui/ui_key.h"
 
 struct ImFont;
@@ -97,6 +98,10 @@ class UiContext {
   // Moves whenever the atlas is rebuilt, so a renderer knows to upload it again.
   std::uint64_t font_generation() const { return font_generation_; }
 
+  // The pictures registered in this context (`Ui::register_texture`), for renderers to upload.
+  TextureSet& textures() { return textures_; }
+  const TextureSet& textures() const { return textures_; }
+
   // The input of the pass that runs (or ran last); its events are those the pass took.
   const PassInput& input() const { return input_; }
 
@@ -123,6 +128,7 @@ class UiContext {
   std::atomic<std::int64_t> repaint_ns_;
   FontCache fonts_;
   std::uint64_t font_generation_ = 0;
+  TextureSet textures_;
   PassInput input_;
   Interactions interactions_;
   bool recording_ = false;

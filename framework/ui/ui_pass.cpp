@@ -24,6 +24,11 @@ Response Ui::interact(WidgetId id, const Rect& rect, Sense sense) const {
   return context_.interactions().interact(id, rect, sense);
 }
 
+TextureHandle Ui::register_texture(std::string_view name, const RgbaImage& image,
+                                   TextureFilter filter) const {
+  return context_.textures().add(name, image, filter);
+}
+
 std::optional<Point> Ui::hover_pos() const { return context_.interactions().hover_pos(); }
 
 bool Ui::any_click() const { return context_.interactions().any_click().has_value(); }

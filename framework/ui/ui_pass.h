@@ -14,6 +14,7 @@
 #include "framework/ui/pass_input.h"
 #include "framework/ui/response.h"
 #include "framework/ui/text_edit_style.h"
+#include "framework/ui/texture_set.h"
 #include "framework/ui/ui_context.h"
 #include "framework/ui/widget_id.h"
 
@@ -35,6 +36,12 @@ class Ui {
   // The size in points of `utf8` laid out on one line (lines at each line break) in `font`,
   // measured with the font that draws it in this pass.
   Point text_size(std::string_view utf8, const FontId& font) const;
+
+  // The picture registered under `name` in this context: the first call keeps a copy of `image`
+  // and gives it a handle, later calls give the same handle. Draw it with `Painter::image` and
+  // the handle's `texture_id`; the renderer uploads it before it paints and frees it when it goes.
+  TextureHandle register_texture(std::string_view name, const RgbaImage& image,
+                                 TextureFilter filter) const;
 
   // Registers `rect` under `id` for this frame and answers how it was used (hit testing reads
   // the previous frame's registrations: a widget is hittable from the frame after its first).

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "backends/imgui_impl_opengl3.h"
 #include "framework/ui/context_scope.h"
 #include "framework/ui/gui/gl.h"
 #include "framework/ui/gui/shell_view.h"
+#include "framework/ui/texture_set.h"
 #include "framework/ui/ui_context.h"
 #include "imgui.h"
 
@@ -25,6 +27,8 @@ struct UiRenderer::State {
   std::uint32_t max_side = 0;
   bool backend = false;
   std::optional<std::uint64_t> uploaded_fonts;
+  // The context's pictures uploaded so far, by handle.
+  std::map<std::uint64_t, GLuint> textures;
   std::array<float, 4> clear{0.0f, 0.0f, 0.0f, 1.0f};
 
   void make_current() const {
@@ -45,6 +49,7 @@ struct UiRenderer::State {
       ContextScope scope(context->imgui());
       ImGui_ImplOpenGL3_Shutdown();
     }
+    for (const auto& [handle, name] : textures) glDeleteTextures(1, &name);
     if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
     if (colour != 0) glDeleteRenderbuffers(1, &colour);
   }
@@ -58,6 +63,45 @@ void retarget_textures(ImDrawData* data, ImTextureID from, ImTextureID to) {
   for (int i = 0; i < data->CmdListsCount; ++i) {
     for (ImDrawCmd& command : data->CmdLists[i]->CmdBuffer) {
       if (command.TextureId == from) command.TextureId = to;
+    }
+  }
+}
+
+// One picture as a texture. A malformed one becomes a transparent pixel: every handle a pass drew
+// with must name a texture of ours.
+GLuint upload(const RgbaImage& image, TextureFilter filter) {
+  static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
+  const bool ok = image.well_formed();
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  const GLint sampling = filter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, sampling);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, sampling);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ok ? static_cast<GLsizei>(image.width) : 1,
+               ok ? static_cast<GLsizei>(image.height) : 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               ok ? image.pixels.data() : kClear);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  return name;
+}
+
+// Draw commands carry the context's picture handles; they are given this renderer's textures.
+void retarget_pictures(ImDrawData* data, const TextureSet& set,
+                       const std::map<std::uint64_t, GLuint>& textures) {
+  for (int i = 0; i < data->CmdListsCount; ++i) {
+    for (ImDrawCmd& command : data->CmdLists[i]->CmdBuffer) {
+      const std::optional<std::size_t> index = set.index_of(command.TextureId);
+      if (!index) continue;
+      const GLuint name = textures.at(set.entries()[*index].handle.value);
+      command.TextureId = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(name));
     }
   }
 }
@@ -137,6 +181,13 @@ bool UiRenderer::render(const PassOutput& output) {
     ImGui_ImplOpenGL3_CreateFontsTexture();
     s.uploaded_fonts = s.context->font_generation();
   }
+  // Pictures registered since the last frame, uploaded once each.
+  const TextureSet& pictures = s.context->textures();
+  for (const TextureEntry& entry : pictures.entries()) {
+    if (!s.textures.contains(entry.handle.value)) {
+      s.textures.emplace(entry.handle.value, upload(*entry.image, entry.filter));
+    }
+  }
 
   glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
   glViewport(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height));
@@ -146,6 +197,7 @@ bool UiRenderer::render(const PassOutput& output) {
   ImDrawData* data = output.draw_data;
   if (data != nullptr && data->DisplaySize.x > 0.0f && data->DisplaySize.y > 0.0f) {
     retarget_textures(data, drawn_with, ImGui::GetIO().Fonts->TexID);
+    retarget_pictures(data, pictures, s.textures);
     data->FramebufferScale = ImVec2(framebuffer_scale(data->DisplaySize.x, s.width),
                                     framebuffer_scale(data->DisplaySize.y, s.height));
     ImGui_ImplOpenGL3_RenderDrawData(data);

@@ -21,7 +21,7 @@
 #include "framework/standalone/verbose.h"
 #include "framework/utils/home_dir.h"
 #include "framework/utils/testing/fake_save_dialog.h"
-#include "framework/utils/testing/zenity_stand_in.h"
+#include "framework/utils/testing/program_stand_in.h"
 
 namespace dobrix::varne_standalone::presets {
 namespace {
@@ -218,7 +218,7 @@ TEST_F(StandalonePresets, SaveAsWritesTheChosenFile) {
 // saved under the extension and listed. A name that is not UTF-8 is listed with U+FFFD in place
 // of its bad bytes.
 TEST_F(StandalonePresets, SaveDialogNamesBecomeListedPresets) {
-  varne::testing::ZenityStandIn zenity(root_);
+  varne::testing::ProgramStandIn zenity(root_, "zenity");
   auto controller =
       PresetController::create(lock_, factory_, std::make_shared<varne::ZenitySaveDialog>());
   struct Case {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/utils/testing/zenity_stand_in.h"
+#include "framework/utils/testing/program_stand_in.h"
 
 namespace varne {
 namespace {
@@ -25,7 +25,7 @@ class SaveDialog : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    zenity_.emplace(dir_);
+    zenity_.emplace(dir_, "zenity");
   }
   void TearDown() override {
     zenity_.reset();
@@ -36,7 +36,7 @@ class SaveDialog : public ::testing::Test {
   std::vector<std::string> recorded_args() { return zenity_->recorded_args(); }
 
   fs::path dir_;
-  std::optional<testing::ZenityStandIn> zenity_;
+  std::optional<testing::ProgramStandIn> zenity_;
 };
 
 SaveRequest preset_request(std::string title, std::optional<fs::path> folder) {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "framework/ui/offscreen_gl.h"
+#include "framework/ui/rgba_image.h"
+#include "framework/ui/texture_set.h"
 #include "framework/ui/ui_context.h"
 #include "imgui.h"
 
@@ -100,6 +102,43 @@ TEST_F(UiRendererTest, FontsFollowThePixelsPerPoint) {
     for (std::size_t i = 0; i < rgba.size(); i += 4) lit |= rgba[i] > 100;
     EXPECT_TRUE(lit) << "no text at scale " << scale;
   }
+}
+
+// Pictures: a registered image is uploaded before painting, with straight alpha, its handle a
+// plain number until then; a second registration under the same name keeps the first image, and a
+// malformed image paints nothing.
+TEST_F(UiRendererTest, PaintsRegisteredPicturesByTheirHandles) {
+  const RgbaImage quad{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
+  const RgbaImage other{1, 1, {0, 255, 0, 255}};
+  const RgbaImage broken{2, 2, {1, 2, 3}};
+  auto renderer = UiRenderer::from_window(nullptr, context, 200, 200, lost);
+  ASSERT_TRUE(renderer);
+  for (int pass = 0; pass < 2; ++pass) {
+    TextureHandle first;
+    TextureHandle again;
+    TextureHandle bad;
+    PassInput input;
+    input.width = 100;
+    input.height = 100;
+    input.pixels_per_point = 2.0f;
+    PassOutput output = run_pass(*context, std::move(input), [&](Ui& ui) {
+      first = ui.register_texture("test-quad", quad, TextureFilter::Nearest);
+      again = ui.register_texture("test-quad", other, TextureFilter::Linear);
+      bad = ui.register_texture("test-broken", broken, TextureFilter::Nearest);
+      ui.painter().image(first.texture_id(), {10, 10, 30, 20});
+      ui.painter().image(bad.texture_id(), {40, 10, 60, 20});
+    });
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, bad);
+    EXPECT_GT(first.value, 0xffffffffu);
+    ASSERT_TRUE(renderer->render(output));
+    const auto rgba = renderer->read_pixels();
+    EXPECT_EQ(at(rgba, 30, 30), (std::array{255, 0, 0})) << pass;
+    EXPECT_EQ(at(rgba, 50, 30), (std::array{0, 0, 128})) << pass;  // blue at half strength
+    EXPECT_EQ(at(rgba, 100, 30), (std::array{0, 0, 0})) << pass;
+    EXPECT_EQ(at(rgba, 5, 30), (std::array{0, 0, 0})) << pass;
+  }
+  EXPECT_EQ(context->textures().entries().size(), 2u);
 }
 
 TEST_F(UiRendererTest, NoRendererWithoutAContextOrForAZeroSide) {

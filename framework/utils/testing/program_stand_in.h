@@ -9,22 +9,23 @@
 
 namespace varne::testing {
 
-// A stand-in `zenity` program in the given (existing) folder, which goes first on PATH while the
-// object lives. The script records its arguments, one per NUL-terminated record, then runs the
-// body given to `script`.
-class ZenityStandIn {
+// A stand-in for a program the code starts by name (`zenity`, `xdg-open`), written into the given
+// (existing) folder, which goes first on PATH while the object lives. The script records its
+// arguments, one per NUL-terminated record, then runs the body given to `script`.
+class ProgramStandIn {
  public:
-  explicit ZenityStandIn(std::filesystem::path dir) : dir_(std::move(dir)) {
+  ProgramStandIn(std::filesystem::path dir, std::string program)
+      : dir_(std::move(dir)), program_(std::move(program)) {
     const char* path = getenv("PATH");
     old_path_ = path ? path : "";
     setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
   }
-  ~ZenityStandIn() { setenv("PATH", old_path_.c_str(), 1); }
-  ZenityStandIn(const ZenityStandIn&) = delete;
-  ZenityStandIn& operator=(const ZenityStandIn&) = delete;
+  ~ProgramStandIn() { setenv("PATH", old_path_.c_str(), 1); }
+  ProgramStandIn(const ProgramStandIn&) = delete;
+  ProgramStandIn& operator=(const ProgramStandIn&) = delete;
 
   void script(const std::string& body) const {
-    const std::filesystem::path file = dir_ / "zenity";
+    const std::filesystem::path file = dir_ / program_;
     std::ofstream(file) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '"
                         << (dir_ / "args").string() << "'\n"
                         << body << '\n';
@@ -41,6 +42,7 @@ class ZenityStandIn {
 
  private:
   std::filesystem::path dir_;
+  std::string program_;
   std::string old_path_;
 };
 
