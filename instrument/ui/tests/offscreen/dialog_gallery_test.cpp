@@ -2,7 +2,6 @@
 // stripes, painted off screen at scale 1 into build/instrument/ui/dialogs.png.
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <array>
 #include <cstdint>
@@ -16,6 +15,7 @@
 
 #include "framework/ui/color32.h"
 #include "framework/ui/paint_op.h"
+#include "framework/ui/testing/png_pixels.h"
 #include "framework/ui/testing/ui_harness.h"
 #include "instrument/ui/meter/meter.h"
 #include "instrument/ui/strings/dialog_texts.h"
@@ -149,17 +149,13 @@ TEST(DialogGallery, EveryPopoverDialogAndMeter) {
   const std::filesystem::path png = std::filesystem::path(VARNE_TEST_OUTPUT_DIR) / "dialogs.png";
   std::filesystem::remove(png);
   ASSERT_TRUE(h.snapshot_png(png));
-  int w = 0;
-  int height = 0;
-  int channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-      stbi_load(png.c_str(), &w, &height, &channels, 4), stbi_image_free);
-  ASSERT_NE(pixels, nullptr);
-  ASSERT_EQ(w, static_cast<int>(kWidth));
-  ASSERT_EQ(height, static_cast<int>(kHeight));
+  const std::optional<varne::testing::PngPixels> pixels = varne::testing::read_png_pixels(png);
+  ASSERT_TRUE(pixels);
+  ASSERT_EQ(pixels->width, static_cast<int>(kWidth));
+  ASSERT_EQ(pixels->height, static_cast<int>(kHeight));
   const auto at = [&](float x, float y) {
-    const stbi_uc* px = pixels.get() + (static_cast<int>(y) * w + static_cast<int>(x)) * 4;
-    return std::array<int, 3>{px[0], px[1], px[2]};
+    const varne::Color32 px = pixels->at(static_cast<int>(x), static_cast<int>(y));
+    return std::array<int, 3>{px.r, px.g, px.b};
   };
 
   // The top bar of the 0 dB pair (third row): main zone 193 points, then the warning zone; of the
