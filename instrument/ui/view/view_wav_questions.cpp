@@ -6,18 +6,26 @@
 #include "instrument/ui/theme/theme.h"
 
 namespace dobrix {
+namespace {
+
+// A WAV question takes the place of the about box, the open menu and the refusal notice.
+void close_for_question(View& view) {
+  view.about_open = false;
+  view.about_fresh = false;
+  view.menu.reset();
+  view.menu_fresh = false;
+  view.refusal.reset();
+  view.refusal_fresh = false;
+}
+
+}  // namespace
 
 void View::ask_long_wav(PendingWav pending, varne::Point origin, float seconds) {
   // A load already holds the pointer; its own answer comes first.
   if (sample_loading) return;
   const varne::Rect anchor =
       wav_anchor ? *wav_anchor : theme::wav_osc_anchor(static_cast<int>(pending.osc), origin);
-  about_open = false;
-  about_fresh = false;
-  menu.reset();
-  menu_fresh = false;
-  refusal.reset();
-  refusal_fresh = false;
+  close_for_question(*this);
   confirm = OpenConfirm{ConfirmKind::LongWav{pending.sound, pending.osc, seconds}, anchor};
   confirm_fresh = true;
   pending_wav = std::move(pending);
@@ -45,12 +53,7 @@ void View::ask_store_wav(std::size_t sound, std::size_t osc, std::shared_ptr<con
   }
   store_prompt = std::move(row);
   store_fresh = true;
-  about_open = false;
-  about_fresh = false;
-  menu.reset();
-  menu_fresh = false;
-  refusal.reset();
-  refusal_fresh = false;
+  close_for_question(*this);
 }
 
 void View::present_loose() {
