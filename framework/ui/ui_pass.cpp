@@ -53,6 +53,8 @@ const std::vector<std::shared_ptr<const PathDrop>>& Ui::dropped_files() const {
   return context_.input().dropped_files;
 }
 
+bool Ui::window_focused() const { return context_.input().window_focused; }
+
 void Ui::set_cursor_icon(CursorIcon icon) const { context_.interactions().set_cursor_icon(icon); }
 
 // Runs the steps of a pass that reach into the context's private state.

@@ -63,6 +63,8 @@ class Ui {
   Modifiers modifiers() const;
   const std::vector<HoveredFile>& hovered_files() const;
   const std::vector<std::shared_ptr<const PathDrop>>& dropped_files() const;
+  // Whether the editor's window has the keyboard focus.
+  bool window_focused() const;
   // Asks for a pointer shape for this frame (recorded only).
   void set_cursor_icon(CursorIcon icon) const;
 
