@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/ui/paint_op.h"
+#include "framework/ui/ui_context.h"
+#include "instrument/ui/param/param_key.h"
+#include "instrument/ui/param/plain_value.h"
+#include "instrument/ui/show.h"
+#include "instrument/ui/testing/frame_harness.h"
+#include "instrument/ui/theme/theme.h"
+
+namespace dobrix {
+namespace {
+
+using testing::FrameHarness;
+using testing::HostCall;
+using testing::RecordingHost;
+using varne::Color32;
+using varne::PaintOp;
+
+// A host that holds exactly the kit's own values, so nothing needs to move.
+void hold_kit_values(RecordingHost& host, const Patch& kit) {
+  for (ParamKey key : ParamKey::all()) host.set_value(key, read_plain(kit, key));
+}
+
+std::size_t count_ops(const std::vector<HostCall>& calls, const std::string& op) {
+  std::size_t n = 0;
+  for (const HostCall& c : calls) n += c.op == op ? 1 : 0;
+  return n;
+}
+
+TEST(EditorFrame, PushPull) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<ParamKey, double>> host_values;
+    std::vector<HostCall> pushed;  // over three frames
+  };
+  const std::vector<Case> cases = {
+      {"integral host values stay with the host", {}, {}},
+      {"a choice off its step goes back once on the step",
+       {{ParamKey::osc_wave(0, 0), 2.3}},
+       {{"set_plain", ParamKey::osc_wave(0, 0), {2.0}}}},
+      {"rounding within the tolerance stays",
+       {{ParamKey::level(1), 63.7}, {ParamKey::filter_freq(2, 0), 1000.4}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    FrameHarness h(0.5f, show);
+    RecordingHost& host = *h.recording();
+    hold_kit_values(host, h.patch);
+    for (const auto& [key, value] : c.host_values) host.set_value(key, value);
+    h.frames(3);
+    EXPECT_EQ(host.calls_of("set_plain"), c.pushed) << c.name;
+    EXPECT_EQ(count_ops(host.calls, "plain"), 3 * kParamCount) << c.name;
+  }
+
+  FrameHarness off(0.5f, show);
+  off.recording()->automate = false;
+  off.frames(3);
+  EXPECT_EQ(count_ops(off.recording()->calls, "plain"), 0u);
+  EXPECT_EQ(count_ops(off.recording()->calls, "set_plain"), 0u);
+}
+
+TEST(EditorFrame, BackgroundAndDimLayer) {
+  const Color32 background = Color32::rgb(0x22, 0x22, 0x22);
+  const Color32 dim = Color32::premultiplied(0, 0, 0, 0x33);
+  for (bool menu : {false, true}) {
+    FrameHarness h(0.5f, show);
+    hold_kit_values(*h.recording(), h.patch);
+    if (menu) h.view.toggle_menu(MenuKind::Wave{0}, varne::Rect{10, 10, 20, 20});
+    h.frame();
+    std::vector<PaintOp> fills;
+    for (const PaintOp& op : h.ops()) {
+      if (op.kind == PaintOp::Kind::RectFilled) fills.push_back(op);
+    }
+    ASSERT_GE(fills.size(), menu ? 2u : 1u) << menu;
+    const varne::Rect whole{0, 0, theme::BASE_WIDTH * 0.5f, theme::BASE_HEIGHT * 0.5f};
+    EXPECT_EQ(fills[0].rect, whole) << menu;
+    EXPECT_EQ(fills[0].color, background) << menu;
+    bool dimmed = fills.size() > 1 && fills[1].rect == whole && fills[1].color == dim;
+    EXPECT_EQ(dimmed, menu);
+  }
+}
+
+TEST(EditorFrame, Scale) {
+  struct ScaleCase {
+    float width;
+    float height;
+    float scale;
+  };
+  const std::vector<ScaleCase> fits = {
+      {8.0f, 8.0f, 0.9f},       // too small to measure: the chosen 90 %
+      {3154.0f, 2078.0f, 2.0f},
+      {10.0f, 10.0f, 0.05f},    // never below 0.05
+      {1577.0f, 8.5f, 0.05f},
+      {3154.0f, 1039.0f, 1.0f},  // the smaller side wins
+  };
+  for (const ScaleCase& c : fits) {
+    EXPECT_FLOAT_EQ(frame_scale(c.width, c.height, 90), c.scale) << c.width << "x" << c.height;
+  }
+
+  struct SizeCase {
+    std::uint16_t percent;
+    std::vector<double> asked;  // width, height, once over three frames
+  };
+  const std::vector<SizeCase> sizes = {
+      {90, {}}, {100, {1577, 1039}}, {50, {789, 520}}, {125, {1971, 1299}}};
+  for (const SizeCase& c : sizes) {
+    FrameHarness h(2.0f, show);
+    hold_kit_values(*h.recording(), h.patch);
+    h.view.scale_percent = c.percent;
+    h.frames(3);
+    std::vector<HostCall> asked = h.recording()->calls_of("set_editor_size");
+    if (c.asked.empty()) {
+      EXPECT_TRUE(asked.empty()) << c.percent;
+    } else {
+      ASSERT_EQ(asked.size(), 1u) << c.percent;
+      EXPECT_EQ(asked[0].numbers, c.asked) << c.percent;
+    }
+    EXPECT_EQ(h.view.applied_scale, c.percent);
+    EXPECT_FLOAT_EQ(theme::scale(), 2.0f);  // the window decides the scale
+  }
+
+  // Fonts go into each toolkit context once: the flag stays, and a new context is asked again.
+  const std::uint64_t font_flag = varne::memory_id("dobrix-font");
+  FrameHarness first(0.5f, show);
+  EXPECT_EQ(first.ui().context().get_temp<bool>(font_flag), nullptr);
+  first.frame();
+  ASSERT_NE(first.ui().context().get_temp<bool>(font_flag), nullptr);
+  FrameHarness second(0.5f, show);
+  second.frame();
+  EXPECT_NE(second.ui().context().get_temp<bool>(font_flag), nullptr);
+}
+
+}  // namespace
+}  // namespace dobrix
