@@ -1,20 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/ui/paint_op.h"
 #include "framework/ui/ui_context.h"
+#include "framework/ui/widget_id.h"
+#include "instrument/ui/library/tests/temp_home.h"
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/param/plain_value.h"
+#include "instrument/ui/prefs/keys.h"
+#include "instrument/ui/prefs/keys_cache.h"
 #include "instrument/ui/show.h"
 #include "instrument/ui/testing/frame_harness.h"
 #include "instrument/ui/theme/theme.h"
 
 namespace dobrix {
 namespace {
+
+// Each case reads the keyboard settings from a fresh home folder.
+class EditorFrame : public testing::TempHome {};
 
 using testing::FrameHarness;
 using testing::HostCall;
@@ -33,7 +42,7 @@ std::size_t count_ops(const std::vector<HostCall>& calls, const std::string& op)
   return n;
 }
 
-TEST(EditorFrame, PushPull) {
+TEST_F(EditorFrame, PushPull) {
   struct Case {
     std::string name;
     std::vector<std::pair<ParamKey, double>> host_values;
@@ -65,7 +74,7 @@ TEST(EditorFrame, PushPull) {
   EXPECT_EQ(count_ops(off.recording()->calls, "set_plain"), 0u);
 }
 
-TEST(EditorFrame, BackgroundAndDimLayer) {
+TEST_F(EditorFrame, BackgroundAndDimLayer) {
   const Color32 background = Color32::rgb(0x22, 0x22, 0x22);
   const Color32 dim = Color32::premultiplied(0, 0, 0, 0x33);
   for (bool menu : {false, true}) {
@@ -86,7 +95,7 @@ TEST(EditorFrame, BackgroundAndDimLayer) {
   }
 }
 
-TEST(EditorFrame, Scale) {
+TEST_F(EditorFrame, Scale) {
   struct ScaleCase {
     float width;
     float height;
@@ -134,6 +143,91 @@ TEST(EditorFrame, Scale) {
   FrameHarness second(0.5f, show);
   second.frame();
   EXPECT_NE(second.ui().context().get_temp<bool>(font_flag), nullptr);
+}
+
+TEST_F(EditorFrame, Keys) {
+  using varne::UiKey;
+  using Act = std::function<void(FrameHarness&)>;
+  const Act press3 = [](FrameHarness& h) {
+    h.key_down(UiKey::Num3);
+    h.frame();
+  };
+  const Act release3 = [](FrameHarness& h) {
+    h.key_up(UiKey::Num3);
+    h.frame();
+  };
+  auto play = [](keys::TriggerPlay mode) {
+    return [mode](FrameHarness&) { keys::update(keys::SetPlay{mode}); };
+  };
+  auto note = [](std::uint8_t n) { return [n](FrameHarness& h) { h.patch.sounds[2].note = n; }; };
+  auto hold = [](varne::Modifiers m) {
+    return [m](FrameHarness& h) {
+      h.hold(m);
+      h.frame();
+    };
+  };
+  const varne::Modifiers ctrl{.ctrl = true, .command = true};
+  const varne::Modifiers shift{.shift = true};
+  struct Case {
+    std::string name;
+    std::vector<Act> acts;
+    std::vector<KeyEvent> played;
+  };
+  const std::vector<Case> cases = {
+      {"3 plays pad 3 and its release stops it", {press3, release3},
+       {{true, 40, 127, 0}, {false, 40, 0, 0}}},
+      {"kit channel 10 plays on channel 9",
+       {[](FrameHarness& h) { h.patch.midi_channel = 10; }, press3, release3},
+       {{true, 40, 127, 9}, {false, 40, 0, 9}}},
+      {"ricochet below 116", {play(keys::TriggerPlay::Ricochet), note(115), press3},
+       {{true, 127, 127, 0}}},
+      {"ricochet at 116", {play(keys::TriggerPlay::Ricochet), note(116), press3}, {}},
+      {"reversed below 104", {play(keys::TriggerPlay::Reversed), note(103), press3},
+       {{true, 127, 127, 0}}},
+      {"reversed at 104", {play(keys::TriggerPlay::Reversed), note(104), press3}, {}},
+      {"Ctrl+3 plays nothing", {hold(ctrl), press3, release3}, {}},
+      {"Ctrl while 3 is held releases it", {press3, hold(ctrl)},
+       {{true, 40, 127, 0}, {false, 40, 0, 0}}},
+      {"Shift+3 plays", {hold(shift), press3}, {{true, 40, 127, 0}}},
+      {"no window focus plays nothing",
+       {[](FrameHarness& h) { h.set_window_focus(false); }, press3}, {}},
+      {"typing plays nothing",
+       {[](FrameHarness& h) { h.view.typing = varne::WidgetId::of("field"); }, press3}, {}},
+  };
+  for (const Case& c : cases) {
+    keys::reset_cache_for_tests();
+    FrameHarness h(0.5f, show);
+    h.recording()->automate = false;
+    h.patch.sounds[2].note = 40;
+    for (const Act& act : c.acts) act(h);
+    std::vector<KeyEvent> played;
+    while (auto k = h.viz->pop_key()) played.push_back(*k);
+    EXPECT_EQ(played, c.played) << c.name;
+    std::filesystem::remove(*support_dir() / "keys.json");  // the next case plays as new
+  }
+
+  struct CommaCase {
+    std::string name;
+    std::size_t page;
+    bool loading;
+    bool stamped;
+  };
+  const std::vector<CommaCase> commas = {
+      {"sound page", 0, false, true},
+      {"mix page", 1, false, false},
+      {"while a sample loads", 0, true, false},
+  };
+  for (const CommaCase& c : commas) {
+    FrameHarness h(0.5f, show);
+    h.recording()->automate = false;
+    h.view.page = c.page;
+    h.view.sample_loading = c.loading;
+    h.key(UiKey::Comma);
+    h.text(",");
+    h.frame();
+    EXPECT_EQ(h.view.preset_step_times[0].has_value(), c.stamped) << c.name;
+    EXPECT_FALSE(h.view.preset_step_times[1].has_value()) << c.name;
+  }
 }
 
 }  // namespace
