@@ -7,10 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "framework/ui/ui_context.h"
 #include "framework/ui/ui_key.h"
+#include "framework/ui/widget_id.h"
 #include "instrument/ui/frame_pages.h"
 #include "instrument/ui/prefs/keys.h"
+#include "instrument/ui/param/param_key.h"
 #include "instrument/ui/prefs/keys_cache.h"
+#include "instrument/ui/widgets/typed_text.h"
 
 namespace dobrix {
 namespace {
@@ -54,10 +58,55 @@ void step_presets(FrameStep& step) {
 
 }  // namespace
 
-// FRAME-KEYS SEAM: empty until these steps are built.
-void prune_learn_target(FrameStep&) {}
-void leave_sound_page(FrameStep&) {}
-void release_idle_keys(FrameStep&) {}
+void prune_learn_target(FrameStep& step) {
+  View& view = step.view;
+  if (!view.learn) return;
+  const LearnTarget& t = view.learn->target;
+  const bool other_sound = t.kind == LearnTarget::Kind::Macro &&
+                           t.macro.kind == MacroRef::Kind::Sound && t.macro.sound != view.pad;
+  if (t.kind == LearnTarget::Kind::Macro && !other_sound) return;
+  view.learn.reset();
+  if (view.confirm && view.confirm->kind.as<ConfirmKind::CcConflict>() != nullptr) {
+    view.clear_confirm();
+  }
+}
+
+void leave_sound_page(FrameStep& step) {
+  View& view = step.view;
+  view.wire_drag = WireDrag{};
+  view.wire_released = false;
+  const WireCard card = view.wire_card;
+  view.wire_card.state = WireCard::State::Closed;
+  if (!card.open() || card.pad >= kSounds || card.row >= static_cast<std::size_t>(kModSlots)) {
+    return;
+  }
+  if (view.typing != varne::WidgetId::of("wire-amt", {static_cast<std::int64_t>(card.row)})) {
+    return;
+  }
+  // The card's own commit, so an amount typed there survives the page switch.
+  if (auto typed = widgets::parse_i32(view.typed_text)) {
+    const std::int32_t amount = std::clamp<std::int32_t>(*typed, -127, 127);
+    std::int32_t& stored = step.kit.sounds[card.pad].mods[card.row].amount;
+    if (stored != amount) {
+      stored = amount;
+      step.changed = true;
+    }
+    if (step.host.automates()) {
+      step.host.set_plain(ParamKey::mod_amount(static_cast<std::uint8_t>(card.pad),
+                                               static_cast<std::uint8_t>(card.row)),
+                          amount);
+    }
+  }
+  view.typing.reset();
+}
+
+void release_idle_keys(FrameStep& step) {
+  const View& view = step.view;
+  // An open text entry keeps the keyboard on every page: only a Tab-focused button or value
+  // field lets go of it here.
+  if (view.bank_edit || view.keyboard_taken || view.macro_rename || view.typing) return;
+  step.ui.context().interactions().set_focus(std::nullopt);
+}
 
 void play_computer_keys(FrameStep& step) {
   View& view = step.view;

@@ -4,9 +4,8 @@
 
 namespace dobrix {
 
-// FRAME-KEYS SEAM: the editor frame's own steps that are still to come (the computer keyboard,
-// the focus release, the learn-target pruning and the leaving step of pages 1 and 2). The frame
-// already calls them in order.
+// The editor frame's own steps around the pages: the learn-target pruning of the sound page, the
+// leaving step of pages 1 and 2, the computer keyboard and the focus release.
 
 // Drops a learn target that the sound page cannot show.
 void prune_learn_target(FrameStep& step);
@@ -14,7 +13,7 @@ void prune_learn_target(FrameStep& step);
 void leave_sound_page(FrameStep& step);
 // Plays the pads from the digit keys and steps presets from comma and period.
 void play_computer_keys(FrameStep& step);
-// Takes the keyboard focus from anything but an open text entry.
+// Takes the keyboard focus from a Tab-focused button or value field; an open text entry keeps it.
 void release_idle_keys(FrameStep& step);
 
 }  // namespace dobrix

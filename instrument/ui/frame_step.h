@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include "framework/ui/painter.h"
 #include "framework/ui/ui_pass.h"
+#include "framework/ui/widget_id.h"
 #include "instrument/core/patch.h"
 #include "instrument/core/viz.h"
 #include "instrument/ui/host.h"
@@ -19,6 +22,8 @@ struct FrameStep {
   Viz& viz;
   varne::Point origin;
   bool& changed;
+  // `View::typing` as the page found it: the modal stage's Escape reads it.
+  std::optional<varne::WidgetId> typing_at_page = std::nullopt;
 };
 
 }  // namespace dobrix

@@ -154,6 +154,7 @@ bool show(varne::Ui& ui, View& view, Patch& patch, HostSurface& host, Viz& viz) 
   reveal_menus(step);
   place_menu(step);
   sound::tabs(step);
+  step.typing_at_page = view.typing;
   draw_page(step);
   play_computer_keys(step);
   sound::status_bar(step);

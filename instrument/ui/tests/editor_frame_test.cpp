@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/ui/paint_op.h"
+#include "framework/ui/response.h"
 #include "framework/ui/ui_context.h"
 #include "framework/ui/widget_id.h"
 #include "instrument/ui/library/tests/temp_home.h"
@@ -227,6 +228,102 @@ TEST_F(EditorFrame, Keys) {
     h.frame();
     EXPECT_EQ(h.view.preset_step_times[0].has_value(), c.stamped) << c.name;
     EXPECT_FALSE(h.view.preset_step_times[1].has_value()) << c.name;
+  }
+}
+
+TEST_F(EditorFrame, Leaving) {
+  struct Case {
+    std::string name;
+    std::size_t page;
+    std::string typed;
+    std::int32_t amount;  // row 3 of pad 0 afterwards
+    std::size_t sent;     // set_plain of that amount (the field's and the push's)
+    bool typing_ends;
+  };
+  const std::vector<Case> cases = {
+      {"mix page stores and sends the typed amount", 1, "12", 12, 2, true},
+      {"settings page too, clamped", 2, "300", 127, 2, true},
+      {"unparsable text is dropped and typing ends", 1, "x", 0, 0, true},
+      {"the sound page keeps the card", 0, "12", 0, 0, false},
+  };
+  const ParamKey key = ParamKey::mod_amount(0, 3);
+  for (const Case& c : cases) {
+    FrameHarness h(0.5f, show);
+    h.patch.sounds[0].mods[3].amount = 0;
+    hold_kit_values(*h.recording(), h.patch);
+    h.view.page = c.page;
+    h.view.wire_card.pad = 0;
+    h.view.wire_card.row = 3;
+    h.view.wire_card.state = WireCard::State::OpenExisting;
+    h.view.typing = varne::WidgetId::of("wire-amt", {3});
+    h.view.typed_text = c.typed;
+    h.frame();
+    EXPECT_EQ(h.patch.sounds[0].mods[3].amount, c.amount) << c.name;
+    std::size_t sent = 0;
+    for (const HostCall& call : h.recording()->calls_of("set_plain")) {
+      if (call.key == key) {
+        ++sent;
+        EXPECT_EQ(call.numbers, std::vector<double>{static_cast<double>(c.amount)}) << c.name;
+      }
+    }
+    EXPECT_EQ(sent, c.sent) << c.name;
+    EXPECT_EQ(h.view.typing.has_value(), !c.typing_ends) << c.name;
+    EXPECT_EQ(h.view.wire_card.open(), c.page == 0) << c.name;
+  }
+}
+
+TEST_F(EditorFrame, LearnTargetsTheSoundPageCannotShowAreDropped) {
+  struct Case {
+    LearnTarget target;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {LearnTarget::of_macro(MacroRef::global(2)), true},
+      {LearnTarget::of_macro(MacroRef::of_sound(1, 0)), true},  // the selected pad's
+      {LearnTarget::of_macro(MacroRef::of_sound(4, 0)), false},
+      {LearnTarget::snap(0, std::nullopt), false},
+      {LearnTarget::zero(1), false},
+  };
+  for (const Case& c : cases) {
+    FrameHarness h(0.5f, show);
+    h.recording()->automate = false;
+    h.view.pad = 1;
+    h.view.learn = LearnSelection{c.target, {}};
+    h.view.confirm = OpenConfirm{ConfirmKind::CcConflict{c.target, 7}, {}};
+    h.frame();
+    EXPECT_EQ(h.view.learn.has_value(), c.kept);
+    EXPECT_EQ(h.view.confirm.has_value(), c.kept);
+  }
+}
+
+TEST_F(EditorFrame, FocusReleaseSparesOpenTextEntries) {
+  struct Case {
+    std::string name;
+    std::function<void(View&)> setup;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"a Tab-focused field lets go", [](View&) {}, false},
+      {"typing on the mix page", [](View& v) {
+         v.page = 1;
+         v.typing = varne::WidgetId::of("field");
+       }, true},
+      {"a macro rename", [](View& v) { v.macro_rename = MacroRef::global(0); }, true},
+      {"a dialog holds the keyboard", [](View& v) { v.keyboard_taken = true; }, true},
+  };
+  const varne::WidgetId focused = varne::WidgetId::of("button");
+  for (const Case& c : cases) {
+    // A focusable button drawn before the frame, as a page would draw it.
+    FrameHarness h(0.5f, [&](varne::Ui& ui, View& v, Patch& p, HostSurface& host, Viz& viz) {
+      ui.interact(focused, varne::Rect{0, 0, 10, 10}, varne::Sense::click_only());
+      return show(ui, v, p, host, viz);
+    });
+    h.recording()->automate = false;
+    h.frame();
+    c.setup(h.view);
+    h.ui().context().interactions().set_focus(focused);
+    h.frame();
+    EXPECT_EQ(h.ui().context().interactions().focus() == focused, c.kept) << c.name;
   }
 }
 
