@@ -96,6 +96,9 @@ struct PassInput {
   float pixels_per_point = 1.0f;
   std::vector<HoveredFile> hovered_files;
   std::vector<std::shared_ptr<const PathDrop>> dropped_files;
+  // Whether the editor's window has the keyboard focus (a pass without a window counts as
+  // focused).
+  bool window_focused = true;
 };
 
 }  // namespace varne

@@ -1,5 +1,6 @@
 #include "framework/ui/ui_pass.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <utility>
 
@@ -45,6 +46,24 @@ void Ui::consume_scroll() const { context_.interactions().consume_scroll(); }
 
 bool Ui::key_pressed(UiKey key) const { return context_.interactions().key_pressed(key); }
 
+bool Ui::key_released(UiKey key) const {
+  return std::any_of(context_.input().events.begin(), context_.input().events.end(),
+                     [&](const UiEvent& e) {
+                       const auto* k = std::get_if<KeyEvent>(&e);
+                       return k != nullptr && !k->pressed && k->key == key;
+                     });
+}
+
+std::string Ui::typed_text() const {
+  std::string text;
+  for (const UiEvent& e : context_.input().events) {
+    if (const auto* t = std::get_if<TextInput>(&e)) text += t->utf8;
+  }
+  return text;
+}
+
+bool Ui::wants_text_input() const { return ImGui::GetIO().WantTextInput; }
+
 Modifiers Ui::modifiers() const { return context_.interactions().modifiers(); }
 
 const std::vector<HoveredFile>& Ui::hovered_files() const { return context_.input().hovered_files; }
@@ -52,6 +71,8 @@ const std::vector<HoveredFile>& Ui::hovered_files() const { return context_.inpu
 const std::vector<std::shared_ptr<const PathDrop>>& Ui::dropped_files() const {
   return context_.input().dropped_files;
 }
+
+bool Ui::window_focused() const { return context_.input().window_focused; }
 
 void Ui::set_cursor_icon(CursorIcon icon) const { context_.interactions().set_cursor_icon(icon); }
 

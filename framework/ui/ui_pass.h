@@ -60,9 +60,17 @@ class Ui {
   void consume_scroll() const;
   // Pressed (or repeated) this frame; read, not consumed.
   bool key_pressed(UiKey key) const;
+  // Released this frame.
+  bool key_released(UiKey key) const;
+  // Characters typed this frame, in order.
+  std::string typed_text() const;
+  // Whether a toolkit text field wants the keyboard.
+  bool wants_text_input() const;
   Modifiers modifiers() const;
   const std::vector<HoveredFile>& hovered_files() const;
   const std::vector<std::shared_ptr<const PathDrop>>& dropped_files() const;
+  // Whether the editor's window has the keyboard focus.
+  bool window_focused() const;
   // Asks for a pointer shape for this frame (recorded only).
   void set_cursor_icon(CursorIcon icon) const;
 

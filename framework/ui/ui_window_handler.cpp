@@ -69,8 +69,13 @@ EventAnswer UiWindowHandler::on_event(ShellView& view, const ShellEvent& event) 
           held_keys.clear();
           modifiers = {};
           pending_events.emplace_back(FocusLost{});
+          window_focused = false;
           return EventAnswer::Ignored;
-        } else if constexpr (std::is_same_v<E, Focused> || std::is_same_v<E, WillClose>) {
+        } else if constexpr (std::is_same_v<E, Focused>) {
+          window_focused = true;
+          dirty = true;
+          return EventAnswer::Ignored;
+        } else if constexpr (std::is_same_v<E, WillClose>) {
           return EventAnswer::Ignored;
         } else if constexpr (std::is_same_v<E, KeyInput>) {
           return on_key(e);
@@ -205,6 +210,7 @@ void UiWindowHandler::draw(UiClock::time_point t) {
   input.time = std::chrono::duration<double>(t - start).count();
   input.pixels_per_point = scale.get_f32();
   input.hovered_files = hovered_files;
+  input.window_focused = window_focused;
   input.dropped_files = std::move(dropped_files);
   dropped_files.clear();
   if (drop_point) {

@@ -115,6 +115,8 @@ class UiWindowHandler final : public ShellHandler {
   std::optional<EditorSize> host_resize;
   float applied_scale = 1.0f;
   Modifiers modifiers;
+  // Keys only reach a focused window, so a new opening counts as focused until told otherwise.
+  bool window_focused = true;
   bool dirty = true;
   ResizeCorrector corrector;
   std::function<UiClock::time_point()> now;

@@ -91,9 +91,4 @@ void DobrixUi::take_shared(SharedPatch& shared) {
   if (shared.json_generation() != generation_) shared.cache_json();
 }
 
-bool placeholder_frame(varne::Ui& root, View&, Patch&, HostSurface&, Viz&) {
-  root.painter().rect_filled(root.rect(), varne::Color32::rgb(0x22, 0x22, 0x22));
-  return false;
-}
-
 }  // namespace dobrix

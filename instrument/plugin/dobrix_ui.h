@@ -48,8 +48,4 @@ class DobrixUi final : public varne::EditorUi<DobrixParams> {
   Frame frame_;
 };
 
-// EDITOR-FRAME SEAM: stands in for the editor frame until the editor screens exist: fills the
-// window with #222222 and changes nothing. Replace it with the screens' frame.
-bool placeholder_frame(varne::Ui& root, View& view, Patch& kit, HostSurface& host, Viz& viz);
-
 }  // namespace dobrix

@@ -6,6 +6,7 @@
 #include "framework/ui/native_cursor.h"
 #include "framework/ui/ui_editor.h"
 #include "instrument/ui/prefs/ui_prefs.h"
+#include "instrument/ui/show.h"
 
 namespace dobrix {
 namespace {
@@ -21,8 +22,7 @@ EditorPixels editor_size(float scale_percent) {
 }
 
 std::unique_ptr<DobrixUi> make_ui(uint16_t scale) {
-  // The placeholder frame stands in until the editor screens exist (EDITOR-FRAME SEAM).
-  return std::make_unique<DobrixUi>(scale, placeholder_frame);
+  return std::make_unique<DobrixUi>(scale, show);
 }
 
 std::unique_ptr<varne::Editor> make_editor(std::shared_ptr<DobrixParams> params) {

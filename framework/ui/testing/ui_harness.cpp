@@ -50,6 +50,20 @@ void UiHarness::key(UiKey key) {
   events_.push_back(KeyEvent{key, false, false, modifiers});
 }
 
+void UiHarness::key_down(UiKey key) { events_.push_back(KeyEvent{key, true, false, modifiers}); }
+
+void UiHarness::key_up(UiKey key) { events_.push_back(KeyEvent{key, false, false, modifiers}); }
+
+void UiHarness::hold(Modifiers held) {
+  modifiers = held;
+  events_.push_back(ModifiersEvent{held});
+}
+
+void UiHarness::set_window_focus(bool focused) {
+  if (window_focused_ && !focused) events_.push_back(FocusLost{});
+  window_focused_ = focused;
+}
+
 void UiHarness::keys_together(std::initializer_list<UiKey> keys) {
   for (UiKey k : keys) events_.push_back(KeyEvent{k, true, false, modifiers});
   for (UiKey k : keys) events_.push_back(KeyEvent{k, false, false, modifiers});
@@ -78,6 +92,7 @@ const PassOutput& UiHarness::frame(const std::function<void(Ui&)>& body) {
   input.height = height_;
   input.time = time_;
   input.pixels_per_point = pixels_per_point_;
+  input.window_focused = window_focused_;
   input.hovered_files = std::exchange(hovered_, {});
   input.dropped_files = std::exchange(dropped_, {});
   time_ += kFrameSeconds;

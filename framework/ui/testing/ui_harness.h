@@ -36,6 +36,9 @@ class UiHarness {
   void wheel_lines(float lines);
   // Presses and releases `key` with the harness's modifiers.
   void key(UiKey key);
+  // One half of a key stroke, for keys held across frames.
+  void key_down(UiKey key);
+  void key_up(UiKey key);
   // Presses `keys` together (taken in one frame), then releases them.
   void keys_together(std::initializer_list<UiKey> keys);
   // One text event per character.
@@ -44,6 +47,11 @@ class UiHarness {
   void drop_files(const std::vector<std::filesystem::path>& paths);
   // Held modifiers for the events queued from now on.
   Modifiers modifiers;
+  // Sets the held modifiers and tells the toolkit at once, as a window does on a modifier key.
+  void hold(Modifiers held);
+  // The window's keyboard focus: losing it queues the focus loss a window sends.
+  void set_window_focus(bool focused);
+  bool window_focused() const { return window_focused_; }
   // Moves the clock on, beyond the 16 ms each frame adds.
   void advance(double seconds) { time_ += seconds; }
   double time() const { return time_; }
@@ -64,6 +72,7 @@ class UiHarness {
   float height_;
   float pixels_per_point_;
   double time_ = 0.0;
+  bool window_focused_ = true;
   std::vector<UiEvent> events_;
   std::vector<HoveredFile> hovered_;
   std::vector<std::shared_ptr<const PathDrop>> dropped_;

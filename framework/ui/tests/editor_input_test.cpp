@@ -299,5 +299,17 @@ TEST(EditorInput, DroppedFilesReachExactlyOnePassEndingAtTheDropPoint) {
   EXPECT_EQ(bad.error, "No such file or directory");
 }
 
+TEST(EditorInput, PassesSeeTheWindowFocus) {
+  WindowFixture f;
+  f.tick();
+  std::vector<bool> seen;
+  f.body = [&](Ui& ui) { seen.push_back(ui.window_focused()); };
+  f.send(Unfocused{});
+  f.tick();
+  f.send(Focused{});
+  f.tick();
+  EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+}
+
 }  // namespace
 }  // namespace varne

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/ui/context_scope.h"
+#include "framework/ui/testing/ui_harness.h"
 #include "framework/ui/ui_context.h"
 #include "imgui.h"
 #include "imgui_internal.h"
@@ -194,6 +195,31 @@ TEST(UiPass, PremultipliedColoursBecomeStraightAtTheBoundary) {
     EXPECT_EQ(c.in.to_straight(), c.expected) << int(c.in.r) << "," << int(c.in.a);
   }
   EXPECT_EQ(Color32::premultiplied(128, 0, 0, 128).to_straight_u32(), IM_COL32(255, 0, 0, 128));
+}
+
+TEST(UiPass, KeyReleasesAndTypedTextAreReadPerFrame) {
+  testing::UiHarness h;
+  struct Seen {
+    bool pressed;
+    bool released;
+    std::string typed;
+  };
+  std::vector<Seen> seen;
+  auto body = [&](Ui& ui) {
+    seen.push_back({ui.key_pressed(UiKey::Num3), ui.key_released(UiKey::Num3), ui.typed_text()});
+  };
+  h.key_down(UiKey::Num3);
+  h.text("3é");
+  h.frame(body);
+  h.key_up(UiKey::Num3);
+  h.frame(body);
+  h.frame(body);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_TRUE(seen[0].pressed && !seen[0].released);
+  EXPECT_EQ(seen[0].typed, "3é");
+  EXPECT_TRUE(!seen[1].pressed && seen[1].released);
+  EXPECT_EQ(seen[1].typed, "");
+  EXPECT_FALSE(seen[2].released);
 }
 
 }  // namespace

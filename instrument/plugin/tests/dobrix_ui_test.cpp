@@ -179,7 +179,7 @@ TEST_F(DobrixUi, OpeningScale) {
   EXPECT_EQ(ui.view().scale_percent, 110);
 }
 
-TEST_F(DobrixUi, ThePlaceholderFrameFillsTheWindow) {
+TEST_F(DobrixUi, TheEditorFrameFillsTheWindow) {
   std::unique_ptr<dobrix::DobrixUi> ui = make_ui(90);
   harness_.frame([&](varne::Ui& root) { ui->ui(root, editor_.context); });
   bool filled = false;
