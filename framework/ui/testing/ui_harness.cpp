@@ -60,7 +60,7 @@ void UiHarness::hold(Modifiers held) {
 }
 
 void UiHarness::set_window_focus(bool focused) {
-  if (window_focused_ && !focused) events_.push_back(FocusLost{});
+  if (window_focused_ && !focused) events_.emplace_back(std::in_place_type<FocusLost>);
   window_focused_ = focused;
 }
 
