@@ -58,7 +58,8 @@ TEST_F(SettingsWatcher, StartsOnceAndPassesAtOnce) {
   }
   const auto reached = std::chrono::steady_clock::now() - start;
   EXPECT_GT(link->state().asked, 0);
-  EXPECT_LT(reached, std::chrono::milliseconds(100));
+  // At once, not after the watcher's one-second period (with room for a loaded sanitizer run).
+  EXPECT_LT(reached, std::chrono::milliseconds(500));
   EXPECT_EQ(threads_named("dobrix-standalo"), 1);
   standalone_prefs::maintain();
   EXPECT_EQ(threads_named("dobrix-standalo"), 1);
