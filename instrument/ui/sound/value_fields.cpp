@@ -58,6 +58,23 @@ std::int32_t stepped(const widgets::ValueGesture& g, std::int32_t value, std::in
 
 }  // namespace
 
+namespace {
+
+// A host-bound field's drag opens and closes one edit gesture of the host; the value stays.
+bool drag_told_to_host(const widgets::ValueGesture& g, ParamKey key, HostSurface& host) {
+  if (g.code == Gesture::DragStarted) {
+    host.begin(key);
+    return true;
+  }
+  if (g.code == Gesture::DragEnded) {
+    host.end(key);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::int32_t host_i32(HostSurface& host, ParamKey key) {
   return saturate_i32(std::round(host.plain(key)));
 }
@@ -118,13 +135,8 @@ std::int32_t edit_host_parsed(const varne::Ui& ui, View& view, varne::WidgetId i
   }
   centred_text(ui, rect, text, color);
   const widgets::ValueGesture g = widgets::value_edit(ui, view, id, rect, true);
+  if (drag_told_to_host(g, key, host)) return value;
   switch (g.code) {
-    case Gesture::DragStarted:
-      host.begin(key);
-      return value;
-    case Gesture::DragEnded:
-      host.end(key);
-      return value;
     case Gesture::Steps:
     case Gesture::Reset:
       changed = true;
@@ -154,13 +166,8 @@ float edit_f32(const varne::Ui& ui, View& view, varne::WidgetId id, const varne:
   }
   centred_text(ui, rect, text, color);
   const widgets::ValueGesture g = widgets::value_edit(ui, view, id, rect, true);
+  if (drag_told_to_host(g, key, host)) return value;
   switch (g.code) {
-    case Gesture::DragStarted:
-      host.begin(key);
-      return value;
-    case Gesture::DragEnded:
-      host.end(key);
-      return value;
     case Gesture::Steps:
       return std::clamp(value + std::max(kHzStepShare * value, 1.0f) *
                                     static_cast<float>(g.count),
