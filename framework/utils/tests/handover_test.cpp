@@ -81,7 +81,9 @@ TEST(Handover, ARequestedDrainRunsOnAPoolWorker) {
   ASSERT_TRUE(handover->give(watched.make(5)));
   handover->request_drain();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!watched.freed.load() && std::chrono::steady_clock::now() < deadline) {
+  // The worker frees the object before it gives its slot back: wait for both.
+  while ((!watched.freed.load() || handover->room() != 4u) &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(watched.freed.load());
