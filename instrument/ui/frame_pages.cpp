@@ -9,17 +9,9 @@ void sound_page(FrameStep&) {}
 void status_bar(FrameStep&) {}
 }  // namespace sound
 
-namespace mixer {
-void page(FrameStep&) {}
-}  // namespace mixer
-
 namespace settings {
 void page(FrameStep&) {}
 }  // namespace settings
-
-namespace macros {
-void commit_rename(FrameStep&) {}
-}  // namespace macros
 
 void step_preset(FrameStep&, std::size_t, int) {}
 
