@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -226,6 +227,26 @@ TEST_F(MixPage, TabSizeByMeasuredNames) {
     EXPECT_EQ(tabs, 12u);  // six in each area
   }
   EXPECT_TRUE(saw_small);
+}
+
+TEST_F(MixPage, TabClickCommitsAMacroRenameFirst) {
+  MixRig rig;
+  rig.h.view.macro_rename = MacroRef::global(1);
+  rig.h.view.macro_rename_text = "zz";
+  rig.h.frame();
+  // The right area's fifth tab.
+  std::optional<varne::Rect> tab;
+  for (const varne::PaintOp& op : rig.texts(rig.h.patch.sounds[4].name.sound_str())) {
+    if (op.rect.x0 > MixRig::kPageX + MixRig::kSoundAreaPitch &&
+        std::abs((op.rect.y0 + op.rect.y1) * 0.5f - (MixRig::kPageY + 617.0f)) < 13.0f) {
+      tab = op.rect;
+    }
+  }
+  ASSERT_TRUE(tab);
+  rig.click({(tab->x0 + tab->x1) * 0.5f, (tab->y0 + tab->y1) * 0.5f});
+  EXPECT_EQ(rig.h.view.macro_tabs, (std::array<std::size_t, 2>{0, 4}));
+  EXPECT_EQ(rig.h.patch.macros[1].name.as_str(), "zz");
+  EXPECT_FALSE(rig.h.view.macro_rename);
 }
 
 }  // namespace
