@@ -1,7 +1,9 @@
 #include "instrument/ui/macros/slider_column.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
