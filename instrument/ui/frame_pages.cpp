@@ -13,14 +13,8 @@ namespace mixer {
 void page(FrameStep&) {}
 }  // namespace mixer
 
-namespace settings {
-void page(FrameStep&) {}
-}  // namespace settings
-
 namespace macros {
 void commit_rename(FrameStep&) {}
 }  // namespace macros
-
-void step_preset(FrameStep&, std::size_t, int) {}
 
 }  // namespace dobrix

@@ -21,18 +21,9 @@ namespace mixer {
 void page(FrameStep& step);
 }  // namespace mixer
 
-namespace settings {
-// The settings page (filled by the settings page work).
-void page(FrameStep& step);
-}  // namespace settings
-
 namespace macros {
 // Ends an open macro rename that lost its field (filled by the macro columns work).
 void commit_rename(FrameStep& step);
 }  // namespace macros
-
-// Loads the previous (-1) or next (+1) sound preset into `pad` (filled by the preset browser
-// work).
-void step_preset(FrameStep& step, std::size_t pad, int direction);
 
 }  // namespace dobrix
