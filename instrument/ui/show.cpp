@@ -20,6 +20,7 @@
 #include "instrument/ui/param/move_tolerance.h"
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/param/plain_value.h"
+#include "instrument/ui/sound_page.h"
 #include "instrument/ui/theme/fonts.h"
 #include "instrument/ui/theme/theme.h"
 #include "instrument/ui/widgets/pointer_hold.h"
