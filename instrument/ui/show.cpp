@@ -18,6 +18,7 @@
 #include "instrument/ui/frame_step.h"
 #include "instrument/ui/host_sync.h"
 #include "instrument/ui/library/factory_kits.h"
+#include "instrument/ui/sound_page.h"
 #include "instrument/ui/theme/fonts.h"
 #include "instrument/ui/theme/theme.h"
 #include "instrument/ui/widgets/pointer_hold.h"
