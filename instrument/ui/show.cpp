@@ -20,6 +20,8 @@
 #include "instrument/ui/library/factory_kits.h"
 #include "instrument/ui/macros/rename.h"
 #include "instrument/ui/mixer/mix_page.h"
+#include "instrument/ui/settings_page.h"
+#include "instrument/ui/sound_page.h"
 #include "instrument/ui/theme/fonts.h"
 #include "instrument/ui/theme/theme.h"
 #include "instrument/ui/widgets/pointer_hold.h"

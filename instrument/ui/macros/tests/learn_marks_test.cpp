@@ -145,5 +145,21 @@ TEST_F(LearnMarks, RenameShowsOnlyInTheAreaItStartedIn) {
   EXPECT_EQ(rig.texts("kick").size(), 2u);
 }
 
+TEST_F(LearnMarks, TheSoundPageLearnsThroughItsMarks) {
+  FrameHarness h(1.0f, show);
+  h.recording()->automate = false;
+  h.view.pad = 4;
+  h.view.learn_armed = true;
+  h.frames(2);
+  h.click(1450.0f, 570 + 75 + 9);  // the shown sound's macro 3
+  h.frames(2);
+  ASSERT_TRUE(h.view.learn);
+  EXPECT_EQ(h.view.learn->target, LearnTarget::of_macro(MacroRef::of_sound(4, 3)));
+  ASSERT_TRUE(h.viz->note_cc(61));
+  EXPECT_TRUE(h.frame());
+  EXPECT_EQ(h.patch.sounds[4].macros[3].cc, std::optional<std::uint8_t>(61));
+  EXPECT_FALSE(h.view.learn);
+}
+
 }  // namespace
 }  // namespace dobrix::macros
