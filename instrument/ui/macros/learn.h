@@ -19,11 +19,11 @@ struct View;
 
 namespace dobrix::macros {
 
-// One learn mark, only while learn mode is on: corner brackets of arm `corner` around `mark`, red
-// and blinking while its target is the selected one (whose anchor it renews), else #eeeeee under
-// the pointer and dim otherwise. A click on `rect` (unless a conflict question is open) selects
-// the target, committing a macro rename, dropping the controllers received so far and closing any
-// menu, or deselects it when it was the selected one.
+// One learn mark, only while learn mode is on: corner brackets with arms `corner` points long
+// around `mark`, red and blinking while its target is the selected one (whose anchor it renews),
+// else #eeeeee under the pointer and dim otherwise. A click on `rect` (unless a conflict question
+// is open) selects the target, committing a macro rename, dropping the controllers received so
+// far and closing any menu, or deselects it when it was the selected one.
 void learn_mark(const varne::Ui& ui, View& view, Patch& patch, Viz& viz, varne::WidgetId id,
                 const varne::Rect& rect, float corner, const varne::Rect& mark,
                 const LearnTarget& target, bool& changed);
