@@ -3,11 +3,6 @@
 namespace dobrix {
 
 // PAGES SEAM: empty until the screens exist.
-namespace sound {
-void tabs(FrameStep&) {}
-void status_bar(FrameStep&) {}
-}  // namespace sound
-
 namespace mixer {
 void page(FrameStep&) {}
 }  // namespace mixer

@@ -11,13 +11,6 @@ namespace dobrix {
 // PAGES SEAM: the screens the editor frame draws. Each body is replaced by the work that builds
 // its screen; the frame already calls them in order.
 
-namespace sound {
-// The top bar (filled by the top tabs work).
-void tabs(FrameStep& step);
-// The status bar (filled by the status bar work).
-void status_bar(FrameStep& step);
-}  // namespace sound
-
 namespace mixer {
 // The "Mix & perform" page (filled by the mix page work).
 void page(FrameStep& step);

@@ -21,8 +21,10 @@
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/param/plain_value.h"
 #include "instrument/ui/sound_page.h"
+#include "instrument/ui/status_bar.h"
 #include "instrument/ui/theme/fonts.h"
 #include "instrument/ui/theme/theme.h"
+#include "instrument/ui/top_tabs.h"
 #include "instrument/ui/widgets/pointer_hold.h"
 
 namespace dobrix {
