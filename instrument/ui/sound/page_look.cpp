@@ -1,6 +1,7 @@
 #include "instrument/ui/sound/page_look.h"
 
 #include <string>
+#include <utility>
 
 #include "framework/ui/ui_pass.h"
 #include "instrument/ui/view/view.h"
