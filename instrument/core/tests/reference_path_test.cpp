@@ -67,7 +67,9 @@ void expect_same_bits(const bench::Played& a, const bench::Played& b, const std:
 }
 
 TEST(ReferencePath, OptimisedRenderEqualsReferenceBitForBit) {
-  const bench::Scenario cases[] = {bench::busy_scenario(2.0), bench::unstable_scenario(2.0)};
+  const bench::Scenario cases[] = {bench::busy_scenario(2.0), bench::unstable_scenario(2.0),
+                                   bench::heavy_scenario(0.5), bench::light_scenario(0.5),
+                                   bench::full_scenario(0.5)};
   for (const bench::Scenario& sc : cases) {
     const Rendered fast = render(sc, false);
     const Rendered ref = render(sc, true);
