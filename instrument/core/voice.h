@@ -125,11 +125,6 @@ struct Voice {
                         float tempo_bpm, float mpe_pressure);
 
  private:
-  template <bool Fast>
-  Stereo tick_impl(const Sound& sound, const ModInputs& inputs,
-                   std::span<const float, kKitMacros> kit_macros, float sample_rate,
-                   float tempo_bpm, float mpe_pressure, const ActiveSlots* slots);
-
   // An envelope's settings and derived times with the exact inputs they came from: the stage
   // fields, the offsets (compared bit for bit) and the rate.
   struct EnvCache {
