@@ -87,6 +87,7 @@ void Voice::allocate_combs(float sample_rate) {
 
 void Voice::trigger(uint8_t note_number, const Sound& sound, uint32_t trigger_stamp, bool reversed,
                     float vel) {
+  forget_plan();
   const bool was_ringing = active && peak(out) > kRinging;
   active = true;
   gate = true;
@@ -140,6 +141,7 @@ void Voice::bounce_oscs(const Sound& sound, bool reversed) {
 
 void Voice::trigger_tap(uint8_t note_number, const Sound& sound, uint32_t trigger_stamp,
                         bool reversed, float strength, float sample_rate) {
+  forget_plan();
   const float s = clampf(strength, 0.0f, 1.0f);
   // A soft hit into a loudly ringing voice only lowers its level: restarting would cut the ring.
   const bool duck = active && sounded && fade_left == 0 && strike_level > s + 0.2f &&
@@ -181,6 +183,7 @@ void Voice::trigger_tap(uint8_t note_number, const Sound& sound, uint32_t trigge
 }
 
 void Voice::release(const Sound& sound) {
+  forget_plan();
   gate = false;
   amp_env.release(env_param(sound.amp.sustain, amp_off[2]));
   for (std::size_t e = 0; e < kEnvs; ++e)

@@ -23,6 +23,24 @@ uint32_t bits_of(float x) {
   return b;
 }
 
+// Whether every offset a voice keeps for the next sample is +0, bit for bit.
+bool carried_rest(const Voice& v) {
+  uint32_t any = 0;
+  const auto add = [&any](const float* x, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) any |= bits_of(x[i]);
+  };
+  add(v.lfo_rate_off.data(), kLfos);
+  add(v.lfo_humanise_off.data(), kLfos);
+  add(v.lfo_depth_off.data(), kLfos);
+  add(v.env_attack_off.data(), kEnvs);
+  add(v.env_decay_off.data(), kEnvs);
+  add(v.env_sustain_off.data(), kEnvs);
+  add(v.env_release_off.data(), kEnvs);
+  add(v.amp_off.data(), v.amp_off.size());
+  add(v.amount_off.data(), v.amount_off.size());
+  return any == 0;
+}
+
 // Four lanes of the scalar helpers, each lane the same operations in the same order. MAXPS and
 // MINPS return their second operand when either is a NaN or both compare equal, which is exactly
 // clampf's `x < lo ? lo : x` then `y > hi ? hi : y`, signed zeros and NaN included.
@@ -73,6 +91,22 @@ MixGains glide_mixer(Voice& v, const Sound& sound, const ModAccum& acc, float k)
   _mm_storeu_ps(v.smooth_pan.data(), p);
   const __m128 one = _mm_set1_ps(1.0f);
   g.pan = clamp4(_mm_div_ps(p, edge), _mm_sub_ps(zero, one), one);
+  return g;
+}
+
+// The mixer's gains kept in a run's plan, and back.
+template <typename Plan>
+void plan_gains(Plan& plan, const MixGains& g) {
+  for (std::size_t i = 0; i < kOscs; ++i) _mm_store_ps(plan.send[i], g.send[i]);
+  _mm_store_ps(plan.dry, g.dry);
+  _mm_store_ps(plan.pan, g.pan);
+}
+template <typename Plan>
+MixGains planned_gains(const Plan& plan) {
+  MixGains g;
+  for (std::size_t i = 0; i < kOscs; ++i) g.send[i] = _mm_load_ps(plan.send[i]);
+  g.dry = _mm_load_ps(plan.dry);
+  g.pan = _mm_load_ps(plan.pan);
   return g;
 }
 
@@ -139,7 +173,9 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
 
   // Amplitude envelope and where a reversed one stands; the stage times are kept while their
   // inputs stay the same.
-  amp_cache_.update(sound.amp, amp_off, sr);
+  // With the offsets planned, the caches' inputs are those they hold.
+  const bool offsets_rest = plan_.parts & RunPlan::kOffsets;
+  if (!offsets_rest) amp_cache_.update(sound.amp, amp_off, sr);
   const float amp = amp_env.advance_times(amp_cache_.times, sr);
   amp_env.gate_rule(gate);
   const ReverseClock clock = reverse_clock(amp_env, amp_cache_.params, sr);
@@ -148,7 +184,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   for (std::size_t e = 0; e < kEnvs; ++e) {
     const std::array<float, 4> offs{env_attack_off[e], env_decay_off[e], env_sustain_off[e],
                                     env_release_off[e]};
-    env_cache_[e].update(sound.env[e], offs, sr);
+    if (!offsets_rest) env_cache_[e].update(sound.env[e], offs, sr);
     env_out[e] = envs[e].advance_times(env_cache_[e].times, sr);
     envs[e].gate_rule(gate);
   }
@@ -166,7 +202,17 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
     if (slots && !(slots->lfos_read & bit)) {
       // Nobody reads the value: plain steps are taken all at once by `settle`, and a sine's
       // value is worked out once.
-      if (LfoState::quiet_ok(sound.lfo[l], offs)) {
+      bool quiet;
+      if (offsets_rest && (plan_.quiet_known & bit)) {
+        quiet = plan_.quiet & bit;
+      } else {
+        quiet = LfoState::quiet_ok(sound.lfo[l], offs);
+        if (offsets_rest) {
+          plan_.quiet_known = uint8_t(plan_.quiet_known | bit);
+          if (quiet) plan_.quiet = uint8_t(plan_.quiet | bit);
+        }
+      }
+      if (quiet) {
         ++lfo_quiet_[l];
         continue;
       }
@@ -187,14 +233,24 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   // One accumulator that stays zero between samples: clearing all of it every sample would
   // cost more than the few slots most sounds use.
   ModAccum& acc = acc_;
-  const ModSources src =
-      vstep::sources(*this, inputs, kit_macros, mpe_pressure, lfo_out, env_out, amp);
-  if (slots) {
-    run_mod_slots(acc, sound, src, amount_off, *slots);
-  } else {
-    run_mod_slots(acc, sound, src, amount_off);
+  if (!slots || slots->count != 0) {
+    const ModSources src =
+        vstep::sources(*this, inputs, kit_macros, mpe_pressure, lfo_out, env_out, amp);
+    if (slots) {
+      run_mod_slots(acc, sound, src, amount_off, *slots);
+    } else {
+      run_mod_slots(acc, sound, src, amount_off);
+    }
   }
-  vstep::keep_offsets(*this, acc);
+  // Offsets no slot writes are +0 in `acc`: once they stand at +0, storing them changes nothing
+  // until the run ends.
+  if (!offsets_rest) {
+    if (slots && !(slots->writes & ActiveSlots::kWriteCarried) && carried_rest(*this)) {
+      plan_.parts = uint8_t(plan_.parts | RunPlan::kOffsets);
+    } else {
+      vstep::keep_offsets(*this, acc);
+    }
+  }
 
   if (sr != k_rate_) {
     k_rate_ = sr;
@@ -204,15 +260,34 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
 
   // The mixer's gains come first (they do not depend on the oscillators), so that an oscillator
   // nobody hears can leave out its wave.
-  const MixGains gains = glide_mixer(*this, sound, acc, k);
+  MixGains gains;
   uint8_t unheard = 0;
-  if (slots) unheard = uint8_t(unheard_oscs(gains) & ~slots->oscs_read);
-  for (std::size_t j = 0; j < kFmSlots; ++j)
-    for (std::size_t i = 0; i < kOscs; ++i) {
-      const FmSource& src_j = sound.fm[i].slots[j].source;
-      if (src_j.kind == FmSource::Kind::Osc && src_j.index < kOscs)
-        unheard = uint8_t(unheard & ~(1u << src_j.index));
+  if (plan_.parts & RunPlan::kMixer) {
+    gains = planned_gains(plan_);
+    unheard = plan_.unheard;
+  } else {
+    // The smoothers before the step, to see whether it moved them.
+    alignas(16) float before[kOscs * (kFilters + 2)];
+    std::memcpy(before, smooth_send.data(), sizeof smooth_send);
+    std::memcpy(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry);
+    std::memcpy(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan);
+    gains = glide_mixer(*this, sound, acc, k);
+    if (slots) unheard = uint8_t(unheard_oscs(gains) & ~slots->oscs_read);
+    for (std::size_t j = 0; j < kFmSlots; ++j)
+      for (std::size_t i = 0; i < kOscs; ++i) {
+        const FmSource& src_j = sound.fm[i].slots[j].source;
+        if (src_j.kind == FmSource::Kind::Osc && src_j.index < kOscs)
+          unheard = uint8_t(unheard & ~(1u << src_j.index));
+      }
+    if (slots && !(slots->writes & ActiveSlots::kWriteMixer) &&
+        std::memcmp(before, smooth_send.data(), sizeof smooth_send) == 0 &&
+        std::memcmp(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry) == 0 &&
+        std::memcmp(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan) == 0) {
+      plan_gains(plan_, gains);
+      plan_.unheard = unheard;
+      plan_.parts = uint8_t(plan_.parts | RunPlan::kMixer);
     }
+  }
 
   std::array<float, kOscs> o{};
   for (std::size_t i = 0; i < kOscs; ++i) {
@@ -273,7 +348,8 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   const bool unchained = !(sound.filters[0].chain || sound.filters[1].chain ||
                            sound.filters[2].chain || sound.filters[3].chain);
   if (unchained) {
-    filter_unchained(sound, acc, filter_in, k, sr, y, wet_l, wet_r);
+    filter_unchained(sound, acc, filter_in, k, sr,
+                     slots && !(slots->writes & ActiveSlots::kWriteFilter), y, wet_l, wet_r);
   } else {
     for (std::size_t f = 0; f < kFilters; ++f) {
       const Filter& flt = sound.filters[f];
@@ -310,31 +386,43 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
 
   // Amplitude stage; the level gain and the pan law's factors are kept while the bits of their
   // inputs stay the same.
-  glide(smooth_level, clampf(float(sound.level) + acc.amp_level, 0.0f, 127.0f), k);
-  glide(smooth_amp_pan, clampf(float(sound.pan) + acc.amp_pan, -63.0f, 63.0f), k);
-  const float level = clampf(smooth_level, 0.0f, 127.0f);
-  if (const uint32_t key = bits_of(level); key != level_key_) {
-    level_key_ = key;
-    level_gain_ = level_gain(level);
+  float p;
+  if (plan_.parts & RunPlan::kAmp) {
+    // The smoothers rest: the level gain, the pan and its factors are those of the last step.
+    p = plan_.amp_pan;
+  } else {
+    const uint32_t level_before = bits_of(smooth_level);
+    const uint32_t pan_before = bits_of(smooth_amp_pan);
+    glide(smooth_level, clampf(float(sound.level) + acc.amp_level, 0.0f, 127.0f), k);
+    glide(smooth_amp_pan, clampf(float(sound.pan) + acc.amp_pan, -63.0f, 63.0f), k);
+    const float level = clampf(smooth_level, 0.0f, 127.0f);
+    if (const uint32_t key = bits_of(level); key != level_key_) {
+      level_key_ = key;
+      level_gain_ = level_gain(level);
+    }
+    p = clampf(smooth_amp_pan / 63.0f, -1.0f, 1.0f);
+    const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;
+    if (const uint32_t key = bits_of(angle); key != angle_key_) {
+      angle_key_ = key;
+      pan_cos_ = angle == 0.0f ? 1.0f : std::cos(angle);
+      pan_sin_ = angle == 0.0f ? 0.0f : std::sin(angle);
+    }
+    if (slots && !(slots->writes & ActiveSlots::kWriteAmp) &&
+        bits_of(smooth_level) == level_before && bits_of(smooth_amp_pan) == pan_before) {
+      plan_.amp_pan = p;
+      plan_.parts = uint8_t(plan_.parts | RunPlan::kAmp);
+    }
   }
   vstep::strike_step(*this);
   const float v = clampf(float(sound.vel_level) / 127.0f, 0.0f, 1.0f);
   const float gain = (1.0f - v + v * strike_level) * amp * level_gain_ * 0.22f;
-
-  const float p = clampf(smooth_amp_pan / 63.0f, -1.0f, 1.0f);
-  const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;
-  if (const uint32_t key = bits_of(angle); key != angle_key_) {
-    angle_key_ = key;
-    pan_cos_ = angle == 0.0f ? 1.0f : std::cos(angle);
-    pan_sin_ = angle == 0.0f ? 0.0f : std::sin(angle);
-  }
   const Stereo panned = vstep::pan_law(wet_l + dry_l, wet_r + dry_r, p, pan_cos_, pan_sin_);
   const float l = panned[0] * gain;
   const float r = panned[1] * gain;
   pre_fade = {l, r};
 
   if (slots) {
-    clear_mod_slots(acc_, sound, *slots);
+    if (slots->count != 0) clear_mod_slots(acc_, sound, *slots);
   } else {
     acc_ = ModAccum{};
   }
@@ -352,6 +440,7 @@ void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float temp
 }
 
 void Voice::settle(const Sound& sound, float sr, float tempo_bpm) {
+  forget_plan();
   for (std::size_t l = 0; l < kLfos; ++l) catch_up_lfo(l, sound, sr, tempo_bpm);
   for (std::size_t l = 0; l < kLfos; ++l)
     if (lfo_unset_ & (1u << l)) lfos[l].output = LfoState::sine_output(lfo_sine_x_[l]);
@@ -363,28 +452,80 @@ void Voice::settle(const Sound& sound, float sr, float tempo_bpm) {
 
 void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
                              const std::array<float, kFilters>& filter_in, float k, float sr,
-                             std::array<float, kFilters>& y, float& wet_l, float& wet_r) {
+                             bool plannable, std::array<float, kFilters>& y, float& wet_l,
+                             float& wet_r) {
   const auto& fl = sound.filters;
-  const __m128 k4 = _mm_set1_ps(k);
   const __m128 zero = _mm_setzero_ps();
+  // Without chains every chained sum is +0.
+  const __m128 in = _mm_add_ps(_mm_loadu_ps(filter_in.data()), zero);
+  alignas(16) float input[kFilters];
+  _mm_store_ps(input, in);
+  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), in);
+  const __m128 loud = _mm_cmpge_ps(magnitude, _mm_set1_ps(1e-8f));
+  const int silent = _mm_movemask_ps(_mm_cmpeq_ps(in, zero));
+
+  // The filters themselves and the wet sum of the end filters, filter by filter, from the lanes
+  // that run, the calm lanes and the wet factors.
+  const auto filter_and_sum = [&](int running, int calm, const float* cutoff, const float* fac_l,
+                                  const float* fac_r, int heard) {
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      if (!(running & (1 << f))) continue;
+      if ((calm & (1 << f)) && filters[f].resting(fl[f].kind)) {
+        y[f] = FilterState::rest_output(fl[f].kind, input[f]);
+      } else {
+        y[f] = filters[f].process_cached(fl[f].kind, input[f], cutoff[f], smooth_res[f],
+                                         smooth_drive[f], sr);
+      }
+    }
+    const __m128 ys = _mm_loadu_ps(y.data());
+    alignas(16) float l[kFilters];
+    alignas(16) float r[kFilters];
+    _mm_store_ps(l, _mm_mul_ps(_mm_load_ps(fac_l), ys));
+    _mm_store_ps(r, _mm_mul_ps(_mm_load_ps(fac_r), ys));
+    // Summed in registers: the sums behind the references would go through memory.
+    float sum_l = wet_l;
+    float sum_r = wet_r;
+    for (std::size_t f = 0; f < kFilters; ++f)
+      if (heard & (1 << f)) {
+        sum_l += l[f];
+        sum_r += r[f];
+      }
+    wet_l = sum_l;
+    wet_r = sum_r;
+  };
+
+  if (plan_.parts & RunPlan::kFilters) {
+    // The smoothers rest: only the input decides which filters run.
+    const int running = _mm_movemask_ps(loud) | plan_.gain_on;
+    filter_and_sum(running, plan_.calm & silent, plan_.cutoff, plan_.wet_l, plan_.wet_r,
+                   plan_.sounding);
+    return;
+  }
+
+  const __m128 k4 = _mm_set1_ps(k);
   const __m128 top = _mm_set1_ps(127.0f);
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 edge = _mm_set1_ps(63.0f);
+  // Bit f of `moved`: a smoother of filter f would leave its value with this target.
+  int moved = 0;
+  const auto differs = [](__m128 a, __m128 b) {
+    return 0xF & ~_mm_movemask_ps(
+                     _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b))));
+  };
 
-  // Without chains every chained sum is +0.
-  const __m128 in = _mm_add_ps(_mm_loadu_ps(filter_in.data()), zero);
   const __m128 gain =
       _mm_setr_ps(float(fl[0].gain), float(fl[1].gain), float(fl[2].gain), float(fl[3].gain));
-  const __m128 g = glide4(_mm_loadu_ps(smooth_gain.data()),
-                          clamp4(_mm_add_ps(gain, _mm_loadu_ps(acc.gain)), zero, top), k4);
+  const __m128 old_g = _mm_loadu_ps(smooth_gain.data());
+  const __m128 g = glide4(old_g, clamp4(_mm_add_ps(gain, _mm_loadu_ps(acc.gain)), zero, top), k4);
   _mm_storeu_ps(smooth_gain.data(), g);
+  moved |= differs(g, old_g);
   // A silent, muted end filter is skipped, its smoothers held.
-  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), in);
-  const __m128 run = _mm_or_ps(_mm_cmpge_ps(magnitude, _mm_set1_ps(1e-8f)), _mm_cmpgt_ps(g, zero));
+  const __m128 run = _mm_or_ps(loud, _mm_cmpgt_ps(g, zero));
   const auto held = [&](float* smoothed, __m128 target) {
     const __m128 old = _mm_loadu_ps(smoothed);
-    const __m128 moved = glide4(old, target, k4);
-    _mm_storeu_ps(smoothed, _mm_or_ps(_mm_and_ps(run, moved), _mm_andnot_ps(run, old)));
+    const __m128 glided = glide4(old, target, k4);
+    moved |= differs(glided, old);
+    _mm_storeu_ps(smoothed, _mm_or_ps(_mm_and_ps(run, glided), _mm_andnot_ps(run, old)));
   };
   const __m128 freq = _mm_setr_ps(fl[0].freq_hz, fl[1].freq_hz, fl[2].freq_hz, fl[3].freq_hz);
   const __m128 octaves = _mm_setr_ps(exp2_or_one(acc.cutoff[0]), exp2_or_one(acc.cutoff[1]),
@@ -405,9 +546,7 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
                                               _mm_loadu_ps(inst_drive.data())),
                                    zero, top));
 
-  alignas(16) float input[kFilters];
   alignas(16) float cutoff[kFilters];
-  _mm_store_ps(input, in);
   _mm_store_ps(cutoff, clamp4(_mm_loadu_ps(smooth_cutoff.data()), lowest, highest));
   const int running = _mm_movemask_ps(run);
   // The settings test of a resting filter, four lanes at a time (see `calm_settings`).
@@ -423,21 +562,10 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
   }
   const __m128 numbers =
       _mm_and_ps(_mm_and_ps(_mm_cmpord_ps(c4, c4), _mm_cmpord_ps(r4, r4)), _mm_cmpord_ps(d4, d4));
-  const int calm = (sr > 0.0f && std::isfinite(sr))
-                       ? _mm_movemask_ps(_mm_andnot_ps(driven, numbers)) &
-                             _mm_movemask_ps(_mm_cmpeq_ps(in, zero))
-                       : 0;
-  for (std::size_t f = 0; f < kFilters; ++f) {
-    if (!(running & (1 << f))) continue;
-    if ((calm & (1 << f)) && filters[f].resting(fl[f].kind)) {
-      y[f] = FilterState::rest_output(fl[f].kind, input[f]);
-    } else {
-      y[f] = filters[f].process_cached(fl[f].kind, input[f], cutoff[f], smooth_res[f],
-                                       smooth_drive[f], sr);
-    }
-  }
+  const int calm_settings =
+      (sr > 0.0f && std::isfinite(sr)) ? _mm_movemask_ps(_mm_andnot_ps(driven, numbers)) : 0;
 
-  // The wet sum of the end filters, filter by filter.
+  // The wet factors of the end filters.
   const __m128 level = _mm_div_ps(g, top);
   const __m128 sounding = _mm_cmpgt_ps(level, zero);
   const __m128 pan =
@@ -448,26 +576,29 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
                                                     _mm_loadu_ps(inst_filter_pan.data())),
                                          _mm_sub_ps(zero, edge), edge),
                                   k4);
+  moved |= differs(moved_pan, old_pan);
   const __m128 fp = _mm_or_ps(_mm_and_ps(sounding, moved_pan), _mm_andnot_ps(sounding, old_pan));
   _mm_storeu_ps(smooth_filter_pan.data(), fp);
   const __m128 p = clamp4(_mm_div_ps(fp, edge), _mm_sub_ps(zero, one), one);
   const __m128 half = _mm_set1_ps(0.5f);
-  const __m128 ys = _mm_loadu_ps(y.data());
-  alignas(16) float l[kFilters];
-  alignas(16) float r[kFilters];
-  _mm_store_ps(l, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(half, _mm_sub_ps(one, p)), level), ys));
-  _mm_store_ps(r, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(half, _mm_add_ps(one, p)), level), ys));
+  alignas(16) float fac_l[kFilters];
+  alignas(16) float fac_r[kFilters];
+  _mm_store_ps(fac_l, _mm_mul_ps(_mm_mul_ps(half, _mm_sub_ps(one, p)), level));
+  _mm_store_ps(fac_r, _mm_mul_ps(_mm_mul_ps(half, _mm_add_ps(one, p)), level));
   const int heard = _mm_movemask_ps(sounding);
-  // Summed in registers: the sums behind the references would go through memory.
-  float sum_l = wet_l;
-  float sum_r = wet_r;
-  for (std::size_t f = 0; f < kFilters; ++f)
-    if (heard & (1 << f)) {
-      sum_l += l[f];
-      sum_r += r[f];
-    }
-  wet_l = sum_l;
-  wet_r = sum_r;
+  filter_and_sum(running, calm_settings & silent, cutoff, fac_l, fac_r, heard);
+
+  // Every smoother at a fixed point of targets that cannot move within the run: the settings,
+  // factors and lanes above hold until it ends.
+  if (plannable && moved == 0) {
+    std::memcpy(plan_.cutoff, cutoff, sizeof cutoff);
+    std::memcpy(plan_.wet_l, fac_l, sizeof fac_l);
+    std::memcpy(plan_.wet_r, fac_r, sizeof fac_r);
+    plan_.calm = calm_settings;
+    plan_.sounding = heard;
+    plan_.gain_on = _mm_movemask_ps(_mm_cmpgt_ps(g, zero));
+    plan_.parts = uint8_t(plan_.parts | RunPlan::kFilters);
+  }
 }
 
 }  // namespace dobrix
