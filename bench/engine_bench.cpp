@@ -56,7 +56,7 @@ Figures run(const Scenario& sc, std::size_t block, bool reference) {
   double start = 0.0;
   double in_block = 0.0;
   std::size_t pos = 0;
-  const double t0 = thread_seconds();
+  // Only the render calls count: the bench's own buffers and events are not the engine's work.
   const Played p = play(*e, sc, block, [&](bool before, std::size_t len) {
     const double now = thread_seconds();
     if (before) {
@@ -64,6 +64,7 @@ Figures run(const Scenario& sc, std::size_t block, bool reference) {
       return;
     }
     in_block += now - start;
+    f.cpu += now - start;
     pos += len;
     if (pos % block == 0 || pos == sc.frames) {
       const std::size_t frames = pos % block == 0 ? block : pos % block;
@@ -75,7 +76,6 @@ Figures run(const Scenario& sc, std::size_t block, bool reference) {
       in_block = 0.0;
     }
   });
-  f.cpu = thread_seconds() - t0;
   f.audio = double(sc.frames) / double(kRate);
   f.voice_samples = e->stats().voice_samples;
   f.peak_voices = p.peak_voices;
