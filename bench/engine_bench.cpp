@@ -229,8 +229,8 @@ int main(int argc, char** argv) {
         const Figures ref = run(sc, b, true);
         const bool same = fast.sum == ref.sum;
         ok = ok && same;
-        std::printf("%-8s block %5zu  optimised %016llx  reference %016llx  %s\n",
-                    sc.name.c_str(), b, static_cast<unsigned long long>(fast.sum),
+        std::printf("%-8s block %5zu  optimised %016llx  reference %016llx  %s\n", sc.name.c_str(),
+                    b, static_cast<unsigned long long>(fast.sum),
                     static_cast<unsigned long long>(ref.sum), same ? "equal" : "DIFFER");
       }
     }

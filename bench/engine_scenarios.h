@@ -148,27 +148,42 @@ inline Sound every_part_sound(int i) {
   for (std::size_t l = 0; l < kLfos; ++l) s.lfo[l].rate = int32_t(60 + 10 * l);
   // Sources and targets taken in turn; amounts small enough to keep the sound in range.
   const ModSource sources[8] = {
-      ModSource::of(ModSourceKind::Env, 0),        ModSource::of(ModSourceKind::Lfo, 0),
-      ModSource::of(ModSourceKind::Lfo, 1),        ModSource::of(ModSourceKind::Velocity),
-      ModSource::of(ModSourceKind::Lfo, 2),        ModSource::of(ModSourceKind::AmpEnv),
-      ModSource::of(ModSourceKind::Lfo, 3),        ModSource::of(ModSourceKind::Env, 1)};
-  const ModDest dests[kModSlots] = {
-      ModDest::of(ModDestKind::FilterFreq, 0),  ModDest::of(ModDestKind::FilterFreq, 1),
-      ModDest::of(ModDestKind::FilterFreq, 2),  ModDest::of(ModDestKind::FilterFreq, 3),
-      ModDest::of(ModDestKind::OscPitch, 0),    ModDest::of(ModDestKind::OscPitch, 2),
-      ModDest::of(ModDestKind::OscShape, 0),    ModDest::of(ModDestKind::OscShape, 1),
-      ModDest::fm_amount(2, 0),                 ModDest::fm_amount(0, 1),
-      ModDest::of(ModDestKind::MixerDry, 0),    ModDest::of(ModDestKind::MixerDry, 3),
-      ModDest::of(ModDestKind::MixerPan, 1),    ModDest::of(ModDestKind::MixerPan, 2),
-      ModDest::of(ModDestKind::FilterRes, 0),   ModDest::of(ModDestKind::FilterRes, 3),
-      ModDest::of(ModDestKind::FilterDrive, 1), ModDest::of(ModDestKind::FilterGain, 2),
-      ModDest::of(ModDestKind::FilterPan, 0),   ModDest::of(ModDestKind::FilterPan, 2),
-      ModDest::of(ModDestKind::LfoRate, 1),     ModDest::of(ModDestKind::LfoDepth, 2),
-      ModDest::of(ModDestKind::EnvDecay, 0),    ModDest::of(ModDestKind::EnvAttack, 1),
-      ModDest::of(ModDestKind::AmpDecay),       ModDest::of(ModDestKind::AmpLevel),
-      ModDest::of(ModDestKind::AmpPan),         ModDest::of(ModDestKind::LfoHumanise, 3),
-      ModDest::of(ModDestKind::FilterGain, 0),  ModDest::of(ModDestKind::FilterGain, 1),
-      ModDest::of(ModDestKind::OscShape, 2),    ModDest::of(ModDestKind::ModAmount, 0)};
+      ModSource::of(ModSourceKind::Env, 0), ModSource::of(ModSourceKind::Lfo, 0),
+      ModSource::of(ModSourceKind::Lfo, 1), ModSource::of(ModSourceKind::Velocity),
+      ModSource::of(ModSourceKind::Lfo, 2), ModSource::of(ModSourceKind::AmpEnv),
+      ModSource::of(ModSourceKind::Lfo, 3), ModSource::of(ModSourceKind::Env, 1)};
+  const ModDest dests[kModSlots] = {ModDest::of(ModDestKind::FilterFreq, 0),
+                                    ModDest::of(ModDestKind::FilterFreq, 1),
+                                    ModDest::of(ModDestKind::FilterFreq, 2),
+                                    ModDest::of(ModDestKind::FilterFreq, 3),
+                                    ModDest::of(ModDestKind::OscPitch, 0),
+                                    ModDest::of(ModDestKind::OscPitch, 2),
+                                    ModDest::of(ModDestKind::OscShape, 0),
+                                    ModDest::of(ModDestKind::OscShape, 1),
+                                    ModDest::fm_amount(2, 0),
+                                    ModDest::fm_amount(0, 1),
+                                    ModDest::of(ModDestKind::MixerDry, 0),
+                                    ModDest::of(ModDestKind::MixerDry, 3),
+                                    ModDest::of(ModDestKind::MixerPan, 1),
+                                    ModDest::of(ModDestKind::MixerPan, 2),
+                                    ModDest::of(ModDestKind::FilterRes, 0),
+                                    ModDest::of(ModDestKind::FilterRes, 3),
+                                    ModDest::of(ModDestKind::FilterDrive, 1),
+                                    ModDest::of(ModDestKind::FilterGain, 2),
+                                    ModDest::of(ModDestKind::FilterPan, 0),
+                                    ModDest::of(ModDestKind::FilterPan, 2),
+                                    ModDest::of(ModDestKind::LfoRate, 1),
+                                    ModDest::of(ModDestKind::LfoDepth, 2),
+                                    ModDest::of(ModDestKind::EnvDecay, 0),
+                                    ModDest::of(ModDestKind::EnvAttack, 1),
+                                    ModDest::of(ModDestKind::AmpDecay),
+                                    ModDest::of(ModDestKind::AmpLevel),
+                                    ModDest::of(ModDestKind::AmpPan),
+                                    ModDest::of(ModDestKind::LfoHumanise, 3),
+                                    ModDest::of(ModDestKind::FilterGain, 0),
+                                    ModDest::of(ModDestKind::FilterGain, 1),
+                                    ModDest::of(ModDestKind::OscShape, 2),
+                                    ModDest::of(ModDestKind::ModAmount, 0)};
   for (std::size_t k = 0; k < kModSlots; ++k) {
     s.mods[k].source = sources[k % 8];
     s.mods[k].dest = dests[k];

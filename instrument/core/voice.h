@@ -209,8 +209,7 @@ struct Voice {
   // `plannable`: no slot writes a filter target, so the smoothers may be planned around.
   void filter_unchained(const Sound& sound, const ModAccum& acc,
                         const std::array<float, kFilters>& filter_in, float k, float sr,
-                        bool plannable, std::array<float, kFilters>& y, float& wet_l,
-                        float& wet_r);
+                        bool plannable, std::array<float, kFilters>& y, float& wet_l, float& wet_r);
 
   // Takes the quiet steps of LFO l still owed.
   void catch_up_lfo(std::size_t l, const Sound& sound, float sr, float tempo_bpm);

@@ -103,8 +103,7 @@ Stereo Voice::tick_reference(const Sound& sound, const ModInputs& inputs,
     float chained = 0.0f;
     for (std::size_t g = 0; g < kFilters; ++g) {
       const auto& chain = sound.filters[g].chain;
-      if (chain && *chain == f)
-        chained += (g < f ? y[g] : filter_out[g]) * smooth_gain[g] / 127.0f;
+      if (chain && *chain == f) chained += (g < f ? y[g] : filter_out[g]) * smooth_gain[g] / 127.0f;
     }
     const float input = filter_in[f] + chained;
     glide(smooth_gain[f], clampf(float(flt.gain) + acc.gain[f], 0.0f, 127.0f), k);

@@ -135,8 +135,7 @@ TEST(ReferencePath, KitEditsBetweenRenderCallsGiveTheSameBits) {
     }
   }
   for (int c = 0; c < 2; ++c)
-    ASSERT_EQ(std::memcmp(out[0][c].data(), out[1][c].data(), out[0][c].size() * sizeof(float)),
-              0)
+    ASSERT_EQ(std::memcmp(out[0][c].data(), out[1][c].data(), out[0][c].size() * sizeof(float)), 0)
         << "channel " << c;
   float peak = 0.0f;
   for (float x : out[1][0]) peak = std::max(peak, std::fabs(x));
