@@ -219,10 +219,13 @@ void run_slot(ModAccum& accum, SlotAmounts& next, const Sound& sound, const ModS
 
 namespace {
 
-// The group of targets `dest` belongs to, as an `ActiveSlots` write bit; 0 for the oscillator
-// targets, which act in the same sample and are not planned around.
+// The group of targets `dest` belongs to, as an `ActiveSlots` write bit.
 uint8_t written_group(ModDestKind dest) {
   switch (dest) {
+    case ModDestKind::OscPitch:
+    case ModDestKind::OscShape:
+    case ModDestKind::FmAmount:
+      return ActiveSlots::kWriteOsc;
     case ModDestKind::MixerSend:
     case ModDestKind::MixerDry:
     case ModDestKind::MixerPan:

@@ -174,6 +174,10 @@ struct Voice {
     uint8_t quiet = 0;        // bit l: LFO l takes quiet steps (known with kOffsets)
     uint8_t quiet_known = 0;  // bit l: `quiet` holds for LFO l
     uint8_t unheard = 0;      // with kMixer: the oscillators nobody hears
+    uint8_t oscs = 0;         // bit i: oscillator i's pitch, FM and shape rest
+    // For the oscillators of `oscs`: the clamped increment and the sample increment.
+    std::array<float, kOscs> osc_inc{};
+    std::array<float, kOscs> osc_sample_inc{};
     // With kMixer: the gains the mixer gives.
     alignas(16) float send[kOscs][kFilters];
     alignas(16) float dry[kOscs];
@@ -193,6 +197,7 @@ struct Voice {
   // Ends the run's plan: the next tick starts from the full steps.
   void forget_plan() {
     plan_.parts = 0;
+    plan_.oscs = 0;
     plan_.quiet = 0;
     plan_.quiet_known = 0;
   }

@@ -290,47 +290,66 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   }
 
   std::array<float, kOscs> o{};
+  const bool oscs_plannable = slots && !(slots->writes & ActiveSlots::kWriteOsc);
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
-    const FmRow& row = sound.fm[i];
-    const float pitch = float(osc.semitones) + float(osc.cents) / 100.0f + acc.pitch[i];
-    IncCache& c = inc_cache_[i];
-    const std::array<uint32_t, 3> key{bits_of(pitch), bits_of(inst_pitch[i]), bits_of(sr)};
-    if (key != c.key) {
-      c.key = key;
-      c.inc = vstep::base_inc(pitch, inst_pitch[i], sr);
-    }
-    float inc = c.inc;
-    float lin;
-    float ex;
-    vstep::fm_sums(*this, row, acc, i, lin, ex);
-    const float exp_fm = exp2_or_one(ex);
-    inc = inc * (1.0f + lin) * exp_fm;
-    // fmax of a positive number and 0 is that number: it is called only otherwise.
-    if (!row.through_zero && !(inc > 0.0f)) inc = maxf(inc, 0.0f);
-
-    glide(smooth_shape[i], clampf(float(osc.shape) + acc.shape[i], 0.0f, 127.0f), k);
-
     const uint8_t bit = uint8_t(1u << i);
+    float inc;
+    float sample_inc;
+    if (plan_.oscs & bit) {
+      // Pitch, FM and shape rest: the increments of the last full step hold.
+      inc = plan_.osc_inc[i];
+      sample_inc = plan_.osc_sample_inc[i];
+    } else {
+      const FmRow& row = sound.fm[i];
+      const float pitch = float(osc.semitones) + float(osc.cents) / 100.0f + acc.pitch[i];
+      IncCache& c = inc_cache_[i];
+      const std::array<uint32_t, 3> key{bits_of(pitch), bits_of(inst_pitch[i]), bits_of(sr)};
+      if (key != c.key) {
+        c.key = key;
+        c.inc = vstep::base_inc(pitch, inst_pitch[i], sr);
+      }
+      inc = c.inc;
+      float lin;
+      float ex;
+      vstep::fm_sums(*this, row, acc, i, lin, ex);
+      const float exp_fm = exp2_or_one(ex);
+      inc = inc * (1.0f + lin) * exp_fm;
+      // fmax of a positive number and 0 is that number: it is called only otherwise.
+      if (!row.through_zero && !(inc > 0.0f)) inc = maxf(inc, 0.0f);
+      inc = clampf(inc, -0.45f, 0.45f);
+      const uint32_t shape_before = bits_of(smooth_shape[i]);
+      glide(smooth_shape[i], clampf(float(osc.shape) + acc.shape[i], 0.0f, 127.0f), k);
+      const Sample* sample = osc.sample.get();
+      sample_inc = vstep::sample_inc(sample, osc.wave, row, pitch, inst_pitch[i], sr, lin, exp_fm);
+      // Without an oscillator as FM source the FM sums are +0 whatever the oscillators give.
+      bool fm_fed = false;
+      for (const FmSlot& slot : row.slots)
+        fm_fed = fm_fed || (slot.source.kind == FmSource::Kind::Osc && slot.source.index < kOscs);
+      if (oscs_plannable && !fm_fed && bits_of(smooth_shape[i]) == shape_before) {
+        plan_.osc_inc[i] = inc;
+        plan_.osc_sample_inc[i] = sample_inc;
+        plan_.oscs = uint8_t(plan_.oscs | bit);
+      }
+    }
+
     // A finite value times zero gains adds only zeros, which leave every sum as it is.
     if ((unheard & bit) && osc.wave == Wave::Sin && !std::isnan(smooth_shape[i]) &&
         std::isfinite(oscs[i].phase)) {
       osc_sine_t_[i] = oscs[i].phase;
       osc_sine_shape_[i] = smooth_shape[i];
       osc_unset_ = uint8_t(osc_unset_ | bit);
-      oscs[i].skip_sine(clampf(inc, -0.45f, 0.45f));
+      oscs[i].skip_sine(inc);
       continue;
     }
     osc_unset_ = uint8_t(osc_unset_ & ~bit);
     if (osc.wave == Wave::Sin) {
-      o[i] = oscs[i].render_sine(clampf(inc, -0.45f, 0.45f), smooth_shape[i]);
+      o[i] = oscs[i].render_sine(inc, smooth_shape[i]);
       continue;
     }
     const Sample* sample = osc.sample.get();
-    const float sample_inc =
-        vstep::sample_inc(sample, osc.wave, row, pitch, inst_pitch[i], sr, lin, exp_fm);
-    o[i] = oscs[i].render(osc.wave, sample ? &sample->frames : nullptr, clampf(inc, -0.45f, 0.45f),
-                          smooth_shape[i], sample_inc, clock);
+    o[i] = oscs[i].render(osc.wave, sample ? &sample->frames : nullptr, inc, smooth_shape[i],
+                          sample_inc, clock);
   }
   // An unset output keeps its stale value until `settle`: nothing reads it before.
   osc_out = o;
