@@ -23,6 +23,18 @@ uint32_t bits_of(float x) {
   return b;
 }
 
+// One envelope step and the gate rule. A forward envelope idle at +0, or sustaining at its
+// sustain level with the gate held, would be left as it is: only its output is taken.
+float step_env(EnvState& env, const EnvTimes& times, float sr, bool gate) {
+  if (!env.reversed &&
+      ((env.stage == EnvState::Idle && bits_of(env.level) == 0) ||
+       (env.stage == EnvState::Sustain && gate && bits_of(env.level) == bits_of(times.sustain))))
+    return clampf(env.level, 0.0f, 1.0f);
+  const float out = env.advance_times(times, sr);
+  env.gate_rule(gate);
+  return out;
+}
+
 // Whether every offset a voice keeps for the next sample is +0, bit for bit.
 bool carried_rest(const Voice& v) {
   uint32_t any = 0;
@@ -176,8 +188,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   // With the offsets planned, the caches' inputs are those they hold.
   const bool offsets_rest = plan_.parts & RunPlan::kOffsets;
   if (!offsets_rest) amp_cache_.update(sound.amp, amp_off, sr);
-  const float amp = amp_env.advance_times(amp_cache_.times, sr);
-  amp_env.gate_rule(gate);
+  const float amp = step_env(amp_env, amp_cache_.times, sr, gate);
   const ReverseClock clock = reverse_clock(amp_env, amp_cache_.params, sr);
 
   std::array<float, kEnvs> env_out{};
@@ -185,8 +196,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
     const std::array<float, 4> offs{env_attack_off[e], env_decay_off[e], env_sustain_off[e],
                                     env_release_off[e]};
     if (!offsets_rest) env_cache_[e].update(sound.env[e], offs, sr);
-    env_out[e] = envs[e].advance_times(env_cache_[e].times, sr);
-    envs[e].gate_rule(gate);
+    env_out[e] = step_env(envs[e], env_cache_[e].times, sr, gate);
   }
 
   if (vstep::ends(*this)) {
