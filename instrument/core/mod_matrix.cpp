@@ -219,13 +219,10 @@ void run_slot(ModAccum& accum, SlotAmounts& next, const Sound& sound, const ModS
 
 namespace {
 
-// The group of targets `dest` belongs to, as an `ActiveSlots` write bit.
+// The group of targets `dest` belongs to, as an `ActiveSlots` write bit; 0 for the oscillator
+// targets, which are told apart by oscillator.
 uint8_t written_group(ModDestKind dest) {
   switch (dest) {
-    case ModDestKind::OscPitch:
-    case ModDestKind::OscShape:
-    case ModDestKind::FmAmount:
-      return ActiveSlots::kWriteOsc;
     case ModDestKind::MixerSend:
     case ModDestKind::MixerDry:
     case ModDestKind::MixerPan:
@@ -270,6 +267,10 @@ ActiveSlots active_mod_slots(const Sound& sound) {
     if (slot.source.kind == ModSourceKind::Osc && slot.source.index < kOscs)
       a.oscs_read = uint8_t(a.oscs_read | (1u << slot.source.index));
     a.writes = uint8_t(a.writes | written_group(slot.dest.kind));
+    const ModDestKind d = slot.dest.kind;
+    if ((d == ModDestKind::OscPitch || d == ModDestKind::OscShape || d == ModDestKind::FmAmount) &&
+        slot.dest.index < kOscs)
+      a.oscs_written = uint8_t(a.oscs_written | (1u << slot.dest.index));
   }
   return a;
 }

@@ -85,8 +85,8 @@ struct ActiveSlots {
   static constexpr uint8_t kWriteFilter = 2;   // cutoff, resonance, drive, gain, filter pan
   static constexpr uint8_t kWriteAmp = 4;      // amplitude level and pan
   static constexpr uint8_t kWriteCarried = 8;  // offsets kept for the next sample
-  static constexpr uint8_t kWriteOsc = 16;     // pitch, shape, FM amounts
   uint8_t writes = 0;
+  uint8_t oscs_written = 0;  // bit i: a listed slot writes the pitch, shape or FM of oscillator i
 };
 ActiveSlots active_mod_slots(const Sound& sound);
 

@@ -300,7 +300,8 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   }
 
   std::array<float, kOscs> o{};
-  const bool oscs_plannable = slots && !(slots->writes & ActiveSlots::kWriteOsc);
+  // Oscillators no slot moves; the others change with their slots from sample to sample.
+  const uint8_t oscs_plannable = slots ? uint8_t(~slots->oscs_written) : uint8_t(0);
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
     const uint8_t bit = uint8_t(1u << i);
@@ -336,7 +337,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
       bool fm_fed = false;
       for (const FmSlot& slot : row.slots)
         fm_fed = fm_fed || (slot.source.kind == FmSource::Kind::Osc && slot.source.index < kOscs);
-      if (oscs_plannable && !fm_fed && bits_of(smooth_shape[i]) == shape_before) {
+      if ((oscs_plannable & bit) && !fm_fed && bits_of(smooth_shape[i]) == shape_before) {
         plan_.osc_inc[i] = inc;
         plan_.osc_sample_inc[i] = sample_inc;
         plan_.oscs = uint8_t(plan_.oscs | bit);
