@@ -13,6 +13,10 @@
 #include "framework/ui/widget_id.h"
 #include "instrument/ui/files/busy.h"
 #include "instrument/ui/frame_pages.h"
+#include "instrument/ui/host_push.h"
+#include "instrument/ui/kit_step.h"
+#include "instrument/ui/macros/rename.h"
+#include "instrument/ui/preset_step.h"
 #include "instrument/ui/sound/bar_buttons.h"
 #include "instrument/ui/sound/page_look.h"
 #include "instrument/ui/sound/sound_name.h"
@@ -140,7 +144,7 @@ std::string_view button_id(BarButton b, bool kit_page) {
 void toggle_learn(FrameStep& step) {
   View& view = step.view;
   if (!view.learn_armed) {
-    macros::commit_rename(step);
+    macros::commit_rename(step.kit, step.view, step.changed);
     view.learn_armed = true;
     view.learn.reset();
     view.menu.reset();
