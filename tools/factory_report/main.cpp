@@ -2,10 +2,11 @@
 // the engine and prints what it measures, one row each, then each kit struck whole and a summary
 // per category.
 //
-// Usage: factory_report [--only TEXT]... [--wav DIR] [--png FILE] [--jobs N]
+// Usage: factory_report [--only TEXT]... [--wav DIR] [--png FILE] [--factory DIR] [--jobs N]
 //   --only TEXT  keeps the rows whose label ("kick 7 punch", "demo kit 3 2 snare") holds TEXT
 //   --wav DIR    writes each row's hit (velocity 100, a 100 ms note) as a mono WAV file
 //   --png FILE   writes a contact sheet of the rows: waveform and spectrogram of each hit
+//   --factory DIR  takes the init and factory sounds from the files factory_gen wrote into DIR
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +32,7 @@ struct Options {
   std::vector<std::string> only;
   std::filesystem::path wav_dir;
   std::filesystem::path png;
+  std::filesystem::path factory;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
 };
 
@@ -45,6 +47,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.wav_dir = v;
     } else if (a == "--png") {
       o.png = v;
+    } else if (a == "--factory") {
+      o.factory = v;
     } else if (a == "--jobs") {
       o.jobs = unsigned(std::max(1, std::atoi(v)));
     } else {
@@ -132,11 +136,12 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,
-                 "usage: factory_report [--only TEXT]... [--wav DIR] [--png FILE] [--jobs N]\n");
+                 "usage: factory_report [--only TEXT]... [--wav DIR] [--png FILE] [--factory DIR] "
+                 "[--jobs N]\n");
     return 2;
   }
   std::vector<Subject> subjects;
-  for (Subject& s : report::subjects())
+  for (Subject& s : report::subjects(o.factory))
     if (wanted(o, s.label())) subjects.push_back(std::move(s));
   const bool keep = !o.wav_dir.empty() || !o.png.empty();
   std::vector<Row> rows(subjects.size());
@@ -153,8 +158,10 @@ int main(int argc, char** argv) {
               "centroid of the first 200 and 100 ms; short: a 30 ms note against a held one, dB\n");
   print_header();
   for (const Row& r : rows) print_row(r);
-  if (!kit_rows.empty()) std::printf("\n%-28s %s\n", "kit", "all six pads at 127: peak dBFS");
-  for (const KitRow& k : kit_rows) std::printf("%-28s %6.1f\n", k.name.c_str(), k.together_peak_db);
+  if (!kit_rows.empty())
+    std::printf("\n%-28s %s\n", "kit", "all six pads at once, peak dBFS: velocity 100, 127");
+  for (const KitRow& k : kit_rows)
+    std::printf("%-28s %6.1f %6.1f\n", k.name.c_str(), k.together_peak_db, k.together_hard_db);
   if (!rows.empty()) print_summary(rows);
 
   bool ok = true;

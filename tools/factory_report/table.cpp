@@ -2,6 +2,10 @@
 
 #include <array>
 #include <atomic>
+#include <fstream>
+#include <malloc.h>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 #include "assets/factory_sounds.h"
@@ -12,14 +16,19 @@ namespace dobrix::report {
 namespace {
 
 // A factory sound alone on the built-in kit's first pad, as the preset browser loads it.
-Subject lone(std::string group, std::string name, std::string_view text) {
+std::optional<Subject> lone(std::string group, std::string name, std::string_view text) {
   Subject s{std::move(group), std::move(name), Patch::initial(), 0};
   std::optional<Sound> sound = Sound::from_json(text);
-  if (sound) {
-    sound->note = s.kit.sounds[0].note;
-    s.kit.sounds[0] = *sound;
-  }
+  if (!sound) return std::nullopt;
+  sound->note = s.kit.sounds[0].note;
+  s.kit.sounds[0] = *sound;
   return s;
+}
+
+std::optional<std::string> read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -27,7 +36,8 @@ Subject lone(std::string group, std::string name, std::string_view text) {
 std::vector<Subject> factory_subjects() {
   std::vector<Subject> out;
   for (const presets::FactorySound& f : presets::FACTORY_SOUNDS)
-    out.push_back(lone(std::string(f.category), std::string(f.name), f.text));
+    if (auto s = lone(std::string(f.category), std::string(f.name), f.text))
+      out.push_back(std::move(*s));
   return out;
 }
 
@@ -42,10 +52,25 @@ std::vector<std::pair<std::string, Patch>> built_in_kits() {
   return kits;
 }
 
-std::vector<Subject> subjects() {
+std::vector<Subject> subjects(const std::filesystem::path& folder) {
   std::vector<Subject> out;
-  out.push_back(lone("init", "Init", presets::INIT_SOUND));
-  for (Subject& s : factory_subjects()) out.push_back(std::move(s));
+  if (folder.empty()) {
+    if (auto s = lone("init", "Init", presets::INIT_SOUND)) out.push_back(std::move(*s));
+    for (Subject& s : factory_subjects()) out.push_back(std::move(s));
+  } else {
+    if (auto text = read_text(folder / "factory/init.json"))
+      if (auto s = lone("init", "Init", *text)) out.push_back(std::move(*s));
+    // Files are numbered within their category, as factory_gen writes them.
+    std::string category;
+    int n = 0;
+    for (const presets::FactorySound& f : presets::FACTORY_SOUNDS) {
+      n = f.category == category ? n + 1 : 1;
+      category = f.category;
+      const std::string file = "factory/" + category + "-" + std::to_string(n) + ".json";
+      if (auto text = read_text(folder / file))
+        if (auto s = lone(category, std::string(f.name), *text)) out.push_back(std::move(*s));
+    }
+  }
   for (auto& [name, kit] : built_in_kits()) {
     for (int p = 0; p < kSounds; ++p) {
       out.push_back({name, std::to_string(p + 1) + " " + std::string(kit.sounds[std::size_t(p)].name.as_str()),
@@ -55,7 +80,7 @@ std::vector<Subject> subjects() {
   return out;
 }
 
-Row measure_row(const Subject& subject, bool keep_take) {
+Row measure_row(const Subject& subject, bool keep_take, bool held) {
   const std::array<int, 1> pad{subject.pad};
   Row row;
   row.subject = subject;
@@ -63,22 +88,30 @@ Row measure_row(const Subject& subject, bool keep_take) {
   row.normal = measure(take);
   row.soft = measure(render(subject.kit, pad, kSoft, kNote, kSeconds));
   row.hard = measure(render(subject.kit, pad, kHard, kNote, kSeconds));
-  row.short_db = take_rms_db(render(subject.kit, pad, kVelocity, kShortNote, kSeconds)) -
-                 take_rms_db(render(subject.kit, pad, kVelocity, -1.0, kSeconds));
+  if (held)
+    row.short_db = take_rms_db(render(subject.kit, pad, kVelocity, kShortNote, kSeconds)) -
+                   take_rms_db(render(subject.kit, pad, kVelocity, -1.0, kSeconds));
   if (keep_take) row.take = std::move(take);
   return row;
 }
 
 KitRow measure_kit(const std::string& name, const Patch& kit) {
   const std::array<int, kSounds> pads{0, 1, 2, 3, 4, 5};
-  return {name, measure(render(kit, pads, kHard, kNote, kSeconds)).peak_db};
+  return {name, measure(render(kit, pads, kVelocity, kNote, kSeconds)).peak_db,
+          measure(render(kit, pads, kHard, kNote, kSeconds)).peak_db};
 }
 
 void run_parallel(std::size_t count, unsigned threads,
                   const std::function<void(std::size_t)>& job) {
-  std::atomic<std::size_t> next{0};
+  // Every render builds an engine of several megabytes. Left to itself the allocator hands the
+  // memory back after each one and the next faults it in again, which serialises the threads on
+  // the kernel; keeping it makes the threads independent.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 26);
+  // From the end: the effects, the longest renders, come last in every list and start first.
+  std::atomic<std::size_t> left{count};
   auto work = [&] {
-    for (std::size_t i = next++; i < count; i = next++) job(i);
+    for (std::size_t n = left--; n > 0 && n <= count; n = left--) job(n - 1);
   };
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < std::max(threads, 1u); ++t) pool.emplace_back(work);

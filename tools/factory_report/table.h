@@ -4,6 +4,7 @@
 // basics and demo kits, each struck at three velocities, as a short note and held; and per kit
 // all six pads struck at once.
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,18 +41,21 @@ struct Row {
 
 struct KitRow {
   std::string name;          // "basics 1 simple", "demo kit 3"
-  float together_peak_db = 0.0f;  // all six pads at velocity 127
+  float together_peak_db = 0.0f;  // all six pads at once at velocity 100
+  float together_hard_db = 0.0f;  // the same at velocity 127
 };
 
 // Every subject, in report order: init, the 80 factory sounds, the basics kits' pads, the demo
-// kits' pads.
-std::vector<Subject> subjects();
-// The factory sounds only.
+// kits' pads. With `folder`, the init and factory texts come from the files that factory_gen
+// writes there instead of from the program (a missing or unreadable file leaves the row out).
+std::vector<Subject> subjects(const std::filesystem::path& folder = {});
+// The factory sounds only, from the program.
 std::vector<Subject> factory_subjects();
 // The sixteen built-in kits with their report names.
 std::vector<std::pair<std::string, Patch>> built_in_kits();
 
-Row measure_row(const Subject& subject, bool keep_take);
+// Without `held`, the 30 ms note is not compared with a held one (which renders the longest).
+Row measure_row(const Subject& subject, bool keep_take, bool held = true);
 KitRow measure_kit(const std::string& name, const Patch& kit);
 
 // Runs `job(i)` for i in 0..count-1 on `threads` threads.
