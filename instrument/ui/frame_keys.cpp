@@ -10,7 +10,7 @@
 #include "framework/ui/ui_context.h"
 #include "framework/ui/ui_key.h"
 #include "framework/ui/widget_id.h"
-#include "instrument/ui/frame_pages.h"
+#include "instrument/ui/preset_step.h"
 #include "instrument/ui/prefs/keys.h"
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/prefs/keys_cache.h"
