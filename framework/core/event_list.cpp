@@ -72,6 +72,40 @@ void EventList::push(const Event& event) {
   }
 }
 
+EventList::SysexPush EventList::push_sysex(std::uint32_t sample_offset,
+                                           std::span<const std::uint8_t> bytes) {
+  if (max_events && events.size() >= *max_events) return SysexPush::ListFull;
+  if (sysex.size() + bytes.size() > sysex_limit) return SysexPush::PoolFull;
+  const auto offset = static_cast<std::uint32_t>(sysex.size());
+  sysex.insert(sysex.end(), bytes.begin(), bytes.end());
+  events.push_back(Event{SysEx{offset, static_cast<std::uint32_t>(bytes.size())}, sample_offset, 0});
+  return SysexPush::Ok;
+}
+
+std::optional<std::span<const std::uint8_t>> EventList::sysex_bytes(const Event& event) const {
+  const auto* message = std::get_if<SysEx>(&event.body);
+  if (!message) return std::nullopt;
+  if (message->offset > sysex.size() || message->len > sysex.size() - message->offset) {
+    return std::nullopt;
+  }
+  return std::span<const std::uint8_t>(sysex).subspan(message->offset, message->len);
+}
+
+void EventList::ensure_sorted_by_offset() {
+  auto by_offset = [](const Event& a, const Event& b) { return a.sample_offset < b.sample_offset; };
+  if (std::is_sorted(events.begin(), events.end(), by_offset)) return;
+  // Insertion sort: stable, in place, and blocks arrive nearly in order.
+  for (std::size_t i = 1; i < events.size(); ++i) {
+    if (events[i - 1].sample_offset <= events[i].sample_offset) continue;
+    Event moving = std::move(events[i]);
+    std::size_t j = i;
+    for (; j > 0 && events[j - 1].sample_offset > moving.sample_offset; --j) {
+      events[j] = std::move(events[j - 1]);
+    }
+    events[j] = std::move(moving);
+  }
+}
+
 void EventList::clear() {
   events.clear();
   sysex.clear();
