@@ -34,11 +34,13 @@ void EventList::reserve_events(std::size_t n) {
     reserve_with_headroom(*max_events);
   } else {
     events.reserve(n);
+    reserve_sort_scratch();
   }
 }
 
 void EventList::reserve_with_headroom(std::size_t bound) {
   events.reserve(bound + headroom(bound));
+  reserve_sort_scratch();
 }
 
 void EventList::push(const Event& event) {
@@ -94,16 +96,31 @@ std::optional<std::span<const std::uint8_t>> EventList::sysex_bytes(const Event&
 void EventList::ensure_sorted_by_offset() {
   auto by_offset = [](const Event& a, const Event& b) { return a.sample_offset < b.sample_offset; };
   if (std::is_sorted(events.begin(), events.end(), by_offset)) return;
-  // Insertion sort: stable, in place, and blocks arrive nearly in order.
-  for (std::size_t i = 1; i < events.size(); ++i) {
-    if (events[i - 1].sample_offset <= events[i].sample_offset) continue;
-    Event moving = std::move(events[i]);
-    std::size_t j = i;
-    for (; j > 0 && events[j - 1].sample_offset > moving.sample_offset; --j) {
-      events[j] = std::move(events[j - 1]);
+  // A bottom-up merge sort between the events and a buffer reserved with them: stable, and a
+  // reversed block of a few hundred events costs microseconds where an insertion sort took
+  // hundreds.
+  const std::size_t n = events.size();
+  reserve_sort_scratch();
+  sort_scratch_.resize(n);
+  std::vector<Event>* from = &events;
+  std::vector<Event>* to = &sort_scratch_;
+  for (std::size_t width = 1; width < n; width *= 2) {
+    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+      const std::size_t mid = std::min(lo + width, n);
+      const std::size_t hi = std::min(lo + 2 * width, n);
+      const auto base = static_cast<std::ptrdiff_t>(lo);
+      std::merge(from->begin() + base, from->begin() + static_cast<std::ptrdiff_t>(mid),
+                 from->begin() + static_cast<std::ptrdiff_t>(mid),
+                 from->begin() + static_cast<std::ptrdiff_t>(hi), to->begin() + base, by_offset);
     }
-    events[j] = std::move(moving);
+    std::swap(from, to);
   }
+  // Swapping the buffers keeps both allocations; the scratch keeps the old order's copies.
+  if (from != &events) events.swap(sort_scratch_);
+}
+
+void EventList::reserve_sort_scratch() {
+  if (sort_scratch_.capacity() < events.capacity()) sort_scratch_.reserve(events.capacity());
 }
 
 void EventList::clear() {

@@ -38,7 +38,7 @@ class EventList {
   std::optional<std::span<const std::uint8_t>> sysex_bytes(const Event& event) const;
 
   // Orders the events by sample offset, keeping the order of equal offsets; does nothing when
-  // they are in order already. Allocates nothing.
+  // they are in order already. Allocates nothing while the events fit the reserved storage.
   void ensure_sorted_by_offset();
 
   // Empties the events and the pool, keeping their storage.
@@ -54,6 +54,10 @@ class EventList {
 
  private:
   void reserve_with_headroom(std::size_t bound);
+  void reserve_sort_scratch();
+
+  // The merge sort's second buffer, as large as the events' storage.
+  std::vector<Event> sort_scratch_;
 };
 
 }  // namespace varne
