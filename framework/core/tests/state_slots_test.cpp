@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "framework/core/plugin_info.h"
+#include "framework/core/preset_file.h"
+#include "framework/core/preset_walk.h"
 #include "framework/core/snapshot_slot.h"
 #include "framework/core/state_envelope.h"
 #include "framework/core/transport_slot.h"
@@ -145,6 +151,37 @@ TEST(AuStateSlots, TransportSlotReadsNoneUntilWritten) {
   EXPECT_EQ(slot.read(), info);
   slot.write(TransportInfo{});
   EXPECT_EQ(slot.read(), TransportInfo{});
+}
+
+TEST(AuStateSlots, ScopeListingIsTheWalkOfOneRoot) {
+  namespace fs = std::filesystem;
+  const fs::path root =
+      fs::temp_directory_path() / ("au-scope-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const std::uint64_t hash = 0x77;
+  auto put = [&](const fs::path& file, const char* name, std::uint64_t of) {
+    fs::create_directories(file.parent_path());
+    const auto bytes = write_preset_file(PresetMeta{.uuid = name, .name = name}, envelope(of));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  };
+  put(root / "b.varnepreset", "B", hash);
+  put(root / "a.varnepreset", "A", hash);
+  put(root / "Drums" / "c.varnepreset", "C", hash);
+  put(root / "foreign.varnepreset", "F", hash + 1);
+
+  std::vector<std::string> names;
+  for (const PresetRef& ref : presets::enumerate_scope(root, PresetKind::Factory, "Ostrel",
+                                                       "Dobrix", hash)) {
+    names.push_back(ref.name);
+    EXPECT_EQ(ref.kind, PresetKind::Factory);
+  }
+  // File-name byte order: "Drums" sorts before "a.varnepreset".
+  EXPECT_EQ(names, (std::vector<std::string>{"C", "A", "B"}));
+  EXPECT_TRUE(presets::enumerate_scope(root / "none", PresetKind::Factory, "Ostrel", "Dobrix",
+                                       hash)
+                  .empty());
+  fs::remove_all(root);
 }
 
 }  // namespace
