@@ -61,7 +61,7 @@ TEST(AuStateSlots, StepCountByRangeKind) {
   for (const auto& c : cases) EXPECT_EQ(c.range.step_count(), c.steps) << c.name;
 }
 
-std::vector<std::uint8_t> envelope(std::uint64_t hash) {
+std::vector<std::uint8_t> slot_envelope(std::uint64_t hash) {
   const std::vector<std::uint32_t> ids = {1, 2};
   const std::vector<double> values = {0.5, 7.0};
   const std::vector<std::uint8_t> custom = {'k', 'i', 't'};
@@ -70,9 +70,9 @@ std::vector<std::uint8_t> envelope(std::uint64_t hash) {
 
 TEST(AuStateSlots, EnvelopeMessagesAndSilentRefusals) {
   const std::uint64_t hash = 0x1234;
-  std::vector<std::uint8_t> version2 = envelope(hash);
+  std::vector<std::uint8_t> version2 = slot_envelope(hash);
   version2[4] = 2;
-  std::vector<std::uint8_t> truncated = envelope(hash);
+  std::vector<std::uint8_t> truncated = slot_envelope(hash);
   truncated.resize(30);
   const std::vector<std::uint8_t> no_magic = {'N', 'O', 'P', 'E', 1, 0, 0, 0};
 
@@ -83,12 +83,12 @@ TEST(AuStateSlots, EnvelopeMessagesAndSilentRefusals) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"good", envelope(hash), true, ""},
+      {"good", slot_envelope(hash), true, ""},
       {"version 2", version2, false,
        "varne: state blob carries envelope version 2; this build reads version 1 - load failed\n"},
       {"truncated", truncated, false,
        "varne: state blob is a corrupt varne envelope - load failed\n"},
-      {"foreign", envelope(hash + 1), false, ""},
+      {"foreign", slot_envelope(hash + 1), false, ""},
       {"no magic", no_magic, false, ""},
       {"short", {'O', 'A'}, false, ""},
   };
@@ -161,7 +161,7 @@ TEST(AuStateSlots, ScopeListingIsTheWalkOfOneRoot) {
   const std::uint64_t hash = 0x77;
   auto put = [&](const fs::path& file, const char* name, std::uint64_t of) {
     fs::create_directories(file.parent_path());
-    const auto bytes = write_preset_file(PresetMeta{.uuid = name, .name = name}, envelope(of));
+    const auto bytes = write_preset_file(PresetMeta{.uuid = name, .name = name}, slot_envelope(of));
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   };
