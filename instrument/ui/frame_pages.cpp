@@ -5,7 +5,6 @@ namespace dobrix {
 // PAGES SEAM: empty until the screens exist.
 namespace sound {
 void tabs(FrameStep&) {}
-void sound_page(FrameStep&) {}
 void status_bar(FrameStep&) {}
 }  // namespace sound
 
@@ -22,5 +21,13 @@ void commit_rename(FrameStep&) {}
 }  // namespace macros
 
 void step_preset(FrameStep&, std::size_t, int) {}
+void step_kit(FrameStep&, int) {}
+void push_host_sounds(HostSurface&, const Patch&) {}
+
+namespace files {
+void request_load_kit(const std::shared_ptr<FileMailbox>&) {}
+void request_save_kit(const std::shared_ptr<FileMailbox>&, const Patch&) {}
+void request_save_sound(const std::shared_ptr<FileMailbox>&, std::size_t, const Sound&) {}
+}  // namespace files
 
 }  // namespace dobrix

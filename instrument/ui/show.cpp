@@ -16,10 +16,9 @@
 #include "instrument/ui/frame_menus.h"
 #include "instrument/ui/frame_pages.h"
 #include "instrument/ui/frame_step.h"
+#include "instrument/ui/host_sync.h"
 #include "instrument/ui/library/factory_kits.h"
-#include "instrument/ui/param/move_tolerance.h"
-#include "instrument/ui/param/param_key.h"
-#include "instrument/ui/param/plain_value.h"
+#include "instrument/ui/sound_page.h"
 #include "instrument/ui/theme/fonts.h"
 #include "instrument/ui/theme/theme.h"
 #include "instrument/ui/widgets/pointer_hold.h"
@@ -46,31 +45,6 @@ void install_fonts_once(varne::UiContext& context) {
   if (context.get_temp<bool>(id) != nullptr) return;
   install_font(context);
   context.insert_temp(id, true);
-}
-
-// The host's values, in key order, written into the kit.
-std::vector<double> pull_from_host(HostSurface& host, Patch& kit) {
-  std::vector<double> pulled;
-  if (!host.automates()) return pulled;
-  pulled.reserve(kParamCount);
-  for (ParamKey key : ParamKey::all()) {
-    double value = host.plain(key);
-    write_plain(kit, key, value);
-    pulled.push_back(value);
-  }
-  kit.clamp();
-  return pulled;
-}
-
-// Sends back only what moved beyond rounding since the pull.
-void push_to_host(HostSurface& host, const Patch& kit, const std::vector<double>& pulled) {
-  if (!host.automates()) return;
-  auto keys = ParamKey::all();
-  std::size_t n = std::min(keys.size(), pulled.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    double value = read_plain(kit, keys[i]);
-    if (std::abs(value - pulled[i]) > move_tolerance(keys[i].kind())) host.set_plain(keys[i], value);
-  }
 }
 
 void apply_scale(const varne::Ui& ui, View& view, HostSurface& host) {

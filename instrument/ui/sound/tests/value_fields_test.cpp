@@ -17,6 +17,7 @@
 #include "instrument/ui/sound/macro_line.h"
 #include "instrument/ui/sound/sound_name.h"
 #include "instrument/ui/sound/value_fields.h"
+#include "instrument/ui/testing/frame_harness.h"
 #include "instrument/ui/testing/recording_host.h"
 #include "instrument/ui/theme/theme.h"
 #include "instrument/ui/view/view.h"
@@ -38,18 +39,20 @@ const ParamKey kLevel = ParamKey::level(0);
 const ParamKey kFreq = ParamKey::filter_freq(0, 0);
 const ParamKey kMacro = ParamKey::global_macro(0);
 
-// One field on screen: each frame draws it over the stored value and stores what it returns.
+// One field on an editor frame: each frame draws it over the stored value and stores what it
+// returns.
 struct Rig {
-  varne::testing::UiHarness h;
-  View view;
-  testing::RecordingHost host;
-  Patch patch;
+  testing::FrameHarness frame;
+  varne::testing::UiHarness& h = frame.ui();
+  View& view = frame.view;
+  testing::RecordingHost& host = *frame.recording();
+  Patch& patch = frame.patch;
   bool changed = false;
   double value = 0.0;
   std::function<double(Rig&, Ui&)> field;
 
   void frames(int n = 1) {
-    for (int i = 0; i < n; ++i) h.frame([&](Ui& ui) { value = field(*this, ui); });
+    for (int i = 0; i < n; ++i) frame.frame([&](Ui& ui) { value = field(*this, ui); });
   }
   // A drag that starts past the click slop, then `up` more points up, then lets go.
   void drag_up(float up) {

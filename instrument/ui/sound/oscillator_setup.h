@@ -1,0 +1,22 @@
+#pragma once
+
+#include "framework/ui/painter.h"
+#include "instrument/core/patch.h"
+
+namespace varne {
+class Ui;
+}
+
+namespace dobrix {
+class HostSurface;
+struct View;
+}  // namespace dobrix
+
+namespace dobrix::sound {
+
+// The sound page's first panel for the selected pad: per oscillator its wave selector, pitch,
+// cents and shape, then the panel's title. `origin` is the page's top-left point.
+void oscillator_setup(varne::Ui& ui, View& view, Patch& kit, HostSurface& host,
+                      varne::Point origin, bool& changed);
+
+}  // namespace dobrix::sound

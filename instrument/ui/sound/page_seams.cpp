@@ -1,0 +1,26 @@
+#include "instrument/ui/sound/page_seams.h"
+
+namespace dobrix {
+
+// SOUND-PAGE SEAM: empty until the panels exist.
+namespace sound {
+void mixer_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
+void lfo_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
+void filter_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
+void envelope_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
+void macro_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
+void matrix_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
+void amp_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
+}  // namespace sound
+
+namespace wires {
+void overlay(varne::Ui&, View&, Sound&, HostSurface&, bool&, varne::Point, Viz&, std::size_t,
+             const std::array<std::int32_t, kKitMacros>&) {}
+}  // namespace wires
+
+namespace macros {
+void learn(View&, Patch&, Viz&, bool&) {}
+void voice_marks(varne::Ui&, View&, Patch&, Viz&, std::size_t, bool&, varne::Point) {}
+}  // namespace macros
+
+}  // namespace dobrix

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/ui/painter.h"
+#include "instrument/core/patch.h"
+#include "instrument/core/viz.h"
+
+namespace varne {
+class Ui;
+}
+
+namespace dobrix {
+class HostSurface;
+struct View;
+}  // namespace dobrix
+
+// SOUND-PAGE SEAM: the sound page's panels that other work draws. The sound page already calls
+// each in its place with the page's origin; each body is replaced by the work named beside it.
+
+namespace dobrix::sound {
+// The mixer panel and its title (filled by the mixer, LFO and filter panels work).
+void mixer_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
+                 varne::Point origin, bool& changed);
+// The LFO panel and its title (filled by the mixer, LFO and filter panels work).
+void lfo_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
+               varne::Point origin, bool& changed);
+// The filter panel and its title (filled by the mixer, LFO and filter panels work).
+void filter_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
+                  varne::Point origin, bool& changed);
+// The envelope panel and its title (filled by the envelope, macro and matrix panels work).
+void envelope_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
+                    varne::Point origin, bool& changed);
+// The macro columns at the right edge (filled by the envelope, macro and matrix panels work).
+void macro_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
+                 varne::Point origin, bool& changed);
+// The modulation matrix and its title (filled by the envelope, macro and matrix panels work).
+void matrix_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
+                  varne::Point origin, bool& changed);
+// The amp row, the ricochet and misc controls and their titles (filled by the amp panel work).
+void amp_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
+               varne::Point origin, bool& changed);
+}  // namespace dobrix::sound
+
+namespace dobrix::wires {
+// The modulation wires over the shown sound, given the kit's macro values from before the page's
+// edits (filled by the modulation wires work).
+void overlay(varne::Ui& ui, View& view, Sound& sound, HostSurface& host, bool& changed,
+             varne::Point origin, Viz& viz, std::size_t pad,
+             const std::array<std::int32_t, kKitMacros>& macro_values);
+}  // namespace dobrix::wires
+
+namespace dobrix::macros {
+// The once-a-frame MIDI learn step (filled by the MIDI learn work).
+void learn(View& view, Patch& kit, Viz& viz, bool& changed);
+// The learn marks of the sound page's macro rows (filled by the MIDI learn work).
+void voice_marks(varne::Ui& ui, View& view, Patch& kit, Viz& viz, std::size_t sound,
+                 bool& changed, varne::Point origin);
+}  // namespace dobrix::macros
