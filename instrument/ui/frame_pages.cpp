@@ -3,10 +3,6 @@
 namespace dobrix {
 
 // PAGES SEAM: empty until the screens exist.
-namespace sound {
-void tabs(FrameStep&) {}
-void status_bar(FrameStep&) {}
-}  // namespace sound
 
 namespace files {
 void request_load_kit(const std::shared_ptr<FileMailbox>&) {}
