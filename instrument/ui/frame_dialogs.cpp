@@ -2,6 +2,7 @@
 
 #include "instrument/ui/widgets/cursor.h"
 #include "instrument/ui/widgets/pointer_hold.h"
+#include "instrument/ui/wire_amount_card.h"
 
 namespace dobrix {
 
@@ -11,6 +12,7 @@ void sync_sample_gaps(FrameStep&) {}
 
 // FRAME-DIALOGS SEAM: only the cursor and the pointer hold so far.
 void modal_stage(FrameStep& step) {
+  wires::modal_step(step);
   widgets::finish_cursor();
   if (step.view.sample_loading) widgets::hold_pointer(step.ui);
 }
