@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/ui/cursor_icon.h"
+#include "framework/ui/paint_op.h"
 #include "framework/ui/pass_input.h"
 #include "framework/ui/ui_key.h"
 #include "framework/ui/widget_id.h"
@@ -221,6 +222,41 @@ TEST_F(WireCard, EscapeRemovesANewWireAtZero) {
   EXPECT_FALSE(view().wire_card.open());
   const HostCall zero{"set_plain", ParamKey::mod_amount(0, 0), {0.0}};
   EXPECT_EQ(amount_sends(0), (std::vector<HostCall>{zero, zero}));
+}
+
+TEST_F(WireCard, EscapeWhileTypingOnlyEndsTheTyping) {
+  drag(kLfo1Plate, kPitch1Dock);
+  type_amount("20", false);
+  frame->key(UiKey::Escape);
+  frame->frames(2);
+  EXPECT_FALSE(view().typing);
+  EXPECT_TRUE(view().wire_card.open());
+  EXPECT_EQ(pad0().mods[0].source, kWireLfo1);
+}
+
+TEST_F(WireCard, ItsCableIsDrawnLastInFullColour) {
+  const ModDest pitch2 = ModDest::of(ModDestKind::OscPitch, 1);
+  pad0().mods[0] = ModSlot{kWireLfo1, 1, pitch2, 0, 3};
+  pad0().mods[1] = ModSlot{kWireLfo1, 1, kWirePitch1, 0, 5};
+  view().wire_card = dobrix::WireCard{
+      0, 1, {246, 158}, kWireLfo1, kWirePitch1, false, dobrix::WireCard::State::OpenExisting};
+  struct Case {
+    bool shown;
+    std::vector<varne::Color32> curves;
+  };
+  const std::vector<Case> cases = {
+      {false, {color_of(1, 5)}},
+      {true, {theme::fade(color_of(0, 3), 204), color_of(1, 5)}},
+  };
+  for (const Case& c : cases) {
+    view().wires_shown = c.shown;
+    frame->frame();
+    std::vector<varne::Color32> curves;
+    for (const varne::PaintOp& op : frame->ops()) {
+      if (op.kind == varne::PaintOp::Kind::Bezier) curves.push_back(op.color);
+    }
+    EXPECT_EQ(curves, c.curves) << c.shown;
+  }
 }
 
 TEST_F(WireCard, TypedAmountWithEnterKeepsTheNewWire) {
