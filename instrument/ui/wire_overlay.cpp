@@ -58,7 +58,7 @@ void wire_start_drag(View& view, const Sound& sound, const Jack& jack, const var
   drag.source_index = jack.source.index;
 }
 
-// Step 4: the jacks, where a drag may start while a row is free.
+// The jacks, where a drag may start while a row is free.
 void wire_jacks_step(const varne::Ui& ui, View& view, const Sound& sound,
                      const std::array<Jack, kJacks>& jacks, bool free_row) {
   for (const Jack& jack : jacks) {
@@ -76,7 +76,7 @@ void wire_jacks_step(const varne::Ui& ui, View& view, const Sound& sound,
   }
 }
 
-// Step 6: during a drag the docks that take the source; otherwise the docks that wires reach.
+// During a drag the docks that take the source; otherwise the docks that wires reach.
 void wire_outline_docks(const varne::Ui& ui, const View& view, const Sound& sound,
                         const std::vector<Target>& targets, std::uint8_t alpha, float s) {
   const bool dragging = view.wire_drag.active();
@@ -98,7 +98,7 @@ void wire_outline_docks(const varne::Ui& ui, const View& view, const Sound& soun
   }
 }
 
-// Step 7: wires to matrix rows scrolled out of view outline the whole matrix.
+// Wires to matrix rows scrolled out of view outline the whole matrix.
 void wire_outline_hidden_rows(const varne::Ui& ui, const View& view, const Sound& sound,
                               const std::vector<Target>& targets, varne::Point origin,
                               std::uint8_t alpha, float s) {
@@ -116,7 +116,7 @@ void wire_outline_hidden_rows(const varne::Ui& ui, const View& view, const Sound
   }
 }
 
-// Step 9: the cables, the open card's on top in full colour; with the wires hidden only that one.
+// The cables, the open card's on top in full colour; with the wires hidden only that one.
 void wire_draw_cables(const varne::Ui& ui, const View& view, const Sound& sound, std::size_t pad,
                       const std::vector<Target>& targets, varne::Point origin, std::uint8_t alpha) {
   const bool dragging = view.wire_drag.active();
@@ -144,7 +144,7 @@ const Target* wire_drop_target(const std::vector<Target>& targets, const Sound& 
   return nullptr;
 }
 
-// Step 10: the cable under the pointer, snapped to the dock that would take it.
+// The cable under the pointer, snapped to the dock that would take it.
 void wire_draw_dragged(const varne::Ui& ui, const View& view, const Sound& sound,
                        const std::vector<Target>& targets) {
   const WireDrag& drag = view.wire_drag;
@@ -158,7 +158,7 @@ void wire_draw_dragged(const varne::Ui& ui, const View& view, const Sound& sound
   cable(ui, color, attach(drag.plate, at).first, drag.pointer);
 }
 
-// Step 11: the released cable fills the first free row and opens its card.
+// The released cable fills the first free row and opens its card.
 void wire_drop(View& view, Sound& sound, HostSurface& host, bool& changed, varne::Point origin,
                std::size_t pad, const std::vector<Target>& docks, float s) {
   view.wire_released = false;
@@ -197,7 +197,7 @@ void wire_drop(View& view, Sound& sound, HostSurface& host, bool& changed, varne
   changed = true;
 }
 
-// Step 13: a click near a cable opens its card.
+// A click near a cable opens its card.
 void wire_cable_click(const varne::Ui& ui, View& view, const Sound& sound, std::size_t pad,
                       const std::vector<Target>& targets, const std::array<Jack, kJacks>& jacks,
                       varne::Point origin, float s) {
@@ -227,18 +227,18 @@ void wire_cable_click(const varne::Ui& ui, View& view, const Sound& sound, std::
 void overlay(varne::Ui& ui, View& view, Sound& sound, HostSurface& host, bool& changed,
              varne::Point origin, Viz& viz, std::size_t pad, const KitMacroValues& kit_macros) {
   const float s = theme::scale();
-  // 1. Key M shows or hides the cables, unless a field or dialog has the keyboard.
+  // Key M shows or hides the cables, unless a field or dialog has the keyboard.
   if (!view.typing && !view.keyboard_taken && !ui.wants_text_input() &&
       widgets::plain_key(ui, varne::UiKey::M)) {
     view.wires_shown = !view.wires_shown;
   }
-  // 2-4. Docks, jacks, and whether a new wire would find a row.
+  // Docks, jacks, and whether a new wire would find a row.
   const std::vector<Target> docks = targets(sound, view.mod_scroll, origin, s);
   const std::array<Jack, kJacks> handles = jacks(origin, s);
   const bool free_row = first_free_row(sound.mods).has_value();
   wire_jacks_step(ui, view, sound, handles, free_row);
 
-  // 5. A cable in hand: the closed hand, and an open card gives way, keeping what was typed.
+  // A cable in hand: the closed hand, and an open card gives way, keeping what was typed.
   if (view.wire_drag.active()) {
     if (!widgets::wav_held(ui)) widgets::request_cursor(ui, widgets::CURSOR_GRABBING);
     if (!view.wire_released && view.wire_card.open()) {
@@ -257,7 +257,7 @@ void overlay(varne::Ui& ui, View& view, Sound& sound, HostSurface& host, bool& c
 
   const bool released = view.wire_released;
   if (released) wire_drop(view, sound, host, changed, origin, pad, docks, s);
-  // 12. A release the toolkit never reported: the button is up, so the cable falls.
+  // A release the toolkit never reported: the button is up, so the cable falls.
   if (!released && view.wire_drag.active() && !ui.any_down()) view.wire_drag = WireDrag{};
   wire_cable_click(ui, view, sound, pad, docks, handles, origin, s);
 }
