@@ -2,30 +2,13 @@
 // anew, the demo samples decoded) takes under 30 ms.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <string>
-
-#include "instrument/core/support_dir.h"
+#include "bench/bench_temp_home.h"
 #include "instrument/ui/library/kit_cache.h"
 
 namespace {
 
-// Runs against a fresh home folder, so that no user folders are listed.
-struct TempHome {
-  std::filesystem::path home;
-  TempHome() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "dobrix-bench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    home = tmpl;
-    dobrix::set_home_override_for_tests(home);
-  }
-  ~TempHome() {
-    dobrix::set_home_override_for_tests(std::nullopt);
-    std::filesystem::remove_all(home);
-  }
-};
+using dobrix::bench::TempHome;
 
 void BM_CatalogBuildWithoutFolders(benchmark::State& state) {
   TempHome temp;

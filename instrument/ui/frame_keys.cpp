@@ -10,7 +10,7 @@
 #include "framework/ui/ui_context.h"
 #include "framework/ui/ui_key.h"
 #include "framework/ui/widget_id.h"
-#include "instrument/ui/frame_pages.h"
+#include "instrument/ui/preset_step.h"
 #include "instrument/ui/prefs/keys.h"
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/prefs/keys_cache.h"
@@ -62,10 +62,10 @@ void step_presets(FrameStep& step) {
 void prune_learn_target(FrameStep& step) {
   View& view = step.view;
   if (!view.learn) return;
-  const LearnTarget& t = view.learn->target;
-  const bool other_sound = t.kind == LearnTarget::Kind::Macro &&
-                           t.macro.kind == MacroRef::Kind::Sound && t.macro.sound != view.pad;
-  if (t.kind == LearnTarget::Kind::Macro && !other_sound) return;
+  const auto* m = view.learn->target.as<LearnTarget::Macro>();
+  const bool other_sound =
+      m != nullptr && m->macro.kind == MacroRef::Kind::Sound && m->macro.sound != view.pad;
+  if (m != nullptr && !other_sound) return;
   view.learn.reset();
   if (view.confirm && view.confirm->kind.as<ConfirmKind::CcConflict>() != nullptr) {
     view.clear_confirm();

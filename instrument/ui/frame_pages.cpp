@@ -3,26 +3,6 @@
 namespace dobrix {
 
 // PAGES SEAM: empty until the screens exist.
-namespace sound {
-void tabs(FrameStep&) {}
-void status_bar(FrameStep&) {}
-}  // namespace sound
-
-namespace mixer {
-void page(FrameStep&) {}
-}  // namespace mixer
-
-namespace settings {
-void page(FrameStep&) {}
-}  // namespace settings
-
-namespace macros {
-void commit_rename(FrameStep&) {}
-}  // namespace macros
-
-void step_preset(FrameStep&, std::size_t, int) {}
-void step_kit(FrameStep&, int) {}
-void push_host_sounds(HostSurface&, const Patch&) {}
 
 namespace files {
 void request_load_kit(const std::shared_ptr<FileMailbox>&) {}

@@ -1,5 +1,6 @@
 #include "instrument/ui/library/kit_cache.h"
 
+#include <atomic>
 #include <utility>
 
 namespace dobrix {
@@ -14,6 +15,12 @@ Slot& CACHE() {
 }  // namespace cache_slot
 
 namespace kits {
+
+namespace {
+std::atomic<bool> catalog_busy_for_tests{false};
+}  // namespace
+
+void set_catalog_busy_for_tests(bool busy) { catalog_busy_for_tests.store(busy); }
 
 std::shared_ptr<const Catalog> cache(bool force) {
   Store store = load_store();
@@ -38,6 +45,7 @@ std::shared_ptr<const Catalog> cache(bool force) {
 void ensure() { (void)cache(false); }
 
 std::optional<std::shared_ptr<const Catalog>> try_catalog() {
+  if (catalog_busy_for_tests.load(std::memory_order_relaxed)) return std::nullopt;
   cache_slot::Slot& slot = cache_slot::CACHE();
   std::unique_lock lock(slot.lock, std::try_to_lock);
   if (!lock.owns_lock() || !slot.cache) return std::nullopt;

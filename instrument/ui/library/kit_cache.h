@@ -26,6 +26,8 @@ std::shared_ptr<const Catalog> cache(bool force);
 void ensure();
 // The cached catalog without ever waiting: nothing when the lock is busy or nothing is cached.
 std::optional<std::shared_ptr<const Catalog>> try_catalog();
+// Tests: while set, `try_catalog` answers as if the lock were busy.
+void set_catalog_busy_for_tests(bool busy);
 // The position in the flat list of the kit equal to `patch`, when the catalog is free.
 std::optional<std::size_t> locate_patch(const Patch& patch);
 

@@ -4,24 +4,11 @@
 #include "framework/utils/unicode_text.h"
 #include "instrument/core/path_file_name.h"
 #include "instrument/ui/library/factory_kits.h"
+#include "instrument/ui/library/sound_match.h"
 
 namespace dobrix {
 
 namespace {
-
-// A sound as the catalog compares it: pad colour and trigger note belong to the pad, and a
-// macro named by default carries no name of its own.
-Sound comparable(const Sound& sound, int slot) {
-  Sound s = sound;
-  s.color = Rgb{};
-  s.note = 0;
-  for (int m = 0; m < kSoundMacros; ++m) {
-    Macro& macro = s.macros[std::size_t(m)];
-    const std::string_view name = varne::trim_white_space(macro.name.as_str());
-    if (name.empty() || name == sound_macro_name(slot, m)) macro.name = Name{};
-  }
-  return s;
-}
 
 bool same_kit_fields(const Patch& a, const Patch& b) {
   return a.mixer == b.mixer && a.clock_override == b.clock_override && a.clock_bpm == b.clock_bpm &&
@@ -58,12 +45,6 @@ std::optional<std::size_t> bank_index(const kits::RowNumber& number) {
   return number.value;
 }
 
-std::string folder_label(const std::filesystem::path& folder) {
-  std::optional<std::string_view> name = path_file_name(folder.native());
-  if (!name || name->empty() || !varne::is_valid_utf8(*name)) return "folder";
-  return std::string(*name);
-}
-
 }  // namespace
 
 std::shared_ptr<const Catalog> Catalog::empty() { return std::make_shared<const Catalog>(); }
@@ -71,13 +52,13 @@ std::shared_ptr<const Catalog> Catalog::empty() { return std::make_shared<const 
 std::optional<std::size_t> Catalog::find(const Patch& patch) const {
   std::array<Sound, kSounds> wanted;
   for (int s = 0; s < kSounds; ++s) {
-    wanted[std::size_t(s)] = comparable(patch.sounds[std::size_t(s)], s);
+    wanted[std::size_t(s)] = presets::comparable(patch.sounds[std::size_t(s)], s);
   }
   for (std::size_t i = 0; i < all.size(); ++i) {
     const KitRef& kit = all[i];
     bool equal = true;
     for (int s = 0; s < kSounds && equal; ++s) {
-      equal = comparable(kit.patch.sounds[std::size_t(s)], s) == wanted[std::size_t(s)];
+      equal = presets::comparable(kit.patch.sounds[std::size_t(s)], s) == wanted[std::size_t(s)];
     }
     if (equal && (kit.sounds_only || same_kit_fields(kit.patch, patch))) return i;
   }
@@ -85,6 +66,12 @@ std::optional<std::size_t> Catalog::find(const Patch& patch) const {
 }
 
 namespace kits {
+
+std::string folder_label(const std::filesystem::path& folder) {
+  std::optional<std::string_view> name = path_file_name(folder.native());
+  if (!name || name->empty() || !varne::is_valid_utf8(*name)) return "folder";
+  return std::string(*name);
+}
 
 std::vector<Item> walk_entries(const std::vector<folders::Entry>& entries, Walk& acc) {
   std::vector<Item> rows;

@@ -96,6 +96,10 @@ std::string strip_dbk(std::string_view stem);
 // The kit of a file, its samples loaded from beside it where they can be.
 std::optional<Patch> read_kit(const std::filesystem::path& path);
 
+// The base label of a user folder: its last path component, or "folder" when it has none or
+// it is not valid UTF-8.
+std::string folder_label(const std::filesystem::path& folder);
+
 // The label, or "{label} {n}" for the n-th label of the same ASCII-lower-cased text.
 std::string unique_label(const std::string& label, std::map<std::string, int>& counts);
 

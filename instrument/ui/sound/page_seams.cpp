@@ -13,9 +13,4 @@ void matrix_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, b
 void amp_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
 }  // namespace sound
 
-namespace macros {
-void learn(View&, Patch&, Viz&, bool&) {}
-void voice_marks(varne::Ui&, View&, Patch&, Viz&, std::size_t, bool&, varne::Point) {}
-}  // namespace macros
-
 }  // namespace dobrix

@@ -44,10 +44,3 @@ void amp_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& vi
                varne::Point origin, bool& changed);
 }  // namespace dobrix::sound
 
-namespace dobrix::macros {
-// The once-a-frame MIDI learn step (filled by the MIDI learn work).
-void learn(View& view, Patch& kit, Viz& viz, bool& changed);
-// The learn marks of the sound page's macro rows (filled by the MIDI learn work).
-void voice_marks(varne::Ui& ui, View& view, Patch& kit, Viz& viz, std::size_t sound,
-                 bool& changed, varne::Point origin);
-}  // namespace dobrix::macros

@@ -1,0 +1,50 @@
+#pragma once
+
+// The kit menu's questions that need no toolkit: the rows, what a click means, where a row's kit
+// sits in the catalog's flat list, and the bank numbers and labels of the kit sources.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "instrument/ui/library/kit_catalog.h"
+
+namespace dobrix::kits {
+
+// What a click on a row means. RemoveFolder carries the label the folder's row shows.
+struct Pick {
+  enum class Kind : std::uint8_t { Basics, Demo, File, AddFolder, RemoveFolder, AssignBank };
+
+  Kind kind = Kind::Basics;
+  std::size_t index = 0;  // basics or demo kit, or folder position in the store
+  std::filesystem::path path;
+  std::string label;
+
+  bool operator==(const Pick&) const = default;
+};
+
+// The rows of the kit menu (a copy), the catalog rebuilt first when needed or forced.
+std::vector<Item> items(bool force);
+// The meaning of the row at `path`; nothing for a submenu or a path past the rows.
+std::optional<Pick> pick(std::span<const std::size_t> path);
+// The position in the catalog's flat list of the kit row at `path`; nothing for any other row.
+std::optional<std::size_t> index_of(std::span<const std::size_t> path);
+// The walk behind `index_of`: depth-first in menu order, counting kit rows in `counter`.
+std::optional<std::size_t> locate(const std::vector<Item>& rows, std::vector<std::size_t>& so_far,
+                                  std::span<const std::size_t> target, std::size_t& counter);
+// The top-level row of user folder `folder`.
+std::optional<std::size_t> folder_row(std::size_t folder);
+
+// The bank number stored for user folder `folder`.
+std::optional<std::uint8_t> bank_of(std::size_t folder);
+// The label of another source that holds bank `n`, the first in key order.
+std::optional<std::string> taken_by(std::size_t folder, std::uint8_t n);
+// The label the menu shows for a source key; the key itself when no folder has it.
+std::string label_for(const std::vector<std::filesystem::path>& folders, std::string_view key);
+
+}  // namespace dobrix::kits

@@ -1,0 +1,141 @@
+#include "instrument/ui/library/preset_folders.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+#include "framework/utils/regular_file.h"
+#include "framework/utils/unicode_text.h"
+#include "instrument/core/json_map.h"
+#include "instrument/core/json_pretty.h"
+#include "instrument/core/json_read.h"
+#include "instrument/core/patch.h"
+#include "instrument/core/settings_file.h"
+#include "instrument/core/support_dir.h"
+
+namespace dobrix::folders {
+
+namespace {
+
+constexpr std::string_view kPresetFoldersFile = "preset-folders.json";
+// Sound files name their samples, but old ones may hold sample frames as JSON numbers.
+constexpr std::size_t kSoundFileLimit = varne::kDocumentFileLimit;
+
+std::optional<std::filesystem::path> preset_folders_path() {
+  std::optional<std::filesystem::path> dir = support_dir();
+  if (!dir) return std::nullopt;
+  return *dir / kPresetFoldersFile;
+}
+
+bool read_paths(const JsonValue& v, std::vector<std::filesystem::path>& out) {
+  if (v.type != JsonType::Array) return false;
+  std::vector<std::filesystem::path> list;
+  for (const JsonValue& item : v.items) {
+    std::string text;
+    if (!read_string(item, text)) return false;
+    list.emplace_back(std::move(text));
+  }
+  out = std::move(list);
+  return true;
+}
+
+bool only_white_space(std::string_view text) {
+  return varne::trim_white_space(text).empty();
+}
+
+void print_read_error(std::string_view what) {
+  std::fprintf(stderr, "dobrix: could not read preset folders: %.*s\n", int(what.size()),
+               what.data());
+}
+
+}  // namespace
+
+std::optional<Store> Store::decode(std::string_view text, std::string* error) {
+  std::optional<JsonValue> doc = read_json(text, error);
+  if (!doc) return std::nullopt;
+  Store store;
+  const bool ok = read_record(
+      *doc, {defaulted("folders", [&](const JsonValue& v) { return read_paths(v, store.folders); })});
+  if (!ok) {
+    if (error) *error = "invalid type: expected a list of folder paths in struct Store";
+    return std::nullopt;
+  }
+  return store;
+}
+
+std::vector<std::filesystem::path> paths() {
+  std::optional<std::filesystem::path> file = preset_folders_path();
+  if (!file) return {};
+  varne::FileBytes read = varne::read_file_bytes(*file, varne::kSettingsFileLimit);
+  if (read.error) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(*file, ec))) return {};
+    print_read_error(*read.error);
+    return {};
+  }
+  const std::string_view text(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size());
+  if (only_white_space(text)) return {};
+  std::string error;
+  std::optional<Store> store = Store::decode(text, &error);
+  if (!store) {
+    print_read_error(error);
+    return {};
+  }
+  return std::move(store->folders);
+}
+
+void save(const std::vector<std::filesystem::path>& list) {
+  std::optional<std::filesystem::path> file = preset_folders_path();
+  if (!file) return;
+  JsonValue doc = JsonValue::object();
+  JsonValue& folders = doc.add("folders", JsonValue::array());
+  for (const std::filesystem::path& folder : list) {
+    folders.push(JsonValue::from_string(folder.native()));
+  }
+  std::optional<std::string> text = pretty_json(doc);
+  std::error_code ec = text ? write_settings_file(*file, *text)
+                            : std::make_error_code(std::errc::illegal_byte_sequence);
+  if (ec) std::fprintf(stderr, "dobrix: could not save preset folders: %s\n", ec.message().c_str());
+}
+
+std::optional<std::size_t> add(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::canonical(folder, ec);
+  if (ec) path = folder;
+  std::vector<std::filesystem::path> list = paths();
+  auto listed = std::find(list.begin(), list.end(), path);
+  if (listed != list.end()) return std::size_t(listed - list.begin());
+  list.push_back(path);
+  save(list);
+  const std::vector<std::filesystem::path> back = paths();
+  auto found = std::find(back.begin(), back.end(), path);
+  if (found == back.end()) return std::nullopt;
+  return std::size_t(found - back.begin());
+}
+
+void remove(std::size_t index) {
+  std::vector<std::filesystem::path> list = paths();
+  if (index >= list.size()) return;
+  list.erase(list.begin() + std::ptrdiff_t(index));
+  save(list);
+}
+
+std::optional<std::string> load_label(const std::filesystem::path& path) {
+  const std::string name = path.filename().native();
+  if (name.empty() || !varne::is_valid_utf8(name)) return std::nullopt;
+  const std::string lower = varne::ascii_lower(name);
+  if (!lower.ends_with(".json") || lower.ends_with("-dbk.json")) return std::nullopt;
+  // Outside input names the file: a FIFO or device called "x.json" is refused, never waited on.
+  std::optional<std::vector<uint8_t>> bytes = varne::read_regular_file(path, kSoundFileLimit);
+  if (!bytes) return std::nullopt;
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (!Sound::from_json(text)) return std::nullopt;
+  const std::string stem_text = path.stem().native();
+  if (!varne::is_valid_utf8(stem_text)) return std::nullopt;
+  std::string_view stem = stem_text;
+  if (stem.size() >= 4 && stem.ends_with("-dbz")) stem.remove_suffix(4);
+  std::string label(varne::trim_white_space(stem));
+  return label.empty() ? "sound" : label;
+}
+
+}  // namespace dobrix::folders
