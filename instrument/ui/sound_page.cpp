@@ -7,6 +7,7 @@
 #include "instrument/ui/sound/cross_modulation.h"
 #include "instrument/ui/sound/oscillator_setup.h"
 #include "instrument/ui/sound/page_seams.h"
+#include "instrument/ui/wire_overlay.h"
 
 namespace dobrix::sound {
 

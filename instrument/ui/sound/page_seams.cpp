@@ -13,9 +13,4 @@ void matrix_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, b
 void amp_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
 }  // namespace sound
 
-namespace wires {
-void overlay(varne::Ui&, View&, Sound&, HostSurface&, bool&, varne::Point, Viz&, std::size_t,
-             const std::array<std::int32_t, kKitMacros>&) {}
-}  // namespace wires
-
 }  // namespace dobrix

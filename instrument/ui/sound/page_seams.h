@@ -44,10 +44,3 @@ void amp_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& vi
                varne::Point origin, bool& changed);
 }  // namespace dobrix::sound
 
-namespace dobrix::wires {
-// The modulation wires over the shown sound, given the kit's macro values from before the page's
-// edits (filled by the modulation wires work).
-void overlay(varne::Ui& ui, View& view, Sound& sound, HostSurface& host, bool& changed,
-             varne::Point origin, Viz& viz, std::size_t pad,
-             const std::array<std::int32_t, kKitMacros>& macro_values);
-}  // namespace dobrix::wires
