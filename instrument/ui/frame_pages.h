@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "instrument/ui/files/file_mailbox.h"
+#include "instrument/ui/files/file_work.h"
 #include "instrument/ui/frame_step.h"
 
 namespace dobrix {
@@ -27,15 +28,5 @@ namespace macros {
 // Ends an open macro rename that lost its field (filled by the macro columns work).
 void commit_rename(FrameStep& step);
 }  // namespace macros
-
-namespace files {
-// Asks for a kit file and loads it in the background (filled by the file work).
-void request_load_kit(const std::shared_ptr<FileMailbox>& mailbox);
-// Asks where to save a copy of the kit and writes it (filled by the file work).
-void request_save_kit(const std::shared_ptr<FileMailbox>& mailbox, const Patch& kit);
-// Asks where to save a copy of pad `slot`'s sound and writes it (filled by the file work).
-void request_save_sound(const std::shared_ptr<FileMailbox>& mailbox, std::size_t slot,
-                        const Sound& sound);
-}  // namespace files
 
 }  // namespace dobrix
