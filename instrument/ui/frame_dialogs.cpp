@@ -7,8 +7,10 @@
 #include <variant>
 
 #include "instrument/ui/files/file_work.h"
+#include "framework/ui/ui_key.h"
 #include "instrument/ui/library/kit_store.h"
 #include "instrument/ui/library/preset_folders.h"
+#include "instrument/ui/macros/learn.h"
 #include "instrument/ui/sample_gaps.h"
 #include "instrument/ui/strings/dialog_texts.h"
 #include "instrument/ui/strings/print.h"
@@ -107,10 +109,16 @@ void confirmation_step(FrameStep& step, EscapeTarget target) {
                               "Remove '" + kit->label + "' from presets menu?",
                               "[remove]", "[cancel]", accent, fresh, escape);
     if (answer == 0) kits::remove(kit->index);
-  } else if (kind.as<ConfirmKind::CcConflict>() != nullptr) {
-    // CC-CONFLICT CALL POINT: the controller conflict question of MIDI learn is drawn and
-    // answered here ("CC {} is already mapped.", [reassign] / [keep both] / [cancel]); it closes
-    // the confirmation itself. Until it is joined, the question stays open unanswered.
+  } else if (const auto* conflict = kind.as<ConfirmKind::CcConflict>()) {
+    // MIDI learn's answer closes the question itself.
+    const std::string message = "CC " + std::to_string(conflict->cc) + " is already mapped.";
+    const std::uint8_t learn =
+        widgets::confirm_learn(step.ui, anchor, message, "[reassign]", "[keep both]", "[cancel]",
+                               theme::TEXT, fresh, escape);
+    if (learn != widgets::LEARN_NO_ANSWER) {
+      macros::answer_conflict(view, step.kit, step.viz, static_cast<macros::ConflictAnswer>(learn),
+                              step.changed);
+    }
     return;
   }
   if (answer == widgets::CONFIRM_NO_ANSWER) return;

@@ -61,10 +61,10 @@ void step_presets(FrameStep& step) {
 void prune_learn_target(FrameStep& step) {
   View& view = step.view;
   if (!view.learn) return;
-  const LearnTarget& t = view.learn->target;
-  const bool other_sound = t.kind == LearnTarget::Kind::Macro &&
-                           t.macro.kind == MacroRef::Kind::Sound && t.macro.sound != view.pad;
-  if (t.kind == LearnTarget::Kind::Macro && !other_sound) return;
+  const auto* m = view.learn->target.as<LearnTarget::Macro>();
+  const bool other_sound =
+      m != nullptr && m->macro.kind == MacroRef::Kind::Sound && m->macro.sound != view.pad;
+  if (m != nullptr && !other_sound) return;
   view.learn.reset();
   if (view.confirm && view.confirm->kind.as<ConfirmKind::CcConflict>() != nullptr) {
     view.clear_confirm();

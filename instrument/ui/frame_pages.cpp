@@ -8,12 +8,4 @@ void tabs(FrameStep&) {}
 void status_bar(FrameStep&) {}
 }  // namespace sound
 
-namespace mixer {
-void page(FrameStep&) {}
-}  // namespace mixer
-
-namespace macros {
-void commit_rename(FrameStep&) {}
-}  // namespace macros
-
 }  // namespace dobrix

@@ -19,14 +19,4 @@ void tabs(FrameStep& step);
 void status_bar(FrameStep& step);
 }  // namespace sound
 
-namespace mixer {
-// The "Mix & perform" page (filled by the mix page work).
-void page(FrameStep& step);
-}  // namespace mixer
-
-namespace macros {
-// Ends an open macro rename that lost its field (filled by the macro columns work).
-void commit_rename(FrameStep& step);
-}  // namespace macros
-
 }  // namespace dobrix

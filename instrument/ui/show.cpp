@@ -18,6 +18,8 @@
 #include "instrument/ui/frame_step.h"
 #include "instrument/ui/host_sync.h"
 #include "instrument/ui/library/factory_kits.h"
+#include "instrument/ui/macros/rename.h"
+#include "instrument/ui/mixer/mix_page.h"
 #include "instrument/ui/settings_page.h"
 #include "instrument/ui/sound_page.h"
 #include "instrument/ui/theme/fonts.h"
@@ -65,16 +67,16 @@ bool modal_open(const View& view) {
 void draw_page(FrameStep& step) {
   switch (step.view.page) {
     case 0:
-      macros::commit_rename(step);
+      macros::commit_rename(step.kit, step.view, step.changed);
       prune_learn_target(step);
       sound::sound_page(step);
       break;
     case 1:
       leave_sound_page(step);
-      mixer::page(step);
+      mixer::page(step.ui, step.view, step.kit, step.host, step.viz, step.origin, step.changed);
       break;
     case 2:
-      macros::commit_rename(step);
+      macros::commit_rename(step.kit, step.view, step.changed);
       step.view.learn_armed = false;
       step.view.learn.reset();
       if (step.view.confirm && step.view.confirm->kind.as<ConfirmKind::CcConflict>() != nullptr) {

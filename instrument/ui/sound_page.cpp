@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "instrument/ui/macros/learn.h"
 #include "instrument/ui/sound/cross_modulation.h"
 #include "instrument/ui/sound/oscillator_setup.h"
 #include "instrument/ui/sound/page_seams.h"

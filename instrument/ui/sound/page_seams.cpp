@@ -18,9 +18,4 @@ void overlay(varne::Ui&, View&, Sound&, HostSurface&, bool&, varne::Point, Viz&,
              const std::array<std::int32_t, kKitMacros>&) {}
 }  // namespace wires
 
-namespace macros {
-void learn(View&, Patch&, Viz&, bool&) {}
-void voice_marks(varne::Ui&, View&, Patch&, Viz&, std::size_t, bool&, varne::Point) {}
-}  // namespace macros
-
 }  // namespace dobrix

@@ -51,11 +51,3 @@ void overlay(varne::Ui& ui, View& view, Sound& sound, HostSurface& host, bool& c
              varne::Point origin, Viz& viz, std::size_t pad,
              const std::array<std::int32_t, kKitMacros>& macro_values);
 }  // namespace dobrix::wires
-
-namespace dobrix::macros {
-// The once-a-frame MIDI learn step (filled by the MIDI learn work).
-void learn(View& view, Patch& kit, Viz& viz, bool& changed);
-// The learn marks of the sound page's macro rows (filled by the MIDI learn work).
-void voice_marks(varne::Ui& ui, View& view, Patch& kit, Viz& viz, std::size_t sound,
-                 bool& changed, varne::Point origin);
-}  // namespace dobrix::macros

@@ -308,7 +308,11 @@ TEST_F(EditorFrame, FocusReleaseSparesOpenTextEntries) {
          v.page = 1;
          v.typing = varne::WidgetId::of("field");
        }, true},
-      {"a macro rename", [](View& v) { v.macro_rename = MacroRef::global(0); }, true},
+      // On the mix page: the sound page commits an open macro rename before anything else.
+      {"a macro rename", [](View& v) {
+         v.page = 1;
+         v.macro_rename = MacroRef::global(0);
+       }, true},
       {"a dialog holds the keyboard", [](View& v) { v.keyboard_taken = true; }, true},
   };
   const varne::WidgetId focused = varne::WidgetId::of("button");

@@ -17,6 +17,13 @@ struct MacroRef {
   static constexpr MacroRef global(std::size_t m) { return {Kind::Global, 0, m}; }
   static constexpr MacroRef of_sound(std::size_t s, std::size_t m) { return {Kind::Sound, s, m}; }
 
+  // The number widget ids carry for this macro's column: i for kit macro i, 32 + 8 s + k for
+  // macro k of sound s.
+  constexpr std::int64_t column_key() const {
+    if (kind == Kind::Global) return static_cast<std::int64_t>(macro);
+    return 32 + 8 * static_cast<std::int64_t>(sound) + static_cast<std::int64_t>(macro);
+  }
+
   constexpr bool operator==(const MacroRef& o) const {
     return kind == o.kind && macro == o.macro && (kind == Kind::Global || sound == o.sound);
   }
