@@ -150,14 +150,21 @@ TEST_F(FrameDialogs, LongWavsAskFirstAndStaleConfirmationsAreDropped) {
   const std::uint64_t revision = h.view.revision;
   frame_dialogs_click(h, "[load]");
   EXPECT_EQ(h.view.revision, revision + 1);
-  EXPECT_TRUE(h.view.sample_loading || h.patch.sounds[0].osc[2].sample);
-  if (h.view.sample_loading) {
-    h.frame();
-    EXPECT_TRUE(frame_dialogs_shows(h, "Loading the sample"));
-  }
+  // The answer's frame starts the read; its outcome is taken from the next frame on.
+  EXPECT_TRUE(h.view.sample_loading);
+  EXPECT_TRUE(h.view.confirm);
   ASSERT_TRUE(frame_dialogs_wait_installed(h, 0, 2, 5010));
   EXPECT_FALSE(h.view.sample_loading);
   EXPECT_FALSE(h.view.confirm);
+
+  // While a load runs, the question gives way to a note.
+  h.view.confirm = OpenConfirm{ConfirmKind::LongWav{0, 2, 5.01f}, {400, 400, 500, 420}};
+  h.view.sample_loading = true;
+  h.frame();
+  EXPECT_TRUE(frame_dialogs_shows(h, "Loading the sample"));
+  EXPECT_FALSE(frame_dialogs_shows(h, "The selected file is"));
+  h.view.sample_loading = false;
+  h.view.clear_confirm();
 
   // A decoded long sample with a file: "[load]" installs it at once.
   h.view.mailbox->publish({FileOutcome::WavLoaded{frame_dialogs_sample(5010, "/l.wav"), 3, 1}});
