@@ -36,6 +36,31 @@ void BM_ShowFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowFrame)->Unit(benchmark::kMicrosecond);
 
+// The sound page as it usually runs: the last pad shown, voices sounding on every pad (the
+// status bar's dots), a recent MIDI trigger (the tab's flash) and the pointer over a field.
+// Target: 2 ms.
+void BM_SoundPageFrame(benchmark::State& state) {
+  Editor editor;
+  editor.view.page = 0;
+  editor.view.pad = 5;
+  dobrix::Viz& viz = editor.context.params->viz;
+  viz.cells.cpu.store(0.4f);
+  for (std::size_t p = 0; p < dobrix::kSounds; ++p) {
+    for (std::size_t k = 0; k < 4; ++k) viz.cells.voice_amp[p][k].store(0.25f * float(k + 1));
+  }
+  varne::testing::UiHarness harness(1577.0f, 1039.0f);
+  harness.move(460.0f, 145.0f);
+  auto frame = [&] {
+    viz.cells.midi_ms[5].store(dobrix::Viz::now_ms());
+    harness.frame([&](varne::Ui& ui) {
+      dobrix::show(ui, editor.view, editor.kit, editor.host, viz);
+    });
+  };
+  frame();
+  for (auto _ : state) frame();
+}
+BENCHMARK(BM_SoundPageFrame)->Unit(benchmark::kMicrosecond);
+
 void BM_PullAndPush(benchmark::State& state) {
   Editor editor;
   for (auto _ : state) {

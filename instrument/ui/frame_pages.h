@@ -9,14 +9,6 @@
 
 namespace dobrix {
 
-// PAGES SEAM: the screens the editor frame draws. Each body is replaced by the work that builds
-// its screen; the frame already calls them in order.
-
-namespace sound {
-// The top bar (filled by the top tabs work).
-void tabs(FrameStep& step);
-// The status bar (filled by the status bar work).
-void status_bar(FrameStep& step);
-}  // namespace sound
+// PAGES SEAM: the file requests the status bar makes. The file work replaces these bodies.
 
 }  // namespace dobrix

@@ -22,8 +22,10 @@
 #include "instrument/ui/mixer/mix_page.h"
 #include "instrument/ui/settings_page.h"
 #include "instrument/ui/sound_page.h"
+#include "instrument/ui/status_bar.h"
 #include "instrument/ui/theme/fonts.h"
 #include "instrument/ui/theme/theme.h"
+#include "instrument/ui/top_tabs.h"
 #include "instrument/ui/widgets/pointer_hold.h"
 
 namespace dobrix {

@@ -31,6 +31,15 @@ void begin_sound_rename(View& view, const Patch& patch, std::size_t pad) {
   view.rename_text = first_chars(patch.sounds.at(pad).name.sound_str());
 }
 
+void commit_sound_rename(View& view, Patch& patch, bool& changed) {
+  if (!view.keyboard_taken) return;
+  patch.sounds.at(view.renaming_pad).name =
+      Name::submitted(view.rename_text, static_cast<int>(view.renaming_pad));
+  view.keyboard_taken = false;
+  view.rename_fresh = false;
+  changed = true;
+}
+
 void sound_name_field(const varne::Ui& ui, View& view, Patch& patch, std::size_t pad,
                       const varne::Rect& rect, bool& changed) {
   varne::TextEditStyle style;

@@ -19,6 +19,10 @@ namespace dobrix::sound {
 // until it closes.
 void begin_sound_rename(View& view, const Patch& patch, std::size_t pad);
 
+// Ends an open pad rename, keeping the typed name (an empty one becomes the pad's default name);
+// sets `changed` when it did. Nothing when no rename is open.
+void commit_sound_rename(View& view, Patch& patch, bool& changed);
+
 // The open name field over `rect`: at most 10 characters, all selected as it opens. Leaving it
 // (Enter, Escape, a click elsewhere) always saves; an empty name becomes "Sound {pad + 1}".
 // Sets `changed` when it saves.

@@ -2,7 +2,6 @@
 // fills the whole picture with its own background. Pictures go to build/instrument/ui/.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cstdint>
@@ -14,25 +13,13 @@
 #include "framework/ui/png_file.h"
 #include "framework/ui/testing/png_pixels.h"
 #include "instrument/plugin/dobrix.h"
-#include "instrument/ui/library/tests/temp_home.h"
-#include "instrument/ui/prefs/current_screen.h"
 #include "instrument/ui/prefs/ui_prefs.h"
+#include "instrument/ui/tests/offscreen/editor_screenshot_fixture.h"
 
 namespace dobrix::editor_frame_shot {
 namespace {
 
-class EditorScreenshot : public testing::TempHome {
- protected:
-  void SetUp() override {
-    unsetenv("DISPLAY");
-    TempHome::SetUp();
-    ui_prefs::set_screen_provider_for_tests([] { return std::optional<theme::Screen>(); });
-  }
-  void TearDown() override {
-    ui_prefs::set_screen_provider_for_tests({});
-    TempHome::TearDown();
-  }
-};
+using testing::EditorScreenshot;
 
 TEST_F(EditorScreenshot, TheFrameFillsThePictureAtEachScale) {
   struct Case {

@@ -1,10 +1,11 @@
 // A JACK client for the program's end-to-end test: two audio inputs recorded from activation on,
-// and one MIDI output that sends a note-on when told.
+// and one MIDI output that sends a note-on or a note-off when told.
 //
 // Usage: dobrix_jack_probe <client name> <recording file>
 // Prints "ready <rate>" once active. Commands on stdin, one per line:
 //   note  sends 0x90 0x30 0x64 at the start of the next cycle; answers "sent <frame>", the
 //         recording frame at which it went out
+//   off   the same with the note-off 0x80 0x30 0x00
 //   frame answers "frame <n>", the number of frames recorded so far
 //   stop  ends the recording, writes it (32-bit floats, interleaved, native order) to the file;
 //         answers "saved <frames>"
@@ -35,6 +36,7 @@ struct Probe {
   std::atomic<std::size_t> recorded{0};
   std::atomic<bool> recording_on{true};
   std::atomic<bool> note_pending{false};
+  std::atomic<bool> note_is_on{true};  // which message the pending one is
   std::atomic<std::int64_t> note_frame{-1};
 };
 
@@ -46,7 +48,9 @@ int process(jack_nframes_t frames, void* user) {
   jack_midi_clear_buffer(midi);
   if (probe->note_pending.load(std::memory_order_acquire)) {
     const jack_midi_data_t note_on[] = {0x90, 0x30, 0x64};
-    if (jack_midi_event_write(midi, 0, note_on, sizeof note_on) == 0) {
+    const jack_midi_data_t note_off[] = {0x80, 0x30, 0x00};
+    const bool on = probe->note_is_on.load(std::memory_order_acquire);
+    if (jack_midi_event_write(midi, 0, on ? note_on : note_off, 3) == 0) {
       probe->note_frame.store(std::int64_t(start), std::memory_order_release);
       probe->note_pending.store(false, std::memory_order_release);
     }
@@ -105,8 +109,9 @@ int main(int argc, char** argv) {
 
   std::string line;
   while (std::getline(std::cin, line)) {
-    if (line == "note") {
+    if (line == "note" || line == "off") {
       probe.note_frame.store(-1);
+      probe.note_is_on.store(line == "note", std::memory_order_release);
       probe.note_pending.store(true, std::memory_order_release);
       if (within_seconds(5, [] { return probe.note_frame.load() >= 0; })) {
         std::cout << "sent " << probe.note_frame.load() << std::endl;

@@ -120,9 +120,11 @@ TEST(StandaloneWindowEndToEnd, WindowKeysAndQuit) {
              std::chrono::steady_clock::now() < painted_by);
     EXPECT_GT(colours(shot, g["X"], g["Y"], g["WIDTH"], 20), 1) << "the menu strip shows titles";
     // The screen is white around the window (-wr): the editor's area below the strip is the
-    // window's own painting, all of one colour.
+    // window's own painting, its background to the corners with the screens drawn over it.
     const long below = g["Y"] + 24;
-    EXPECT_EQ(colours(shot, g["X"], below, g["WIDTH"], g["HEIGHT"] - 24), 1);
+    EXPECT_GT(colours(shot, g["X"], below, g["WIDTH"], g["HEIGHT"] - 24), 1);
+    EXPECT_EQ(pixel(shot, g["X"] + 2, below + 2), "srgb(34,34,34)");
+    EXPECT_EQ(pixel(shot, g["X"] + g["WIDTH"] - 3, g["Y"] + g["HEIGHT"] - 3), "srgb(34,34,34)");
     EXPECT_NE(pixel(shot, g["X"] + g["WIDTH"] / 2, below + 100), pixel(shot, 0, 0));
 
     // Bare Xvfb has no window manager to activate windows: focus it directly.
