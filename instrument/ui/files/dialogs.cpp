@@ -30,7 +30,7 @@ std::optional<std::filesystem::path> run_dialog(std::vector<std::string> args) {
   return std::nullopt;
 }
 
-std::shared_ptr<Dialogs>& current() {
+std::shared_ptr<Dialogs>& current_dialogs() {
   static std::shared_ptr<Dialogs> dialogs = std::make_shared<ZenityDialogs>();
   return dialogs;
 }
@@ -69,8 +69,8 @@ std::optional<std::filesystem::path> ZenityDialogs::folder(const DialogAsk& ask)
   return run_dialog(zenity_folder_arguments(ask));
 }
 
-std::shared_ptr<Dialogs> dialogs() { return current(); }
+std::shared_ptr<Dialogs> dialogs() { return current_dialogs(); }
 
-void set_dialogs(std::shared_ptr<Dialogs> dialogs) { current() = std::move(dialogs); }
+void set_dialogs(std::shared_ptr<Dialogs> dialogs) { current_dialogs() = std::move(dialogs); }
 
 }  // namespace dobrix::files

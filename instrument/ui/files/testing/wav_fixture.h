@@ -49,8 +49,12 @@ inline void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 inline void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
 }
+// Byte by byte: g++ 12 mistakes a ranged insert here for an overflow in the sanitizer trees.
 inline void put_id(std::vector<std::uint8_t>& out, const char* id) {
-  out.insert(out.end(), id, id + 4);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(id[i]));
+}
+inline void put_bytes(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& bytes) {
+  for (std::uint8_t b : bytes) out.push_back(b);
 }
 
 inline std::vector<std::uint8_t> wav_bytes(const WavShape& shape) {
@@ -78,11 +82,11 @@ inline std::vector<std::uint8_t> wav_bytes(const WavShape& shape) {
     out.resize(out.size() + 14, 0);
   }
   if (shape.data_first) {
-    out.insert(out.end(), data.begin(), data.end());
-    out.insert(out.end(), fmt.begin(), fmt.end());
+    put_bytes(out, data);
+    put_bytes(out, fmt);
   } else {
-    out.insert(out.end(), fmt.begin(), fmt.end());
-    out.insert(out.end(), data.begin(), data.end());
+    put_bytes(out, fmt);
+    put_bytes(out, data);
   }
   return out;
 }
