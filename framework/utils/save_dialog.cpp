@@ -1,16 +1,10 @@
 #include "framework/utils/save_dialog.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 #include <system_error>
 
-extern char** environ;
+#include "framework/utils/program_output.h"
 
 namespace varne {
 
@@ -34,42 +28,9 @@ namespace {
 std::optional<std::filesystem::path> run_zenity(const SaveRequest& request) {
   std::vector<std::string> args = zenity_save_arguments(request);
   args.insert(args.begin(), "zenity");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  // The toolkit's warnings are not ours to show.
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "zenity", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    return std::nullopt;
-  }
-
-  std::string printed;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n > 0) {
-      printed.append(buffer, std::size_t(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  close(out[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::nullopt;
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  ProgramOutput run = capture_program(args);
+  if (run.spawn_error || run.exit_status != 0) return std::nullopt;
+  std::string& printed = run.out;
   if (!printed.empty() && printed.back() == '\n') printed.pop_back();
   if (printed.empty()) return std::nullopt;
   return std::filesystem::path(printed);

@@ -186,20 +186,4 @@ void amount_popover(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, st
   }
 }
 
-bool card_takes_escape(const FrameStep& step) {
-  return step.view.page == 0 && step.view.wire_card.open() && !step.typing_at_page &&
-         widgets::plain_key(step.ui, varne::UiKey::Escape);
-}
-
-void modal_step(FrameStep& step) {
-  View& view = step.view;
-  if (view.page == 0) {
-    amount_popover(step.ui, view, step.kit, step.host, view.pad, step.changed,
-                   card_takes_escape(step));
-  }
-  if (view.wire_drag.active() && !widgets::wav_held(step.ui)) {
-    widgets::request_cursor(step.ui, widgets::CURSOR_GRABBING);
-  }
-}
-
 }  // namespace dobrix::wires

@@ -4,7 +4,6 @@
 
 #include "framework/ui/painter.h"
 #include "instrument/core/patch.h"
-#include "instrument/ui/frame_step.h"
 
 namespace varne {
 class Ui;
@@ -42,13 +41,5 @@ void finish_amount(View& view, Sound& sound, HostSurface& host, std::size_t pad,
 // The card's face (#222222 with a faint white edge), which also keeps its clicks from the
 // controls below.
 void paint_card(const varne::Ui& ui, const varne::Rect& rect);
-
-// Whether Escape goes to the card this frame: it is open on the sound page and no field was
-// being typed into when the page ran. The card ranks first among the frame's dialogs.
-bool card_takes_escape(const FrameStep& step);
-
-// The frame's modal step for the wires: the card on the sound page, and the closed hand while a
-// cable is dragged.
-void modal_step(FrameStep& step);
 
 }  // namespace dobrix::wires

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <utility>
 
 #include "framework/utils/poison_mutex.h"
 #include "instrument/ui/files/file_outcome.h"
@@ -13,6 +14,11 @@ namespace dobrix {
 // while holding the lock leaves it broken: the queue may be half-changed, so nobody gets it again.
 struct FileMailbox {
   varne::PoisonMutex<std::deque<FileOutcome>> outcomes;
+
+  // Appends at the back; dropped when the lock is broken.
+  void publish(FileOutcome outcome) {
+    if (auto queue = outcomes.lock()) queue->push_back(std::move(outcome));
+  }
 };
 
 }  // namespace dobrix

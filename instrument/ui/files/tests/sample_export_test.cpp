@@ -1,0 +1,148 @@
+#include "instrument/ui/files/sample_export.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "instrument/ui/files/sample_stamp.h"
+#include "instrument/ui/library/tests/temp_home.h"
+
+namespace dobrix::files {
+namespace {
+
+using SampleExport = dobrix::testing::TempHome;
+
+std::shared_ptr<const Sample> export_sample(std::string name, std::string path = "") {
+  return std::make_shared<const Sample>(std::move(name), std::move(path), 44100.0f,
+                                        std::vector<float>{0.25f, -0.5f});
+}
+
+void put(Patch& kit, std::size_t slot, std::size_t osc, std::shared_ptr<const Sample> sample,
+         Wave wave = Wave::Wav) {
+  kit.sounds[slot].osc[osc].wave = wave;
+  kit.sounds[slot].osc[osc].sample = std::move(sample);
+}
+
+std::string saved_path(const std::string& json, std::size_t slot, std::size_t osc) {
+  std::optional<Patch> kit = Patch::from_json(json);
+  if (!kit || !kit->sounds[slot].osc[osc].sample) return "<none>";
+  return kit->sounds[slot].osc[osc].sample->path;
+}
+
+TEST_F(SampleExport, WritesLoadedSamplesBesideTheKitUnderBareNames) {
+  Patch kit = Patch::initial();
+  auto shared = export_sample("snare");
+  put(kit, 0, 2, export_sample("kick.wav", "/elsewhere/kick.wav"));
+  put(kit, 5, 3, export_sample("wave"));
+  put(kit, 1, 0, shared);
+  put(kit, 1, 1, shared);
+  put(kit, 2, 0, export_sample("../../x.wav"));
+  put(kit, 3, 0, std::make_shared<const Sample>("gone.wav", "/gone/gone.wav", 0.0f,
+                                                std::vector<float>{}));
+  put(kit, 4, 1, export_sample("   "), Wave::Saw);
+  const Patch before = kit;
+
+  const std::string json = export_kit(kit, home / "my-kit.json");
+  EXPECT_EQ(kit, before);
+  EXPECT_EQ(kit.sounds[0].osc[2].sample, before.sounds[0].osc[2].sample);
+  struct Case {
+    std::size_t slot, osc;
+    const char* file;
+  };
+  const Case cases[] = {
+      {0, 2, "kick-sound1-osc3.wav"}, {5, 3, "wave-sound6-osc4.wav"},
+      {1, 0, "snare-sound2-osc1.wav"}, {1, 1, "snare-sound2-osc2.wav"},
+      {2, 0, "x-sound3-osc1.wav"},     {4, 1, "wave-sound5-osc2.wav"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(home / c.file)) << c.file;
+    EXPECT_EQ(saved_path(json, c.slot, c.osc), c.file);
+  }
+  EXPECT_EQ(saved_path(json, 3, 0), "/gone/gone.wav");
+  EXPECT_FALSE(std::filesystem::exists(home / "gone-sound4-osc1.wav"));
+
+  // Without a folder in the path nothing is written and the paths stay.
+  const std::string bare = export_kit(kit, "kit.json");
+  EXPECT_EQ(saved_path(bare, 0, 2), "/elsewhere/kick.wav");
+}
+
+TEST_F(SampleExport, SoundsAreNamedAfterTheirPad) {
+  Sound sound = Patch::initial().sounds[0];
+  sound.osc[0].wave = Wave::Wav;
+  sound.osc[0].sample = export_sample("clap.wav");
+  const std::string json = export_sound(sound, home / "s.json", 4);
+  EXPECT_TRUE(std::filesystem::is_regular_file(home / "clap-sound5-osc1.wav"));
+  std::optional<Sound> read = Sound::from_json(json);
+  ASSERT_TRUE(read && read->osc[0].sample);
+  EXPECT_EQ(read->osc[0].sample->path, "clap-sound5-osc1.wav");
+}
+
+TEST_F(SampleExport, RowsListOnlyWavOscillators) {
+  Patch kit = Patch::initial();
+  put(kit, 0, 1, std::make_shared<const Sample>("kick.wav", "/no/kick.wav", 0.0f, std::vector<float>{}));
+  put(kit, 2, 3, export_sample("dropped"));
+  put(kit, 4, 0, std::make_shared<const Sample>("hat.wav", "/no/hat.wav", 0.0f, std::vector<float>{}),
+      Wave::Sin);
+  put(kit, 4, 1, export_sample("dropped too"), Wave::Tri);
+  EXPECT_EQ(missing_rows(kit), (std::vector<MissingWav>{{"kick.wav", "/no/kick.wav", 0, 1}}));
+  const std::vector<LooseWav> loose = loose_rows(kit);
+  ASSERT_EQ(loose.size(), 1u);
+  EXPECT_EQ(loose[0].slot, 2u);
+  EXPECT_EQ(loose[0].osc, 3u);
+  EXPECT_TRUE(loose[0].from_scan);
+  EXPECT_EQ(loose[0].sample->name, "dropped");
+}
+
+std::uint64_t fold_words(std::initializer_list<std::uint64_t> words) {
+  std::uint64_t h = EMPTY_STAMP;
+  for (std::uint64_t w : words) h = (h ^ w) * 0x100000001b3ull;
+  return h;
+}
+
+TEST_F(SampleExport, StampsFoldTheRowsWords) {
+  Patch kit = Patch::initial();
+  EXPECT_EQ(missing_stamp(kit), 0xcbf29ce484222325ull);
+  EXPECT_EQ(loose_stamp(kit), 0xcbf29ce484222325ull);
+
+  put(kit, 1, 2, std::make_shared<const Sample>("a", "ab", 0.0f, std::vector<float>{}));
+  EXPECT_EQ(missing_stamp(kit), fold_words({1, 2, 'a', 'b'}));
+  put(kit, 3, 0, export_sample("loose"));
+  EXPECT_EQ(loose_stamp(kit), fold_words({3, 0, 2, std::bit_cast<std::uint32_t>(0.25f)}));
+
+  struct Change {
+    const char* what;
+    std::shared_ptr<const Sample> sample;
+    bool missing_moves;
+  };
+  const std::uint64_t missing_before = missing_stamp(kit);
+  const std::uint64_t loose_before = loose_stamp(kit);
+  const Change changes[] = {
+      {"first frame", std::make_shared<const Sample>("loose", "", 44100.0f, std::vector<float>{0.5f, -0.5f}), false},
+      {"length", std::make_shared<const Sample>("loose", "", 44100.0f, std::vector<float>{0.25f}), false},
+  };
+  for (const Change& c : changes) {
+    Patch changed = kit;
+    put(changed, 3, 0, c.sample);
+    EXPECT_NE(loose_stamp(changed), loose_before) << c.what;
+    EXPECT_EQ(missing_stamp(changed), missing_before) << c.what;
+  }
+  Patch moved = kit;
+  put(moved, 1, 2, std::make_shared<const Sample>("a", "ac", 0.0f, std::vector<float>{}));
+  EXPECT_NE(missing_stamp(moved), missing_before);
+}
+
+TEST_F(SampleExport, DeepestDirClimbsToAnExistingFolder) {
+  std::filesystem::create_directories(home / "a");
+  EXPECT_EQ(deepest_dir(home / "a"), home / "a");
+  EXPECT_EQ(deepest_dir(home / "a/gone1/gone2/kick.wav"), home / "a");
+  EXPECT_EQ(deepest_dir(""), std::nullopt);
+  EXPECT_EQ(deepest_dir("kick.wav"), std::nullopt);
+  EXPECT_EQ(deepest_dir("nothere/kick.wav"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace dobrix::files

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/ui/paint_op.h"
+#include "framework/ui/ui_context.h"
+#include "framework/ui/ui_window_handler.h"
+#include "instrument/ui/files/file_work.h"
+#include "instrument/ui/files/testing/fake_dialogs.h"
+#include "instrument/ui/files/testing/wav_fixture.h"
+#include "instrument/ui/library/tests/temp_home.h"
+#include "instrument/ui/show.h"
+#include "instrument/ui/testing/frame_harness.h"
+#include "instrument/ui/theme/theme.h"
+
+namespace dobrix {
+namespace {
+
+using testing::FrameHarness;
+using varne::PaintOp;
+
+class FrameDialogs : public testing::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    files::set_dialogs(fake);
+  }
+  void TearDown() override {
+    fake->release();
+    EXPECT_TRUE(files::testing::wait_not_busy());
+    files::set_dialogs(std::make_shared<files::ZenityDialogs>());
+    TempHome::TearDown();
+  }
+  std::shared_ptr<files::testing::FakeDialogs> fake =
+      std::make_shared<files::testing::FakeDialogs>();
+};
+
+std::optional<PaintOp> frame_dialogs_text(const FrameHarness& h, const std::string& text) {
+  for (const PaintOp& op : h.ops()) {
+    if (op.kind == PaintOp::Kind::Text && op.text == text) return op;
+  }
+  return std::nullopt;
+}
+
+bool frame_dialogs_shows(const FrameHarness& h, const std::string& part) {
+  for (const PaintOp& op : h.ops()) {
+    if (op.kind == PaintOp::Kind::Text && op.text.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Clicks the button of that text, as drawn in the last frame, and runs the frame that answers.
+void frame_dialogs_click(FrameHarness& h, const std::string& text) {
+  const std::optional<PaintOp> op = frame_dialogs_text(h, text);
+  ASSERT_TRUE(op) << text;
+  h.click((op->rect.x0 + op->rect.x1) * 0.5f, (op->rect.y0 + op->rect.y1) * 0.5f);
+  h.frames(2);
+}
+
+// Presses Escape and runs the frames that take its press and its release.
+void frame_dialogs_escape(FrameHarness& h) {
+  h.key(varne::UiKey::Escape);
+  h.frames(2);
+}
+
+// An editor frame whose host leaves the kit's values alone, so a test's kit stays as set.
+struct FrameDialogsHarness : FrameHarness {
+  FrameDialogsHarness() : FrameHarness(1.0f, show) { recording()->automate = false; }
+};
+
+std::shared_ptr<const Sample> frame_dialogs_sample(std::size_t frames, std::string path,
+                                                   float rate = 1000.0f) {
+  return std::make_shared<const Sample>("s.wav", std::move(path), rate,
+                                        std::vector<float>(frames, 0.1f));
+}
+
+// Runs frames until the kit holds that sample's frame count at (slot, osc), at most 10 s.
+bool frame_dialogs_wait_installed(FrameHarness& h, std::size_t slot, std::size_t osc,
+                                  std::size_t frames) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    h.frame();
+    const auto& sample = h.patch.sounds[slot].osc[osc].sample;
+    if (sample && sample->frames.size() == frames) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+TEST_F(FrameDialogs, OutcomesApplyOneAFrameAndKeepTheFilesOwnColour) {
+  FrameDialogsHarness h;
+  h.frame();
+  Sound first = Patch::initial().sounds[4];
+  first.color = Rgb{1, 2, 3};
+  Sound second = first;
+  second.color = Rgb{4, 5, 6};
+  const std::uint64_t revision = h.view.revision;
+  h.view.preset_refs[2] = 7;
+  h.view.mailbox->publish({FileOutcome::Sound{first, 2}});
+  h.view.mailbox->publish({FileOutcome::Sound{second, 3}});
+  h.frame();
+  EXPECT_EQ(h.patch.sounds[2].color, (Rgb{1, 2, 3}));
+  EXPECT_NE(h.patch.sounds[3].color, (Rgb{4, 5, 6}));
+  EXPECT_EQ(h.view.preset_refs[2], std::nullopt);
+  EXPECT_EQ(h.view.revision, revision + 1);
+  h.frame();
+  EXPECT_EQ(h.patch.sounds[3].color, (Rgb{4, 5, 6}));
+
+  Patch kit = Patch::initial();
+  kit.midi_channel = 9;
+  h.view.kit_index = 3;
+  h.view.mailbox->publish({FileOutcome::Kit{kit}});
+  h.frame();
+  EXPECT_EQ(h.recording()->calls_of("set_midi_channel"),
+            (std::vector<testing::HostCall>{{"set_midi_channel", std::nullopt, {9.0}}}));
+  EXPECT_EQ(h.view.kit_index, std::nullopt);
+  EXPECT_EQ(h.patch.midi_channel, 9);
+
+  // Outside the pads and oscillators: dropped.
+  h.view.mailbox->publish({FileOutcome::WavLoaded{frame_dialogs_sample(10, "/x.wav"), 6, 0}});
+  h.view.mailbox->publish({FileOutcome::WavFailed{0, 4}});
+  h.frames(2);
+  EXPECT_FALSE(h.view.refusal);
+}
+
+TEST_F(FrameDialogs, LongWavsAskFirstAndStaleConfirmationsAreDropped) {
+  FrameDialogsHarness h;
+  h.frame();
+  // Exactly five seconds: installed at once.
+  h.view.mailbox->publish({FileOutcome::WavLoaded{frame_dialogs_sample(5000, "/five.wav"), 1, 0}});
+  h.frame();
+  ASSERT_TRUE(h.patch.sounds[1].osc[0].sample);
+  EXPECT_EQ(h.patch.sounds[1].osc[0].sample->frames.size(), 5000u);
+  EXPECT_EQ(h.patch.sounds[1].osc[0].wave, Wave::Wav);
+
+  // An unread long file: "[load]" reads it with a new request number.
+  const auto path = home / "long.wav";
+  files::testing::write_bytes(path, files::testing::mono_wav(5010, 1000));
+  h.view.mailbox->publish({FileOutcome::LongWav{"long.wav", path, 0, 2, 5.01f}});
+  h.frame();
+  ASSERT_TRUE(h.view.confirm);
+  h.frame();
+  EXPECT_TRUE(frame_dialogs_shows(h, "The selected file is 5.0 seconds long"));
+  const std::uint64_t revision = h.view.revision;
+  frame_dialogs_click(h, "[load]");
+  EXPECT_EQ(h.view.revision, revision + 1);
+  // The answer's frame starts the read; its outcome is taken from the next frame on.
+  EXPECT_TRUE(h.view.sample_loading);
+  EXPECT_TRUE(h.view.confirm);
+  ASSERT_TRUE(frame_dialogs_wait_installed(h, 0, 2, 5010));
+  EXPECT_FALSE(h.view.sample_loading);
+  EXPECT_FALSE(h.view.confirm);
+
+  // While a load runs, the question gives way to a note.
+  h.view.confirm = OpenConfirm{ConfirmKind::LongWav{0, 2, 5.01f}, {400, 400, 500, 420}};
+  h.view.sample_loading = true;
+  h.frame();
+  EXPECT_TRUE(frame_dialogs_shows(h, "Loading the sample"));
+  EXPECT_FALSE(frame_dialogs_shows(h, "The selected file is"));
+  h.view.sample_loading = false;
+  h.view.clear_confirm();
+
+  // A decoded long sample with a file: "[load]" installs it at once.
+  h.view.mailbox->publish({FileOutcome::WavLoaded{frame_dialogs_sample(5010, "/l.wav"), 3, 1}});
+  h.frames(2);
+  EXPECT_TRUE(frame_dialogs_shows(h, "The selected file is 5.0 seconds long"));
+  frame_dialogs_click(h, "[load]");
+  ASSERT_TRUE(h.patch.sounds[3].osc[1].sample);
+  EXPECT_EQ(h.patch.sounds[3].osc[1].sample->frames.size(), 5010u);
+  EXPECT_FALSE(h.view.confirm);
+
+  // A confirmation for an older request number.
+  h.view.mailbox->publish(
+      {FileOutcome::WavConfirmed{frame_dialogs_sample(7, "/old.wav"), 5, 0, h.view.revision - 1}});
+  h.frame();
+  EXPECT_FALSE(h.patch.sounds[5].osc[0].sample && h.patch.sounds[5].osc[0].sample->frames.size() == 7);
+}
+
+TEST_F(FrameDialogs, SamplesWithoutAFileAskToBeStored) {
+  FrameDialogsHarness h;
+  h.frame();
+  h.view.mailbox->publish({FileOutcome::WavLoaded{frame_dialogs_sample(10, ""), 2, 1}});
+  h.frame();
+  ASSERT_TRUE(h.view.store_prompt);
+  EXPECT_FALSE(h.view.store_prompt->from_scan);
+  h.frame();
+  frame_dialogs_click(h, "[cancel loading]");
+  EXPECT_FALSE(h.view.store_prompt);
+
+  // One found in the kit: cancelling removes it from its oscillator.
+  h.patch.sounds[4].osc[3].wave = Wave::Wav;
+  h.patch.sounds[4].osc[3].sample = frame_dialogs_sample(10, "");
+  h.frames(2);
+  ASSERT_TRUE(h.view.store_prompt);
+  EXPECT_TRUE(h.view.store_prompt->from_scan);
+  frame_dialogs_click(h, "[cancel loading]");
+  EXPECT_FALSE(h.patch.sounds[4].osc[3].sample);
+  EXPECT_FALSE(h.view.store_prompt);
+}
+
+TEST_F(FrameDialogs, EscapeClosesTheTopPopoverAndNothingWhileTyping) {
+  FrameDialogsHarness h;
+  h.frame();
+  h.view.about_open = true;
+  h.view.confirm = OpenConfirm{ConfirmKind::LoadSound{0}, {400, 400, 500, 420}};
+  h.frame();
+  frame_dialogs_escape(h);
+  EXPECT_FALSE(h.view.about_open);
+  EXPECT_TRUE(h.view.confirm);
+  frame_dialogs_escape(h);
+  EXPECT_FALSE(h.view.confirm);
+
+  h.view.about_open = true;
+  h.frame();
+  h.view.typing = varne::WidgetId::of("frame-dialogs-typing");
+  frame_dialogs_escape(h);
+  EXPECT_TRUE(h.view.about_open);
+}
+
+TEST_F(FrameDialogs, OnlyTheFirstFileDroppedOnASelectorLoads) {
+  FrameDialogsHarness h;
+  const auto a = home / "a.wav";
+  const auto b = home / "b.wav";
+  files::testing::write_bytes(a, files::testing::mono_wav(100));
+  files::testing::write_bytes(b, files::testing::mono_wav(200));
+  h.view.pad = 1;
+  h.frame();
+  // Selector 2 spans x 92..182 and y 204..230.
+  h.move(92.0f, 204.0f);
+  h.frame();
+  h.drop_files({a, b});
+  h.frame();
+  ASSERT_TRUE(frame_dialogs_wait_installed(h, 1, 2, 100));
+  EXPECT_FALSE(files::take_outcome(*h.view.mailbox));
+
+  // Between selectors 0 and 1.
+  h.move(120.0f, 162.0f);
+  h.frame();
+  h.drop_files({b});
+  h.frame();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(files::take_outcome(*h.view.mailbox));
+
+  // On the "Mix & perform" page a hovered file is refused, without a card.
+  h.view.page = 1;
+  h.move(120.0f, 210.0f);
+  h.hover_files({{a, "audio/wav"}});
+  h.frame();
+  const auto* refused = h.ui().context().get_temp<std::filesystem::path>(
+      varne::memory_id(varne::kRefuseDropKey));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(*refused, a);
+  EXPECT_FALSE(frame_dialogs_shows(h, "a.wav"));
+}
+
+TEST_F(FrameDialogs, ASkippedMissingRowStaysHiddenUntilAKitLoad) {
+  FrameDialogsHarness h;
+  auto missing = std::make_shared<const Sample>("kick.wav", "/nonexistent/kick.wav", 0.0f,
+                                                std::vector<float>{});
+  h.patch.sounds[0].osc[0].wave = Wave::Wav;
+  h.patch.sounds[0].osc[0].sample = missing;
+  h.frames(2);
+  ASSERT_EQ(h.view.missing_rows.size(), 1u);
+  frame_dialogs_click(h, "[skip]");
+  EXPECT_TRUE(h.view.missing_rows.empty());
+  // Another sample going missing keeps the skip.
+  h.patch.sounds[1].osc[1].wave = Wave::Wav;
+  h.patch.sounds[1].osc[1].sample = std::make_shared<const Sample>(
+      "hat.wav", "/nonexistent/hat.wav", 0.0f, std::vector<float>{});
+  h.frames(2);
+  ASSERT_EQ(h.view.missing_rows.size(), 1u);
+  EXPECT_EQ(h.view.missing_rows[0].path, "/nonexistent/hat.wav");
+
+  h.view.mailbox->publish({FileOutcome::Kit{h.patch}});
+  h.frames(2);
+  EXPECT_EQ(h.view.missing_rows.size(), 2u);
+}
+
+}  // namespace
+}  // namespace dobrix
