@@ -4,9 +4,6 @@ namespace dobrix {
 
 // SOUND-PAGE SEAM: empty until the panels exist.
 namespace sound {
-void mixer_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
-void lfo_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
-void filter_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
 void envelope_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
 void macro_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
 void matrix_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}

@@ -21,15 +21,6 @@ struct View;
 // each in its place with the page's origin; each body is replaced by the work named beside it.
 
 namespace dobrix::sound {
-// The mixer panel and its title (filled by the mixer, LFO and filter panels work).
-void mixer_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
-                 varne::Point origin, bool& changed);
-// The LFO panel and its title (filled by the mixer, LFO and filter panels work).
-void lfo_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
-               varne::Point origin, bool& changed);
-// The filter panel and its title (filled by the mixer, LFO and filter panels work).
-void filter_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
-                  varne::Point origin, bool& changed);
 // The envelope panel and its title (filled by the envelope, macro and matrix panels work).
 void envelope_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
                     varne::Point origin, bool& changed);
