@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/ui/paint_op.h"
+#include "framework/ui/ui_key.h"
+#include "instrument/ui/library/tests/temp_home.h"
+#include "instrument/ui/param/param_key.h"
+#include "instrument/ui/param/plain_value.h"
+#include "instrument/ui/show.h"
+#include "instrument/ui/testing/frame_harness.h"
+#include "instrument/ui/theme/theme.h"
+
+namespace dobrix {
+namespace {
+
+using testing::FrameHarness;
+using testing::HostCall;
+using testing::RecordingHost;
+using varne::PaintOp;
+using PanelSpot = std::pair<float, float>;
+
+class SoundPanelsLfo : public testing::TempHome {};
+class SoundPanelsFilters : public testing::TempHome {};
+
+// The centre of a field at design (x, y) of a panel at `at`, 26 high.
+PanelSpot panels_spot(PanelSpot at, float x, float w, float y) {
+  return {at.first + x + w * 0.5f, at.second + y + 13.0f};
+}
+constexpr PanelSpot kPanelsLfo{774.0f, 325.0f};
+constexpr PanelSpot kPanelsFilter{60.0f, 547.0f};
+
+// A host that automates and holds the kit's own values.
+void panels_hold_kit(RecordingHost& host, const Patch& kit) {
+  for (ParamKey key : ParamKey::all()) host.set_value(key, read_plain(kit, key));
+}
+
+std::vector<double> panels_sent(const RecordingHost& host, ParamKey key) {
+  std::vector<double> values;
+  for (const HostCall& c : host.calls_of("set_plain")) {
+    if (c.key == key) values.push_back(c.numbers.at(0));
+  }
+  return values;
+}
+
+const PaintOp* panels_text(const FrameHarness& h, const std::string& text, float y0, float y1) {
+  for (const PaintOp& op : h.ops()) {
+    if (op.kind == PaintOp::Kind::Text && op.text == text && op.rect.y0 >= y0 && op.rect.y1 <= y1)
+      return &op;
+  }
+  return nullptr;
+}
+
+void panels_alt_click(FrameHarness& h, PanelSpot at) {
+  h.hold({.alt = true});
+  h.frame();
+  h.click(at.first, at.second);
+  h.frames(2);
+  h.hold({});
+  h.frame();
+}
+
+TEST_F(SoundPanelsLfo, SyncToggleDivisionCellAndRateReset) {
+  FrameHarness h(1.0f, show);
+  RecordingHost& host = *h.recording();
+  h.patch.sounds[0].lfo[0].rate = 10;
+  panels_hold_kit(host, h.patch);
+  h.frame();
+  host.calls.clear();
+
+  const PanelSpot sync = panels_spot(kPanelsLfo, 138.0f, 40.0f, 29.0f);
+  h.click(sync.first, sync.second);
+  bool changed = h.frame();
+  changed |= h.frame();
+  EXPECT_TRUE(h.patch.sounds[0].lfo[0].sync);
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(host.calls_of("set_plain").empty());
+  EXPECT_TRUE(host.calls_of("begin").empty());
+  EXPECT_TRUE(host.calls_of("end").empty());
+
+  EXPECT_NE(panels_text(h, "1/4 \u25bc", 325.0f + 29.0f, 325.0f + 55.0f), nullptr);
+  const PanelSpot rate = panels_spot(kPanelsLfo, 194.0f, 84.0f, 29.0f);
+  h.click(rate.first, rate.second);
+  h.frames(2);
+  ASSERT_TRUE(h.view.menu.has_value());
+  EXPECT_EQ(h.view.menu->kind, MenuKind(MenuKind::LfoDivision{0}));
+  EXPECT_EQ(h.view.menu->anchor, (varne::Rect{968.0f, 354.0f, 1052.0f, 380.0f}));
+  h.view.menu.reset();
+
+  h.click(sync.first, sync.second);
+  h.frames(2);
+  EXPECT_FALSE(h.patch.sounds[0].lfo[0].sync);
+  EXPECT_NE(panels_text(h, "- 010 +", 325.0f + 29.0f, 325.0f + 55.0f), nullptr);
+  panels_alt_click(h, rate);
+  EXPECT_EQ(panels_sent(host, ParamKey::lfo_rate(0, 0)).at(0), 64.0);
+  EXPECT_EQ(h.patch.sounds[0].lfo[0].rate, 64);
+}
+
+TEST_F(SoundPanelsLfo, PreviewPointsByShape) {
+  const std::vector<std::pair<LfoShape, std::size_t>> cases = {
+      {LfoShape::Sin, 33}, {LfoShape::Sqr, 4}, {LfoShape::Saw, 2},
+      {LfoShape::Tri, 3},  {LfoShape::Sh, 8},  {LfoShape::Sg, 33}};
+  for (const auto& [shape, points] : cases) {
+    FrameHarness h(1.0f, show);
+    h.patch.sounds[0].lfo[1].shape = shape;
+    panels_hold_kit(*h.recording(), h.patch);
+    h.frame();
+    const float x0 = 774.0f + 467.0f;
+    const float y0 = 325.0f + 65.0f;
+    std::size_t found = 0;
+    for (const PaintOp& op : h.ops()) {
+      if (op.kind == PaintOp::Kind::Polyline && op.rect.x0 >= x0 - 1.0f &&
+          op.rect.x1 <= x0 + 49.0f && op.rect.y0 >= y0 - 1.0f && op.rect.y1 <= y0 + 27.0f) {
+        found = op.points.size();
+      }
+    }
+    EXPECT_EQ(found, points) << static_cast<int>(shape);
+  }
+}
+
+TEST_F(SoundPanelsFilters, FrequencyStepResetAndSmallTypedChange) {
+  FrameHarness h(1.0f, show);
+  RecordingHost& host = *h.recording();
+  panels_hold_kit(host, h.patch);
+  h.frame();
+  host.calls.clear();
+  const ParamKey key = ParamKey::filter_freq(0, 0);
+  const PanelSpot freq = panels_spot(kPanelsFilter, 124.0f, 108.0f, 29.0f);
+
+  h.press(freq.first, freq.second);
+  h.frame();
+  h.move(freq.first, freq.second - 7.0f);
+  h.frame();
+  h.move(freq.first, freq.second - 9.0f);
+  h.frame();
+  h.release(freq.first, freq.second - 9.0f);
+  h.frames(2);
+  // The step goes out inside the gesture; the frame's own push repeats it.
+  std::vector<std::string> order;
+  for (const HostCall& c : host.calls) {
+    if (c.key == key && c.op != "plain") order.push_back(c.op);
+  }
+  ASSERT_GE(order.size(), 3u);
+  EXPECT_EQ(order.front(), "begin");
+  EXPECT_EQ(order.at(1), "set_plain");
+  EXPECT_EQ(order.back(), "end");
+  for (double v : panels_sent(host, key)) EXPECT_EQ(v, 18768.0);
+  EXPECT_FLOAT_EQ(h.patch.sounds[0].filters[0].freq_hz, 18768.0f);
+
+  host.set_value(key, 1000.0);
+  h.frame();
+  host.calls.clear();
+  panels_alt_click(h, freq);
+  EXPECT_EQ(panels_sent(host, key).at(0), 18400.0);
+
+  host.set_value(key, 1000.0);
+  h.frame();
+  host.calls.clear();
+  EXPECT_FLOAT_EQ(h.patch.sounds[0].filters[0].freq_hz, 1000.0f);
+  for (int i = 0; i < 2; ++i) {
+    h.click(freq.first, freq.second);
+    h.frames(2);
+  }
+  h.frames(2);
+  h.text("1000.3");
+  h.frame();
+  host.calls.clear();
+  h.key(varne::UiKey::Enter);
+  h.frame();
+  EXPECT_FLOAT_EQ(h.patch.sounds[0].filters[0].freq_hz, 1000.3f);
+  EXPECT_TRUE(panels_sent(host, key).empty());
+}
+
+TEST_F(SoundPanelsFilters, ChainGreysPanAndResetsOfGainAndRes) {
+  FrameHarness h(1.0f, show);
+  RecordingHost& host = *h.recording();
+  Filter& filter = h.patch.sounds[0].filters[0];
+  filter.chain = 1;
+  filter.pan = 5;
+  filter.gain = 30;
+  filter.res = 70;
+  panels_hold_kit(host, h.patch);
+  h.frame();
+  const PaintOp* pan = panels_text(h, "- R05 +", 547.0f + 29.0f, 547.0f + 55.0f);
+  ASSERT_NE(pan, nullptr);
+  EXPECT_NE(pan->color, theme::FILTER_COLORS[0]);
+
+  panels_alt_click(h, panels_spot(kPanelsFilter, 528.0f, 84.0f, 29.0f));
+  panels_alt_click(h, panels_spot(kPanelsFilter, 252.0f, 84.0f, 29.0f));
+  EXPECT_EQ(h.patch.sounds[0].filters[0].gain, 127);
+  EXPECT_EQ(h.patch.sounds[0].filters[0].res, 0);
+
+  host.automate = false;
+  const PanelSpot at = panels_spot(kPanelsFilter, 632.0f, 84.0f, 29.0f);
+  h.drag(at, {at.first, at.second - 30.0f}, 3);
+  h.frames(2);
+  EXPECT_EQ(h.patch.sounds[0].filters[0].pan, 5) << "the grey field is inert";
+}
+
+}  // namespace
+}  // namespace dobrix
