@@ -4,10 +4,7 @@ namespace dobrix {
 
 // SOUND-PAGE SEAM: empty until the panels exist.
 namespace sound {
-void envelope_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
-void macro_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
 void matrix_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
-void amp_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
 }  // namespace sound
 
 namespace wires {

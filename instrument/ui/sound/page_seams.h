@@ -21,18 +21,9 @@ struct View;
 // each in its place with the page's origin; each body is replaced by the work named beside it.
 
 namespace dobrix::sound {
-// The envelope panel and its title (filled by the envelope, macro and matrix panels work).
-void envelope_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
-                    varne::Point origin, bool& changed);
-// The macro columns at the right edge (filled by the envelope, macro and matrix panels work).
-void macro_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
-                 varne::Point origin, bool& changed);
 // The modulation matrix and its title (filled by the envelope, macro and matrix panels work).
 void matrix_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
                   varne::Point origin, bool& changed);
-// The amp row, the ricochet and misc controls and their titles (filled by the amp panel work).
-void amp_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
-               varne::Point origin, bool& changed);
 }  // namespace dobrix::sound
 
 namespace dobrix::wires {

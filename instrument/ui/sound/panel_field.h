@@ -19,6 +19,9 @@ struct View;
 
 namespace dobrix::sound {
 
+// What Alt-click gives an envelope stage: attack, decay, sustain, release.
+inline constexpr std::int32_t STAGE_RESETS[4] = {0, 40, 20, 30};
+
 // How a panel field writes its number between the step marks.
 using ValueText = std::string (*)(std::int32_t);
 
