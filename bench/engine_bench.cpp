@@ -2,8 +2,8 @@
 // scenario, the real-time factor, the cost per active voice-sample, the voice counts, the worst
 // block and a checksum of the output.
 //
-//   engine_bench [--scenario full|busy|sweep|all] [--seconds S] [--blocks 1,64,256,8192]
-//                [--vs-reference]
+//   engine_bench [--scenario full|busy|heavy|light|sweep|all] [--seconds S]
+//                [--blocks 1,64,256,8192] [--vs-reference] [--help]
 
 #include <time.h>
 
@@ -56,7 +56,7 @@ Figures run(const Scenario& sc, std::size_t block, bool reference) {
   double start = 0.0;
   double in_block = 0.0;
   std::size_t pos = 0;
-  const double t0 = thread_seconds();
+  // Only the render calls count: the bench's own buffers and events are not the engine's work.
   const Played p = play(*e, sc, block, [&](bool before, std::size_t len) {
     const double now = thread_seconds();
     if (before) {
@@ -64,6 +64,7 @@ Figures run(const Scenario& sc, std::size_t block, bool reference) {
       return;
     }
     in_block += now - start;
+    f.cpu += now - start;
     pos += len;
     if (pos % block == 0 || pos == sc.frames) {
       const std::size_t frames = pos % block == 0 ? block : pos % block;
@@ -75,7 +76,6 @@ Figures run(const Scenario& sc, std::size_t block, bool reference) {
       in_block = 0.0;
     }
   });
-  f.cpu = thread_seconds() - t0;
   f.audio = double(sc.frames) / double(kRate);
   f.voice_samples = e->stats().voice_samples;
   f.peak_voices = p.peak_voices;
@@ -83,26 +83,32 @@ Figures run(const Scenario& sc, std::size_t block, bool reference) {
   return f;
 }
 
-void print(const char* name, const char* path, const Figures& f) {
-  std::printf(
-      "%-8s %-9s audio %6.2f s  cpu %7.3f s  rtf %7.2f  %7.1f ns/voice-sample  voices mean %5.1f "
-      "peak %3zu  worst block %.3f at %.3f s  checksum %016llx\n",
-      name, path, f.audio, f.cpu, f.rtf(), f.ns_per_voice_sample(), f.mean_voices(), f.peak_voices,
-      f.worst_block, f.worst_at, static_cast<unsigned long long>(f.sum));
+void print_header(bool vs) {
+  std::printf("%-8s %9s %8s %6s %5s %7s %16s%s\n", "scenario", "ns/vs", "rtf", "mean", "peak",
+              "worst", "checksum", vs ? "  ref ns/vs  ref rtf  speed-up  outputs" : "");
+}
+
+void print_row(const char* name, const Figures& f, const Figures* ref) {
+  std::printf("%-8s %9.1f %8.2f %6.1f %5zu %7.3f %016llx", name, f.ns_per_voice_sample(), f.rtf(),
+              f.mean_voices(), f.peak_voices, f.worst_block,
+              static_cast<unsigned long long>(f.sum));
+  if (ref)
+    std::printf("  %9.1f %8.2f %8.2fx  %s", ref->ns_per_voice_sample(), ref->rtf(),
+                ref->cpu / f.cpu, f.sum == ref->sum ? "equal" : "DIFFER");
+  std::printf("\n");
 }
 
 // Renders one scenario the optimised way, and with `vs` the reference way too; false when the
 // checksums differ.
 bool scenario(const Scenario& sc, bool vs) {
   const Figures fast = run(sc, 256, false);
-  print(sc.name.c_str(), "optimised", fast);
-  if (!vs) return true;
+  if (!vs) {
+    print_row(sc.name.c_str(), fast, nullptr);
+    return true;
+  }
   const Figures ref = run(sc, 256, true);
-  print(sc.name.c_str(), "reference", ref);
-  const bool same = fast.sum == ref.sum;
-  std::printf("%-8s speed-up %.2fx over the reference path, checksums %s\n", sc.name.c_str(),
-              ref.cpu / fast.cpu, same ? "equal" : "DIFFER");
-  return same;
+  print_row(sc.name.c_str(), fast, &ref);
+  return fast.sum == ref.sum;
 }
 
 bool sweep(double seconds, bool vs) {
@@ -152,11 +158,35 @@ std::vector<std::size_t> parse_list(const char* s) {
   return out;
 }
 
+constexpr const char* kUsage =
+    "usage: engine_bench [--scenario full|busy|heavy|light|sweep|all] [--seconds S]\n"
+    "                    [--blocks N,N,...] [--vs-reference] [--help]\n"
+    "\n"
+    "  --scenario      which performance to time; all (the default) gives one row each to full,\n"
+    "                  busy, heavy and light; sweep gives a grid of waves by filter kinds\n"
+    "  --seconds S     length of each performance (default: each one's own)\n"
+    "  --blocks LIST   no timing: renders every scenario, and the unstable kit, in host blocks\n"
+    "                  of each size both ways and compares the checksums (default 2 s each)\n"
+    "  --vs-reference  also renders on the reference path and adds its figures and the ratio\n"
+    "\n"
+    "Columns: ns per active voice-sample, real-time factor, mean and peak active voices, the\n"
+    "worst host block of 256 frames (CPU time over its duration) and a checksum of the output.\n"
+    "Exit status 1 when any checksums differ.\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: engine_bench [--scenario full|busy|sweep|all] [--seconds S] "
-               "[--blocks N,N,...] [--vs-reference]\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+// The scenarios of `--scenario all`, each at its own length unless `seconds` is given.
+std::vector<Scenario> scenarios(const std::string& which, double seconds) {
+  auto len = [&](double own) { return seconds > 0.0 ? seconds : own; };
+  std::vector<Scenario> out;
+  if (which == "all" || which == "full") out.push_back(full_scenario(len(10.0)));
+  if (which == "all" || which == "busy") out.push_back(busy_scenario(len(20.0)));
+  if (which == "all" || which == "heavy") out.push_back(heavy_scenario(len(3.0)));
+  if (which == "all" || which == "light") out.push_back(light_scenario(len(10.0)));
+  return out;
 }
 
 }  // namespace
@@ -168,7 +198,10 @@ int main(int argc, char** argv) {
   bool vs = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--scenario" && i + 1 < argc) {
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--scenario" && i + 1 < argc) {
       which = argv[++i];
     } else if (a == "--seconds" && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
@@ -181,28 +214,32 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (which != "all" && which != "full" && which != "busy" && which != "sweep") return usage();
+  if (which != "all" && which != "full" && which != "busy" && which != "heavy" &&
+      which != "light" && which != "sweep")
+    return usage();
 
   if (!blocks.empty()) {
-    const Scenario sc = busy_scenario(seconds > 0.0 ? seconds : 20.0);
+    const double len = seconds > 0.0 ? seconds : 2.0;
+    std::vector<Scenario> all = scenarios(which, len);
+    if (which == "all") all.push_back(unstable_scenario(len));
     bool ok = true;
-    for (std::size_t b : blocks) {
-      const Figures fast = run(sc, b, false);
-      const Figures ref = run(sc, b, true);
-      const bool same = fast.sum == ref.sum;
-      ok = ok && same;
-      std::printf("busy  block %5zu  optimised %016llx  reference %016llx  %s\n", b,
-                  static_cast<unsigned long long>(fast.sum),
-                  static_cast<unsigned long long>(ref.sum), same ? "equal" : "DIFFER");
+    for (const Scenario& sc : all) {
+      for (std::size_t b : blocks) {
+        const Figures fast = run(sc, b, false);
+        const Figures ref = run(sc, b, true);
+        const bool same = fast.sum == ref.sum;
+        ok = ok && same;
+        std::printf("%-8s block %5zu  optimised %016llx  reference %016llx  %s\n", sc.name.c_str(),
+                    b, static_cast<unsigned long long>(fast.sum),
+                    static_cast<unsigned long long>(ref.sum), same ? "equal" : "DIFFER");
+      }
     }
     return ok ? 0 : 1;
   }
 
   bool ok = true;
-  if (which == "all" || which == "full")
-    ok = scenario(full_scenario(seconds > 0.0 ? seconds : 10.0), vs) && ok;
-  if (which == "all" || which == "busy")
-    ok = scenario(busy_scenario(seconds > 0.0 ? seconds : 20.0), vs) && ok;
-  if (which == "all" || which == "sweep") ok = sweep(seconds > 0.0 ? seconds : 1.0, vs) && ok;
+  if (which == "sweep") return sweep(seconds > 0.0 ? seconds : 1.0, vs) ? 0 : 1;
+  print_header(vs);
+  for (const Scenario& sc : scenarios(which, seconds)) ok = scenario(sc, vs) && ok;
   return ok ? 0 : 1;
 }

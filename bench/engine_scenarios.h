@@ -68,18 +68,18 @@ struct Lcg {
   float unit() { return float(next() >> 8) / 16777216.0f; }
 };
 
-// Every sound of the built-in kit at eight voices held at full sustain, one note of each
-// released and replayed every 60 ms so that the ninth pool slot fades under its successor, and a
-// ricochet train on note + 12 kept bouncing by moving pressure and re-struck twice a second.
-inline Scenario full_scenario(double seconds = 10.0, uint32_t seed = 1) {
-  Scenario sc;
-  sc.name = "full";
-  sc.kit = Patch::initial();
-  sc.frames = std::size_t(seconds * double(kRate));
+// The note pattern of the full load on whatever sounds `sc.kit` holds: every sound at eight
+// voices held at full sustain, one note of each released and replayed as often as a steal fade
+// lasts so that the ninth pool slot always fades under its successor, and a ricochet train on
+// note + 12 kept bouncing by moving pressure and re-struck twice a second, its hits alternating
+// between the two strike slots.
+inline void fill_every_slot(Scenario& sc, uint32_t seed) {
   Lcg rng{seed};
   for (Sound& s : sc.kit.sounds) {
     s.voices = 8;
     s.amp.sustain = 127;
+    // A hit rings until the next one takes over.
+    s.amp.release = std::max(s.amp.release, 90);
     s.pressure = PressureSource::chan;
   }
   for (int s = 0; s < kSounds; ++s) {
@@ -95,14 +95,131 @@ inline Scenario full_scenario(double seconds = 10.0, uint32_t seed = 1) {
       const float p = float(r % 40 < 20 ? r % 40 : 40 - r % 40) / 20.0f;
       sc.add(t + std::size_t(s), Event::Chan, tch, 0, p);
     }
+    // A replay just before each steal fade ends: the ninth slot always fades under its successor.
+    // The replays of all sounds fall on the same frames, so that they split the host blocks once.
+    const std::size_t fade = steal_fade_length(kRate);
     uint8_t ch = 0;
-    for (std::size_t t = 2880 + std::size_t(s) * 480; t < sc.frames; t += 2880) {
+    for (std::size_t t = 64; t < sc.frames; t += fade - 1) {
       sc.add(t, Event::Off, ch, n, 0.0f);
-      sc.add(t + 1, Event::On, ch, n, 0.5f + 0.5f * rng.unit());
+      sc.add(t, Event::On, ch, n, 0.5f + 0.5f * rng.unit());
       ch = uint8_t((ch + 1) % 8);
     }
   }
   sc.sort();
+}
+
+// The built-in kit with every slot it may use at once in use.
+inline Scenario full_scenario(double seconds = 10.0, uint32_t seed = 1) {
+  Scenario sc;
+  sc.name = "full";
+  sc.kit = Patch::initial();
+  sc.frames = std::size_t(seconds * double(kRate));
+  fill_every_slot(sc, seed);
+  return sc;
+}
+
+// A sound with every part in use: four waves including both struck models, FM, sends into four
+// filters of costly kinds with a chain and drive, all 32 modulation slots acting (LFOs, envelopes
+// and the per-voice sources on pitch, shape, FM, mixer, filters, LFOs, envelopes and the amplitude
+// stage), every LFO read, and instability.
+inline Sound every_part_sound(int i) {
+  Sound s = Sound::blank(i);
+  s.instability = 30;
+  const Wave waves[kOscs] = {Wave::Phy, Wave::Phx, Wave::Saw, Wave::Pink};
+  for (std::size_t o = 0; o < kOscs; ++o) {
+    s.osc[o].wave = waves[o];
+    s.osc[o].shape = 70;
+    s.mix[o].dry = 60;
+    s.mix[o].send = {50, 50, 50, 50};
+  }
+  s.fm[2].slots[0] = {FmSource::osc(0, FmLaw::Linear), 30};
+  s.fm[0].slots[1] = {FmSource::osc(2, FmLaw::Exp), 20};
+  const FilterKind kinds[kFilters] = {FilterKind::Lp24, FilterKind::Lpac, FilterKind::CmbPos,
+                                      FilterKind::Bp12};
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    s.filters[f].kind = kinds[f];
+    s.filters[f].freq_hz = 2000.0f;
+    s.filters[f].res = 60;
+    s.filters[f].drive = 30;
+  }
+  s.filters[3].chain = 1;
+  s.env[0] = {10, 60, 40, 50};
+  s.env[1] = {5, 40, 0, 30};
+  for (std::size_t l = 0; l < kLfos; ++l) s.lfo[l].rate = int32_t(60 + 10 * l);
+  // Sources and targets taken in turn; amounts small enough to keep the sound in range.
+  const ModSource sources[8] = {
+      ModSource::of(ModSourceKind::Env, 0), ModSource::of(ModSourceKind::Lfo, 0),
+      ModSource::of(ModSourceKind::Lfo, 1), ModSource::of(ModSourceKind::Velocity),
+      ModSource::of(ModSourceKind::Lfo, 2), ModSource::of(ModSourceKind::AmpEnv),
+      ModSource::of(ModSourceKind::Lfo, 3), ModSource::of(ModSourceKind::Env, 1)};
+  const ModDest dests[kModSlots] = {ModDest::of(ModDestKind::FilterFreq, 0),
+                                    ModDest::of(ModDestKind::FilterFreq, 1),
+                                    ModDest::of(ModDestKind::FilterFreq, 2),
+                                    ModDest::of(ModDestKind::FilterFreq, 3),
+                                    ModDest::of(ModDestKind::OscPitch, 0),
+                                    ModDest::of(ModDestKind::OscPitch, 2),
+                                    ModDest::of(ModDestKind::OscShape, 0),
+                                    ModDest::of(ModDestKind::OscShape, 1),
+                                    ModDest::fm_amount(2, 0),
+                                    ModDest::fm_amount(0, 1),
+                                    ModDest::of(ModDestKind::MixerDry, 0),
+                                    ModDest::of(ModDestKind::MixerDry, 3),
+                                    ModDest::of(ModDestKind::MixerPan, 1),
+                                    ModDest::of(ModDestKind::MixerPan, 2),
+                                    ModDest::of(ModDestKind::FilterRes, 0),
+                                    ModDest::of(ModDestKind::FilterRes, 3),
+                                    ModDest::of(ModDestKind::FilterDrive, 1),
+                                    ModDest::of(ModDestKind::FilterGain, 2),
+                                    ModDest::of(ModDestKind::FilterPan, 0),
+                                    ModDest::of(ModDestKind::FilterPan, 2),
+                                    ModDest::of(ModDestKind::LfoRate, 1),
+                                    ModDest::of(ModDestKind::LfoDepth, 2),
+                                    ModDest::of(ModDestKind::EnvDecay, 0),
+                                    ModDest::of(ModDestKind::EnvAttack, 1),
+                                    ModDest::of(ModDestKind::AmpDecay),
+                                    ModDest::of(ModDestKind::AmpLevel),
+                                    ModDest::of(ModDestKind::AmpPan),
+                                    ModDest::of(ModDestKind::LfoHumanise, 3),
+                                    ModDest::of(ModDestKind::FilterGain, 0),
+                                    ModDest::of(ModDestKind::FilterGain, 1),
+                                    ModDest::of(ModDestKind::OscShape, 2),
+                                    ModDest::of(ModDestKind::ModAmount, 0)};
+  for (std::size_t k = 0; k < kModSlots; ++k) {
+    s.mods[k].source = sources[k % 8];
+    s.mods[k].dest = dests[k];
+    s.mods[k].amount = k % 3 == 0 ? -20 : 25;
+  }
+  return s;
+}
+
+// The full load's note pattern with every pad the sound that has every part in use.
+inline Scenario heavy_scenario(double seconds = 3.0, uint32_t seed = 1) {
+  Scenario sc;
+  sc.name = "heavy";
+  sc.kit = Patch::initial();
+  for (std::size_t i = 0; i < kSounds; ++i) {
+    const uint8_t note = sc.kit.sounds[i].note;
+    sc.kit.sounds[i] = every_part_sound(int(i));
+    sc.kit.sounds[i].note = note;
+  }
+  sc.frames = std::size_t(seconds * double(kRate));
+  fill_every_slot(sc, seed);
+  return sc;
+}
+
+// One held voice of one sine with its amplitude envelope; nothing else plays.
+inline Scenario light_scenario(double seconds = 10.0) {
+  Scenario sc;
+  sc.name = "light";
+  sc.kit = Patch::initial();
+  Sound s = Sound::blank(0);
+  s.note = sc.kit.sounds[0].note;
+  s.amp.sustain = 127;
+  s.mix[0].dry = 127;
+  for (Filter& f : s.filters) f.gain = 0;
+  sc.kit.sounds[0] = s;
+  sc.frames = std::size_t(seconds * double(kRate));
+  sc.add(0, Event::On, 0, s.note, 1.0f);
   return sc;
 }
 

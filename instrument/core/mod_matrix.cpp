@@ -217,6 +217,45 @@ void run_slot(ModAccum& accum, SlotAmounts& next, const Sound& sound, const ModS
 
 }  // namespace
 
+namespace {
+
+// The group of targets `dest` belongs to, as an `ActiveSlots` write bit; 0 for the oscillator
+// targets, which are told apart by oscillator.
+uint8_t written_group(ModDestKind dest) {
+  switch (dest) {
+    case ModDestKind::MixerSend:
+    case ModDestKind::MixerDry:
+    case ModDestKind::MixerPan:
+      return ActiveSlots::kWriteMixer;
+    case ModDestKind::FilterFreq:
+    case ModDestKind::FilterRes:
+    case ModDestKind::FilterDrive:
+    case ModDestKind::FilterGain:
+    case ModDestKind::FilterPan:
+      return ActiveSlots::kWriteFilter;
+    case ModDestKind::AmpLevel:
+    case ModDestKind::AmpPan:
+      return ActiveSlots::kWriteAmp;
+    case ModDestKind::LfoRate:
+    case ModDestKind::LfoHumanise:
+    case ModDestKind::LfoDepth:
+    case ModDestKind::EnvAttack:
+    case ModDestKind::EnvDecay:
+    case ModDestKind::EnvSustain:
+    case ModDestKind::EnvRelease:
+    case ModDestKind::AmpAttack:
+    case ModDestKind::AmpDecay:
+    case ModDestKind::AmpSustain:
+    case ModDestKind::AmpRelease:
+    case ModDestKind::ModAmount:
+      return ActiveSlots::kWriteCarried;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 ActiveSlots active_mod_slots(const Sound& sound) {
   ActiveSlots a;
   for (std::size_t k = 0; k < kModSlots; ++k) {
@@ -227,6 +266,11 @@ ActiveSlots active_mod_slots(const Sound& sound) {
       a.lfos_read = uint8_t(a.lfos_read | (1u << slot.source.index));
     if (slot.source.kind == ModSourceKind::Osc && slot.source.index < kOscs)
       a.oscs_read = uint8_t(a.oscs_read | (1u << slot.source.index));
+    a.writes = uint8_t(a.writes | written_group(slot.dest.kind));
+    const ModDestKind d = slot.dest.kind;
+    if ((d == ModDestKind::OscPitch || d == ModDestKind::OscShape || d == ModDestKind::FmAmount) &&
+        slot.dest.index < kOscs)
+      a.oscs_written = uint8_t(a.oscs_written | (1u << slot.dest.index));
   }
   return a;
 }

@@ -79,6 +79,14 @@ struct ActiveSlots {
   uint8_t count = 0;
   uint8_t lfos_read = 0;  // bit l: a listed slot reads LFO l
   uint8_t oscs_read = 0;  // bit i: a listed slot reads oscillator i
+  // Groups of targets a listed slot writes (any index): where none does, the group's offsets
+  // stay +0 through every sample.
+  static constexpr uint8_t kWriteMixer = 1;    // sends, dry levels, mixer pans
+  static constexpr uint8_t kWriteFilter = 2;   // cutoff, resonance, drive, gain, filter pan
+  static constexpr uint8_t kWriteAmp = 4;      // amplitude level and pan
+  static constexpr uint8_t kWriteCarried = 8;  // offsets kept for the next sample
+  uint8_t writes = 0;
+  uint8_t oscs_written = 0;  // bit i: a listed slot writes the pitch, shape or FM of oscillator i
 };
 ActiveSlots active_mod_slots(const Sound& sound);
 

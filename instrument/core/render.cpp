@@ -106,6 +106,16 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
   for (std::size_t s = 0; s < kSounds; ++s) {
     const Sound& sound = kit.sounds[s];
     const bool muted = kit.mixer.mute[s];
+    Stereo& peak = sound_peak[s];
+    bool any = false;
+    for (int slot_k = 0; slot_k < kSlotsPerSound && !any; ++slot_k)
+      any = slot(int(s), slot_k).active;
+    if (!any) {
+      // A silent sound: its meter falls as it would over a stretch of zeros.
+      peak[0] = meter(peak[0], k, 0.0f);
+      peak[1] = meter(peak[1], k, 0.0f);
+      continue;
+    }
     // The kit is only read during a render call, so this holds for all of its sub-blocks; it is
     // cheap enough to take again per sub-block, which keeps the renderer free of extra state.
     const ActiveSlots active = active_mod_slots(sound);
@@ -132,7 +142,6 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
       }
       v.settle(sound, sample_rate, tempo);
     }
-    Stereo& peak = sound_peak[s];
     peak[0] = meter(peak[0], k, stretch_peak(acc_l.data(), len));
     peak[1] = meter(peak[1], k, stretch_peak(acc_r.data(), len));
     if (newest >= 0) {

@@ -125,11 +125,6 @@ struct Voice {
                         float tempo_bpm, float mpe_pressure);
 
  private:
-  template <bool Fast>
-  Stereo tick_impl(const Sound& sound, const ModInputs& inputs,
-                   std::span<const float, kKitMacros> kit_macros, float sample_rate,
-                   float tempo_bpm, float mpe_pressure, const ActiveSlots* slots);
-
   // An envelope's settings and derived times with the exact inputs they came from: the stage
   // fields, the offsets (compared bit for bit) and the rate.
   struct EnvCache {
@@ -166,6 +161,47 @@ struct Voice {
   EnvCache amp_cache_;
   std::array<EnvCache, kEnvs> env_cache_{};
 
+  // The plan of the current run of ticks, from one `settle` to the next (the kit does not change
+  // within it): parts found at a fixed point whose inputs cannot move before the run ends, so
+  // that their results are reused instead of computed again. A part is planned only after one
+  // full step left its state bit for bit as it was with inputs that stay the same.
+  struct RunPlan {
+    static constexpr uint8_t kOffsets = 1;  // the carried offsets are +0 and stay so
+    static constexpr uint8_t kMixer = 2;    // the mixer's smoothers rest
+    static constexpr uint8_t kFilters = 4;  // the unchained filters' smoothers rest
+    static constexpr uint8_t kAmp = 8;      // the level and pan smoothers rest
+    uint8_t parts = 0;
+    uint8_t quiet = 0;        // bit l: LFO l takes quiet steps (known with kOffsets)
+    uint8_t quiet_known = 0;  // bit l: `quiet` holds for LFO l
+    uint8_t unheard = 0;      // with kMixer: the oscillators nobody hears
+    uint8_t oscs = 0;         // bit i: oscillator i's pitch, FM and shape rest
+    // For the oscillators of `oscs`: the clamped increment and the sample increment.
+    std::array<float, kOscs> osc_inc{};
+    std::array<float, kOscs> osc_sample_inc{};
+    // With kMixer: the gains the mixer gives.
+    alignas(16) float send[kOscs][kFilters];
+    alignas(16) float dry[kOscs];
+    alignas(16) float pan[kOscs];
+    // With kFilters: the clamped cutoffs, the lanes whose settings let a silent filter rest,
+    // the lanes of positive gain and of positive level, and the wet factors of each side.
+    alignas(16) float cutoff[kFilters];
+    alignas(16) float wet_l[kFilters];
+    alignas(16) float wet_r[kFilters];
+    int calm = 0;
+    int gain_on = 0;
+    int sounding = 0;
+    // With kAmp: the pan position.
+    float amp_pan = 0.0f;
+  };
+  RunPlan plan_{};
+  // Ends the run's plan: the next tick starts from the full steps.
+  void forget_plan() {
+    plan_.parts = 0;
+    plan_.oscs = 0;
+    plan_.quiet = 0;
+    plan_.quiet_known = 0;
+  }
+
   // The modulation accumulator of the fast path, all zero between samples.
   ModAccum acc_{};
 
@@ -175,9 +211,10 @@ struct Voice {
 
   // The filters of a sound none of whose filters chains, four lanes at a time: smoothing, the
   // filters themselves and the wet sum.
+  // `plannable`: no slot writes a filter target, so the smoothers may be planned around.
   void filter_unchained(const Sound& sound, const ModAccum& acc,
                         const std::array<float, kFilters>& filter_in, float k, float sr,
-                        std::array<float, kFilters>& y, float& wet_l, float& wet_r);
+                        bool plannable, std::array<float, kFilters>& y, float& wet_l, float& wet_r);
 
   // Takes the quiet steps of LFO l still owed.
   void catch_up_lfo(std::size_t l, const Sound& sound, float sr, float tempo_bpm);

@@ -67,7 +67,9 @@ void expect_same_bits(const bench::Played& a, const bench::Played& b, const std:
 }
 
 TEST(ReferencePath, OptimisedRenderEqualsReferenceBitForBit) {
-  const bench::Scenario cases[] = {bench::busy_scenario(2.0), bench::unstable_scenario(2.0)};
+  const bench::Scenario cases[] = {bench::busy_scenario(2.0), bench::unstable_scenario(2.0),
+                                   bench::heavy_scenario(0.5), bench::light_scenario(0.5),
+                                   bench::full_scenario(0.5)};
   for (const bench::Scenario& sc : cases) {
     const Rendered fast = render(sc, false);
     const Rendered ref = render(sc, true);
@@ -78,6 +80,66 @@ TEST(ReferencePath, OptimisedRenderEqualsReferenceBitForBit) {
     for (float x : ref.played.left) peak = std::max(peak, std::fabs(x));
     EXPECT_GT(peak, 0.01f) << sc.name;
   }
+}
+
+// The fast path reuses results only within one run of ticks: a kit edited between render calls
+// (levels, pans, mixer and filter settings, instability smoothers still gliding) must be picked
+// up at once.
+TEST(ReferencePath, KitEditsBetweenRenderCallsGiveTheSameBits) {
+  varne::DenormalGuard ftz;
+  std::unique_ptr<Engine> engines[2] = {std::make_unique<Engine>(bench::kRate),
+                                        std::make_unique<Engine>(bench::kRate)};
+  engines[1]->reference_path = true;
+  Patch kit = Patch::initial();
+  for (Sound& s : kit.sounds) {
+    s.instability = 60;
+    s.amp.sustain = 100;
+    s.voices = 3;
+  }
+  std::vector<float> out[2][2];
+  for (int e = 0; e < 2; ++e)
+    for (int c = 0; c < 2; ++c) out[e][c].assign(std::size_t(200 * 100), 0.0f);
+  for (std::size_t b = 0; b < 200; ++b) {
+    Sound& s = kit.sounds[b % kSounds];
+    switch (b % 5) {
+      case 0:
+        s.level = int32_t(40 + (b * 7) % 88);
+        s.pan = int32_t(b % 3) * 30 - 30;
+        break;
+      case 1:
+        s.mix[0].dry = int32_t((b * 13) % 128);
+        s.mix[0].pan = int32_t(b % 2) * 40 - 20;
+        s.mix[1].send[0] = int32_t((b * 5) % 128);
+        break;
+      case 2:
+        s.filters[0].gain = int32_t((b * 11) % 128);
+        s.filters[0].pan = int32_t(b % 4) * 20 - 30;
+        s.filters[1].freq_hz = 200.0f + float(b) * 50.0f;
+        s.filters[1].drive = int32_t((b * 3) % 60);
+        break;
+      case 3:
+        s.mods[0].source = ModSource::of(ModSourceKind::Lfo, 0);
+        s.mods[0].dest = ModDest::of(b % 2 ? ModDestKind::MixerDry : ModDestKind::LfoRate, 0);
+        s.mods[0].amount = 40;
+        break;
+      default:
+        s.mods[0] = ModSlot{};
+        break;
+    }
+    for (int e = 0; e < 2; ++e) {
+      Engine& en = *engines[e];
+      if (b % 7 == 0) en.note_on_channel(kit, 0, kit.sounds[(b / 7) % kSounds].note, 0.8f);
+      if (b % 11 == 0) en.note_off_channel(kit, 0, kit.sounds[(b / 11) % kSounds].note);
+      en.render(kit, std::span<float>(out[e][0].data() + b * 100, 100),
+                std::span<float>(out[e][1].data() + b * 100, 100));
+    }
+  }
+  for (int c = 0; c < 2; ++c)
+    ASSERT_EQ(std::memcmp(out[0][c].data(), out[1][c].data(), out[0][c].size() * sizeof(float)), 0)
+        << "channel " << c;
+  float peak = 0.0f;
+  for (float x : out[1][0]) peak = std::max(peak, std::fabs(x));
+  EXPECT_GT(peak, 0.01f);
 }
 
 TEST(ReferencePath, FullLoadAllocatesNothingAfterTheFirstBlock) {

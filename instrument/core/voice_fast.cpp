@@ -1,0 +1,634 @@
+// The fast per-sample tick: the steps of voice_reference.cpp with caches keyed on the exact bits
+// of their inputs, the mixer and the unchained filters four lanes at a time, and the values
+// nobody reads left to `settle`. Every output bit equals the plain tick's.
+
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "instrument/core/voice.h"
+#include "instrument/core/voice_steps.h"
+
+namespace dobrix {
+
+namespace {
+
+using vstep::exp2_or_one;
+
+// The bits of a float, the key of the caches: equal bits give equal results.
+uint32_t bits_of(float x) {
+  uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// One envelope step and the gate rule. A forward envelope idle at +0, or sustaining at its
+// sustain level with the gate held, would be left as it is: only its output is taken.
+float step_env(EnvState& env, const EnvTimes& times, float sr, bool gate) {
+  if (!env.reversed &&
+      ((env.stage == EnvState::Idle && bits_of(env.level) == 0) ||
+       (env.stage == EnvState::Sustain && gate && bits_of(env.level) == bits_of(times.sustain))))
+    return clampf(env.level, 0.0f, 1.0f);
+  const float out = env.advance_times(times, sr);
+  env.gate_rule(gate);
+  return out;
+}
+
+// Whether every offset a voice keeps for the next sample is +0, bit for bit.
+bool carried_rest(const Voice& v) {
+  uint32_t any = 0;
+  const auto add = [&any](const float* x, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) any |= bits_of(x[i]);
+  };
+  add(v.lfo_rate_off.data(), kLfos);
+  add(v.lfo_humanise_off.data(), kLfos);
+  add(v.lfo_depth_off.data(), kLfos);
+  add(v.env_attack_off.data(), kEnvs);
+  add(v.env_decay_off.data(), kEnvs);
+  add(v.env_sustain_off.data(), kEnvs);
+  add(v.env_release_off.data(), kEnvs);
+  add(v.amp_off.data(), v.amp_off.size());
+  add(v.amount_off.data(), v.amount_off.size());
+  return any == 0;
+}
+
+// Four lanes of the scalar helpers, each lane the same operations in the same order. MAXPS and
+// MINPS return their second operand when either is a NaN or both compare equal, which is exactly
+// clampf's `x < lo ? lo : x` then `y > hi ? hi : y`, signed zeros and NaN included.
+__m128 clamp4(__m128 x, __m128 lo, __m128 hi) { return _mm_min_ps(hi, _mm_max_ps(lo, x)); }
+__m128 glide4(__m128 x, __m128 target, __m128 k) {
+  return _mm_add_ps(x, _mm_mul_ps(k, _mm_sub_ps(target, x)));
+}
+
+// The mixer's gains of one sample after the smoothing, per oscillator: the four send levels
+// (0..127, not yet scaled), the dry level (0..1) and the pan position (-1..1).
+struct MixGains {
+  __m128 send[kOscs];
+  __m128 dry;
+  __m128 pan;
+};
+
+// Glides the mixer smoothers of every oscillator and gives the gains they set. Bank-1 (envelope)
+// sends and dry levels go on after the smoothing, so that their shape stays sharp.
+MixGains glide_mixer(Voice& v, const Sound& sound, const ModAccum& acc, float k) {
+  const __m128 k4 = _mm_set1_ps(k);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 top = _mm_set1_ps(127.0f);
+  MixGains g;
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    const __m128i send =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(sound.mix[i].send.data()));
+    const __m128 target =
+        clamp4(_mm_add_ps(_mm_cvtepi32_ps(send), _mm_loadu_ps(acc.send[0][i])), zero, top);
+    const __m128 s = glide4(_mm_loadu_ps(v.smooth_send[i].data()), target, k4);
+    _mm_storeu_ps(v.smooth_send[i].data(), s);
+    g.send[i] = clamp4(_mm_add_ps(s, _mm_loadu_ps(acc.send[1][i])), zero, top);
+  }
+  const auto& m = sound.mix;
+  const __m128 dry =
+      _mm_setr_ps(float(m[0].dry), float(m[1].dry), float(m[2].dry), float(m[3].dry));
+  const __m128 d = glide4(_mm_loadu_ps(v.smooth_dry.data()),
+                          clamp4(_mm_add_ps(dry, _mm_loadu_ps(acc.dry[0])), zero, top), k4);
+  _mm_storeu_ps(v.smooth_dry.data(), d);
+  g.dry = _mm_div_ps(clamp4(_mm_add_ps(d, _mm_loadu_ps(acc.dry[1])), zero, top), top);
+
+  const __m128 edge = _mm_set1_ps(63.0f);
+  const __m128 pan =
+      _mm_setr_ps(float(m[0].pan), float(m[1].pan), float(m[2].pan), float(m[3].pan));
+  const __m128 target =
+      clamp4(_mm_add_ps(_mm_add_ps(pan, _mm_loadu_ps(acc.pan)), _mm_loadu_ps(v.inst_pan.data())),
+             _mm_sub_ps(zero, edge), edge);
+  const __m128 p = glide4(_mm_loadu_ps(v.smooth_pan.data()), target, k4);
+  _mm_storeu_ps(v.smooth_pan.data(), p);
+  const __m128 one = _mm_set1_ps(1.0f);
+  g.pan = clamp4(_mm_div_ps(p, edge), _mm_sub_ps(zero, one), one);
+  return g;
+}
+
+// The mixer's gains kept in a run's plan, and back.
+template <typename Plan>
+void plan_gains(Plan& plan, const MixGains& g) {
+  for (std::size_t i = 0; i < kOscs; ++i) _mm_store_ps(plan.send[i], g.send[i]);
+  _mm_store_ps(plan.dry, g.dry);
+  _mm_store_ps(plan.pan, g.pan);
+}
+template <typename Plan>
+MixGains planned_gains(const Plan& plan) {
+  MixGains g;
+  for (std::size_t i = 0; i < kOscs; ++i) g.send[i] = _mm_load_ps(plan.send[i]);
+  g.dry = _mm_load_ps(plan.dry);
+  g.pan = _mm_load_ps(plan.pan);
+  return g;
+}
+
+// Bit i: oscillator i has all-zero send and dry gains and a pan that is a number, so that any
+// finite value of it adds only zeros to the mix.
+uint8_t unheard_oscs(const MixGains& g) {
+  const __m128 zero = _mm_setzero_ps();
+  // A NaN pan lane compares unordered with itself.
+  const int quiet =
+      _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(g.dry, zero), _mm_cmpord_ps(g.pan, g.pan)));
+  uint8_t bits = 0;
+  for (std::size_t i = 0; i < kOscs; ++i)
+    if ((quiet & (1 << i)) && _mm_movemask_ps(_mm_cmpeq_ps(g.send[i], zero)) == 0xF)
+      bits = uint8_t(bits | (1u << i));
+  return bits;
+}
+
+// Adds the oscillators into the filter inputs and the dry sum, oscillator by oscillator.
+void mix_oscs(const MixGains& g, const std::array<float, kOscs>& o,
+              std::array<float, kFilters>& filter_in, float& dry_l, float& dry_r) {
+  const __m128 top = _mm_set1_ps(127.0f);
+  __m128 in = _mm_setzero_ps();
+  for (std::size_t i = 0; i < kOscs; ++i)
+    in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(o[i]), g.send[i]), top));
+  _mm_storeu_ps(filter_in.data(), in);
+
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 half = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(o.data()), g.dry), _mm_set1_ps(0.5f));
+  alignas(16) float l[kOscs];
+  alignas(16) float r[kOscs];
+  _mm_store_ps(l, _mm_mul_ps(half, _mm_sub_ps(one, g.pan)));
+  _mm_store_ps(r, _mm_mul_ps(half, _mm_add_ps(one, g.pan)));
+  // The sums stay in oscillator order, in registers.
+  float sum_l = dry_l;
+  float sum_r = dry_r;
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    sum_l += l[i];
+    sum_r += r[i];
+  }
+  dry_l = sum_l;
+  dry_r = sum_r;
+}
+
+}  // namespace
+
+void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
+  const std::array<int32_t, 4> f{adsr.attack, adsr.decay, adsr.sustain, adsr.release};
+  if (f == fields && std::memcmp(offs.data(), offsets.data(), sizeof offsets) == 0 &&
+      sr == sample_rate)
+    return;
+  fields = f;
+  offsets = offs;
+  sample_rate = sr;
+  params = env_params(adsr, offs);
+  times = env_times(params, sr);
+}
+
+Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
+                   std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
+                   float mpe_pressure, const ActiveSlots* slots) {
+  using vstep::exp2_or_one;
+  using vstep::glide;
+  if (!active) return {0.0f, 0.0f};
+
+  // Amplitude envelope and where a reversed one stands; the stage times are kept while their
+  // inputs stay the same.
+  // With the offsets planned, the caches' inputs are those they hold.
+  const bool offsets_rest = plan_.parts & RunPlan::kOffsets;
+  if (!offsets_rest) amp_cache_.update(sound.amp, amp_off, sr);
+  const float amp = step_env(amp_env, amp_cache_.times, sr, gate);
+  const ReverseClock clock = reverse_clock(amp_env, amp_cache_.params, sr);
+
+  std::array<float, kEnvs> env_out{};
+  for (std::size_t e = 0; e < kEnvs; ++e) {
+    const std::array<float, 4> offs{env_attack_off[e], env_decay_off[e], env_sustain_off[e],
+                                    env_release_off[e]};
+    if (!offsets_rest) env_cache_[e].update(sound.env[e], offs, sr);
+    env_out[e] = step_env(envs[e], env_cache_[e].times, sr, gate);
+  }
+
+  if (vstep::ends(*this)) {
+    active = false;
+    out = {0.0f, 0.0f};
+    return {0.0f, 0.0f};
+  }
+
+  std::array<float, kLfos> lfo_out{};
+  for (std::size_t l = 0; l < kLfos; ++l) {
+    const LfoOffsets offs{lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]};
+    const uint8_t bit = uint8_t(1u << l);
+    if (slots && !(slots->lfos_read & bit)) {
+      // Nobody reads the value: plain steps are taken all at once by `settle`, and a sine's
+      // value is worked out once.
+      bool quiet;
+      if (offsets_rest && (plan_.quiet_known & bit)) {
+        quiet = plan_.quiet & bit;
+      } else {
+        quiet = LfoState::quiet_ok(sound.lfo[l], offs);
+        if (offsets_rest) {
+          plan_.quiet_known = uint8_t(plan_.quiet_known | bit);
+          if (quiet) plan_.quiet = uint8_t(plan_.quiet | bit);
+        }
+      }
+      if (quiet) {
+        ++lfo_quiet_[l];
+        continue;
+      }
+      catch_up_lfo(l, sound, sr, tempo_bpm);
+      if (lfos[l].step_unread(sound.lfo[l], offs, sr, tempo_bpm, lfo_rate_cache_[l],
+                              lfo_sine_x_[l])) {
+        lfo_unset_ = uint8_t(lfo_unset_ | bit);
+      } else {
+        lfo_unset_ = uint8_t(lfo_unset_ & ~bit);
+      }
+    } else {
+      catch_up_lfo(l, sound, sr, tempo_bpm);
+      lfo_out[l] = lfos[l].step(sound.lfo[l], offs, sr, tempo_bpm, lfo_rate_cache_[l]);
+      lfo_unset_ = uint8_t(lfo_unset_ & ~bit);
+    }
+  }
+
+  // One accumulator that stays zero between samples: clearing all of it every sample would
+  // cost more than the few slots most sounds use.
+  ModAccum& acc = acc_;
+  if (!slots || slots->count != 0) {
+    const ModSources src =
+        vstep::sources(*this, inputs, kit_macros, mpe_pressure, lfo_out, env_out, amp);
+    if (slots) {
+      run_mod_slots(acc, sound, src, amount_off, *slots);
+    } else {
+      run_mod_slots(acc, sound, src, amount_off);
+    }
+  }
+  // Offsets no slot writes are +0 in `acc`: once they stand at +0, storing them changes nothing
+  // until the run ends.
+  if (!offsets_rest) {
+    if (slots && !(slots->writes & ActiveSlots::kWriteCarried) && carried_rest(*this)) {
+      plan_.parts = uint8_t(plan_.parts | RunPlan::kOffsets);
+    } else {
+      vstep::keep_offsets(*this, acc);
+    }
+  }
+
+  if (sr != k_rate_) {
+    k_rate_ = sr;
+    k_ = smooth_coeff(sr);
+  }
+  const float k = k_;
+
+  // The mixer's gains come first (they do not depend on the oscillators), so that an oscillator
+  // nobody hears can leave out its wave.
+  MixGains gains;
+  uint8_t unheard = 0;
+  if (plan_.parts & RunPlan::kMixer) {
+    gains = planned_gains(plan_);
+    unheard = plan_.unheard;
+  } else {
+    // The smoothers before the step, to see whether it moved them.
+    alignas(16) float before[kOscs * (kFilters + 2)];
+    std::memcpy(before, smooth_send.data(), sizeof smooth_send);
+    std::memcpy(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry);
+    std::memcpy(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan);
+    gains = glide_mixer(*this, sound, acc, k);
+    if (slots) unheard = uint8_t(unheard_oscs(gains) & ~slots->oscs_read);
+    for (std::size_t j = 0; j < kFmSlots; ++j)
+      for (std::size_t i = 0; i < kOscs; ++i) {
+        const FmSource& src_j = sound.fm[i].slots[j].source;
+        if (src_j.kind == FmSource::Kind::Osc && src_j.index < kOscs)
+          unheard = uint8_t(unheard & ~(1u << src_j.index));
+      }
+    if (slots && !(slots->writes & ActiveSlots::kWriteMixer) &&
+        std::memcmp(before, smooth_send.data(), sizeof smooth_send) == 0 &&
+        std::memcmp(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry) == 0 &&
+        std::memcmp(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan) == 0) {
+      plan_gains(plan_, gains);
+      plan_.unheard = unheard;
+      plan_.parts = uint8_t(plan_.parts | RunPlan::kMixer);
+    }
+  }
+
+  std::array<float, kOscs> o{};
+  // Oscillators no slot moves; the others change with their slots from sample to sample.
+  const uint8_t oscs_plannable = slots ? uint8_t(~slots->oscs_written) : uint8_t(0);
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    const Osc& osc = sound.osc[i];
+    const uint8_t bit = uint8_t(1u << i);
+    float inc;
+    float sample_inc;
+    if (plan_.oscs & bit) {
+      // Pitch, FM and shape rest: the increments of the last full step hold.
+      inc = plan_.osc_inc[i];
+      sample_inc = plan_.osc_sample_inc[i];
+    } else {
+      const FmRow& row = sound.fm[i];
+      const float pitch = float(osc.semitones) + float(osc.cents) / 100.0f + acc.pitch[i];
+      IncCache& c = inc_cache_[i];
+      const std::array<uint32_t, 3> key{bits_of(pitch), bits_of(inst_pitch[i]), bits_of(sr)};
+      if (key != c.key) {
+        c.key = key;
+        c.inc = vstep::base_inc(pitch, inst_pitch[i], sr);
+      }
+      inc = c.inc;
+      float lin;
+      float ex;
+      vstep::fm_sums(*this, row, acc, i, lin, ex);
+      const float exp_fm = exp2_or_one(ex);
+      inc = inc * (1.0f + lin) * exp_fm;
+      // fmax of a positive number and 0 is that number: it is called only otherwise.
+      if (!row.through_zero && !(inc > 0.0f)) inc = maxf(inc, 0.0f);
+      inc = clampf(inc, -0.45f, 0.45f);
+      const uint32_t shape_before = bits_of(smooth_shape[i]);
+      glide(smooth_shape[i], clampf(float(osc.shape) + acc.shape[i], 0.0f, 127.0f), k);
+      const Sample* sample = osc.sample.get();
+      sample_inc = vstep::sample_inc(sample, osc.wave, row, pitch, inst_pitch[i], sr, lin, exp_fm);
+      // Without an oscillator as FM source the FM sums are +0 whatever the oscillators give.
+      bool fm_fed = false;
+      for (const FmSlot& slot : row.slots)
+        fm_fed = fm_fed || (slot.source.kind == FmSource::Kind::Osc && slot.source.index < kOscs);
+      if ((oscs_plannable & bit) && !fm_fed && bits_of(smooth_shape[i]) == shape_before) {
+        plan_.osc_inc[i] = inc;
+        plan_.osc_sample_inc[i] = sample_inc;
+        plan_.oscs = uint8_t(plan_.oscs | bit);
+      }
+    }
+
+    // A finite value times zero gains adds only zeros, which leave every sum as it is.
+    if ((unheard & bit) && osc.wave == Wave::Sin && !std::isnan(smooth_shape[i]) &&
+        std::isfinite(oscs[i].phase)) {
+      osc_sine_t_[i] = oscs[i].phase;
+      osc_sine_shape_[i] = smooth_shape[i];
+      osc_unset_ = uint8_t(osc_unset_ | bit);
+      oscs[i].skip_sine(inc);
+      continue;
+    }
+    osc_unset_ = uint8_t(osc_unset_ & ~bit);
+    if (osc.wave == Wave::Sin) {
+      o[i] = oscs[i].render_sine(inc, smooth_shape[i]);
+      continue;
+    }
+    const Sample* sample = osc.sample.get();
+    o[i] = oscs[i].render(osc.wave, sample ? &sample->frames : nullptr, inc, smooth_shape[i],
+                          sample_inc, clock);
+  }
+  // An unset output keeps its stale value until `settle`: nothing reads it before.
+  osc_out = o;
+
+  std::array<float, kFilters> filter_in{};
+  float dry_l = 0.0f;
+  float dry_r = 0.0f;
+  mix_oscs(gains, o, filter_in, dry_l, dry_r);
+
+  // Filters in order: a chain from an earlier filter arrives in the same sample, one from the
+  // same or a later filter a sample late.
+  std::array<float, kFilters> y{};
+  float wet_l = 0.0f;
+  float wet_r = 0.0f;
+  const bool unchained = !(sound.filters[0].chain || sound.filters[1].chain ||
+                           sound.filters[2].chain || sound.filters[3].chain);
+  if (unchained) {
+    filter_unchained(sound, acc, filter_in, k, sr,
+                     slots && !(slots->writes & ActiveSlots::kWriteFilter), y, wet_l, wet_r);
+  } else {
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      const Filter& flt = sound.filters[f];
+      float chained = 0.0f;
+      for (std::size_t g = 0; g < kFilters; ++g) {
+        const auto& chain = sound.filters[g].chain;
+        if (chain && *chain == f)
+          chained += (g < f ? y[g] : filter_out[g]) * smooth_gain[g] / 127.0f;
+      }
+      const float input = filter_in[f] + chained;
+      glide(smooth_gain[f], clampf(float(flt.gain) + acc.gain[f], 0.0f, 127.0f), k);
+      // A silent, muted end filter is skipped, its smoothers held.
+      if (!(std::fabs(input) >= 1e-8f || smooth_gain[f] > 0.0f || flt.chain)) continue;
+      glide(smooth_cutoff[f],
+            clampf(flt.freq_hz * inst_cutoff[f] * exp2_or_one(acc.cutoff[f]), 20.0f, 20000.0f), k);
+      const float cutoff = clampf(smooth_cutoff[f], 20.0f, 20000.0f);
+      glide(smooth_res[f], clampf(float(flt.res) + acc.res[f] + inst_res[f], 0.0f, 127.0f), k);
+      glide(smooth_drive[f], clampf(float(flt.drive) + acc.drive[f] + inst_drive[f], 0.0f, 127.0f),
+            k);
+      y[f] = filters[f].process_cached(flt.kind, input, cutoff, smooth_res[f], smooth_drive[f], sr);
+    }
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      const Filter& flt = sound.filters[f];
+      const float g = smooth_gain[f] / 127.0f;
+      if (flt.chain || !(g > 0.0f)) continue;
+      glide(smooth_filter_pan[f],
+            clampf(float(flt.pan) + acc.filter_pan[f] + inst_filter_pan[f], -63.0f, 63.0f), k);
+      const float p = clampf(smooth_filter_pan[f] / 63.0f, -1.0f, 1.0f);
+      wet_l += 0.5f * (1.0f - p) * g * y[f];
+      wet_r += 0.5f * (1.0f + p) * g * y[f];
+    }
+  }
+  filter_out = y;
+
+  // Amplitude stage; the level gain and the pan law's factors are kept while the bits of their
+  // inputs stay the same.
+  float p;
+  if (plan_.parts & RunPlan::kAmp) {
+    // The smoothers rest: the level gain, the pan and its factors are those of the last step.
+    p = plan_.amp_pan;
+  } else {
+    const uint32_t level_before = bits_of(smooth_level);
+    const uint32_t pan_before = bits_of(smooth_amp_pan);
+    glide(smooth_level, clampf(float(sound.level) + acc.amp_level, 0.0f, 127.0f), k);
+    glide(smooth_amp_pan, clampf(float(sound.pan) + acc.amp_pan, -63.0f, 63.0f), k);
+    const float level = clampf(smooth_level, 0.0f, 127.0f);
+    if (const uint32_t key = bits_of(level); key != level_key_) {
+      level_key_ = key;
+      level_gain_ = level_gain(level);
+    }
+    p = clampf(smooth_amp_pan / 63.0f, -1.0f, 1.0f);
+    const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;
+    if (const uint32_t key = bits_of(angle); key != angle_key_) {
+      angle_key_ = key;
+      pan_cos_ = angle == 0.0f ? 1.0f : std::cos(angle);
+      pan_sin_ = angle == 0.0f ? 0.0f : std::sin(angle);
+    }
+    if (slots && !(slots->writes & ActiveSlots::kWriteAmp) &&
+        bits_of(smooth_level) == level_before && bits_of(smooth_amp_pan) == pan_before) {
+      plan_.amp_pan = p;
+      plan_.parts = uint8_t(plan_.parts | RunPlan::kAmp);
+    }
+  }
+  vstep::strike_step(*this);
+  const float v = clampf(float(sound.vel_level) / 127.0f, 0.0f, 1.0f);
+  const float gain = (1.0f - v + v * strike_level) * amp * level_gain_ * 0.22f;
+  const Stereo panned = vstep::pan_law(wet_l + dry_l, wet_r + dry_r, p, pan_cos_, pan_sin_);
+  const float l = panned[0] * gain;
+  const float r = panned[1] * gain;
+  pre_fade = {l, r};
+
+  if (slots) {
+    if (slots->count != 0) clear_mod_slots(acc_, sound, *slots);
+  } else {
+    acc_ = ModAccum{};
+  }
+
+  out = vstep::fades(*this, l, r);
+  sounded = true;
+  return out;
+}
+
+void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float tempo_bpm) {
+  if (lfo_quiet_[l] == 0) return;
+  lfos[l].run_quiet(sound.lfo[l], lfo_quiet_[l], sr, tempo_bpm, lfo_rate_cache_[l]);
+  lfo_quiet_[l] = 0;
+  lfo_unset_ = uint8_t(lfo_unset_ & ~(1u << l));
+}
+
+void Voice::settle(const Sound& sound, float sr, float tempo_bpm) {
+  forget_plan();
+  for (std::size_t l = 0; l < kLfos; ++l) catch_up_lfo(l, sound, sr, tempo_bpm);
+  for (std::size_t l = 0; l < kLfos; ++l)
+    if (lfo_unset_ & (1u << l)) lfos[l].output = LfoState::sine_output(lfo_sine_x_[l]);
+  lfo_unset_ = 0;
+  for (std::size_t i = 0; i < kOscs; ++i)
+    if (osc_unset_ & (1u << i)) osc_out[i] = OscState::sine(osc_sine_t_[i], osc_sine_shape_[i]);
+  osc_unset_ = 0;
+}
+
+void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
+                             const std::array<float, kFilters>& filter_in, float k, float sr,
+                             bool plannable, std::array<float, kFilters>& y, float& wet_l,
+                             float& wet_r) {
+  const auto& fl = sound.filters;
+  const __m128 zero = _mm_setzero_ps();
+  // Without chains every chained sum is +0.
+  const __m128 in = _mm_add_ps(_mm_loadu_ps(filter_in.data()), zero);
+  alignas(16) float input[kFilters];
+  _mm_store_ps(input, in);
+  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), in);
+  const __m128 loud = _mm_cmpge_ps(magnitude, _mm_set1_ps(1e-8f));
+  const int silent = _mm_movemask_ps(_mm_cmpeq_ps(in, zero));
+
+  // The filters themselves and the wet sum of the end filters, filter by filter, from the lanes
+  // that run, the calm lanes and the wet factors.
+  const auto filter_and_sum = [&](int running, int calm, const float* cutoff, const float* fac_l,
+                                  const float* fac_r, int heard) {
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      if (!(running & (1 << f))) continue;
+      if ((calm & (1 << f)) && filters[f].resting(fl[f].kind)) {
+        y[f] = FilterState::rest_output(fl[f].kind, input[f]);
+      } else {
+        y[f] = filters[f].process_cached(fl[f].kind, input[f], cutoff[f], smooth_res[f],
+                                         smooth_drive[f], sr);
+      }
+    }
+    const __m128 ys = _mm_loadu_ps(y.data());
+    alignas(16) float l[kFilters];
+    alignas(16) float r[kFilters];
+    _mm_store_ps(l, _mm_mul_ps(_mm_load_ps(fac_l), ys));
+    _mm_store_ps(r, _mm_mul_ps(_mm_load_ps(fac_r), ys));
+    // Summed in registers: the sums behind the references would go through memory.
+    float sum_l = wet_l;
+    float sum_r = wet_r;
+    for (std::size_t f = 0; f < kFilters; ++f)
+      if (heard & (1 << f)) {
+        sum_l += l[f];
+        sum_r += r[f];
+      }
+    wet_l = sum_l;
+    wet_r = sum_r;
+  };
+
+  if (plan_.parts & RunPlan::kFilters) {
+    // The smoothers rest: only the input decides which filters run.
+    const int running = _mm_movemask_ps(loud) | plan_.gain_on;
+    filter_and_sum(running, plan_.calm & silent, plan_.cutoff, plan_.wet_l, plan_.wet_r,
+                   plan_.sounding);
+    return;
+  }
+
+  const __m128 k4 = _mm_set1_ps(k);
+  const __m128 top = _mm_set1_ps(127.0f);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 edge = _mm_set1_ps(63.0f);
+  // Bit f of `moved`: a smoother of filter f would leave its value with this target.
+  int moved = 0;
+  const auto differs = [](__m128 a, __m128 b) {
+    return 0xF & ~_mm_movemask_ps(
+                     _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b))));
+  };
+
+  const __m128 gain =
+      _mm_setr_ps(float(fl[0].gain), float(fl[1].gain), float(fl[2].gain), float(fl[3].gain));
+  const __m128 old_g = _mm_loadu_ps(smooth_gain.data());
+  const __m128 g = glide4(old_g, clamp4(_mm_add_ps(gain, _mm_loadu_ps(acc.gain)), zero, top), k4);
+  _mm_storeu_ps(smooth_gain.data(), g);
+  moved |= differs(g, old_g);
+  // A silent, muted end filter is skipped, its smoothers held.
+  const __m128 run = _mm_or_ps(loud, _mm_cmpgt_ps(g, zero));
+  const auto held = [&](float* smoothed, __m128 target) {
+    const __m128 old = _mm_loadu_ps(smoothed);
+    const __m128 glided = glide4(old, target, k4);
+    moved |= differs(glided, old);
+    _mm_storeu_ps(smoothed, _mm_or_ps(_mm_and_ps(run, glided), _mm_andnot_ps(run, old)));
+  };
+  const __m128 freq = _mm_setr_ps(fl[0].freq_hz, fl[1].freq_hz, fl[2].freq_hz, fl[3].freq_hz);
+  const __m128 octaves = _mm_setr_ps(exp2_or_one(acc.cutoff[0]), exp2_or_one(acc.cutoff[1]),
+                                     exp2_or_one(acc.cutoff[2]), exp2_or_one(acc.cutoff[3]));
+  const __m128 lowest = _mm_set1_ps(20.0f);
+  const __m128 highest = _mm_set1_ps(20000.0f);
+  held(smooth_cutoff.data(),
+       clamp4(_mm_mul_ps(_mm_mul_ps(freq, _mm_loadu_ps(inst_cutoff.data())), octaves), lowest,
+              highest));
+  const __m128 res =
+      _mm_setr_ps(float(fl[0].res), float(fl[1].res), float(fl[2].res), float(fl[3].res));
+  held(smooth_res.data(),
+       clamp4(_mm_add_ps(_mm_add_ps(res, _mm_loadu_ps(acc.res)), _mm_loadu_ps(inst_res.data())),
+              zero, top));
+  const __m128 drive =
+      _mm_setr_ps(float(fl[0].drive), float(fl[1].drive), float(fl[2].drive), float(fl[3].drive));
+  held(smooth_drive.data(), clamp4(_mm_add_ps(_mm_add_ps(drive, _mm_loadu_ps(acc.drive)),
+                                              _mm_loadu_ps(inst_drive.data())),
+                                   zero, top));
+
+  alignas(16) float cutoff[kFilters];
+  _mm_store_ps(cutoff, clamp4(_mm_loadu_ps(smooth_cutoff.data()), lowest, highest));
+  const int running = _mm_movemask_ps(run);
+  // The settings test of a resting filter, four lanes at a time (see `calm_settings`).
+  const __m128 c4 = _mm_load_ps(cutoff);
+  const __m128 r4 = _mm_loadu_ps(smooth_res.data());
+  const __m128 d4 = _mm_loadu_ps(smooth_drive.data());
+  // A drive of at most 25 gives at most 0.19685 after the division, below the 0.2 where the
+  // character stage starts: the divisions are needed only above it.
+  __m128 driven = zero;
+  if (_mm_movemask_ps(_mm_cmpgt_ps(d4, _mm_set1_ps(25.0f))) != 0) {
+    const __m128 ds = clamp4(_mm_div_ps(d4, top), zero, one);
+    driven = _mm_cmpgt_ps(_mm_div_ps(_mm_sub_ps(ds, _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero);
+  }
+  const __m128 numbers =
+      _mm_and_ps(_mm_and_ps(_mm_cmpord_ps(c4, c4), _mm_cmpord_ps(r4, r4)), _mm_cmpord_ps(d4, d4));
+  const int calm_settings =
+      (sr > 0.0f && std::isfinite(sr)) ? _mm_movemask_ps(_mm_andnot_ps(driven, numbers)) : 0;
+
+  // The wet factors of the end filters.
+  const __m128 level = _mm_div_ps(g, top);
+  const __m128 sounding = _mm_cmpgt_ps(level, zero);
+  const __m128 pan =
+      _mm_setr_ps(float(fl[0].pan), float(fl[1].pan), float(fl[2].pan), float(fl[3].pan));
+  const __m128 old_pan = _mm_loadu_ps(smooth_filter_pan.data());
+  const __m128 moved_pan = glide4(old_pan,
+                                  clamp4(_mm_add_ps(_mm_add_ps(pan, _mm_loadu_ps(acc.filter_pan)),
+                                                    _mm_loadu_ps(inst_filter_pan.data())),
+                                         _mm_sub_ps(zero, edge), edge),
+                                  k4);
+  moved |= differs(moved_pan, old_pan);
+  const __m128 fp = _mm_or_ps(_mm_and_ps(sounding, moved_pan), _mm_andnot_ps(sounding, old_pan));
+  _mm_storeu_ps(smooth_filter_pan.data(), fp);
+  const __m128 p = clamp4(_mm_div_ps(fp, edge), _mm_sub_ps(zero, one), one);
+  const __m128 half = _mm_set1_ps(0.5f);
+  alignas(16) float fac_l[kFilters];
+  alignas(16) float fac_r[kFilters];
+  _mm_store_ps(fac_l, _mm_mul_ps(_mm_mul_ps(half, _mm_sub_ps(one, p)), level));
+  _mm_store_ps(fac_r, _mm_mul_ps(_mm_mul_ps(half, _mm_add_ps(one, p)), level));
+  const int heard = _mm_movemask_ps(sounding);
+  filter_and_sum(running, calm_settings & silent, cutoff, fac_l, fac_r, heard);
+
+  // Every smoother at a fixed point of targets that cannot move within the run: the settings,
+  // factors and lanes above hold until it ends.
+  if (plannable && moved == 0) {
+    std::memcpy(plan_.cutoff, cutoff, sizeof cutoff);
+    std::memcpy(plan_.wet_l, fac_l, sizeof fac_l);
+    std::memcpy(plan_.wet_r, fac_r, sizeof fac_r);
+    plan_.calm = calm_settings;
+    plan_.sounding = heard;
+    plan_.gain_on = _mm_movemask_ps(_mm_cmpgt_ps(g, zero));
+    plan_.parts = uint8_t(plan_.parts | RunPlan::kFilters);
+  }
+}
+
+}  // namespace dobrix
