@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@ using PanelSpot = std::pair<float, float>;
 
 class SoundPanelsLfo : public testing::TempHome {};
 class SoundPanelsFilters : public testing::TempHome {};
+class SoundPanelsAmpMisc : public testing::TempHome {};
 
 // The centre of a field at design (x, y) of a panel at `at`, 26 high.
 PanelSpot panels_spot(PanelSpot at, float x, float w, float y) {
@@ -32,6 +34,8 @@ PanelSpot panels_spot(PanelSpot at, float x, float w, float y) {
 }
 constexpr PanelSpot kPanelsLfo{774.0f, 325.0f};
 constexpr PanelSpot kPanelsFilter{60.0f, 547.0f};
+constexpr PanelSpot kPanelsAmp{585.0f, 769.0f};
+constexpr PanelSpot kPanelsEnv{806.0f, 547.0f};
 
 // A host that automates and holds the kit's own values.
 void panels_hold_kit(RecordingHost& host, const Patch& kit) {
@@ -198,6 +202,118 @@ TEST_F(SoundPanelsFilters, ChainGreysPanAndResetsOfGainAndRes) {
   h.drag(at, {at.first, at.second - 30.0f}, 3);
   h.frames(2);
   EXPECT_EQ(h.patch.sounds[0].filters[0].pan, 5) << "the grey field is inert";
+}
+
+TEST_F(SoundPanelsAmpMisc, TriggerNoteAndVoices) {
+  FrameHarness h(1.0f, show);
+  h.view.pad = 3;
+  h.patch.sounds[3].note = 70;
+  h.patch.sounds[3].voices = 2;
+  panels_hold_kit(*h.recording(), h.patch);
+  h.frame();
+  panels_alt_click(h, panels_spot(kPanelsAmp, 711.0f, 108.0f, 137.0f));
+  EXPECT_EQ(h.patch.sounds[3].note, 51);
+  EXPECT_NE(panels_text(h, "- D#2 +", 769.0f + 137.0f, 769.0f + 163.0f), nullptr);
+
+  const PanelSpot voices = panels_spot(kPanelsAmp, 488.0f, 84.0f, 137.0f);
+  h.drag(voices, {voices.first, voices.second - 200.0f}, 4);
+  h.frames(2);
+  EXPECT_EQ(h.patch.sounds[3].voices, 8);
+  h.drag(voices, {voices.first, voices.second + 200.0f}, 4);
+  h.frames(2);
+  EXPECT_EQ(h.patch.sounds[3].voices, 1);
+  panels_alt_click(h, voices);
+  EXPECT_EQ(h.patch.sounds[3].voices, 4);
+}
+
+TEST_F(SoundPanelsAmpMisc, HandMeterAndHandToggle) {
+  struct MeterCase {
+    PressureSource source;
+    std::uint8_t note;
+    float pressure;
+    float width;  // 0: no meter
+  };
+  const std::vector<MeterCase> cases = {{PressureSource::chan, 48, 0.5f, 30.0f},
+                                        {PressureSource::chan, 48, 0.004f, 0.0f},
+                                        {PressureSource::poly, 116, 1.0f, 0.0f},
+                                        {PressureSource::poly, 48, 1.0f, 60.0f}};
+  for (const MeterCase& m : cases) {
+    FrameHarness h(1.0f, show);
+    h.patch.sounds[0].pressure = m.source;
+    h.patch.sounds[0].note = m.note;
+    h.viz->cells.channel_pressure.store(m.pressure);
+    for (auto& cell : h.viz->cells.poly) cell.store(m.pressure);
+    panels_hold_kit(*h.recording(), h.patch);
+    h.frame();
+    const varne::Color32 fill =
+        theme::fade(varne::Color32::rgb(h.patch.sounds[0].color.r, h.patch.sounds[0].color.g,
+                                        h.patch.sounds[0].color.b),
+                    0xA0);
+    float width = 0.0f;
+    for (const PaintOp& op : h.ops()) {
+      if (op.kind == PaintOp::Kind::RectFilled && op.color == fill &&
+          op.rect.x0 == 585.0f + 214.0f && op.rect.y0 == 769.0f + 137.0f) {
+        width = op.rect.x1 - op.rect.x0;
+      }
+    }
+    EXPECT_FLOAT_EQ(width, m.width) << m.pressure << " note " << int(m.note);
+  }
+
+  FrameHarness h(1.0f, show);
+  panels_hold_kit(*h.recording(), h.patch);
+  h.frame();
+  const PanelSpot hand = panels_spot(kPanelsAmp, 214.0f, 60.0f, 137.0f);
+  h.click(hand.first, hand.second);
+  bool changed = h.frame();
+  changed |= h.frame();
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(h.patch.sounds[0].hand, Hand::Rise);
+  h.frame();
+  EXPECT_NE(panels_text(h, "Rise", 769.0f + 127.0f, 769.0f + 173.0f), nullptr);
+}
+
+TEST_F(SoundPanelsAmpMisc, ResetsSendTheirValues) {
+  FrameHarness h(1.0f, show);
+  RecordingHost& host = *h.recording();
+  Sound& sound = h.patch.sounds[0];
+  sound.vel_level = 100;
+  sound.amp = {9, 9, 9, 9};
+  sound.env[1] = {9, 9, 9, 9};
+  panels_hold_kit(host, h.patch);
+  h.frame();
+  host.calls.clear();
+  panels_alt_click(h, panels_spot(kPanelsAmp, 480.0f, 84.0f, 29.0f));
+  EXPECT_EQ(panels_sent(host, ParamKey::vel_level(0)).at(0), 127.0);
+
+  const std::vector<std::pair<ParamKey, ParamKey>> stages = {
+      {ParamKey::amp_attack(0), ParamKey::env_attack(0, 1)},
+      {ParamKey::amp_decay(0), ParamKey::env_decay(0, 1)},
+      {ParamKey::amp_sustain(0), ParamKey::env_sustain(0, 1)},
+      {ParamKey::amp_release(0), ParamKey::env_release(0, 1)}};
+  const std::vector<double> resets = {0.0, 40.0, 20.0, 30.0};
+  for (std::size_t j = 0; j < stages.size(); ++j) {
+    const float x = 104.0f * static_cast<float>(j);
+    panels_alt_click(h, panels_spot(kPanelsAmp, x, 84.0f, 29.0f));
+    panels_alt_click(h, panels_spot(kPanelsEnv, 32.0f + x, 84.0f, 65.0f));
+    EXPECT_EQ(panels_sent(host, stages[j].first).at(0), resets[j]) << j;
+    EXPECT_EQ(panels_sent(host, stages[j].second).at(0), resets[j]) << j;
+  }
+}
+
+TEST_F(SoundPanelsAmpMisc, MacroRowsDragTheirHostKeys) {
+  FrameHarness h(1.0f, show);
+  RecordingHost& host = *h.recording();
+  panels_hold_kit(host, h.patch);
+  h.frame();
+  // Kit macro 3 and sound macro 2, on their value cells.
+  const PanelSpot kit_row{1375.0f + 37.4f, 103.0f + 29.0f + 75.0f + 9.0f};
+  const PanelSpot sound_row{1375.0f + 37.4f, 103.0f + 467.0f + 50.0f + 9.0f};
+  h.drag(kit_row, {kit_row.first, kit_row.second - 30.0f}, 3);
+  h.frames(2);
+  h.drag(sound_row, {sound_row.first, sound_row.second - 30.0f}, 3);
+  h.frames(2);
+  EXPECT_FALSE(panels_sent(host, ParamKey::global_macro(3)).empty());
+  EXPECT_FALSE(panels_sent(host, ParamKey::sound_macro(0, 2)).empty());
 }
 
 }  // namespace
