@@ -10,6 +10,7 @@
 #include "instrument/ui/sound/filter_panel.h"
 #include "instrument/ui/sound/lfo_panel.h"
 #include "instrument/ui/sound/macro_panel.h"
+#include "instrument/ui/sound/matrix_panel.h"
 #include "instrument/ui/sound/mixer_panel.h"
 #include "instrument/ui/sound/oscillator_setup.h"
 #include "instrument/ui/sound/page_seams.h"

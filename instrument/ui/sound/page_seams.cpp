@@ -3,10 +3,6 @@
 namespace dobrix {
 
 // SOUND-PAGE SEAM: empty until the panels exist.
-namespace sound {
-void matrix_panel(varne::Ui&, View&, Patch&, HostSurface&, Viz&, varne::Point, bool&) {}
-}  // namespace sound
-
 namespace wires {
 void overlay(varne::Ui&, View&, Sound&, HostSurface&, bool&, varne::Point, Viz&, std::size_t,
              const std::array<std::int32_t, kKitMacros>&) {}

@@ -20,12 +20,6 @@ struct View;
 // SOUND-PAGE SEAM: the sound page's panels that other work draws. The sound page already calls
 // each in its place with the page's origin; each body is replaced by the work named beside it.
 
-namespace dobrix::sound {
-// The modulation matrix and its title (filled by the envelope, macro and matrix panels work).
-void matrix_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
-                  varne::Point origin, bool& changed);
-}  // namespace dobrix::sound
-
 namespace dobrix::wires {
 // The modulation wires over the shown sound, given the kit's macro values from before the page's
 // edits (filled by the modulation wires work).

@@ -12,6 +12,7 @@
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/param/plain_value.h"
 #include "instrument/ui/show.h"
+#include "instrument/ui/sound/matrix_panel.h"
 #include "instrument/ui/testing/frame_harness.h"
 #include "instrument/ui/theme/theme.h"
 
@@ -27,6 +28,7 @@ using PanelSpot = std::pair<float, float>;
 class SoundPanelsLfo : public testing::TempHome {};
 class SoundPanelsFilters : public testing::TempHome {};
 class SoundPanelsAmpMisc : public testing::TempHome {};
+class SoundPanelsMatrix : public testing::TempHome {};
 
 // The centre of a field at design (x, y) of a panel at `at`, 26 high.
 PanelSpot panels_spot(PanelSpot at, float x, float w, float y) {
@@ -314,6 +316,104 @@ TEST_F(SoundPanelsAmpMisc, MacroRowsDragTheirHostKeys) {
   h.frames(2);
   EXPECT_FALSE(panels_sent(host, ParamKey::global_macro(3)).empty());
   EXPECT_FALSE(panels_sent(host, ParamKey::sound_macro(0, 2)).empty());
+}
+
+// A frame with the pointer over the matrix and one wheel notch (down: negative lines).
+void panels_notch(FrameHarness& h, float lines, PanelSpot at = {60.0f + 200.0f, 769.0f + 80.0f}) {
+  h.move(at.first, at.second);
+  h.wheel_lines(lines);
+  h.frame();
+}
+
+TEST_F(SoundPanelsMatrix, WheelMovesOneRowAndClosesRowMenus) {
+  FrameHarness h(1.0f, show);
+  panels_hold_kit(*h.recording(), h.patch);
+  h.frame();
+  panels_notch(h, -1.0f);
+  EXPECT_EQ(h.view.mod_scroll, 1);
+  panels_notch(h, 1.0f);
+  EXPECT_EQ(h.view.mod_scroll, 0);
+  panels_notch(h, 1.0f);
+  EXPECT_EQ(h.view.mod_scroll, 0) << "no row above the first";
+  h.view.mod_scroll = 28;
+  h.view.toggle_menu(MenuKind::ModSource{29}, varne::Rect{0, 0, 10, 10});
+  panels_notch(h, -1.0f);
+  EXPECT_EQ(h.view.mod_scroll, 28) << "no row past the last four";
+  EXPECT_FALSE(h.view.menu.has_value()) << "closed even at the limit";
+
+  // A widget drawn after the page reads no delta.
+  float seen = -1.0f;
+  FrameHarness h2(1.0f, [&](varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz) {
+    const bool changed = show(ui, view, kit, host, viz);
+    seen = ui.scroll_delta().y;
+    return changed;
+  });
+  panels_hold_kit(*h2.recording(), h2.patch);
+  h2.frame();
+  panels_notch(h2, -1.0f);
+  EXPECT_EQ(h2.view.mod_scroll, 1);
+  EXPECT_EQ(seen, 0.0f);
+}
+
+// The frame's menu step sets the open menu's rect each frame; the panel alone shows the rule.
+TEST_F(SoundPanelsMatrix, NoWheelInsideTheOpenMenu) {
+  FrameHarness h(1.0f, [](varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz) {
+    bool changed = false;
+    sound::matrix_panel(ui, view, kit, host, viz, {0.0f, 0.0f}, changed);
+    return changed;
+  });
+  h.view.mod_scroll = 5;
+  h.view.menu_rect = varne::Rect{200.0f, 800.0f, 400.0f, 900.0f};
+  h.frame();
+  panels_notch(h, -1.0f, {300.0f, 850.0f});
+  EXPECT_EQ(h.view.mod_scroll, 5);
+  panels_notch(h, -1.0f, {100.0f, 850.0f});
+  EXPECT_EQ(h.view.mod_scroll, 6);
+}
+
+TEST_F(SoundPanelsMatrix, ThumbDraggedToTheBottom) {
+  FrameHarness h(1.0f, show);
+  panels_hold_kit(*h.recording(), h.patch);
+  h.frame();
+  const PanelSpot thumb{60.0f + 485.0f, 769.0f + 29.0f + 14.0f};
+  h.drag(thumb, {thumb.first, thumb.second + 300.0f}, 4);
+  h.frames(2);
+  EXPECT_EQ(h.view.mod_scroll, 28);
+  EXPECT_FALSE(h.view.dragging.has_value());
+}
+
+TEST_F(SoundPanelsMatrix, CcFieldAndAmountWithoutDestination) {
+  FrameHarness h(1.0f, show);
+  RecordingHost& host = *h.recording();
+  ModSlot& slot = h.patch.sounds[0].mods[1];
+  slot.source = ModSource::of(ModSourceKind::Cc);
+  slot.cc = 20;
+  panels_hold_kit(host, h.patch);
+  h.frame();
+  h.frame();
+  const PanelSpot cc{60.0f + 24.0f + 60.0f, 769.0f + 65.0f + 13.0f};
+  h.drag(cc, {cc.first, cc.second - 400.0f}, 8);
+  h.frames(2);
+  EXPECT_EQ(h.patch.sounds[0].mods[1].cc, 127);
+  panels_alt_click(h, cc);
+  EXPECT_EQ(h.patch.sounds[0].mods[1].cc, 1);
+  for (int i = 0; i < 2; ++i) {
+    h.click(cc.first, cc.second);
+    h.frames(2);
+  }
+  h.frames(2);
+  h.text("200");
+  h.frame();
+  h.key(varne::UiKey::Enter);
+  h.frames(2);
+  EXPECT_EQ(h.patch.sounds[0].mods[1].cc, 127);
+
+  // Row 1's destination is Off: the amount still drags, sends and stores.
+  const PanelSpot amount{60.0f + 384.0f + 42.0f, 769.0f + 29.0f + 13.0f};
+  h.drag(amount, {amount.first, amount.second - 20.0f}, 2);
+  h.frames(2);
+  EXPECT_NE(h.patch.sounds[0].mods[0].amount, 0);
+  EXPECT_FALSE(panels_sent(host, ParamKey::mod_amount(0, 0)).empty());
 }
 
 }  // namespace
