@@ -1,6 +1,7 @@
 // The six demo kits: whole kits, each six sounds of the factory designs, set apart from the
-// factory sounds by their pans, levels and a little instability (levels stay high: the level
-// scale is steep in decibels). Demo kit 3 plays the two demo samples.
+// factory sounds by their pans, a trim of their levels and a little instability (trims stay
+// small: the level scale is steep in decibels, and the factory levels already match). Demo kit 3
+// plays the two demo samples.
 
 #include <memory>
 #include <string>
@@ -15,7 +16,7 @@ struct DemoPad {
   std::string_view category;
   std::string_view row;  // the factory row whose design the pad starts from
   int32_t pan;
-  int32_t level;
+  int32_t trim;  // added to the design's level
 };
 
 struct DemoKit {
@@ -28,52 +29,52 @@ struct DemoKit {
 const std::array<DemoKit, 6> kKits = {{
     {120,
      100,
-     {{{"kick", "7 punch", 0, 127},
-       {"snare", "8 clap", -8, 126},
-       {"hat", "6 closed", 18, 124},
-       {"hat", "7 open", 22, 122},
-       {"tom", "6 low", -20, 126},
-       {"ride", "6 bell", 12, 121}}}},
+     {{{"kick", "7 punch", 0, 0},
+       {"snare", "8 clap", -8, 0},
+       {"hat", "6 closed", 18, -1},
+       {"hat", "7 open", 22, -2},
+       {"tom", "6 low", -20, 0},
+       {"ride", "6 bell", 12, -2}}}},
     {128,
      104,
-     {{{"kick", "3 clicky", 0, 127},
-       {"snare", "9 rimshot", 6, 125},
-       {"perc", "6 cowbell", -16, 123},
-       {"hat", "9 zap", 20, 123},
-       {"tom", "7 synth", -12, 125},
-       {"fx", "2 zap", 14, 121}}}},
+     {{{"kick", "3 clicky", 0, 0},
+       {"snare", "9 rimshot", 6, -1},
+       {"perc", "6 cowbell", -16, -1},
+       {"hat", "9 zap", 20, -1},
+       {"tom", "7 synth", -12, -1},
+       {"fx", "2 zap", 14, -2}}}},
     {96,
      100,
-     {{{"kick", "sample 1", 0, 127},
-       {"kick", "sample 2", 0, 127},
-       {"snare", "10 loose", -6, 126},
-       {"hat", "8 shaker", 24, 123},
-       {"perc", "7 conga", -18, 125},
-       {"ride", "7 ping", 16, 122}}}},
+     {{{"kick", "sample 1", 0, 0},
+       {"kick", "sample 2", 0, 0},
+       {"snare", "10 loose", -6, 0},
+       {"hat", "8 shaker", 24, -1},
+       {"perc", "7 conga", -18, -1},
+       {"ride", "7 ping", 16, -2}}}},
     {140,
      98,
-     {{{"glitch", "1 slice", -10, 127},
-       {"glitch", "2 stutter", 10, 126},
-       {"glitch", "3 burst", -20, 125},
-       {"glitch", "4 chop", 20, 125},
-       {"glitch", "5 drop", 0, 127},
-       {"glitch", "6 shatter", 0, 123}}}},
+     {{{"glitch", "1 slice", -10, 0},
+       {"glitch", "2 stutter", 10, 0},
+       {"glitch", "3 burst", -20, -1},
+       {"glitch", "4 chop", 20, -1},
+       {"glitch", "5 drop", 0, 0},
+       {"glitch", "6 shatter", 0, -1}}}},
     {110,
      96,
-     {{{"fx", "4 impact", 0, 127},
-       {"fx", "1 sweep", -14, 125},
-       {"fx", "3 rise", 14, 125},
-       {"fx", "7 siren", -24, 122},
-       {"fx", "8 ufo", 24, 122},
-       {"fx", "10 air", 0, 123}}}},
+     {{{"fx", "4 impact", 0, -7},
+       {"fx", "1 sweep", -14, -1},
+       {"fx", "3 rise", 14, -1},
+       {"fx", "7 siren", -24, -15},
+       {"fx", "8 ufo", 24, -11},
+       {"fx", "10 air", 0, 0}}}},
     {124,
      100,
-     {{{"kick", "4 metal", 0, 127},
-       {"snare", "4 metal", 4, 126},
-       {"perc", "4 metal", -14, 125},
-       {"tom", "4 metal", -22, 126},
-       {"hat", "4 metal", 18, 123},
-       {"ride", "4 metal", 12, 122}}}},
+     {{{"kick", "4 metal", 0, 0},
+       {"snare", "4 metal", 4, 0},
+       {"perc", "4 metal", -14, -1},
+       {"tom", "4 metal", -22, 0},
+       {"hat", "4 metal", 18, -1},
+       {"ride", "4 metal", 12, -2}}}},
 }};
 
 Sound factory_design(std::string_view category, std::string_view row) {
@@ -85,14 +86,22 @@ Sound factory_design(std::string_view category, std::string_view row) {
   std::abort();
 }
 
-// A sampled kick: the demo sample on the first oscillator, straight to the output.
+// A sampled kick: the demo sample on the first oscillator, heard dry and through three low-passes
+// that sound together, which bring it up to the factory kicks' level.
 Sound sampled_kick(std::string_view name, std::string_view file) {
   Sound s = Design(name, {235, 110, 70}, 36)
+                .level(127)
                 .voices(2)
                 .surface(Surface::Tom)
                 .amp(0, 80, 0, 50)
                 .osc(0, Wave::Wav, 0)
-                .dry(0, 127);
+                .dry(0, 127)
+                .send(0, 0, 127)
+                .filter(0, FilterKind::Lp12, 4000.0f)
+                .send(0, 1, 127)
+                .filter(1, FilterKind::Lp12, 200.0f, 40)
+                .send(0, 2, 127)
+                .filter(2, FilterKind::Lp12, 120.0f, 50);
   s.osc[0].sample = std::make_shared<const Sample>(std::string(file), std::string(file), 0.0f,
                                                    std::vector<float>{});
   return s;
@@ -119,7 +128,7 @@ std::vector<Patch> demo_kits() {
                                         : factory_design(pad.category, pad.row);
       s.note = uint8_t(48 + i);
       s.pan = pad.pan;
-      s.level = pad.level;
+      s.level += pad.trim;
       s.instability = 8;
       s.fill_macro_names(i);
       kit.sounds[std::size_t(i)] = s;

@@ -3,6 +3,7 @@
 // Building blocks of the factory designs: every sound starts from a blank sound and is changed
 // only by the calls below, so a design reads as the list of what it sets.
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,22 @@ namespace dobrix::factory {
 Sound base(std::string_view name, Rgb color, uint8_t note);
 
 ModSlot route(ModSource source, ModDest dest, int32_t amount);
+
+// Sources and targets of modulation rows, by the names the designs use.
+inline ModSource env(int i) { return ModSource::of(ModSourceKind::Env, uint8_t(i)); }
+inline ModSource lfo(int i) { return ModSource::of(ModSourceKind::Lfo, uint8_t(i)); }
+inline constexpr ModSource kVelocity = ModSource::of(ModSourceKind::Velocity);
+inline constexpr ModSource kRandom = ModSource::of(ModSourceKind::Random);
+inline constexpr ModSource kAmpEnv = ModSource::of(ModSourceKind::AmpEnv);
+inline ModDest pitch(int o) { return ModDest::of(ModDestKind::OscPitch, uint8_t(o)); }
+inline ModDest cutoff(int f) { return ModDest::of(ModDestKind::FilterFreq, uint8_t(f)); }
+inline ModDest dry_of(int o) { return ModDest::of(ModDestKind::MixerDry, uint8_t(o)); }
+inline ModDest fm_of(int o, int slot) { return ModDest::fm_amount(uint8_t(o), uint8_t(slot)); }
+inline ModDest env_decay(int e) { return ModDest::of(ModDestKind::EnvDecay, uint8_t(e)); }
+inline ModDest amount_of(int slot) { return ModDest::of(ModDestKind::ModAmount, uint8_t(slot)); }
+inline constexpr ModDest kAmpDecay = ModDest::of(ModDestKind::AmpDecay);
+inline constexpr ModDest kAmpLevel = ModDest::of(ModDestKind::AmpLevel);
+inline constexpr ModDest kAmpPan = ModDest::of(ModDestKind::AmpPan);
 
 // A chain of settings on one sound; converts to the finished, clamped sound.
 class Design {
@@ -41,6 +58,12 @@ class Design {
   Design& lfo(int i, LfoShape shape, int32_t rate);
   // The next free modulation row.
   Design& mod(ModSource source, ModDest dest, int32_t amount);
+  // The strike's velocity moves `dest`: how a harder hit brightens or lengthens the sound.
+  Design& vel(ModDest dest, int32_t amount) { return mod(kVelocity, dest, amount); }
+  // The velocity deepens the row added last.
+  Design& vel_deepens_last(int32_t amount) {
+    return mod(kVelocity, amount_of(next_mod_ - 1), amount);
+  }
   // Envelope `e` bends the pitch of oscillator `o`.
   Design& pitch_env(int e, int o, int32_t amount) {
     return mod(ModSource::of(ModSourceKind::Env, uint8_t(e)),
@@ -66,6 +89,17 @@ struct FactoryRow {
   std::string_view name;
   std::function<Sound()> design;
 };
+
+// The starting points of the drum categories, which most of their rows change further.
+Design kick_design(std::string_view name, Rgb color, int32_t semitones, int32_t shape,
+                   int32_t sweep, int32_t sweep_decay, int32_t decay);
+Design snare_design(std::string_view name, Rgb color, int32_t body_semitones, int32_t body_decay,
+                    float noise_hz, int32_t decay);
+Design tom_design(std::string_view name, Rgb color, uint8_t note, int32_t semitones,
+                  int32_t sweep, int32_t decay);
+Design hat_design(std::string_view name, Rgb color, uint8_t note, float hz, int32_t decay);
+Design ride_design(std::string_view name, Rgb color, uint8_t note, int32_t semitones,
+                   int32_t ratio_semitones, int32_t fm, int32_t decay);
 
 // The six "1 simple" sounds, kick to ride: the built-in kit is made of them.
 Sound simple_kick();
