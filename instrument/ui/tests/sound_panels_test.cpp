@@ -130,6 +130,7 @@ TEST_F(SoundPanelsLfo, PreviewPointsByShape) {
 TEST_F(SoundPanelsFilters, FrequencyStepResetAndSmallTypedChange) {
   FrameHarness h(1.0f, show);
   RecordingHost& host = *h.recording();
+  h.patch.sounds[0].filters[0] = Filter{};  // 18400 Hz, unchained
   panels_hold_kit(host, h.patch);
   h.frame();
   host.calls.clear();
@@ -414,6 +415,25 @@ TEST_F(SoundPanelsMatrix, CcFieldAndAmountWithoutDestination) {
   h.frames(2);
   EXPECT_NE(h.patch.sounds[0].mods[0].amount, 0);
   EXPECT_FALSE(panels_sent(host, ParamKey::mod_amount(0, 0)).empty());
+}
+
+TEST_F(SoundPanelsMatrix, NoHoverPlateWhileAWireIsDragged) {
+  for (const bool wire : {false, true}) {
+    FrameHarness h(1.0f, show);
+    panels_hold_kit(*h.recording(), h.patch);
+    h.frame();
+    if (wire) h.view.wire_drag.source_tag = 0;
+    const varne::Rect dest{60.0f + 204.0f, 769.0f + 65.0f, 60.0f + 374.0f, 769.0f + 91.0f};
+    h.move(dest.x1 - 20.0f, dest.y0 + 13.0f);
+    h.frames(2);
+    bool plate = false;
+    for (const PaintOp& op : h.ops()) {
+      plate |= op.kind == PaintOp::Kind::RectFilled && op.rect.x0 >= dest.x0 - 1.0f &&
+               op.rect.x1 <= dest.x1 + 1.0f && op.rect.y0 >= dest.y0 - 1.0f &&
+               op.rect.y1 <= dest.y1 + 1.0f;
+    }
+    EXPECT_EQ(plate, !wire) << wire;
+  }
 }
 
 }  // namespace
