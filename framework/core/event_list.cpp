@@ -34,11 +34,13 @@ void EventList::reserve_events(std::size_t n) {
     reserve_with_headroom(*max_events);
   } else {
     events.reserve(n);
+    reserve_sort_scratch();
   }
 }
 
 void EventList::reserve_with_headroom(std::size_t bound) {
   events.reserve(bound + headroom(bound));
+  reserve_sort_scratch();
 }
 
 void EventList::push(const Event& event) {
@@ -70,6 +72,55 @@ void EventList::push(const Event& event) {
              std::holds_alternative<NoteOff2>(event.body)) {
     events.push_back(event);  // a note-off is never lost
   }
+}
+
+EventList::SysexPush EventList::push_sysex(std::uint32_t sample_offset,
+                                           std::span<const std::uint8_t> bytes) {
+  if (max_events && events.size() >= *max_events) return SysexPush::ListFull;
+  if (sysex.size() + bytes.size() > sysex_limit) return SysexPush::PoolFull;
+  const auto offset = static_cast<std::uint32_t>(sysex.size());
+  sysex.insert(sysex.end(), bytes.begin(), bytes.end());
+  events.push_back(Event{SysEx{offset, static_cast<std::uint32_t>(bytes.size())}, sample_offset, 0});
+  return SysexPush::Ok;
+}
+
+std::optional<std::span<const std::uint8_t>> EventList::sysex_bytes(const Event& event) const {
+  const auto* message = std::get_if<SysEx>(&event.body);
+  if (!message) return std::nullopt;
+  if (message->offset > sysex.size() || message->len > sysex.size() - message->offset) {
+    return std::nullopt;
+  }
+  return std::span<const std::uint8_t>(sysex).subspan(message->offset, message->len);
+}
+
+void EventList::ensure_sorted_by_offset() {
+  auto by_offset = [](const Event& a, const Event& b) { return a.sample_offset < b.sample_offset; };
+  if (std::is_sorted(events.begin(), events.end(), by_offset)) return;
+  // A bottom-up merge sort between the events and a buffer reserved with them: stable, and a
+  // reversed block of a few hundred events costs microseconds where an insertion sort took
+  // hundreds.
+  const std::size_t n = events.size();
+  reserve_sort_scratch();
+  sort_scratch_.resize(n);
+  std::vector<Event>* from = &events;
+  std::vector<Event>* to = &sort_scratch_;
+  for (std::size_t width = 1; width < n; width *= 2) {
+    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+      const std::size_t mid = std::min(lo + width, n);
+      const std::size_t hi = std::min(lo + 2 * width, n);
+      const auto base = static_cast<std::ptrdiff_t>(lo);
+      std::merge(from->begin() + base, from->begin() + static_cast<std::ptrdiff_t>(mid),
+                 from->begin() + static_cast<std::ptrdiff_t>(mid),
+                 from->begin() + static_cast<std::ptrdiff_t>(hi), to->begin() + base, by_offset);
+    }
+    std::swap(from, to);
+  }
+  // Swapping the buffers keeps both allocations; the scratch keeps the old order's copies.
+  if (from != &events) events.swap(sort_scratch_);
+}
+
+void EventList::reserve_sort_scratch() {
+  if (sort_scratch_.capacity() < events.capacity()) sort_scratch_.reserve(events.capacity());
 }
 
 void EventList::clear() {

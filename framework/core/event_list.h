@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "framework/core/event.h"
@@ -15,6 +16,8 @@ class EventList {
  public:
   static constexpr std::size_t kSysexLimit = 131072;
 
+  enum class SysexPush : std::uint8_t { Ok, ListFull, PoolFull };
+
   EventList() = default;
 
   // A list bounded to `n` events, with its storage and the whole pool allocated up front.
@@ -26,6 +29,17 @@ class EventList {
   // Appends, except that a bounded list already holding its bound keeps the newest value per
   // parameter (and per note), lets note-offs through beyond the bound, and drops the rest.
   void push(const Event& event);
+
+  // Appends the bytes to the pool and a `SysEx` event for them. A bounded list at its bound
+  // refuses first; then a pool that the bytes would take past `sysex_limit`.
+  SysexPush push_sysex(std::uint32_t sample_offset, std::span<const std::uint8_t> bytes);
+
+  // The pool bytes of a `SysEx` event; none for any other kind, or a range outside the pool.
+  std::optional<std::span<const std::uint8_t>> sysex_bytes(const Event& event) const;
+
+  // Orders the events by sample offset, keeping the order of equal offsets; does nothing when
+  // they are in order already. Allocates nothing while the events fit the reserved storage.
+  void ensure_sorted_by_offset();
 
   // Empties the events and the pool, keeping their storage.
   void clear();
@@ -40,6 +54,10 @@ class EventList {
 
  private:
   void reserve_with_headroom(std::size_t bound);
+  void reserve_sort_scratch();
+
+  // The merge sort's second buffer, as large as the events' storage.
+  std::vector<Event> sort_scratch_;
 };
 
 }  // namespace varne

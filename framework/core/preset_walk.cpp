@@ -84,4 +84,16 @@ std::optional<DeserializedState> load_preset_file(const std::filesystem::path& f
   return deserialize_state(sections->state, id_hash);
 }
 
+namespace presets {
+
+std::vector<PresetRef> enumerate_scope(const std::filesystem::path& root, PresetKind kind,
+                                       std::string_view vendor, std::string_view plugin,
+                                       std::uint64_t id_hash) {
+  std::vector<PresetRef> found;
+  walk(root, root, WalkContext{kind, vendor, plugin, id_hash}, found, 0);
+  return found;
+}
+
+}  // namespace presets
+
 }  // namespace varne

@@ -38,4 +38,14 @@ std::optional<PresetRef> read_preset_ref(const std::filesystem::path& root,
 std::optional<DeserializedState> load_preset_file(const std::filesystem::path& file,
                                                   std::uint64_t id_hash);
 
+namespace presets {
+
+// The presets below one scope's root folder, as `walk` finds them (in its order); sorting is the
+// caller's.
+std::vector<PresetRef> enumerate_scope(const std::filesystem::path& root, PresetKind kind,
+                                       std::string_view vendor, std::string_view plugin,
+                                       std::uint64_t id_hash);
+
+}  // namespace presets
+
 }  // namespace varne

@@ -30,6 +30,21 @@ bool SnapshotSlot::publish(Writer writer) {
   return true;
 }
 
+bool SnapshotSlot::publish(std::span<const std::uint8_t> bytes) {
+  std::unique_lock lock(lane_mutex_, std::try_to_lock);
+  if (!lock.owns_lock() || lane_.broken) return false;
+  lane_.scratch.assign(bytes.begin(), bytes.end());
+  supported_.store(true, std::memory_order_release);
+  if (lane_.scratch != lane_.published) {
+    lane_.published.swap(lane_.scratch);
+    pending_change.store(false, std::memory_order_release);
+    lane_.version = changes_.fetch_add(1, std::memory_order_acq_rel) + 1;
+  } else if (pending_change.exchange(false, std::memory_order_acq_rel)) {
+    lane_.version = changes_.fetch_add(1, std::memory_order_acq_rel) + 1;
+  }
+  return true;
+}
+
 void SnapshotSlot::store_arc(SharedBytes bytes) {
   SharedBytes old;
   {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "framework/utils/function_ref.h"
@@ -31,6 +32,9 @@ class SnapshotSlot {
   // then returns false and changes nothing. Bytes equal to the last published ones keep them and
   // make no new version. A writer that throws leaves the lane broken and the exception goes on.
   bool publish(Writer writer);
+  // Publishes a copy of `bytes` the same way (restored states). Equal bytes make a new version
+  // only while `pending_change` is set; either way the mark is cleared.
+  bool publish(std::span<const std::uint8_t> bytes);
 
   // Replaces the stored copy. Blocks on the stored-copy lock; never call from the audio thread.
   void store_arc(SharedBytes bytes);

@@ -1,8 +1,11 @@
 #include "framework/core/state_envelope.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
+#include "framework/core/fnv1a.h"
+#include "framework/core/plugin_info.h"
 #include "framework/utils/little_endian.h"
 #include "framework/utils/panic.h"
 
@@ -113,5 +116,33 @@ std::optional<DeserializedState> deserialize_state(std::span<const std::uint8_t>
   if (auto* state = std::get_if<DeserializedState>(&parsed)) return std::move(*state);
   return std::nullopt;
 }
+
+namespace state {
+
+std::optional<DeserializedState> parse_or_migrate(std::span<const std::uint8_t> bytes,
+                                                  std::uint64_t expected_hash) {
+  ParsedState parsed = parse_state(bytes, expected_hash);
+  if (auto* state = std::get_if<DeserializedState>(&parsed)) return std::move(*state);
+  const auto& error = std::get<EnvelopeError>(parsed);
+  switch (error.kind) {
+    case EnvelopeError::Kind::UnsupportedVersion:
+      std::fprintf(stderr,
+                   "varne: state blob carries envelope version %u; this build reads version 1 - "
+                   "load failed\n",
+                   static_cast<unsigned>(error.version));
+      break;
+    case EnvelopeError::Kind::Truncated:
+      std::fputs("varne: state blob is a corrupt varne envelope - load failed\n", stderr);
+      break;
+    case EnvelopeError::Kind::BadMagic:
+    case EnvelopeError::Kind::IdMismatch:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::uint64_t shared_plugin_state_hash(const PluginInfo& info) { return fnv1a64(info.bundle_id); }
+
+}  // namespace state
 
 }  // namespace varne

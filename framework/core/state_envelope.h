@@ -10,6 +10,8 @@
 
 namespace varne {
 
+struct PluginInfo;
+
 // A plug-in's whole state as one little-endian byte record without padding:
 //   "OAST", u32 version 1, u64 plug-in id hash, u32 N, N × (u32 id, f64 plain value),
 //   u64 C, C bytes of custom blob, u64 P, P bytes of persist blob.
@@ -68,5 +70,18 @@ ParsedState parse_state(std::span<const std::uint8_t> bytes, std::uint64_t expec
 // The state, or none for any error, another plug-in's envelope included.
 std::optional<DeserializedState> deserialize_state(std::span<const std::uint8_t> bytes,
                                                    std::uint64_t expected_hash);
+
+namespace state {
+
+// A host's envelope of this plug-in, or none. A wrong version and a truncated envelope are
+// reported on standard error in one line each; bytes that are no envelope at all, and another
+// plug-in's envelope, are refused silently.
+std::optional<DeserializedState> parse_or_migrate(std::span<const std::uint8_t> bytes,
+                                                  std::uint64_t expected_hash);
+
+// The id hash that marks the plug-in's envelopes and presets: FNV-1a 64-bit of its bundle id.
+std::uint64_t shared_plugin_state_hash(const PluginInfo& info);
+
+}  // namespace state
 
 }  // namespace varne

@@ -52,7 +52,14 @@ class StaticShell : public PluginRuntime {
 
   static std::optional<EditorBuilder> editor_builder() { return EditorBuilder(&Logic::editor); }
 
-  static std::vector<ParamInfo> param_infos_static() { return ParamsT().param_infos(); }
+  // The parameter descriptions before any instance exists (the Audio Unit registration): built
+  // once from a fresh parameter set, which concurrent first callers wait for; every call gets a
+  // copy. A parameter set that lists nothing on its own is asked through a whole instance.
+  static std::vector<ParamInfo> param_infos_static() {
+    static const std::vector<ParamInfo> infos = ParamsT().param_infos();
+    if (!infos.empty()) return infos;
+    return create()->params()->param_infos();
+  }
 
   // The identity and bus layouts need no instance: hosts list them without creating the plug-in.
   static PluginInfo info_static() { return Logic::info(); }

@@ -1,5 +1,6 @@
 #include "framework/params/param_range.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace varne {
@@ -46,6 +47,26 @@ double ParamRange::min() const {
                         [](const auto& r) { return r.min; },
                     },
                     kind_);
+}
+
+std::uint32_t ParamRange::step_count() const {
+  static constexpr std::uint64_t kMost = 0xFFFFFFFFull;
+  return std::visit(
+      Overloaded{
+          [](const Integer& r) -> std::uint32_t {
+            if (r.max <= r.min) return 0;
+            // The span of two signed 64-bit values always fits an unsigned one.
+            const std::uint64_t span =
+                static_cast<std::uint64_t>(r.max) - static_cast<std::uint64_t>(r.min);
+            return static_cast<std::uint32_t>(std::min(span, kMost));
+          },
+          [](const Enumerated& r) -> std::uint32_t {
+            return r.count == 0 ? 0 : static_cast<std::uint32_t>(std::min(r.count - 1, kMost));
+          },
+          [](const Reversed& r) { return r.inner().step_count(); },
+          [](const auto&) -> std::uint32_t { return 0; },
+      },
+      kind_);
 }
 
 double ParamRange::max() const {

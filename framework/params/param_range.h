@@ -83,6 +83,9 @@ class ParamRange {
   double normalize(double plain) const;
   // 0..1 (clamped; NaN gives 0) to a plain value.
   double denormalize(double normalized) const;
+  // Steps between the ends that hosts show: 0 for a continuous range; an integer range's span
+  // (0 when reversed ends, at most 4294967295); an enumeration's choices less one.
+  std::uint32_t step_count() const;
 
   bool operator==(const ParamRange& other) const { return kind_ == other.kind_; }
 

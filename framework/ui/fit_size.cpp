@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/core/editor.h"
+
 namespace varne {
 namespace {
 
@@ -32,5 +34,16 @@ std::pair<std::uint32_t, std::uint32_t> fit_size(std::uint32_t width, std::uint3
   std::uint32_t fit_w = saturate(at_least_one(std::uint64_t{h} * a / b));
   return {std::clamp(fit_w, lo_w, max_width), h};
 }
+
+namespace editor {
+
+std::pair<std::uint32_t, std::uint32_t> fit_logical_size(std::uint32_t width, std::uint32_t height,
+                                                         const Editor& editor) {
+  const auto [min_w, min_h] = editor.min_size();
+  const auto [max_w, max_h] = editor.max_size();
+  return fit_size(width, height, min_w, min_h, max_w, max_h, editor.aspect_ratio());
+}
+
+}  // namespace editor
 
 }  // namespace varne

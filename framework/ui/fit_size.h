@@ -6,6 +6,8 @@
 
 namespace varne {
 
+class Editor;
+
 using Aspect = std::pair<std::uint32_t, std::uint32_t>;  // width : height
 
 // Fits a window size into limits and an aspect ratio. A minimum of 0 counts as 1 and must not
@@ -16,5 +18,13 @@ std::pair<std::uint32_t, std::uint32_t> fit_size(std::uint32_t width, std::uint3
                                                  std::uint32_t min_width, std::uint32_t min_height,
                                                  std::uint32_t max_width, std::uint32_t max_height,
                                                  std::optional<Aspect> aspect);
+
+namespace editor {
+
+// A host's size request fitted to the editor's own minimum, maximum and aspect ratio.
+std::pair<std::uint32_t, std::uint32_t> fit_logical_size(std::uint32_t width, std::uint32_t height,
+                                                         const Editor& editor);
+
+}  // namespace editor
 
 }  // namespace varne

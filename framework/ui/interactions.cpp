@@ -45,6 +45,7 @@ void Interactions::begin_frame(const FrameInput& input) {
   previous_ = std::move(current_);
   current_.clear();
   any_click_.reset();
+  press_at_.reset();
   clicked_.reset();
   clicked_pos_.reset();
   clicked_button_ = 0;
@@ -60,6 +61,10 @@ void Interactions::begin_frame(const FrameInput& input) {
                ? Point{input.pointer->x - pointer_->x, input.pointer->y - pointer_->y}
                : Point{};
   pointer_ = input.pointer;
+  any_down_ = std::any_of(input.down.begin(), input.down.end(), [](bool d) { return d; });
+  for (std::size_t b = 0; b < input.pressed.size() && !press_at_; ++b) {
+    if (input.pressed[b]) press_at_ = input.press_pos[b] ? input.press_pos[b] : pointer_;
+  }
 
   // A focused widget that was not drawn last frame is gone.
   if (focus_ && std::none_of(previous_.begin(), previous_.end(),

@@ -20,6 +20,7 @@ struct FrameInput {
   std::array<bool, 5> pressed{};
   std::array<std::optional<Point>, 5> press_pos{};  // where each press happened
   std::array<bool, 5> released{};
+  std::array<bool, 5> down{};  // held at the end of the frame's events
   std::vector<KeyEvent> keys;  // presses and repeats, in order
   Point scroll;                // points
   Modifiers modifiers;
@@ -49,6 +50,10 @@ class Interactions {
     Point pos;
   };
   const std::optional<Click>& any_click() const { return any_click_; }
+  // Where a pointer button went down this frame (the first button in order), if one did.
+  const std::optional<Point>& press_pos() const { return press_at_; }
+  // Whether any pointer button is held.
+  bool any_down() const { return any_down_; }
   Point scroll_delta() const { return scroll_; }
   void consume_scroll() { scroll_ = {}; }
   bool key_pressed(UiKey key) const;
@@ -94,6 +99,8 @@ class Interactions {
   CursorIcon cursor_ = CursorIcon::Default;
   // This frame's results.
   std::optional<Click> any_click_;
+  std::optional<Point> press_at_;
+  bool any_down_ = false;
   std::optional<WidgetId> clicked_;
   int clicked_button_ = 0;
   std::optional<Point> clicked_pos_;

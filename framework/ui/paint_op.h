@@ -22,13 +22,15 @@ struct PaintOp {
     Polyline,
     Image,
     Clip,
+    Bezier,
+    TriangleFilled,
   };
   Kind kind = Kind::RectFilled;
   Rect rect;  // the shape's bounds; a text's box; a clip's rectangle
   Color32 color;
   float width = 0.0f;  // stroke width
   std::string text;
-  std::vector<Point> points;   // a line's two ends, a polyline's points
+  std::vector<Point> points;   // a line's ends, a polyline's or curve's points, the corners
   std::optional<FontId> font;  // a text's font when it asked for one
 
   bool operator==(const PaintOp&) const = default;

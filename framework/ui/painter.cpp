@@ -139,6 +139,20 @@ void Painter::polyline(std::span<const Point> points, Color32 color, float width
           {}});
 }
 
+void Painter::bezier(Point p0, Point control, Point p1, Color32 color, float width) {
+  list_->AddBezierQuadratic(ImVec2(p0.x, p0.y), ImVec2(control.x, control.y), ImVec2(p1.x, p1.y),
+                            color.to_straight_u32(), width);
+  Point points[] = {p0, control, p1};
+  record({PaintOp::Kind::Bezier, bounds(points), color, width, {}, {p0, control, p1}, {}});
+}
+
+void Painter::triangle_filled(Point a, Point b, Point c, Color32 color) {
+  list_->AddTriangleFilled(ImVec2(a.x, a.y), ImVec2(b.x, b.y), ImVec2(c.x, c.y),
+                           color.to_straight_u32());
+  Point points[] = {a, b, c};
+  record({PaintOp::Kind::TriangleFilled, bounds(points), color, 0.0f, {}, {a, b, c}, {}});
+}
+
 void Painter::image(void* texture, const Rect& rect, Point uv0, Point uv1, Color32 tint) {
   list_->AddImage(texture, ImVec2(rect.x0, rect.y0), ImVec2(rect.x1, rect.y1), ImVec2(uv0.x, uv0.y),
                   ImVec2(uv1.x, uv1.y), tint.to_straight_u32());

@@ -65,6 +65,10 @@ class Painter {
                     std::string_view utf8, const FontId& font);
   // A stroked polyline; `closed` joins the last point to the first.
   void polyline(std::span<const Point> points, Color32 color, float width, bool closed = false);
+  // A quadratic Bézier curve from `p0` through the pull of `control` to `p1`, stroked.
+  void bezier(Point p0, Point control, Point p1, Color32 color, float width);
+  // A filled triangle, without stroke.
+  void triangle_filled(Point a, Point b, Point c, Color32 color);
   // A texture (the renderer's id) stretched over `rect`, multiplied by `tint`.
   void image(void* texture, const Rect& rect, Point uv0 = {0, 0}, Point uv1 = {1, 1},
              Color32 tint = Color32::rgb(255, 255, 255));

@@ -34,6 +34,10 @@ std::optional<Point> Ui::hover_pos() const { return context_.interactions().hove
 
 bool Ui::any_click() const { return context_.interactions().any_click().has_value(); }
 
+std::optional<Point> Ui::press_pos() const { return context_.interactions().press_pos(); }
+
+bool Ui::any_down() const { return context_.interactions().any_down(); }
+
 std::optional<Point> Ui::click_pos() const {
   const auto& click = context_.interactions().any_click();
   if (!click) return std::nullopt;
@@ -151,6 +155,7 @@ struct PassRunner {
     for (std::size_t b = 0; b < 5; ++b) {
       frame.pressed[b] = io.MouseClicked[b];
       frame.released[b] = io.MouseReleased[b];
+      frame.down[b] = io.MouseDown[b];
     }
     for (const UiEvent& event : context.input_.events) {
       if (const auto* m = std::get_if<PointerMoved>(&event)) {

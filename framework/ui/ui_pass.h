@@ -55,6 +55,10 @@ class Ui {
   // and where it was released.
   bool any_click() const;
   std::optional<Point> click_pos() const;
+  // Where a pointer button went down this frame, if one did (without a known pointer, none).
+  std::optional<Point> press_pos() const;
+  // Whether any pointer button is held now.
+  bool any_down() const;
   // The wheel's movement this frame in points, 0 once consumed.
   Point scroll_delta() const;
   void consume_scroll() const;

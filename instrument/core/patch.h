@@ -268,6 +268,12 @@ struct Adsr {
   int32_t decay = 0;
   int32_t sustain = 0;
   int32_t release = 0;
+
+  // Seconds the envelope sounds after a trigger: attack and decay, then, with a sustain above
+  // the floor, the release's exponential fall from the sustain level to silence (single
+  // precision throughout).
+  float ring_seconds() const;
+
   bool operator==(const Adsr&) const = default;
 };
 
@@ -446,6 +452,11 @@ struct Patch {
   void clamp();
   // Sound::adopt_samples on every sound; true when any of them changed.
   bool adopt_samples(const std::optional<std::filesystem::path>& base);
+
+  // Frames the kit keeps sounding after its last note at `rate` (48000 unless finite and above
+  // 1): the longest amplitude envelope's ring time, rounded up; saturated at 4294967295, and 0
+  // for no time.
+  uint32_t tail_samples(float rate) const;
 
   bool operator==(const Patch&) const = default;
 };

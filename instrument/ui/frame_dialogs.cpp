@@ -10,6 +10,7 @@
 #include "instrument/ui/widgets/plain_key.h"
 #include "instrument/ui/widgets/pointer_hold.h"
 #include "instrument/ui/widgets/popovers.h"
+#include "instrument/ui/wire_amount_card.h"
 
 namespace dobrix {
 
@@ -53,6 +54,7 @@ void modal_stage(FrameStep& step) {
       cc_conflict(step, *conflict, open.anchor);
     }
   }
+  wires::modal_step(step);
   widgets::finish_cursor();
   if (step.view.sample_loading) widgets::hold_pointer(step.ui);
 }

@@ -15,6 +15,7 @@
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/prefs/keys_cache.h"
 #include "instrument/ui/widgets/typed_text.h"
+#include "instrument/ui/wire_rules.h"
 
 namespace dobrix {
 namespace {
@@ -80,24 +81,9 @@ void leave_sound_page(FrameStep& step) {
   if (!card.open() || card.pad >= kSounds || card.row >= static_cast<std::size_t>(kModSlots)) {
     return;
   }
-  if (view.typing != varne::WidgetId::of("wire-amt", {static_cast<std::int64_t>(card.row)})) {
-    return;
-  }
   // The card's own commit, so an amount typed there survives the page switch.
-  if (auto typed = widgets::parse_i32(view.typed_text)) {
-    const std::int32_t amount = std::clamp<std::int32_t>(*typed, -127, 127);
-    std::int32_t& stored = step.kit.sounds[card.pad].mods[card.row].amount;
-    if (stored != amount) {
-      stored = amount;
-      step.changed = true;
-    }
-    if (step.host.automates()) {
-      step.host.set_plain(ParamKey::mod_amount(static_cast<std::uint8_t>(card.pad),
-                                               static_cast<std::uint8_t>(card.row)),
-                          amount);
-    }
-  }
-  view.typing.reset();
+  wires::commit_typed_amount(view, step.kit.sounds[card.pad], step.host, card.pad, card.row,
+                             step.changed);
 }
 
 void release_idle_keys(FrameStep& step) {

@@ -13,7 +13,7 @@
 #include "instrument/ui/sound/matrix_panel.h"
 #include "instrument/ui/sound/mixer_panel.h"
 #include "instrument/ui/sound/oscillator_setup.h"
-#include "instrument/ui/sound/page_seams.h"
+#include "instrument/ui/wire_overlay.h"
 
 namespace dobrix::sound {
 

@@ -11,6 +11,7 @@
 #include "framework/ui/idle_clock.h"
 #include "framework/ui/plugin_context.h"
 #include "framework/ui/resize_corrector.h"
+#include "framework/ui/ui_editor.h"
 
 namespace varne {
 namespace {
@@ -43,6 +44,16 @@ TEST(EditorBridge, FitSizeKeepsLimitsAndAspect) {
     EXPECT_EQ(fit_size(c.w, c.h, c.min_w, c.min_h, c.max_w, c.max_h, c.aspect), c.expected)
         << c.w << "x" << c.h;
   }
+}
+
+TEST(EditorBridge, LogicalSizeFitsTheEditorsOwnLimits) {
+  auto params = std::make_shared<testing::TestParams>(std::vector<FloatParam>{});
+  auto editor = UiEditor::with_ui<testing::TestParams>(params, 800, 600, nullptr);
+  editor->set_min_size(400, 300);
+  editor->set_max_size(1600, 1200);
+  EXPECT_EQ(editor::fit_logical_size(100, 5000, *editor), std::make_pair(400u, 1200u));
+  editor->set_aspect(Aspect{4, 3});
+  EXPECT_EQ(editor::fit_logical_size(1000, 600, *editor), std::make_pair(800u, 600u));
 }
 
 TEST(EditorBridge, CorrectorAsksTheHostOnceForARepeatedWrongSize) {

@@ -254,11 +254,16 @@ TEST_F(EditorFrame, Leaving) {
   const ParamKey key = ParamKey::mod_amount(0, 3);
   for (const Case& c : cases) {
     FrameHarness h(0.5f, show);
-    h.patch.sounds[0].mods[3].amount = 0;
+    // Row 3 holds the wire the card was opened on, so the sound page's card stays.
+    const ModSource lfo = ModSource::of(ModSourceKind::Lfo, 0);
+    const ModDest pitch = ModDest::of(ModDestKind::OscPitch, 0);
+    h.patch.sounds[0].mods[3] = ModSlot{lfo, 1, pitch, 0, 1};
     hold_kit_values(*h.recording(), h.patch);
     h.view.page = c.page;
     h.view.wire_card.pad = 0;
     h.view.wire_card.row = 3;
+    h.view.wire_card.source = lfo;
+    h.view.wire_card.dest = pitch;
     h.view.wire_card.state = WireCard::State::OpenExisting;
     h.view.typing = varne::WidgetId::of("wire-amt", {3});
     h.view.typed_text = c.typed;

@@ -417,9 +417,14 @@ TEST_F(SoundPanelsMatrix, CcFieldAndAmountWithoutDestination) {
   EXPECT_FALSE(panels_sent(host, ParamKey::mod_amount(0, 0)).empty());
 }
 
+// The panel alone: the wires' own drawing of a drag would cover the same cells.
 TEST_F(SoundPanelsMatrix, NoHoverPlateWhileAWireIsDragged) {
   for (const bool wire : {false, true}) {
-    FrameHarness h(1.0f, show);
+    FrameHarness h(1.0f, [](varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz) {
+      bool changed = false;
+      sound::matrix_panel(ui, view, kit, host, viz, {0.0f, 0.0f}, changed);
+      return changed;
+    });
     panels_hold_kit(*h.recording(), h.patch);
     h.frame();
     if (wire) h.view.wire_drag.source_tag = 0;
