@@ -55,5 +55,9 @@ inline constexpr std::uint8_t DIM_ALPHA = 153;
 inline constexpr std::array<varne::Color32, 4> OSC_COLORS = {
     varne::Color32::rgb(0xff, 0x46, 0x5f), varne::Color32::rgb(0x3c, 0xb1, 0xff),
     varne::Color32::rgb(0x3c, 0xff, 0x6d), varne::Color32::rgb(0xe5, 0xff, 0x3c)};
+// Filters 1 to 4.
+inline constexpr std::array<varne::Color32, 4> FILTER_COLORS = {
+    varne::Color32::rgb(0x56, 0x4d, 0xfc), varne::Color32::rgb(0x99, 0x4b, 0xf9),
+    varne::Color32::rgb(0xff, 0x68, 0x3e), varne::Color32::rgb(0x47, 0xd2, 0xc4)};
 
 }  // namespace dobrix::theme

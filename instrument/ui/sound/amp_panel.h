@@ -1,0 +1,23 @@
+#pragma once
+
+#include "framework/ui/painter.h"
+#include "instrument/core/patch.h"
+#include "instrument/core/viz.h"
+
+namespace varne {
+class Ui;
+}
+
+namespace dobrix {
+class HostSurface;
+struct View;
+}  // namespace dobrix
+
+namespace dobrix::sound {
+
+// The sound page's amp row (envelope, velocity, level, pan), then the ricochet controls and
+// the misc fields (voices, instability, trigger note).
+void amp_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz& viz,
+               varne::Point origin, bool& changed);
+
+}  // namespace dobrix::sound

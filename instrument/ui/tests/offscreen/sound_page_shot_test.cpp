@@ -1,0 +1,80 @@
+// The sound page through the editor frame at scale 1 (filter 1 at 18400 Hz, channel pressure
+// half way, the matrix at its first row), painted off screen into
+// build/instrument/ui/sound-page.png.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "framework/ui/color32.h"
+#include "framework/ui/testing/png_pixels.h"
+#include "instrument/ui/library/tests/temp_home.h"
+#include "instrument/ui/param/param_key.h"
+#include "instrument/ui/param/plain_value.h"
+#include "instrument/ui/show.h"
+#include "instrument/ui/testing/frame_harness.h"
+#include "instrument/ui/theme/theme.h"
+
+namespace dobrix::sound_shot {
+namespace {
+
+class SoundPageShot : public dobrix::testing::TempHome {};
+
+// `over` (premultiplied) painted on the editor's #222222.
+std::array<int, 3> over_panel(varne::Color32 over) {
+  const auto mix = [&](std::uint8_t c) {
+    return static_cast<int>(std::lround(c + 0x22 * (255 - over.a) / 255.0));
+  };
+  return {mix(over.r), mix(over.g), mix(over.b)};
+}
+
+void expect_pixel(std::array<int, 3> got, std::array<int, 3> want, int tolerance,
+                  const char* what) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_LE(std::abs(got[i] - want[i]), tolerance)
+        << what << ": (" << got[0] << "," << got[1] << "," << got[2] << ") for (" << want[0] << ","
+        << want[1] << "," << want[2] << ")";
+  }
+}
+
+TEST_F(SoundPageShot, PanelsOfTheFirstPad) {
+  dobrix::testing::FrameHarness h(1.0f, show);
+  h.view.page = 0;
+  h.view.mod_scroll = 0;
+  h.patch.sounds[0].filters[0].freq_hz = 18400.0f;
+  h.patch.sounds[0].pressure = PressureSource::chan;
+  h.viz->cells.channel_pressure.store(0.5f);
+  for (ParamKey key : ParamKey::all()) h.recording()->set_value(key, read_plain(h.patch, key));
+  for (int i = 0; i < 64 && (i < 2 || h.ui().context().fonts_pending()); ++i) {
+    h.ui().advance(0.25);
+    h.frame();
+  }
+  ASSERT_FALSE(h.ui().context().fonts_pending());
+  h.frame();
+
+  const std::filesystem::path png = std::filesystem::path(VARNE_TEST_OUTPUT_DIR) / "sound-page.png";
+  std::filesystem::remove(png);
+  ASSERT_TRUE(h.ui().snapshot_png(png));
+  const std::optional<varne::testing::PngPixels> pixels = varne::testing::read_png_pixels(png);
+  ASSERT_TRUE(pixels);
+  ASSERT_EQ(pixels->width, 1577);
+  ASSERT_EQ(pixels->height, 1039);
+  const auto at = [&](int x, int y) {
+    const varne::Color32 px = pixels->at(x, y);
+    return std::array<int, 3>{px.r, px.g, px.b};
+  };
+
+  expect_pixel(at(545, 812), {238, 238, 238}, 1, "the matrix's scroll thumb");
+  expect_pixel(at(545, 900), {66, 66, 66}, 2, "the scroll track");
+  expect_pixel(at(186, 577), {44, 42, 77}, 2, "filter 1's frequency bar");
+  const Rgb c = h.patch.sounds[0].color;
+  expect_pixel(at(801, 930), over_panel(theme::fade(varne::Color32::rgb(c.r, c.g, c.b), 0xA0)), 2,
+               "the hand meter");
+}
+
+}  // namespace
+}  // namespace dobrix::sound_shot
