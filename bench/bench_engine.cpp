@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/engine_scenarios.h"
 #include "framework/core/denormal_guard.h"
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/engine.h"
@@ -113,26 +114,7 @@ Sound voice_bench_sound(int64_t kind) {
   Sound s = Sound::blank(0);
   s.mix[0].dry = 127;
   if (kind == 0) return s;
-  s.instability = 30;
-  const Wave waves[kOscs] = {Wave::Phy, Wave::Phx, Wave::Saw, Wave::Pink};
-  for (std::size_t i = 0; i < kOscs; ++i) {
-    s.osc[i].wave = waves[i];
-    s.osc[i].shape = 70;
-    s.mix[i].dry = 60;
-    s.mix[i].send = {50, 50, 50, 50};
-  }
-  s.fm[2].slots[0] = {FmSource::osc(0, FmLaw::Linear), 30};
-  s.fm[0].slots[1] = {FmSource::osc(2, FmLaw::Exp), 20};
-  const FilterKind kinds[kFilters] = {FilterKind::Lp24, FilterKind::Lpac, FilterKind::CmbPos,
-                                      FilterKind::Bp12};
-  for (std::size_t f = 0; f < kFilters; ++f) {
-    s.filters[f].kind = kinds[f];
-    s.filters[f].freq_hz = 2000.0f;
-    s.filters[f].res = 60;
-    s.filters[f].drive = 30;
-  }
-  s.filters[3].chain = 1;
-  s.env[0] = {10, 60, 40, 50};
+  bench::use_every_wave_and_filter(s);
   for (std::size_t k = 0; k < 8; ++k) {
     ModSlot& m = s.mods[k];
     m.source = k % 2 ? ModSource::of(ModSourceKind::Lfo, uint8_t(k / 2))

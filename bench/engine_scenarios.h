@@ -118,12 +118,9 @@ inline Scenario full_scenario(double seconds = 10.0, uint32_t seed = 1) {
   return sc;
 }
 
-// A sound with every part in use: four waves including both struck models, FM, sends into four
-// filters of costly kinds with a chain and drive, all 32 modulation slots acting (LFOs, envelopes
-// and the per-voice sources on pitch, shape, FM, mixer, filters, LFOs, envelopes and the amplitude
-// stage), every LFO read, and instability.
-inline Sound every_part_sound(int i) {
-  Sound s = Sound::blank(i);
+// Four waves including both struck models, FM, sends into four filters of costly kinds with a
+// chain and drive, an amplitude envelope and instability: the sound part the heavy loads share.
+inline void use_every_wave_and_filter(Sound& s) {
   s.instability = 30;
   const Wave waves[kOscs] = {Wave::Phy, Wave::Phx, Wave::Saw, Wave::Pink};
   for (std::size_t o = 0; o < kOscs; ++o) {
@@ -144,6 +141,15 @@ inline Sound every_part_sound(int i) {
   }
   s.filters[3].chain = 1;
   s.env[0] = {10, 60, 40, 50};
+}
+
+// A sound with every part in use: four waves including both struck models, FM, sends into four
+// filters of costly kinds with a chain and drive, all 32 modulation slots acting (LFOs, envelopes
+// and the per-voice sources on pitch, shape, FM, mixer, filters, LFOs, envelopes and the amplitude
+// stage), every LFO read, and instability.
+inline Sound every_part_sound(int i) {
+  Sound s = Sound::blank(i);
+  use_every_wave_and_filter(s);
   s.env[1] = {5, 40, 0, 30};
   for (std::size_t l = 0; l < kLfos; ++l) s.lfo[l].rate = int32_t(60 + 10 * l);
   // Sources and targets taken in turn; amounts small enough to keep the sound in range.

@@ -6,6 +6,7 @@
 
 #include "instrument/ui/library/kit_cache.h"
 #include "instrument/ui/library/kit_store.h"
+#include "instrument/ui/library/menu_rows.h"
 
 namespace dobrix::kits {
 
@@ -66,40 +67,12 @@ std::optional<Pick> pick(std::span<const std::size_t> path) {
   return std::nullopt;
 }
 
-std::optional<std::size_t> locate(const std::vector<Item>& rows, std::vector<std::size_t>& so_far,
-                                  std::span<const std::size_t> target, std::size_t& counter) {
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    so_far.push_back(i);
-    const Item& row = rows[i];
-    if (std::equal(so_far.begin(), so_far.end(), target.begin(), target.end())) {
-      if (!is_kit_row(row)) return std::nullopt;
-      return counter;
-    }
-    if (is_kit_row(row)) ++counter;
-    std::optional<std::size_t> found = locate(row.children, so_far, target, counter);
-    so_far.pop_back();
-    if (found) return found;
-  }
-  return std::nullopt;
-}
-
 std::optional<std::size_t> index_of(std::span<const std::size_t> path) {
-  std::vector<std::size_t> so_far;
-  std::size_t counter = 0;
-  return locate(items(false), so_far, path, counter);
+  return menu_rows::index_of(items(false), path, is_kit_row);
 }
 
 std::optional<std::size_t> folder_row(std::size_t folder) {
-  const std::vector<Item> tree = items(false);
-  for (std::size_t i = 0; i < tree.size(); ++i) {
-    const std::vector<Item>& children = tree[i].children;
-    if (!children.empty() && children.front().act &&
-        children.front().act->kind == Act::Kind::RemoveFolder &&
-        children.front().act->index == folder) {
-      return i;
-    }
-  }
-  return std::nullopt;
+  return menu_rows::folder_row(items(false), folder);
 }
 
 std::optional<std::uint8_t> bank_of(std::size_t folder) {

@@ -34,9 +34,6 @@ std::vector<Item> items(bool force);
 std::optional<Pick> pick(std::span<const std::size_t> path);
 // The position in the catalog's flat list of the kit row at `path`; nothing for any other row.
 std::optional<std::size_t> index_of(std::span<const std::size_t> path);
-// The walk behind `index_of`: depth-first in menu order, counting kit rows in `counter`.
-std::optional<std::size_t> locate(const std::vector<Item>& rows, std::vector<std::size_t>& so_far,
-                                  std::span<const std::size_t> target, std::size_t& counter);
 // The top-level row of user folder `folder`.
 std::optional<std::size_t> folder_row(std::size_t folder);
 

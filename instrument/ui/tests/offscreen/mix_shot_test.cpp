@@ -16,29 +16,16 @@
 #include "instrument/ui/param/plain_value.h"
 #include "instrument/ui/show.h"
 #include "instrument/ui/testing/frame_harness.h"
+#include "instrument/ui/tests/offscreen/pixel_checks.h"
 #include "instrument/ui/theme/theme.h"
 
 namespace dobrix::mix_shot {
 namespace {
 
+using pixel_checks::expect_near;
+using pixel_checks::on_background;
+
 class MixShot : public dobrix::testing::TempHome {};
-
-// `over` (premultiplied) painted on the editor's #222222.
-std::array<int, 3> on_background(varne::Color32 over) {
-  const auto mix = [&](std::uint8_t c) {
-    return static_cast<int>(std::lround(c + 0x22 * (255 - over.a) / 255.0));
-  };
-  return {mix(over.r), mix(over.g), mix(over.b)};
-}
-
-void expect_near(std::array<int, 3> got, std::array<int, 3> want, int tolerance,
-                 const char* what) {
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_LE(std::abs(got[i] - want[i]), tolerance)
-        << what << ": (" << got[0] << "," << got[1] << "," << got[2] << ") for (" << want[0]
-        << "," << want[1] << "," << want[2] << ")";
-  }
-}
 
 TEST_F(MixShot, LearnArmedWithAKitMacroSelected) {
   dobrix::testing::FrameHarness h(1.0f, show);

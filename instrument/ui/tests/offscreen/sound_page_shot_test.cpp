@@ -17,29 +17,16 @@
 #include "instrument/ui/param/plain_value.h"
 #include "instrument/ui/show.h"
 #include "instrument/ui/testing/frame_harness.h"
+#include "instrument/ui/tests/offscreen/pixel_checks.h"
 #include "instrument/ui/theme/theme.h"
 
 namespace dobrix::sound_shot {
 namespace {
 
+using pixel_checks::expect_near;
+using pixel_checks::on_background;
+
 class SoundPageShot : public dobrix::testing::TempHome {};
-
-// `over` (premultiplied) painted on the editor's #222222.
-std::array<int, 3> over_panel(varne::Color32 over) {
-  const auto mix = [&](std::uint8_t c) {
-    return static_cast<int>(std::lround(c + 0x22 * (255 - over.a) / 255.0));
-  };
-  return {mix(over.r), mix(over.g), mix(over.b)};
-}
-
-void expect_pixel(std::array<int, 3> got, std::array<int, 3> want, int tolerance,
-                  const char* what) {
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_LE(std::abs(got[i] - want[i]), tolerance)
-        << what << ": (" << got[0] << "," << got[1] << "," << got[2] << ") for (" << want[0] << ","
-        << want[1] << "," << want[2] << ")";
-  }
-}
 
 TEST_F(SoundPageShot, PanelsOfTheFirstPad) {
   dobrix::testing::FrameHarness h(1.0f, show);
@@ -68,12 +55,12 @@ TEST_F(SoundPageShot, PanelsOfTheFirstPad) {
     return std::array<int, 3>{px.r, px.g, px.b};
   };
 
-  expect_pixel(at(545, 812), {238, 238, 238}, 1, "the matrix's scroll thumb");
-  expect_pixel(at(545, 900), {66, 66, 66}, 2, "the scroll track");
-  expect_pixel(at(186, 577), {44, 42, 77}, 2, "filter 1's frequency bar");
+  expect_near(at(545, 812), {238, 238, 238}, 1, "the matrix's scroll thumb");
+  expect_near(at(545, 900), {66, 66, 66}, 2, "the scroll track");
+  expect_near(at(186, 577), {44, 42, 77}, 2, "filter 1's frequency bar");
   const Rgb c = h.patch.sounds[0].color;
-  expect_pixel(at(801, 930), over_panel(theme::fade(varne::Color32::rgb(c.r, c.g, c.b), 0xA0)), 2,
-               "the hand meter");
+  expect_near(at(801, 930), on_background(theme::fade(varne::Color32::rgb(c.r, c.g, c.b), 0xA0)), 2,
+              "the hand meter");
 }
 
 }  // namespace
