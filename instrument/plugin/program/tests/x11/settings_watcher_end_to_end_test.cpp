@@ -101,9 +101,9 @@ TEST(SettingsWatcherE2E, TheSavedOutputIsFollowedUnlessPinned) {
     ASSERT_TRUE(program->wait_for(2, "Plugin: Dobrix\n", 15s)) << name << program->err();
     ASSERT_TRUE(run_tool({XDOTOOL, "search", "--sync", "--name", "^Dobrix$"})) << name;
 
-    // The watcher's first pass runs with the editor's first frame, which takes seconds in a
-    // sanitizer build under load.
-    const auto end = std::chrono::steady_clock::now() + 15s;
+    // The watcher's first pass runs with the editor's first frame, which takes many seconds in a
+    // sanitizer build under load now that the sound page draws every panel.
+    const auto end = std::chrono::steady_clock::now() + 60s;
     while (!connected("varne-standalone:outport 0", c.first_port) &&
            std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(100ms);
