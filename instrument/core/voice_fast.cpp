@@ -218,7 +218,10 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   }
 
   std::array<float, kLfos> lfo_out{};
-  for (std::size_t l = 0; l < kLfos; ++l) {
+  // With all four known to take quiet steps, the tick only counts them.
+  const bool all_quiet = offsets_rest && plan_.quiet == 0xF;
+  if (all_quiet) ++plan_.quiet_ticks;
+  for (std::size_t l = 0; l < kLfos && !all_quiet; ++l) {
     const LfoOffsets offs{lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]};
     const uint8_t bit = uint8_t(1u << l);
     if (slots && !(slots->lfos_read & bit)) {
