@@ -505,7 +505,13 @@ void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float temp
 
 void Voice::settle(const Sound& sound, float sr, float tempo_bpm) {
   forget_plan();
-  for (std::size_t l = 0; l < kLfos; ++l) catch_up_lfo(l, sound, sr, tempo_bpm);
+  static_assert(kLfos == 4);
+  LfoState::run_quiet(lfos, sound.lfo, lfo_quiet_, sr, tempo_bpm, lfo_rate_cache_);
+  for (std::size_t l = 0; l < kLfos; ++l)
+    if (lfo_quiet_[l] != 0) {
+      lfo_quiet_[l] = 0;
+      lfo_unset_ = uint8_t(lfo_unset_ & ~(1u << l));
+    }
   for (std::size_t l = 0; l < kLfos; ++l)
     if (lfo_unset_ & (1u << l)) lfos[l].output = LfoState::sine_output(lfo_sine_x_[l]);
   lfo_unset_ = 0;
@@ -561,6 +567,8 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
   if (plan_.parts & RunPlan::kFilters) {
     // The smoothers rest: only the input decides which filters run.
     const int running = _mm_movemask_ps(loud) | plan_.gain_on;
+    // No filter runs and none is heard: every y stays +0 and the sums as they are.
+    if ((running | plan_.sounding) == 0) return;
     filter_and_sum(running, plan_.calm & silent, plan_.cutoff, plan_.wet_l, plan_.wet_r,
                    plan_.sounding);
     return;
