@@ -69,7 +69,8 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
   // 1. Coefficients.
   if (sr != cached_rate || std::fabs(n - cached_n) > 0.0001f) {
     // Those of the rate alone are worked out again only when the rate moves.
-    if (sr != cached_rate) {
+    if (!rate_known || sr != cached_rate) {
+      rate_known = true;
       e1_attack = follower_coeff(0.003f, sr);
       e1_release = follower_coeff(0.030f, sr);
       e2_release = follower_coeff(0.150f, sr);
