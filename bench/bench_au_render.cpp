@@ -1,7 +1,8 @@
 // One 512-frame Render of the Audio Unit component, through the built library as a host calls
 // it, beside the same block of the instrument's runtime driven directly by the chunked processor:
 // idle, and with a busy host (256 MIDI messages that start no voice, 512 parameter changes and a
-// system-exclusive message, queued with their offsets reversed).
+// system-exclusive message, queued with their offsets reversed). The busy block is also timed
+// straight through the runtime, to tell the component's share from the instrument's.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -53,6 +54,28 @@ class ShellRig {
         right_(kFrames) {
     shell_->reset(varne::ResetContext{kRate, kFrames, varne::ProcessMode::Realtime});
     scratch_.ensure_capacity(0, 2, kFrames);
+  }
+
+  // The busy host's events as the component hands them to the block: in offset order.
+  void fill_busy() {
+    events_.clear();
+    for (std::uint32_t i = 0; i < 512; ++i) {
+      const std::uint32_t id = dobrix::ParamKey::level(static_cast<std::uint8_t>(i % 6)).id();
+      events_.push(varne::Event{varne::ParamChange{id, double(90 + i % 10)}, kFrames - 1 - i, 0});
+    }
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      const std::uint32_t offset = kFrames - 1 - 2 * i;
+      const std::uint8_t n = static_cast<std::uint8_t>(i % 128);
+      if (i % 2 == 0) {
+        events_.push(varne::Event{varne::ControlChange{0, 0, 3, n}, offset, 0});
+      } else {
+        events_.push(varne::Event{varne::NoteOff{0, 0, static_cast<std::uint8_t>(100 + i % 20), 0},
+                                  offset, 0});
+      }
+    }
+    const std::uint8_t sysex[] = {0x7D, 1, 2, 3, 4, 5};
+    (void)events_.push_sysex(0, sysex);
+    events_.ensure_sorted_by_offset();
   }
 
   void block() {
@@ -133,6 +156,15 @@ void ShellIdleBlock(benchmark::State& state) {
   for (auto _ : state) rig.block();
 }
 BENCHMARK(ShellIdleBlock)->Unit(benchmark::kMicrosecond);
+
+// The busy host's events given straight to the runtime's block, already in order: what the
+// instrument itself spends on them.
+void ShellBusyBlock(benchmark::State& state) {
+  ShellRig rig;
+  rig.fill_busy();
+  for (auto _ : state) rig.block();
+}
+BENCHMARK(ShellBusyBlock)->Unit(benchmark::kMicrosecond);
 
 void AuRenderIdle(benchmark::State& state) {
   UnitRig rig;
