@@ -22,6 +22,8 @@ TEST_F(ClaimedKeys, EveryEditorFrameClaimsItsKeys) {
   EXPECT_EQ(harness_.context().claimed_keys(),
             (std::vector<K>{K::Num1, K::Num2, K::Num3, K::Num4, K::Num5, K::Num6, K::Comma,
                             K::Period, K::M}));
+  // The window clears the claims before each pass; the test harness leaves that to the test.
+  harness_.context().clear_claims();
   frame(ui, [](View& view, Patch&) {
     view.keyboard_taken = true;
     return false;
