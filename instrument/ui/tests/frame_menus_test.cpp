@@ -31,6 +31,7 @@
 #include "instrument/ui/strings/dialog_texts.h"
 #include "instrument/ui/testing/frame_harness.h"
 #include "instrument/ui/theme/theme.h"
+#include "instrument/ui/widgets/bank_number.h"
 #include "instrument/ui/widgets/tree_ids.h"
 #include "instrument/ui/widgets/tree_memory.h"
 
@@ -367,6 +368,30 @@ TEST_F(FrameMenusTree, ATakenBankNumberAsksFirst) {
   EXPECT_EQ(kits::bank_of(0), std::optional<std::uint8_t>(1));
   const kits::Store store = kits::load_store();
   EXPECT_EQ(store.banks.at(std::string(kits::kDemoKey)), 2);
+}
+
+// The box stands over the folder's other rows: a click inside it picks none of them.
+TEST_F(FrameMenusTree, TheBankBoxKeepsItsClicksFromTheRowsBeneath) {
+  fs::create_directories(home / "drums");
+  kits::add(home / "drums");
+  MenusHarness h;
+  h.view.page = 1;
+  h.frame();
+  h.open(MenuKind::Kits{}, h.view.kits_anchor);
+  menus_hover(h, "drums");
+  menus_click(h, "[assign bank number]");
+  ASSERT_TRUE(h.view.bank_edit);
+  h.frames(2);
+  const varne::Rect box = widgets::bank_box_rect(
+      h.view.bank_edit->rect, {0.0f, 0.0f, theme::BASE_WIDTH, theme::BASE_HEIGHT});
+  // Over the folder's remove row, just above the row that opened the box.
+  const varne::Point inside{menus_centre(box).x, h.view.bank_edit->rect.y0 - 9.0f};
+  ASSERT_TRUE(box.contains(inside));
+  h.click(inside.x, inside.y);
+  h.frames(2);
+  EXPECT_TRUE(h.view.bank_edit);
+  EXPECT_FALSE(h.view.confirm);
+  EXPECT_TRUE(h.view.menu);
 }
 
 TEST_F(FrameMenusTree, AFolderOutcomeReopensThePresetsOnItsRow) {
