@@ -11,15 +11,12 @@
 #include "instrument/plugin/standalone_link.h"
 #include "instrument/plugin/standalone_prefs.h"
 #include "instrument/plugin/varne_host.h"
+#include "instrument/ui/claimed_keys.h"
 #include "instrument/ui/library/kit_cache.h"
 #include "instrument/ui/prefs/ui_prefs.h"
 
 namespace dobrix {
 namespace {
-
-// CLAIMED-KEYS SEAM: until the editor's menus and keyboard settings exist, the editor keeps no
-// computer keys for itself. Replace with the library screens' claimed_editor_keys(view).
-std::vector<varne::UiKey> claimed_editor_keys(const View&) { return {}; }
 
 // Whether the program runs with its audio output or MIDI input started; never in the plug-in.
 bool standalone_controllers() {

@@ -40,14 +40,20 @@ void step_preset(View& view, Patch& kit, HostSurface& host, std::size_t slot, in
   const std::size_t target = step_target(start, direction, n);
   std::optional<Sound> loaded = presets::load_step(steps[target]);
   if (!loaded) return;
+  install_preset(view, kit, host, slot, std::move(*loaded), target, changed);
+}
+
+void install_preset(View& view, Patch& kit, HostSurface& host, std::size_t slot, Sound preset,
+                    std::optional<std::size_t> ref, bool& changed) {
+  if (slot >= kSounds) return;
   const Sound& old = kit.sounds[slot];
-  loaded->color = old.color;
-  loaded->note = old.note;
-  loaded->keep_global_routes(old);
-  loaded->fill_macro_names(static_cast<int>(slot));
-  kit.sounds[slot] = std::move(*loaded);
+  preset.color = old.color;
+  preset.note = old.note;
+  preset.keep_global_routes(old);
+  preset.fill_macro_names(static_cast<int>(slot));
+  kit.sounds[slot] = std::move(preset);
   push_host_sound(host, kit, slot);
-  view.preset_refs[slot] = target;
+  view.preset_refs[slot] = ref;
   view.reset_sample_gaps();
   view.revision += 1;
   changed = true;

@@ -32,4 +32,10 @@ void step_preset(View& view, Patch& kit, HostSurface& host, std::size_t slot, in
                  bool& changed);
 void step_preset(FrameStep& step, std::size_t pad, int direction);
 
+// Puts a preset into pad `slot` (below 6) in place of its sound, keeping the pad's colour,
+// trigger note and kit-macro routes, sends the pad to the host and remembers `ref` as the
+// pad's position in the presets.
+void install_preset(View& view, Patch& kit, HostSurface& host, std::size_t slot, Sound preset,
+                    std::optional<std::size_t> ref, bool& changed);
+
 }  // namespace dobrix

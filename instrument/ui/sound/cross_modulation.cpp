@@ -12,6 +12,7 @@
 #include "instrument/ui/sound/bound_field.h"
 #include "instrument/ui/sound/oscillator_setup.h"
 #include "instrument/ui/sound/page_look.h"
+#include "instrument/ui/sound/sound_menus.h"
 #include "instrument/ui/theme/theme.h"
 #include "instrument/ui/view/view.h"
 #include "instrument/ui/widgets/buttons.h"
@@ -40,11 +41,6 @@ void close_noise_source_menu(View& view, std::size_t k) {
   view.menu_fresh = false;
 }
 
-std::string source_label(const FmSource& source) {
-  if (source.kind == FmSource::Kind::Off) return "--";
-  return std::to_string(source.index + 1) + (source.law == FmLaw::Exp ? " Exp" : " Lin");
-}
-
 // One FM slot of oscillator k: source selector, amount and arrow.
 void fm_slot(varne::Ui& ui, View& view, const Panel& panel, HostSurface& host, std::uint8_t pad,
              std::size_t k, std::size_t j, bool noise, FmSlot& slot, bool& changed) {
@@ -54,7 +50,7 @@ void fm_slot(varne::Ui& ui, View& view, const Panel& panel, HostSurface& host, s
   const varne::Color32 sc = off ? theme::TEXT : theme::OSC_COLORS[slot.source.index & 3u];
 
   const varne::Rect src = panel.rect(x, y, 84.0f, 26.0f);
-  const std::string label = source_label(slot.source);
+  const std::string label = fm_source_label(slot.source);
   if (noise) {
     widgets::face(ui, src, label, widgets::ICONS_NONE, 0, false, true,
                   off ? TEXT60 : theme::fade(sc, ALPHA60));

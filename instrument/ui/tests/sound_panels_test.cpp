@@ -375,6 +375,25 @@ TEST_F(SoundPanelsMatrix, NoWheelInsideTheOpenMenu) {
   EXPECT_EQ(h.view.mod_scroll, 6);
 }
 
+// The same through the frame: the open menu's rect comes from the frame's menu step.
+TEST_F(SoundPanelsMatrix, NoWheelInsideTheFramesOpenMenu) {
+  FrameHarness h(1.0f, show);
+  panels_hold_kit(*h.recording(), h.patch);
+  h.view.mod_scroll = 5;
+  // A source menu hung high enough to open downward over the matrix's left part.
+  h.view.toggle_menu(MenuKind::ModSource{5}, varne::Rect{100.0f, 560.0f, 220.0f, 586.0f});
+  h.frame();
+  ASSERT_TRUE(h.view.menu_rect);
+  ASSERT_TRUE(h.view.menu_rect->contains({150.0f, 850.0f}));
+  ASSERT_FALSE(h.view.menu_rect->contains({450.0f, 850.0f}));
+  panels_notch(h, -1.0f, {150.0f, 850.0f});
+  EXPECT_EQ(h.view.mod_scroll, 5);
+  EXPECT_TRUE(h.view.menu.has_value());
+  panels_notch(h, -1.0f, {450.0f, 850.0f});
+  EXPECT_EQ(h.view.mod_scroll, 6);
+  EXPECT_FALSE(h.view.menu.has_value());
+}
+
 TEST_F(SoundPanelsMatrix, ThumbDraggedToTheBottom) {
   FrameHarness h(1.0f, show);
   panels_hold_kit(*h.recording(), h.patch);

@@ -37,17 +37,22 @@ void store_tree_offset(const varne::Ui& ui, varne::WidgetId scroll_id, float off
   ui.context().insert_temp(scroll_id.value(), offset);
 }
 
-void reveal_menu_trail(const varne::Ui& ui, std::size_t row, std::size_t count) {
-  if (count == 0) return;
+float reveal_offset(std::size_t row, std::size_t count, float scale) {
+  if (count == 0) return 0.0f;
   // Rows and stored offsets are scaled points, so the row height is too.
-  const float r = ListMetrics::of(kTreeFont, theme::scale()).row;
+  const float r = ListMetrics::of(kTreeFont, scale >= 0.05f ? scale : 0.05f).row;
   const std::size_t shown = shown_rows(count, kTreeRows);
   const float largest = max_scroll(count, shown, r);
   // The row after the revealed one goes to the bottom of the shown rows.
   const std::size_t last = std::min(row + 1, count - 1);
   const std::size_t rows_above = last > shown - 1 ? last - (shown - 1) : 0;
   const float wanted = r * static_cast<float>(rows_above);
-  store_tree_offset(ui, tree_scroll_id({}), std::min(wanted, largest));
+  return std::min(wanted, largest);
+}
+
+void reveal_menu_trail(const varne::Ui& ui, std::size_t row, std::size_t count) {
+  if (count == 0) return;
+  store_tree_offset(ui, tree_scroll_id({}), reveal_offset(row, count, theme::scale()));
   const std::size_t folder[] = {row};
   store_tree_offset(ui, tree_scroll_id(folder), 0.0f);
 }
