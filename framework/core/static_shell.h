@@ -124,6 +124,7 @@ class StaticShell : public PluginRuntime {
   std::shared_ptr<SnapshotSlot> snapshot_slot() const override { return slot_; }
 
   const std::shared_ptr<ParamsT>& plugin_params() const { return params_; }
+  const std::shared_ptr<const TaskSpawnerList>& task_spawners() const { return spawners_; }
   Logic& logic() { return *logic_; }
   double sample_rate() const { return sample_rate_; }
   bool publishing_enabled() const { return publishing_; }
