@@ -16,14 +16,27 @@
 
 namespace dobrix::au_test {
 
-// A fresh HOME for the whole process, made before the library is opened.
+// A fresh HOME for the whole process, made before the library is opened and removed when the
+// tests end (the test binaries skip static destructors).
 inline std::filesystem::path fresh_home() {
+  class Home : public ::testing::Environment {
+   public:
+    explicit Home(std::filesystem::path path) : path_(std::move(path)) {}
+    void TearDown() override {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+    }
+
+   private:
+    std::filesystem::path path_;
+  };
   static const std::filesystem::path home = [] {
     auto path =
         std::filesystem::temp_directory_path() / ("dobrix-au-" + std::to_string(::getpid()));
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
     ::setenv("HOME", path.c_str(), 1);
+    ::testing::AddGlobalTestEnvironment(new Home(path));
     return path;
   }();
   return home;
