@@ -16,6 +16,7 @@ template <PluginExport Runtime>
 requires requires(Runtime& runtime) {
   runtime.plugin_params();
   runtime.task_spawners();
+  runtime.latency();
 }
 AuRuntimeBinding au_binding_for(std::string_view type_name,
                                 std::uint32_t (*tail_samples)(PluginRuntime&, double)) {
@@ -30,6 +31,9 @@ AuRuntimeBinding au_binding_for(std::string_view type_name,
     return [build = std::move(*builder), params]() -> std::unique_ptr<Editor> {
       return build(params);
     };
+  };
+  binding.latency_samples = [](PluginRuntime& runtime) -> std::uint32_t {
+    return static_cast<Runtime&>(runtime).latency();
   };
   binding.task_spawners = [](PluginRuntime& runtime) -> std::shared_ptr<const TaskSpawnerList> {
     return static_cast<Runtime&>(runtime).task_spawners();

@@ -36,6 +36,7 @@ AuInstance* create_instance(const AuRuntimeBinding& binding) {
   const PluginInfo info = made->info();
   instance->id_hash = state::shared_plugin_state_hash(info);
   instance->audio = std::make_shared<AuAudio>(instance->param_count);
+  instance->audio->block = AuBlockState(instance->param_infos, info.split_granularity);
   instance->gui = std::make_shared<AuGui>();
   if (binding.editor_builder) instance->gui->builder = binding.editor_builder(*made);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/au/au_block_state.h"
 #include "framework/core/editor.h"
 #include "framework/core/event_list.h"
 #include "framework/core/meter_store.h"
@@ -36,6 +37,8 @@ struct AuRuntimeBinding {
   std::uint32_t (*tail_samples)(PluginRuntime& runtime, double rate) = nullptr;
   // The editor builder over the runtime's shared parameters; empty when there is no editor.
   std::function<std::unique_ptr<Editor>()> (*editor_builder)(PluginRuntime& runtime) = nullptr;
+  // The plug-in's latency in samples now; none: always 0.
+  std::uint32_t (*latency_samples)(PluginRuntime& runtime) = nullptr;
   // The task spawners the runtime registered; none without.
   std::shared_ptr<const TaskSpawnerList> (*task_spawners)(PluginRuntime& runtime) = nullptr;
 };
@@ -77,6 +80,7 @@ struct AuAudio {
   EventList scratch_events;
   SysExAssembler assembler;
   RawBufferScratch scratch;
+  AuBlockState block;
   double sample_rate = 44100.0;
   std::uint32_t max_block = 8192;
   bool prepared = false;
