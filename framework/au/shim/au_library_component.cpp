@@ -1,6 +1,7 @@
 // The library's component entry points, over the globals that registration set.
 
 #include "framework/au/shim/au_component.h"
+#include "framework/au/shim/au_ctx_registry.h"
 #include "framework/au/shim/au_exports.h"
 #include "framework/au/shim/au_shim_process.h"
 

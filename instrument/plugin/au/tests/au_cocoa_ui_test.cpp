@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "instrument/plugin/au/tests/au_host_unit.h"
+#include "instrument/plugin/au/tests/au_open_unit.h"
 
 namespace dobrix::au_test {
 namespace {
 
-class AuCocoaUi : public HostUnitTest {};
+class AuCocoaUi : public OpenUnitTest {};
 
 TEST_F(AuCocoaUi, NamesTheBundleAndARegisteredViewFactory) {
   std::uint32_t size = 0;

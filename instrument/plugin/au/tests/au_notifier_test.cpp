@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "instrument/plugin/au/tests/au_host_unit.h"
+#include "instrument/plugin/au/tests/au_open_unit.h"
 
 namespace dobrix::au_test {
 namespace {
@@ -69,7 +69,7 @@ char thread_state(const std::string& name) {
   return found == 1 ? state : 0;
 }
 
-class AuNotifier : public HostUnitTest {};
+class AuNotifier : public OpenUnitTest {};
 
 TEST_F(AuNotifier, AProgramChangeReachesTheHostFromTheNotifierThread) {
   initialize();
