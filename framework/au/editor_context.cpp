@@ -1,6 +1,7 @@
 #include "framework/au/editor_context.h"
 
 #include <charconv>
+#include <mutex>
 #include <string>
 
 #include "framework/au/au_state.h"
@@ -50,8 +51,12 @@ PluginContext make_editor_context(AuInstance& instance) {
       notify.v3_gesture(self, id, kV3GestureEnd, plain_or_zero(*params, id));
     }
   };
-  c.request_resize = [self](std::uint32_t width, std::uint32_t height) {
+  c.request_resize = [self, alive = instance.alive](std::uint32_t width, std::uint32_t height) {
     if (width == 0 || height == 0) return false;
+    // A view left in a host window may still run frames after its instance closed. A lock held
+    // elsewhere is this instance's own main-queue job, which runs only while it is alive.
+    std::unique_lock lock(alive->mutex, std::try_to_lock);
+    if (lock.owns_lock() && !alive->alive) return false;
     GuiHold hold = GuiHold::try_take(*self);
     if (!hold) {
       self->gui->pending_size.store(std::uint64_t{width} << 32 | height);
