@@ -27,26 +27,40 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::optional<std::string> run_tool(const std::vector<std::string>& argv) {
-  std::unique_ptr<Spawned> child = Spawned::start(argv, child_environment({}));
-  if (!child) return std::nullopt;
-  child->close_input();
-  if (!child->wait_exit(10s)) return std::nullopt;
-  return child->out();
+  const Finished run = run_program(argv, {});
+  if (run.status != 0) return std::nullopt;
+  return run.out;
 }
 
-// The ports a port is connected to, from `jack_lsp -c`.
-std::vector<std::string> connections(const std::string& port) {
+// The ports a port is connected to, from `jack_lsp -c`; none when the listing failed or lacks
+// the port itself. The program's watcher opens and closes JACK clients every second, and under
+// load a listing then sometimes misses the server or comes back without the program's ports.
+std::optional<std::vector<std::string>> listing(const std::string& port) {
+  const std::optional<std::string> text = run_tool({JACK_LSP, "-c"});
+  if (!text) return std::nullopt;
   std::vector<std::string> found;
-  std::istringstream lines(run_tool({JACK_LSP, "-c"}).value_or(""));
+  std::istringstream lines(*text);
+  bool seen = false;
   bool inside = false;
   for (std::string line; std::getline(lines, line);) {
     if (!line.starts_with(" ")) {
       inside = line == port;
+      seen = seen || inside;
     } else if (inside) {
       found.push_back(line.substr(line.find_first_not_of(' ')));
     }
   }
+  if (!seen) return std::nullopt;
   return found;
+}
+
+// A listing that worked, asked up to five times.
+std::vector<std::string> connections(const std::string& port) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (std::optional<std::vector<std::string>> found = listing(port)) return *found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return {};
 }
 
 bool connected(const std::string& port, const std::string& to) {
