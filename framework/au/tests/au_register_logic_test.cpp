@@ -71,6 +71,7 @@ struct RegCase {
   std::string stderr_text;
   bool registered;
   std::function<void(const RegSeen&)> check;
+  bool throws = false;  // the build faults before anything is registered
 };
 
 TEST(AuRegisterLogic, MadeUpRegistrations) {
@@ -146,12 +147,21 @@ TEST(AuRegisterLogic, MadeUpRegistrations) {
        "MIDI to port 0.\n",
        true,
        nullptr},
+      {"a fault while building is caught and printed",
+       {stereo_out},
+       {},
+       reg_info(),
+       "[varne AU] panic during register for " + std::string(kRegType) + ": boom\n",
+       false,
+       nullptr,
+       true},
   };
   for (const RegCase& c : cases) {
     SCOPED_TRACE(c.what);
     const int calls_before = reg_seen().calls;
     ::testing::internal::CaptureStderr();
     run_register("AU", kRegType, [&] {
+      if (c.throws) throw std::runtime_error("boom");
       register_au(
           AuRegistration{kRegType, c.layouts, c.params, c.info, AuCallbacks{}, &reg_record});
     });
@@ -159,13 +169,6 @@ TEST(AuRegisterLogic, MadeUpRegistrations) {
     EXPECT_EQ(reg_seen().calls, calls_before + (c.registered ? 1 : 0));
     if (c.registered && c.check && reg_seen().calls > calls_before) c.check(reg_seen());
   }
-
-  ::testing::internal::CaptureStderr();
-  const int calls_before = reg_seen().calls;
-  run_register("AU", kRegType, [] { throw std::runtime_error("boom"); });
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[varne AU] panic during register for " + std::string(kRegType) + ": boom\n");
-  EXPECT_EQ(reg_seen().calls, calls_before);
 }
 
 }  // namespace
