@@ -35,6 +35,7 @@ void Comb::prepare(float sr) {
   const std::size_t len = comb_length(sr);
   if (buf.size() == len && !(std::fabs(rate - sr) > 1.0f)) return;
   buf.assign(len, 0.0f);
+  written = false;
   pos = 0;
   lp = dc_in = dc_out = 0.0f;
   delay = 0.0f;
@@ -43,7 +44,8 @@ void Comb::prepare(float sr) {
 }
 
 void Comb::clear() {
-  std::fill(buf.begin(), buf.end(), 0.0f);
+  if (written) std::fill(buf.begin(), buf.end(), 0.0f);
+  written = false;
   pos = 0;
   delay = 0.0f;
   lp = dc_in = dc_out = 0.0f;
@@ -126,6 +128,7 @@ float Comb::process(bool negative, float x, float freq, float res, float sr) {
   if (ay > 2.0f) y = std::copysign(2.0f + 2.0f * sat((ay - 2.0f) / 2.0f), y);
 
   buf[p] = flush(y);
+  written = true;
   pos = (p + 1) % len;
   return y;
 }

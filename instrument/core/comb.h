@@ -22,11 +22,14 @@ struct Comb {
   float dc_in = 0.0f;      // loop DC-blocker states
   float dc_out = 0.0f;
   bool delay_set = false;  // `delay` holds a value
+  bool written = false;    // `process` wrote the buffer since it was last zeroed
 
   // Sizes the buffer for `sample_rate` unless it already fits (same length, rate within 1 Hz);
   // allocates only when the capacity is too small.
   void prepare(float sample_rate);
   // Zeroes the samples and clears the position and loop states; keeps the buffer and its rate.
+  // A buffer nothing wrote since it was last zeroed is left as it is: every voice start clears
+  // the combs of all four filters, most of which never run as combs.
   void clear();
 
   // One sample; `negative` selects the comb with inverted feedback (an octave lower).

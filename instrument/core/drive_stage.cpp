@@ -68,29 +68,33 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
                           uint32_t& seed) {
   // 1. Coefficients.
   if (sr != cached_rate || std::fabs(n - cached_n) > 0.0001f) {
+    // Those of the rate alone are worked out again only when the rate moves.
+    if (!rate_known || sr != cached_rate) {
+      rate_known = true;
+      e1_attack = follower_coeff(0.003f, sr);
+      e1_release = follower_coeff(0.030f, sr);
+      e2_release = follower_coeff(0.150f, sr);
+      e3_release = follower_coeff(0.002f, sr);
+      c_rise = follower_coeff(0.005f, sr);
+      c_fall = follower_coeff(0.120f, sr);
+      low_cut = lowpass_coeff(minf(0.45f * sr, 150.0f), sr);
+      dc_pole = 1.0f - 125.663712f / sr;
+      crackle_coeff = lowpass_coeff(minf(0.45f * sr, 6000.0f), sr);
+      slow_coeff = 1.0f - std::exp(-40.0f / sr);
+      crackle_unit = sr / 6000.0f;
+    }
     cached_rate = sr;
     cached_n = n;
     const float p = maxf((n - 0.144f) / 0.856f, 0.0f);
     const float q = clampf((n - 0.379921f) / 0.620079f, 0.0f, 1.0f);
     const float r = minf(n / 0.3f, 1.0f);
-    e1_attack = follower_coeff(0.003f, sr);
-    e1_release = follower_coeff(0.030f, sr);
-    e2_release = follower_coeff(0.150f, sr);
-    e3_release = follower_coeff(0.002f, sr);
-    c_rise = follower_coeff(0.005f, sr);
-    c_fall = follower_coeff(0.120f, sr);
-    low_cut = lowpass_coeff(minf(0.45f * sr, 150.0f), sr);
     low_cut_amount = r / 2.0f;
     o_coeff = lowpass_coeff(minf(0.45f * sr, 16000.0f - 11500.0f * n), sr);
-    dc_pole = 1.0f - 125.663712f / sr;
-    crackle_coeff = lowpass_coeff(minf(0.45f * sr, 6000.0f), sr);
-    slow_coeff = 1.0f - std::exp(-40.0f / sr);
     gain_a = 1.0f + 5.0f * std::pow(n, 1.2f);
     gain_b = 1.0f + 7.0f * std::pow(n, 1.5f);
     offset_t = std::tanh(-0.1f * n);
     crackle_amount = 0.02f * std::pow(p, 1.5f);
     sub_amount = 0.2f * q;
-    crackle_unit = sr / 6000.0f;
   }
 
   // 2. Followers of |y|.

@@ -18,6 +18,7 @@ struct DriveStage {
 
   // Cache key and the coefficients derived from it.
   float cached_rate = 0.0f;
+  bool rate_known = false;  // the coefficients of the rate alone are those of `cached_rate`
   float cached_n = 0.0f;
   float e1_attack = 0.0f, e1_release = 0.0f, e2_release = 0.0f, e3_release = 0.0f;
   float c_rise = 0.0f, c_fall = 0.0f;

@@ -77,8 +77,19 @@ inline float frac_near(float v) {
   return v - std::trunc(v);
 }
 
-// Rounds halves away from zero (-0.5 gives -1, 2.5 gives 3).
-inline float round_half_away(float x) { return std::round(x); }
+// Rounds halves away from zero (-0.5 gives -1, 2.5 gives 3): std::round without the library call
+// below 2^23, where the truncation and the remainder are exact; the same bits for every float,
+// checked over all 2^32 of them (signed zeros and NaN included).
+inline float round_half_away(float x) {
+  if (x > -8388608.0f && x < 8388608.0f) {
+    const float t = float(int32_t(x));
+    const float f = x - t;
+    if (f >= 0.5f) return t + 1.0f;
+    if (f <= -0.5f) return t - 1.0f;
+    return std::copysign(t, x);
+  }
+  return std::round(x);
+}
 
 // Stored filter and follower states drop to 0 when tiny or not finite, so that a fault or a
 // denormal tail never sticks in a feedback loop.

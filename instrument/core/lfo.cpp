@@ -1,5 +1,6 @@
 #include "instrument/core/lfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -125,31 +126,15 @@ bool LfoState::quiet_ok(const Lfo& lfo, const LfoOffsets& offsets) {
          !(clampf(float(lfo.humanise), 0.0f, 127.0f) > 0.0f);
 }
 
-void LfoState::run_quiet(const Lfo& lfo, uint32_t steps, float sr, float tempo_bpm,
-                         RateCache& cache) {
-  if (steps == 0) return;
+float LfoState::quiet_inc(const Lfo& lfo, float sr, float tempo_bpm, RateCache& cache) {
   // `step` with a zero rate offset and no drift (m = 1): one increment for every step.
   const float f = lfo.sync ? beats_per_second(tempo_bpm) / division_quarters(lfo.division)
                            : free_rate_hz(clampf(float(lfo.rate), 0.0f, 127.0f), &cache);
   const float m = 1.0f;
-  const float inc = clampf(f * m / sr, -0.5f, 0.5f);
-  // The phase stays in a register; a new cycle is rare.
-  float x = phase;
-  float ph = phase;
-  for (uint32_t i = 0; i < steps; ++i) {
-    const float old = ph;
-    float p = frac_near(old + inc);
-    if (p < 0.0f) p += 1.0f;
-    ph = p;
-    if ((inc > 0.0f && p < old) || (inc < 0.0f && p > old) || fresh) {
-      origin = glide;
-      hold = seed.next_bipolar();
-      fresh = false;
-    }
-    x = old;
-  }
-  phase = ph;
+  return clampf(f * m / sr, -0.5f, 0.5f);
+}
 
+void LfoState::quiet_output(const Lfo& lfo, float x) {
   // The last step's shape value.
   float v = 0.0f;
   switch (lfo.shape) {
@@ -167,6 +152,44 @@ void LfoState::run_quiet(const Lfo& lfo, uint32_t steps, float sr, float tempo_b
       return;
   }
   output = clampf(v, -1.0f, 1.0f);
+}
+
+void LfoState::run_quiet(const Lfo& lfo, uint32_t steps, float sr, float tempo_bpm,
+                         RateCache& cache) {
+  if (steps == 0) return;
+  const float inc = quiet_inc(lfo, sr, tempo_bpm, cache);
+  // The phase stays in a register; a new cycle is rare.
+  float x = phase;
+  float ph = phase;
+  for (uint32_t i = 0; i < steps; ++i) x = quiet_step(inc, ph);
+  phase = ph;
+  quiet_output(lfo, x);
+}
+
+void LfoState::run_quiet(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>& settings,
+                         const std::array<uint32_t, 4>& steps, float sr, float tempo_bpm,
+                         std::array<RateCache, 4>& caches) {
+  const uint32_t common = std::min(std::min(steps[0], steps[1]), std::min(steps[2], steps[3]));
+  std::array<uint32_t, 4> left = steps;
+  if (common > 0) {
+    float inc[4];
+    float ph[4];
+    float x[4];
+    for (std::size_t l = 0; l < 4; ++l) {
+      inc[l] = quiet_inc(settings[l], sr, tempo_bpm, caches[l]);
+      ph[l] = x[l] = lfos[l].phase;
+    }
+    for (uint32_t i = 0; i < common; ++i)
+      for (std::size_t l = 0; l < 4; ++l) x[l] = lfos[l].quiet_step(inc[l], ph[l]);
+    for (std::size_t l = 0; l < 4; ++l) {
+      lfos[l].phase = ph[l];
+      left[l] -= common;
+      // Steps still to take set the output themselves.
+      if (left[l] == 0) lfos[l].quiet_output(settings[l], x[l]);
+    }
+  }
+  for (std::size_t l = 0; l < 4; ++l)
+    lfos[l].run_quiet(settings[l], left[l], sr, tempo_bpm, caches[l]);
 }
 
 void LfoState::restart(const Lfo& lfo, uint32_t voice_rng, uint32_t index) {

@@ -2,6 +2,7 @@
 
 // One LFO of a voice: phase, shapes, tempo sync and the humanise drift.
 
+#include <array>
 #include <cstdint>
 
 #include "instrument/core/dsp_util.h"
@@ -50,6 +51,11 @@ struct LfoState {
   // many calls of `step`.
   void run_quiet(const Lfo& lfo, uint32_t steps, float sample_rate, float tempo_bpm,
                  RateCache& cache);
+  // `run_quiet` of four LFOs, `steps[l]` each, the steps they have in common interleaved so that
+  // the four phase chains overlap.
+  static void run_quiet(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>& settings,
+                        const std::array<uint32_t, 4>& steps, float sample_rate, float tempo_bpm,
+                        std::array<RateCache, 4>& caches);
 
   // The shape value of a sine at phase `x`.
   static float sine_output(float x);
@@ -64,6 +70,24 @@ struct LfoState {
   bool operator==(const LfoState&) const = default;
 
  private:
+  // The phase increment of a quiet step.
+  static float quiet_inc(const Lfo& lfo, float sample_rate, float tempo_bpm, RateCache& cache);
+  // One quiet step from phase `ph`; returns the phase it started from.
+  float quiet_step(float inc, float& ph) {
+    const float old = ph;
+    float p = frac_near(old + inc);
+    if (p < 0.0f) p += 1.0f;
+    ph = p;
+    if ((inc > 0.0f && p < old) || (inc < 0.0f && p > old) || fresh) {
+      origin = glide;
+      hold = seed.next_bipolar();
+      fresh = false;
+    }
+    return old;
+  }
+  // `output` after quiet steps, the last of which started from phase `x`.
+  void quiet_output(const Lfo& lfo, float x);
+
   // `sine_x`, when given, takes the phase of a sine instead of its value being computed.
   float step_with(const Lfo& lfo, const LfoOffsets& offsets, float sample_rate, float tempo_bpm,
                   RateCache* cache, float* sine_x = nullptr);

@@ -254,13 +254,58 @@ uint8_t written_group(ModDestKind dest) {
   }
 }
 
+// The accumulator as the floats it is made of.
+float* accum_floats(ModAccum& acc) { return reinterpret_cast<float*>(&acc); }
+
+// The factor `apply_dest` scales a value by for a target kind (1 where it adds the value itself).
+float dest_scale(ModDestKind dest) {
+  switch (dest) {
+    case ModDestKind::OscPitch:
+      return 24.0f;
+    case ModDestKind::OscShape:
+    case ModDestKind::FilterRes:
+    case ModDestKind::FilterDrive:
+    case ModDestKind::FilterGain:
+    case ModDestKind::LfoRate:
+    case ModDestKind::LfoHumanise:
+    case ModDestKind::EnvAttack:
+    case ModDestKind::EnvDecay:
+    case ModDestKind::EnvSustain:
+    case ModDestKind::EnvRelease:
+    case ModDestKind::AmpAttack:
+    case ModDestKind::AmpDecay:
+    case ModDestKind::AmpSustain:
+    case ModDestKind::AmpRelease:
+      return 64.0f;
+    case ModDestKind::MixerPan:
+    case ModDestKind::FilterPan:
+    case ModDestKind::AmpPan:
+      return 63.0f;
+    case ModDestKind::FilterFreq:
+      return 4.0f;
+    case ModDestKind::LfoDepth:
+      // x * 1 is x to the bit, NaN included.
+      return 1.0f;
+    default:
+      return 127.0f;
+  }
+}
+
+bool envelope_source(const ModSlot& slot) {
+  return slot.source.kind == ModSourceKind::Env || slot.source.kind == ModSourceKind::AmpEnv;
+}
+
 }  // namespace
 
 ActiveSlots active_mod_slots(const Sound& sound) {
   ActiveSlots a;
+  ModAccum probe;
   for (std::size_t k = 0; k < kModSlots; ++k) {
     const ModSlot& slot = sound.mods[k];
     if (!slot_acts(slot, k)) continue;
+    const float* field = dest_field(probe, probe.amount, slot.dest, envelope_source(slot));
+    a.field[a.count] = field ? uint16_t(field - accum_floats(probe)) : ActiveSlots::kNoField;
+    a.scale[a.count] = dest_scale(slot.dest.kind);
     a.index[a.count++] = uint8_t(k);
     if (slot.source.kind == ModSourceKind::Lfo && slot.source.index < kLfos)
       a.lfos_read = uint8_t(a.lfos_read | (1u << slot.source.index));
@@ -268,9 +313,27 @@ ActiveSlots active_mod_slots(const Sound& sound) {
       a.oscs_read = uint8_t(a.oscs_read | (1u << slot.source.index));
     a.writes = uint8_t(a.writes | written_group(slot.dest.kind));
     const ModDestKind d = slot.dest.kind;
-    if ((d == ModDestKind::OscPitch || d == ModDestKind::OscShape || d == ModDestKind::FmAmount) &&
-        slot.dest.index < kOscs)
+    const bool osc_target =
+        d == ModDestKind::OscPitch || d == ModDestKind::OscShape || d == ModDestKind::FmAmount;
+    if (osc_target && slot.dest.index < kOscs)
       a.oscs_written = uint8_t(a.oscs_written | (1u << slot.dest.index));
+    const auto group = uint8_t(written_group(d) | (osc_target ? ActiveSlots::kWriteOsc : 0));
+    switch (slot.source.kind) {
+      case ModSourceKind::Lfo:
+      case ModSourceKind::Osc:
+        a.moving_writes = uint8_t(a.moving_writes | group);
+        break;
+      case ModSourceKind::AmpEnv:
+        a.amp_env_writes = uint8_t(a.amp_env_writes | group);
+        break;
+      case ModSourceKind::Env:
+        // An envelope index out of range reads 0.
+        if (slot.source.index < kEnvs)
+          a.env_writes[slot.source.index] = uint8_t(a.env_writes[slot.source.index] | group);
+        break;
+      default:
+        break;
+    }
   }
   return a;
 }
@@ -288,17 +351,21 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets, const ActiveSlots& active) {
   // The new amounts may go straight into the zeroed `accum.amount`: only `amount_offsets` is read.
-  for (std::size_t i = 0; i < active.count; ++i)
-    run_slot(accum, accum.amount, sound, sources, amount_offsets, active.index[i]);
+  // The sums are those of `run_slot`: the same value times the same scale, added in slot order.
+  float* const to = accum_floats(accum);
+  for (std::size_t i = 0; i < active.count; ++i) {
+    const std::size_t k = active.index[i];
+    const ModSlot& slot = sound.mods[k];
+    const float s = mod_source_value(slot, sound, sources);
+    const float amount = clampf(float(slot.amount) + amount_offsets[k], -127.0f, 127.0f) / 127.0f;
+    if (active.field[i] != ActiveSlots::kNoField) to[active.field[i]] += s * amount * active.scale[i];
+  }
 }
 
-void clear_mod_slots(ModAccum& accum, const Sound& sound, const ActiveSlots& active) {
-  for (std::size_t i = 0; i < active.count; ++i) {
-    const ModSlot& slot = sound.mods[active.index[i]];
-    const bool from_envelope =
-        slot.source.kind == ModSourceKind::Env || slot.source.kind == ModSourceKind::AmpEnv;
-    if (float* field = dest_field(accum, accum.amount, slot.dest, from_envelope)) *field = 0.0f;
-  }
+void clear_mod_slots(ModAccum& accum, const Sound&, const ActiveSlots& active) {
+  float* const to = accum_floats(accum);
+  for (std::size_t i = 0; i < active.count; ++i)
+    if (active.field[i] != ActiveSlots::kNoField) to[active.field[i]] = 0.0f;
 }
 
 }  // namespace dobrix

@@ -85,8 +85,20 @@ struct ActiveSlots {
   static constexpr uint8_t kWriteFilter = 2;   // cutoff, resonance, drive, gain, filter pan
   static constexpr uint8_t kWriteAmp = 4;      // amplitude level and pan
   static constexpr uint8_t kWriteCarried = 8;  // offsets kept for the next sample
+  static constexpr uint8_t kWriteOsc = 16;     // pitch, shape or FM of any oscillator
   uint8_t writes = 0;
+  // Groups written from sources that can move within a sub-block: LFOs and oscillators always
+  // (`moving_writes`), the amplitude envelope and envelope e unless they rest. Every other source
+  // (the trigger's values, the sub-block's controllers and pressures, the kit's macros) holds.
+  uint8_t moving_writes = 0;
+  uint8_t amp_env_writes = 0;
+  std::array<uint8_t, kEnvs> env_writes{};
   uint8_t oscs_written = 0;  // bit i: a listed slot writes the pitch, shape or FM of oscillator i
+  // Per listed slot: where in the accumulator (taken as its 150 floats) its value goes, or
+  // kNoField, and the target's scale, so that the walk needs no dispatch on the target.
+  static constexpr uint16_t kNoField = 0xFFFF;
+  std::array<uint16_t, kModSlots> field{};
+  std::array<float, kModSlots> scale{};
 };
 ActiveSlots active_mod_slots(const Sound& sound);
 

@@ -3,6 +3,8 @@
 // The trapezoidal (topology-preserving) state-variable filter: stable under fast cutoff changes,
 // four responses from one pair of states.
 
+#include "instrument/core/dsp_util.h"
+
 namespace dobrix {
 
 struct SvfOut {
@@ -43,5 +45,29 @@ struct Svf {
 
   bool operator==(const Svf&) const = default;
 };
+
+// The step and the cached form are defined here so that the filters' per-sample calls inline
+// them.
+inline Svf::Step Svf::step(float x, float a1, float a2, float a3) {
+  const float m3 = x - ic2;
+  const float m1 = a1 * ic1 + a2 * m3;
+  const float m2 = ic2 + a2 * ic1 + a3 * m3;
+  ic1 = flush(2.0f * m1 - ic1);
+  ic2 = flush(2.0f * m2 - ic2);
+  return {m1, m2};
+}
+
+// The coefficients for a clamped cutoff `fc` and q `qc` at rate `sr`.
+void svf_coeffs(SvfCoeffs& c, float fc, float qc, float sr);
+
+inline SvfOut Svf::process(float x, float cutoff, float q, float sr, SvfCoeffs& c) {
+  const float fmax = 0.45f * sr;
+  const float fc = clampf(cutoff, 15.0f, fmax);
+  const float qc = clampf(q, 0.5f, 500.0f);
+  if (!(fc == c.fc && qc == c.qc && sr == c.sr)) svf_coeffs(c, fc, qc, sr);
+  const Step s = step(x, c.a1, c.a2, c.a3);
+  const float notch = x - c.k * s.band;
+  return {s.low, notch - s.low, s.band, notch};
+}
 
 }  // namespace dobrix

@@ -173,6 +173,8 @@ struct Voice {
     uint8_t parts = 0;
     uint8_t quiet = 0;        // bit l: LFO l takes quiet steps (known with kOffsets)
     uint8_t quiet_known = 0;  // bit l: `quiet` holds for LFO l
+    // Ticks in which all four LFOs took a quiet step, not yet added to `lfo_quiet_`.
+    uint32_t quiet_ticks = 0;
     uint8_t unheard = 0;      // with kMixer: the oscillators nobody hears
     uint8_t oscs = 0;         // bit i: oscillator i's pitch, FM and shape rest
     // For the oscillators of `oscs`: the clamped increment and the sample increment.
@@ -196,6 +198,8 @@ struct Voice {
   RunPlan plan_{};
   // Ends the run's plan: the next tick starts from the full steps.
   void forget_plan() {
+    for (uint32_t& steps : lfo_quiet_) steps += plan_.quiet_ticks;
+    plan_.quiet_ticks = 0;
     plan_.parts = 0;
     plan_.oscs = 0;
     plan_.quiet = 0;

@@ -23,34 +23,40 @@ uint32_t bits_of(float x) {
   return b;
 }
 
-// One envelope step and the gate rule. A forward envelope idle at +0, or sustaining at its
-// sustain level with the gate held, would be left as it is: only its output is taken.
+// A forward envelope idle at +0, or sustaining at its sustain level with the gate held: a step
+// leaves it as it is and gives clampf(level) again, as long as its times stay the same.
+bool env_rests(const EnvState& env, const EnvTimes& times, bool gate) {
+  return !env.reversed &&
+         ((env.stage == EnvState::Idle && bits_of(env.level) == 0) ||
+          (env.stage == EnvState::Sustain && gate && bits_of(env.level) == bits_of(times.sustain)));
+}
+
+// One envelope step and the gate rule; a resting envelope only gives its output.
 float step_env(EnvState& env, const EnvTimes& times, float sr, bool gate) {
-  if (!env.reversed &&
-      ((env.stage == EnvState::Idle && bits_of(env.level) == 0) ||
-       (env.stage == EnvState::Sustain && gate && bits_of(env.level) == bits_of(times.sustain))))
-    return clampf(env.level, 0.0f, 1.0f);
+  if (env_rests(env, times, gate)) return clampf(env.level, 0.0f, 1.0f);
   const float out = env.advance_times(times, sr);
   env.gate_rule(gate);
   return out;
 }
 
-// Whether every offset a voice keeps for the next sample is +0, bit for bit.
-bool carried_rest(const Voice& v) {
-  uint32_t any = 0;
-  const auto add = [&any](const float* x, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) any |= bits_of(x[i]);
+// Whether every offset a voice keeps for the next sample already holds the bits `keep_offsets`
+// would store from `acc`.
+bool carried_same(const Voice& v, const ModAccum& acc) {
+  uint32_t diff = 0;
+  const auto add = [&diff](const float* x, const float* y, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) diff |= bits_of(x[i]) ^ bits_of(y[i]);
   };
-  add(v.lfo_rate_off.data(), kLfos);
-  add(v.lfo_humanise_off.data(), kLfos);
-  add(v.lfo_depth_off.data(), kLfos);
-  add(v.env_attack_off.data(), kEnvs);
-  add(v.env_decay_off.data(), kEnvs);
-  add(v.env_sustain_off.data(), kEnvs);
-  add(v.env_release_off.data(), kEnvs);
-  add(v.amp_off.data(), v.amp_off.size());
-  add(v.amount_off.data(), v.amount_off.size());
-  return any == 0;
+  add(v.lfo_rate_off.data(), acc.lfo_rate, kLfos);
+  add(v.lfo_humanise_off.data(), acc.lfo_humanise, kLfos);
+  add(v.lfo_depth_off.data(), acc.lfo_depth, kLfos);
+  add(v.env_attack_off.data(), acc.env_attack, kEnvs);
+  add(v.env_decay_off.data(), acc.env_decay, kEnvs);
+  add(v.env_sustain_off.data(), acc.env_sustain, kEnvs);
+  add(v.env_release_off.data(), acc.env_release, kEnvs);
+  const float amp[4] = {acc.amp_attack, acc.amp_decay, acc.amp_sustain, acc.amp_release};
+  add(v.amp_off.data(), amp, 4);
+  add(v.amount_off.data(), acc.amount.data(), kModSlots);
+  return diff == 0;
 }
 
 // Four lanes of the scalar helpers, each lane the same operations in the same order. MAXPS and
@@ -169,11 +175,13 @@ void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs,
   if (f == fields && std::memcmp(offs.data(), offsets.data(), sizeof offsets) == 0 &&
       sr == sample_rate)
     return;
+  // Moving offsets mostly round to the same settings, which give the same times.
+  const EnvParams p = env_params(adsr, offs);
+  if (!(p == params && sr == sample_rate)) times = env_times(p, sr);
   fields = f;
   offsets = offs;
   sample_rate = sr;
-  params = env_params(adsr, offs);
-  times = env_times(params, sr);
+  params = p;
 }
 
 Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
@@ -189,13 +197,17 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   const bool offsets_rest = plan_.parts & RunPlan::kOffsets;
   if (!offsets_rest) amp_cache_.update(sound.amp, amp_off, sr);
   const float amp = step_env(amp_env, amp_cache_.times, sr, gate);
-  const ReverseClock clock = reverse_clock(amp_env, amp_cache_.params, sr);
+  // A forward envelope gives the forward clock.
+  const ReverseClock clock =
+      amp_env.reversed ? reverse_clock(amp_env, amp_cache_.params, sr) : ReverseClock{};
 
   std::array<float, kEnvs> env_out{};
   for (std::size_t e = 0; e < kEnvs; ++e) {
-    const std::array<float, 4> offs{env_attack_off[e], env_decay_off[e], env_sustain_off[e],
-                                    env_release_off[e]};
-    if (!offsets_rest) env_cache_[e].update(sound.env[e], offs, sr);
+    if (!offsets_rest)
+      env_cache_[e].update(sound.env[e],
+                           {env_attack_off[e], env_decay_off[e], env_sustain_off[e],
+                            env_release_off[e]},
+                           sr);
     env_out[e] = step_env(envs[e], env_cache_[e].times, sr, gate);
   }
 
@@ -206,7 +218,10 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   }
 
   std::array<float, kLfos> lfo_out{};
-  for (std::size_t l = 0; l < kLfos; ++l) {
+  // With all four known to take quiet steps, the tick only counts them.
+  const bool all_quiet = offsets_rest && plan_.quiet == 0xF;
+  if (all_quiet) ++plan_.quiet_ticks;
+  for (std::size_t l = 0; l < kLfos && !all_quiet; ++l) {
     const LfoOffsets offs{lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]};
     const uint8_t bit = uint8_t(1u << l);
     if (slots && !(slots->lfos_read & bit)) {
@@ -252,14 +267,32 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
       run_mod_slots(acc, sound, src, amount_off);
     }
   }
-  // Offsets no slot writes are +0 in `acc`: once they stand at +0, storing them changes nothing
-  // until the run ends.
+  // Groups of targets that a slot may move within the run: those read from LFOs and oscillators,
+  // and from the envelopes that do not rest after this step. Every other slot gives the same value
+  // on every sample of the run once the amount offsets hold.
+  uint8_t moving = 0;
+  if (slots && slots->count != 0) {
+    moving = slots->moving_writes;
+    if (!env_rests(amp_env, amp_cache_.times, gate)) moving |= slots->amp_env_writes;
+    for (std::size_t e = 0; e < kEnvs; ++e)
+      if (!env_rests(envs[e], env_cache_[e].times, gate)) moving |= slots->env_writes[e];
+  }
+  // Offsets that only resting sources write, stored with the bits they hold already, stay so
+  // until the run ends (the caches above then keep their inputs).
   if (!offsets_rest) {
-    if (slots && !(slots->writes & ActiveSlots::kWriteCarried) && carried_rest(*this)) {
+    if (slots && !(moving & ActiveSlots::kWriteCarried) && carried_same(*this, acc)) {
       plan_.parts = uint8_t(plan_.parts | RunPlan::kOffsets);
     } else {
       vstep::keep_offsets(*this, acc);
     }
+  }
+  // Bit g: the targets of group g take the same offsets on every later sample of the run: no slot
+  // writes them, or only slots whose source and amount hold.
+  uint8_t steady = 0;
+  if (slots) {
+    // `writes` has no oscillator bit: the oscillators no slot writes are told apart below.
+    steady = uint8_t(~slots->writes & ~ActiveSlots::kWriteOsc);
+    if (plan_.parts & RunPlan::kOffsets) steady = uint8_t(steady | ~moving);
   }
 
   if (sr != k_rate_) {
@@ -289,7 +322,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
         if (src_j.kind == FmSource::Kind::Osc && src_j.index < kOscs)
           unheard = uint8_t(unheard & ~(1u << src_j.index));
       }
-    if (slots && !(slots->writes & ActiveSlots::kWriteMixer) &&
+    if ((steady & ActiveSlots::kWriteMixer) &&
         std::memcmp(before, smooth_send.data(), sizeof smooth_send) == 0 &&
         std::memcmp(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry) == 0 &&
         std::memcmp(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan) == 0) {
@@ -301,7 +334,8 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
 
   std::array<float, kOscs> o{};
   // Oscillators no slot moves; the others change with their slots from sample to sample.
-  const uint8_t oscs_plannable = slots ? uint8_t(~slots->oscs_written) : uint8_t(0);
+  uint8_t oscs_plannable = slots ? uint8_t(~slots->oscs_written) : uint8_t(0);
+  if (steady & ActiveSlots::kWriteOsc) oscs_plannable = 0xF;
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
     const uint8_t bit = uint8_t(1u << i);
@@ -379,7 +413,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
                            sound.filters[2].chain || sound.filters[3].chain);
   if (unchained) {
     filter_unchained(sound, acc, filter_in, k, sr,
-                     slots && !(slots->writes & ActiveSlots::kWriteFilter), y, wet_l, wet_r);
+                     (steady & ActiveSlots::kWriteFilter) != 0, y, wet_l, wet_r);
   } else {
     for (std::size_t f = 0; f < kFilters; ++f) {
       const Filter& flt = sound.filters[f];
@@ -437,7 +471,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
       pan_cos_ = angle == 0.0f ? 1.0f : std::cos(angle);
       pan_sin_ = angle == 0.0f ? 0.0f : std::sin(angle);
     }
-    if (slots && !(slots->writes & ActiveSlots::kWriteAmp) &&
+    if ((steady & ActiveSlots::kWriteAmp) &&
         bits_of(smooth_level) == level_before && bits_of(smooth_amp_pan) == pan_before) {
       plan_.amp_pan = p;
       plan_.parts = uint8_t(plan_.parts | RunPlan::kAmp);
@@ -471,7 +505,13 @@ void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float temp
 
 void Voice::settle(const Sound& sound, float sr, float tempo_bpm) {
   forget_plan();
-  for (std::size_t l = 0; l < kLfos; ++l) catch_up_lfo(l, sound, sr, tempo_bpm);
+  static_assert(kLfos == 4);
+  LfoState::run_quiet(lfos, sound.lfo, lfo_quiet_, sr, tempo_bpm, lfo_rate_cache_);
+  for (std::size_t l = 0; l < kLfos; ++l)
+    if (lfo_quiet_[l] != 0) {
+      lfo_quiet_[l] = 0;
+      lfo_unset_ = uint8_t(lfo_unset_ & ~(1u << l));
+    }
   for (std::size_t l = 0; l < kLfos; ++l)
     if (lfo_unset_ & (1u << l)) lfos[l].output = LfoState::sine_output(lfo_sine_x_[l]);
   lfo_unset_ = 0;
@@ -527,6 +567,8 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
   if (plan_.parts & RunPlan::kFilters) {
     // The smoothers rest: only the input decides which filters run.
     const int running = _mm_movemask_ps(loud) | plan_.gain_on;
+    // No filter runs and none is heard: every y stays +0 and the sums as they are.
+    if ((running | plan_.sounding) == 0) return;
     filter_and_sum(running, plan_.calm & silent, plan_.cutoff, plan_.wet_l, plan_.wet_r,
                    plan_.sounding);
     return;

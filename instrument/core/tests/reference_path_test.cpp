@@ -82,6 +82,82 @@ TEST(ReferencePath, OptimisedRenderEqualsReferenceBitForBit) {
   }
 }
 
+// Slots whose source holds within a sub-block (velocity, note, random, controllers, pressure,
+// macros, and envelopes that come to rest in their sustain or idle) let the fast path plan every
+// group of targets, while a slow envelope keeps moving the pitch and an unsmoothed dry level;
+// controller, pressure and macro moves between render calls, releases and re-triggers must still
+// give the reference's bits.
+TEST(ReferencePath, PlansOnHoldingSourcesGiveTheSameBits) {
+  bench::Scenario sc;
+  sc.name = "holding sources";
+  sc.kit = Patch::initial();
+  sc.frames = 48000;
+  struct Route {
+    ModSource source;
+    ModDest dest;
+    int32_t amount;
+  };
+  const Route routes[] = {
+      {ModSource::of(ModSourceKind::Env, 0), ModDest::of(ModDestKind::FilterFreq, 0), 30},
+      {ModSource::of(ModSourceKind::Env, 1), ModDest::of(ModDestKind::MixerDry, 0), 50},
+      {ModSource::of(ModSourceKind::Env, 0), ModDest::mixer_send(1, 1), 40},
+      {ModSource::of(ModSourceKind::AmpEnv), ModDest::of(ModDestKind::AmpPan), 20},
+      {ModSource::of(ModSourceKind::Velocity), ModDest::of(ModDestKind::EnvDecay, 0), 30},
+      {ModSource::of(ModSourceKind::Cc), ModDest::of(ModDestKind::OscPitch, 0), 10},
+      {ModSource::of(ModSourceKind::Aftertouch), ModDest::of(ModDestKind::FilterRes, 1), 40},
+      {ModSource::of(ModSourceKind::Global, 0), ModDest::of(ModDestKind::AmpLevel), -30},
+      {ModSource::of(ModSourceKind::Random), ModDest::of(ModDestKind::ModAmount, 0), 20},
+      {ModSource::of(ModSourceKind::Env, 2), ModDest::of(ModDestKind::OscPitch, 1), 30},
+      {ModSource::of(ModSourceKind::Env, 2), ModDest::of(ModDestKind::MixerDry, 0), -40},
+      {ModSource::of(ModSourceKind::Note), ModDest::of(ModDestKind::LfoRate, 1), 30},
+      {ModSource::of(ModSourceKind::Sound, 0), ModDest::of(ModDestKind::FilterPan, 0), 25},
+      {ModSource::of(ModSourceKind::Gate), ModDest::of(ModDestKind::MixerPan, 1), -20},
+      {ModSource::of(ModSourceKind::Env, 1), ModDest::of(ModDestKind::AmpSustain), 15},
+  };
+  for (int i = 0; i < kSounds; ++i) {
+    Sound& s = sc.kit.sounds[std::size_t(i)];
+    const uint8_t note = s.note;
+    s = Sound::blank(i);
+    s.note = note;
+    s.voices = 3;
+    s.amp = {0, 30, 100, 40};
+    s.env[0] = {0, 20, 80, 30};  // comes to rest in its sustain
+    s.env[1] = {0, 10, 0, 10};   // comes to rest idle
+    s.env[2] = {0, 95, 0, 30};   // still moving while the smoothers have come to rest
+    s.osc[1].wave = Wave::Saw;
+    s.mix[0].dry = 90;
+    s.mix[1].send = {0, 100, 0, 0};
+    s.filters[1].gain = 100;
+    s.macros[0].value = 40 + 10 * i;
+    for (std::size_t k = 0; k < std::size(routes); ++k) {
+      // Every sound reads a different subset, so that groups are planned in different mixes.
+      if ((k + std::size_t(i)) % 5 == 4) continue;
+      s.mods[k] = ModSlot{routes[k].source, 7, routes[k].dest, routes[k].amount, 0};
+    }
+  }
+  for (int i = 0; i < kSounds; ++i) {
+    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
+    for (std::size_t t = std::size_t(i) * 500; t < sc.frames; t += 9000) {
+      sc.add(t, bench::Event::On, uint8_t(i % 2), n, 0.4f + 0.1f * float(i));
+      sc.add(t + 6000, bench::Event::Off, uint8_t(i % 2), n, 0.0f);
+    }
+  }
+  for (std::size_t t = 1000, r = 0; t < sc.frames; t += 2500, ++r) {
+    sc.add(t, bench::Event::Cc, 0, 7, float(r % 5) / 4.0f);
+    sc.add(t + 700, bench::Event::Chan, 0, 0, float(r % 3) / 2.0f);
+    if (r % 3 == 0) sc.add(t + 1300, bench::Event::Macro, 0, 0, float(r % 4) / 3.0f);
+  }
+  sc.sort();
+
+  const Rendered fast = render(sc, false);
+  const Rendered ref = render(sc, true);
+  expect_same_bits(fast.played, ref.played, sc.name);
+  expect_same_states(*fast.engine, *ref.engine, sc.name);
+  float peak = 0.0f;
+  for (float x : ref.played.left) peak = std::max(peak, std::fabs(x));
+  EXPECT_GT(peak, 0.01f);
+}
+
 // The fast path reuses results only within one run of ticks: a kit edited between render calls
 // (levels, pans, mixer and filter settings, instability smoothers still gliding) must be picked
 // up at once.
