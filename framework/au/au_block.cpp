@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "framework/au/au_block_notify.h"
 #include "framework/au/au_guard.h"
 #include "framework/au/au_input_events.h"
 #include "framework/au/au_sysex_drain.h"
@@ -95,9 +96,9 @@ void render_block(AuInstance& instance, const float* const* inputs, float* const
   };
   (void)process_chunked(*instance.runtime, *instance.params, buffer, input);
 
+  hand_params_to_notifier(instance, audio.output_events);
   if (instance.binding->latency_samples) {
-    instance.latency.store(instance.binding->latency_samples(*instance.runtime),
-                           std::memory_order_relaxed);
+    store_latency(instance, instance.binding->latency_samples(*instance.runtime));
   }
   if (instance.binding->tail_samples) {
     instance.tail.store(instance.binding->tail_samples(*instance.runtime, audio.sample_rate),

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "framework/au/host_notify.h"
+#include "framework/au/param_notifier.h"
 #include "framework/core/plugin_info.h"
 
 namespace varne::au {
@@ -48,6 +50,10 @@ AuInstance* create_instance(const AuRuntimeBinding& binding) {
     if (key.find('\0') == std::string_view::npos) instance->legacy_keys.emplace_back(key);
   }
   instance->runtime = std::move(made);
+  // Without its thread the host just hears nothing of the plug-in's own changes.
+  const HostNotify& notify = host_notify();
+  instance->notifier =
+      ParamNotifier::spawn(instance.get(), NotifierSink{notify.set_param, notify.latency_changed});
   return instance.release();
 }
 

@@ -570,9 +570,28 @@ VAU_API void vau_view_base_set_frame_size(vau_view* view, double width, double h
 /* Moves the view into a window (null: out of its window) and tells it. */
 VAU_API void vau_view_move_to_window(vau_view* view, vau_window* window);
 
-/* Host-made window stand-ins. */
+/* Host-made window stand-ins. Freeing a window disposes its backing. */
 VAU_API vau_window* vau_window_new(void);
 VAU_API void vau_window_free(vau_window* window);
+
+/* What draws a window's contents when there is no display: a plug-in that shows its views in a
+ * window attaches one, and the host takes the window's picture through it. */
+typedef struct vau_window_backing {
+  void* context;
+  /* The picture as RGBA rows, top row first, in a block of vau_alloc that the caller frees;
+   * false when nothing was drawn yet. */
+  bool (*read_pixels)(void* context, uint32_t* width, uint32_t* height, uint8_t** rgba);
+  /* Runs once: when the window is freed or another backing replaces this one (may be null). */
+  void (*dispose)(void* context);
+} vau_window_backing;
+
+/* Attaches a backing (null: none), disposing the one it replaces. */
+VAU_API void vau_window_set_backing(vau_window* window, const vau_window_backing* backing);
+/* The attached backing, or null; borrowed until the window changes it. */
+VAU_API const vau_window_backing* vau_window_get_backing(const vau_window* window);
+/* The window's picture through its backing; false without one or before anything was drawn. */
+VAU_API bool vau_window_read_pixels(vau_window* window, uint32_t* width, uint32_t* height,
+                                    uint8_t** rgba);
 
 /* Weak handles: a strong count while the view lives, null after. */
 VAU_API vau_weak* vau_weak_new(vau_view* view);

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "framework/au/platform/vau_platform.h"
 
@@ -21,7 +22,8 @@ struct vau_view {
 };
 
 struct vau_window {
-  int unused = 0;
+  bool has_backing = false;
+  vau_window_backing backing{};
 };
 
 // What weak handles of one view share: the view while it lives, and how many handles point here.
@@ -118,7 +120,29 @@ void vau_view_move_to_window(vau_view* view, vau_window* window) {
 
 vau_window* vau_window_new(void) { return new vau_window; }
 
-void vau_window_free(vau_window* window) { delete window; }
+void vau_window_free(vau_window* window) {
+  vau_window_set_backing(window, nullptr);
+  delete window;
+}
+
+void vau_window_set_backing(vau_window* window, const vau_window_backing* backing) {
+  if (!window) return;
+  vau_window_backing old = window->backing;
+  bool had = std::exchange(window->has_backing, backing != nullptr);
+  window->backing = backing ? *backing : vau_window_backing{};
+  if (had && old.dispose) old.dispose(old.context);
+}
+
+const vau_window_backing* vau_window_get_backing(const vau_window* window) {
+  return window && window->has_backing ? &window->backing : nullptr;
+}
+
+bool vau_window_read_pixels(vau_window* window, uint32_t* width, uint32_t* height,
+                            uint8_t** rgba) {
+  const vau_window_backing* backing = vau_window_get_backing(window);
+  if (!backing || !backing->read_pixels || !width || !height || !rgba) return false;
+  return backing->read_pixels(backing->context, width, height, rgba);
+}
 
 vau_weak* vau_weak_new(vau_view* view) {
   std::lock_guard guard(weak_lock());

@@ -1,4 +1,6 @@
 #include "framework/au/shim/au_exports.h"
+#include "framework/au/shim/host_notify_install.h"
+#include "framework/au/shim/view_factory.h"
 
 // Constant-initialised: the library's constructor may run before any dynamic initialiser.
 extern "C" {
@@ -20,6 +22,8 @@ bool g_registered = false;
 // The library's only static initialiser: registers the plug-in when the library is loaded, before
 // a host can open an instance. A shim linked without a plug-in (its own tests) has none to run.
 __attribute__((constructor)) void au_shim_constructor() {
+  varne::au::register_view_factory();
+  varne::au::install_shim_host_notify();
   if (&varne_au_init != nullptr) varne_au_init();
 }
 

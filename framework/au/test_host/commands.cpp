@@ -19,6 +19,7 @@
 #include "framework/au/platform/vau_platform.h"
 #include "framework/au/test_host/component.h"
 #include "framework/au/test_host/host_unit.h"
+#include "framework/au/test_host/view_commands.h"
 #include "framework/au/test_host/wav_out.h"
 #include "framework/core/state_envelope.h"
 
@@ -411,6 +412,10 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
       command_state_load(line, out);
     } else if (line.command == "presets") {
       command_presets(line, out);
+    } else if (line.command == "listen") {
+      command_listen(line.bundle, line.options, out);
+    } else if (line.command == "view") {
+      command_view(line.bundle, line.options, out);
     } else {
       throw CommandError("unknown command: " + line.command);
     }

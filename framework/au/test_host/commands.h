@@ -14,6 +14,8 @@ namespace varne::au_host {
 //   --bundle DIR state-save [--program P | --set ID=VALUE]... --out FILE
 //   --bundle DIR state-load --in FILE [--get ID]...
 //   --bundle DIR presets [--select N]
+//   --bundle DIR listen [--program P]...
+//   --bundle DIR view [--seconds S] --png FILE.png
 // Ids are decimal or 0x-prefixed hexadecimal. Options run in the order given. Answers the exit
 // status: 0, or 1 after one line on `err`.
 int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

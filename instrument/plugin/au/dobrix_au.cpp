@@ -8,6 +8,7 @@
 #include "framework/au/au_register.h"
 #include "framework/au/au_slots.h"
 #include "framework/au/shim/au_exports.h"
+#include "instrument/plugin/au/runtime_name.h"
 #include "instrument/plugin/varne_runtime.h"
 
 namespace dobrix {
@@ -15,7 +16,7 @@ namespace dobrix {
 namespace {
 
 // The runtime's name in every fault line of the library.
-constexpr std::string_view kTypeName = "dobrix::__varne_runtime::__HotShellWrapper";
+constexpr std::string_view kTypeName = kRuntimeTypeName;
 
 std::uint32_t tail_of(varne::PluginRuntime& runtime, double rate) {
   auto& shell = static_cast<HotShellWrapper&>(runtime);

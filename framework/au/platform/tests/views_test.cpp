@@ -94,3 +94,51 @@ TEST(AuPlatViews, TheFirstClassOfANameWins) {
 }
 
 }  // namespace
+
+namespace {
+
+// A backing that draws one 2 × 1 picture and logs its disposal.
+struct ProbeBacking {
+  std::vector<std::string> log;
+};
+
+bool probe_backing_read(void* context, uint32_t* width, uint32_t* height, uint8_t** rgba) {
+  static_cast<ProbeBacking*>(context)->log.push_back("read");
+  *width = 2;
+  *height = 1;
+  *rgba = static_cast<uint8_t*>(vau_alloc(8));
+  for (int i = 0; i < 8; ++i) (*rgba)[i] = static_cast<uint8_t>(i);
+  return true;
+}
+
+void probe_backing_dispose(void* context) {
+  static_cast<ProbeBacking*>(context)->log.push_back("dispose");
+}
+
+TEST(AuPlatViews, AWindowsBackingDrawsItsPictureAndGoesWithIt) {
+  ProbeBacking first;
+  ProbeBacking second;
+  vau_window* window = vau_window_new();
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint8_t* rgba = nullptr;
+  EXPECT_FALSE(vau_window_read_pixels(window, &width, &height, &rgba)) << "no backing yet";
+  EXPECT_EQ(vau_window_get_backing(window), nullptr);
+
+  const vau_window_backing a{&first, &probe_backing_read, &probe_backing_dispose};
+  vau_window_set_backing(window, &a);
+  ASSERT_TRUE(vau_window_read_pixels(window, &width, &height, &rgba));
+  EXPECT_EQ(width, 2u);
+  EXPECT_EQ(height, 1u);
+  EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 8), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  vau_free(rgba);
+
+  const vau_window_backing b{&second, &probe_backing_read, &probe_backing_dispose};
+  vau_window_set_backing(window, &b);  // replaces: the first is disposed
+  EXPECT_EQ(vau_window_get_backing(window)->context, &second);
+  vau_window_free(window);
+  EXPECT_EQ(first.log, (std::vector<std::string>{"read", "dispose"}));
+  EXPECT_EQ(second.log, (std::vector<std::string>{"dispose"}));
+}
+
+}  // namespace

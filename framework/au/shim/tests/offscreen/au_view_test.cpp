@@ -1,0 +1,183 @@
+// The editor's view through the stand-in's class registry, over the library's own component
+// registered with a made-up descriptor and the framework's slots on a fake editor.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/au/au_slots.h"
+#include "framework/au/gui_hold.h"
+#include "framework/au/platform/vau_platform.h"
+#include "framework/au/shim/au_exports.h"
+#include "framework/au/shim/notify_exports.h"
+#include "framework/au/shim/view_factory.h"
+#include "framework/au/tests/au_fake_editor.h"
+
+// The component's factory, defined by the shim.
+extern "C" vau_plugin_interface* VarneAUFactory(const vau_component_description* description);
+
+namespace varne::au {
+namespace {
+
+using testing::fake_editor_binding;
+using testing::fake_editor_setup;
+
+void* view_test_create() { return cb_create_with(fake_editor_binding()); }
+
+// Registers once per process: the first registration wins.
+void register_view_test_component() {
+  static const AuComponentDescriptor descriptor = [] {
+    AuComponentDescriptor d{};
+    d.name = "Fake";
+    d.vendor = "Fakeworks";
+    d.output_channels = 2;
+    d.bypass_param_id = VARNE_AU_NO_PARAM;
+    d.midi_input = 1;
+    d.reserved_one = 1;
+    return d;
+  }();
+  static const AuCallbacks callbacks = au_callback_table(&view_test_create);
+  varne_au_register_v2(&descriptor, &callbacks, nullptr, 0);
+}
+
+class AuView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("DISPLAY");
+    fake_editor_setup() = {};
+    register_view_test_component();
+    const vau_component_description description{};
+    ASSERT_EQ(vau_unit_new(&VarneAUFactory, &description, &unit_), VAU_OK);
+    factory_ = vau_class_lookup(varne_au_view_factory_class_name());
+    ASSERT_NE(factory_, nullptr);
+    window_ = vau_window_new();
+  }
+  void TearDown() override {
+    for (vau_view* view : views_) {
+      vau_view_move_to_window(view, nullptr);
+      vau_view_release(view);
+    }
+    if (unit_ != nullptr) vau_unit_dispose(unit_);
+    vau_window_free(window_);
+    vau_main_drain();
+  }
+
+  vau_view* new_view() {
+    vau_view* view = factory_->view_for_unit(unit_, 10, 10);
+    if (view != nullptr) views_.push_back(view);
+    return view;
+  }
+  void* context() const {
+    void* ctx = nullptr;
+    std::uint32_t size = sizeof ctx;
+    vau_unit_get_property(unit_, 64000, VAU_SCOPE_GLOBAL, 0, &ctx, &size);
+    return ctx;
+  }
+  static ContainerProps& props(vau_view* view) {
+    return *static_cast<ContainerProps*>(vau_view_props(view));
+  }
+  static const std::vector<std::string>& editor_log() { return fake_editor_setup().log; }
+
+  vau_unit unit_ = nullptr;
+  const vau_view_class* factory_ = nullptr;
+  vau_window* window_ = nullptr;
+  std::vector<vau_view*> views_;
+};
+
+TEST_F(AuView, EachContainerOpensTheEditorOnceAndKeepsItsSize) {
+  vau_view* a = new_view();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(vau_view_frame(a).width, 800.0);
+  EXPECT_EQ(vau_view_frame(a).height, 600.0);
+  vau_view_move_to_window(a, window_);
+  vau_view_move_to_window(a, nullptr);
+  vau_view_move_to_window(a, window_);  // back in: not opened again
+  EXPECT_EQ(editor_log(), (std::vector<std::string>{"close", "open"}));
+
+  // A second container: the editor leaves the first one and opens in it, once.
+  vau_view* b = new_view();
+  ASSERT_NE(b, nullptr);
+  vau_view_move_to_window(b, window_);
+  vau_view_move_to_window(b, window_);
+  EXPECT_EQ(editor_log(), (std::vector<std::string>{"close", "open", "close", "open"}));
+
+  vau_view_set_frame_size(a, 100, 100);
+  EXPECT_EQ(vau_view_frame(a).width, 800.0);
+  EXPECT_EQ(vau_view_frame(a).height, 600.0);
+  EXPECT_EQ(props(a).idle_timer, nullptr) << "the editor does not want idling";
+}
+
+TEST_F(AuView, AClosedInstanceIsForgottenAtTheNextFrameChange) {
+  fake_editor_setup().wants_idle = true;
+  vau_view* view = new_view();
+  ASSERT_NE(view, nullptr);
+  vau_view_move_to_window(view, window_);
+  ASSERT_NE(props(view).idle_timer, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  vau_main_drain();
+  EXPECT_EQ(editor_log().back(), "idle");
+
+  vau_unit_dispose(unit_);
+  unit_ = nullptr;
+  vau_view_set_frame_size(view, 100, 100);
+  EXPECT_EQ(vau_view_frame(view).width, 100.0) << "no live instance: the asked size";
+  EXPECT_EQ(props(view).plugin_ctx, nullptr);
+  EXPECT_EQ(props(view).idle_timer, nullptr);
+  vau_view_set_frame_size(view, 120, 90);  // forgotten: nothing more to stop
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  vau_main_drain();
+  EXPECT_EQ(vau_view_frame(view).width, 120.0);
+}
+
+TEST_F(AuView, OlderTablesAreIdledUnlessTheyCarryTheWantsIdleSlot) {
+  struct Case {
+    std::uint32_t version;
+    bool timer;
+  };
+  const AuCallbacks* registered = g_callbacks;
+  for (Case c : {Case{7, true}, Case{8, false}}) {
+    AuCallbacks table = *registered;
+    table.magic = (VARNE_AU_CALLBACKS_MAGIC & VARNE_AU_CALLBACKS_TAG_MASK) | c.version;
+    vau_view* view = new_view();
+    ASSERT_NE(view, nullptr);
+    props(view).callbacks = &table;
+    vau_view_move_to_window(view, window_);
+    EXPECT_EQ(props(view).idle_timer != nullptr, c.timer) << "version " << c.version;
+    vau_view_move_to_window(view, nullptr);
+    EXPECT_EQ(props(view).idle_timer, nullptr);
+    props(view).callbacks = registered;
+  }
+}
+
+TEST_F(AuView, WorkAskedWhileTheEditorIsHeldIsDoneLater) {
+  // A resize the editor asks while it opens waits for the next size query.
+  fake_editor_setup().resize_while_opening = EditorSize{900, 700};
+  vau_view* view = new_view();
+  ASSERT_NE(view, nullptr);
+  vau_view_move_to_window(view, window_);
+  EXPECT_EQ(editor_log(), (std::vector<std::string>{"close", "open"}));
+  const AuCallbacks* table = g_callbacks;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  table->gui_get_size(context(), &width, &height);
+  EXPECT_EQ(editor_log().back(), "set_size 900x700");
+  EXPECT_EQ(width, 900u);
+  EXPECT_EQ(height, 700u);
+
+  // A close while the hold is taken is done when it is let go.
+  auto& instance = *static_cast<AuInstance*>(context());
+  {
+    GuiHold hold = GuiHold::try_take(instance);
+    ASSERT_TRUE(hold);
+    table->gui_close(context());
+    EXPECT_EQ(editor_log().back(), "set_size 900x700");
+  }
+  EXPECT_EQ(editor_log().back(), "close");
+}
+
+}  // namespace
+}  // namespace varne::au

@@ -1,0 +1,62 @@
+#include "framework/ui/offscreen_shell.h"
+
+#include <cstring>
+#include <vector>
+
+#include "framework/ui/gui/gl.h"
+
+namespace varne {
+
+std::unique_ptr<OffscreenShellHost> OffscreenShellHost::create(double width, double height,
+                                                               std::string* error) {
+  std::unique_ptr<OffscreenGl> gl = OffscreenGl::create(error);
+  if (!gl) return nullptr;
+  std::unique_ptr<OffscreenShellHost> host(new OffscreenShellHost);
+  host->gl_ = std::move(gl);
+  host->content_ = std::make_unique<ShellView>(ShellView::Frame{0.0, 0.0, width, height});
+  attach(*host->content_, host.get());
+  return host;
+}
+
+OffscreenShellHost::~OffscreenShellHost() {
+  // The views' handlers free their GL objects with the context current.
+  if (content_) {
+    gl_->make_current();
+    content_.reset();
+  }
+}
+
+void OffscreenShellHost::frame() {
+  if (ShellHandler* handler = content_->handler()) handler->on_frame(*content_);
+  std::vector<ShellView*> children;
+  for (const auto& child : content_->children()) children.push_back(child.get());
+  for (ShellView* child : children) {
+    bool still_open = false;
+    for (const auto& c : content_->children()) still_open |= c.get() == child;
+    if (still_open && child->handler() != nullptr) child->handler()->on_frame(*child);
+  }
+  damaged_ = false;
+}
+
+std::optional<RgbaImage> OffscreenShellHost::read_child(const ShellView& child) const {
+  std::uint32_t framebuffer = child.presented_framebuffer();
+  std::uint32_t width = child.presented_width();
+  std::uint32_t height = child.presented_height();
+  if (framebuffer == 0 || width == 0 || height == 0) return std::nullopt;
+  gl_->make_current();
+  RgbaImage image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  std::vector<std::uint8_t> rows(image.pixels.size());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
+               GL_UNSIGNED_BYTE, rows.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // GL keeps the bottom row first.
+  std::size_t stride = std::size_t{width} * 4;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::memcpy(image.pixels.data() + y * stride, rows.data() + (height - 1 - y) * stride, stride);
+  }
+  return image;
+}
+
+}  // namespace varne
