@@ -32,8 +32,10 @@ struct Rig {
   void play() {
     varne::AudioBuffer buffer{{}, outputs, 0, 0, left.size()};
     input.clear();
-    for (std::uint8_t note = 36; note < 42; ++note) {
-      input.push(varne::Event{varne::NoteOn{0, 0, note, 100}, 0, 0});
+    // Every pad of the restored kit, at its own note.
+    const dobrix::Patch kit = runtime->plugin_params()->patch.read();
+    for (const dobrix::Sound& sound : kit.sounds) {
+      input.push(varne::Event{varne::NoteOn{0, 0, sound.note, 100}, 0, 0});
     }
     for (int block = 0; block < 4; ++block) {
       output.clear();
