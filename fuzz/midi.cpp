@@ -4,7 +4,7 @@
 // every note is off and the kit's tail has passed, no voice is left playing.
 
 #include <algorithm>
-#include <bitset>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,7 @@
 namespace {
 
 // A low rate keeps the tails short in frames; the engine takes any rate of at least 1.
-constexpr double kRate = 11025.0;
+constexpr double kRate = 4000.0;
 constexpr std::size_t kBlock = 128;
 constexpr std::size_t kMaxMessages = 512;
 
@@ -83,9 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  Rig rig;
-  // Which (channel, note) pairs a note-on reached, notes as received (up to 255).
-  std::bitset<16 * 256> held;
+  // One instrument for the run (making one takes far longer than playing a few blocks), reset
+  // before every input: the voices stop, the kit and controllers of earlier inputs stay.
+  static Rig rig;
+  rig.runtime->reset(varne::ResetContext{kRate, kBlock, varne::ProcessMode::Realtime});
+  rig.input.clear();
+  // Note-ons per (channel, note), notes as received (up to 255): a note-off releases one voice,
+  // so every note-on gets its own note-off at the end.
+  static std::array<std::uint16_t, 16 * 256> held;
+  held.fill(0);
   std::size_t messages = 0;
   std::size_t i = 0;
   while (i < size && messages < kMaxMessages) {
@@ -95,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++i;
       continue;
     }
-    if (const auto* on = std::get_if<varne::NoteOn>(&*body)) held.set(on->channel * 256u + on->note);
+    if (const auto* on = std::get_if<varne::NoteOn>(&*body)) ++held[on->channel * 256u + on->note];
     // Eight messages per block, in time order.
     rig.input.push(varne::Event{*body, std::uint32_t(messages % 8 * (kBlock / 8)), 0});
     if (++messages % 8 == 0) rig.block();
@@ -104,10 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rig.block();
 
   for (std::size_t k = 0; k < held.size(); ++k) {
-    if (!held[k]) continue;
-    rig.input.push(varne::Event{
-        varne::NoteOff{0, std::uint8_t(k / 256), std::uint8_t(k % 256), 0}, 0, 0});
-    if (rig.input.size() >= kMaxMessages) rig.block();
+    for (std::uint16_t n = 0; n < held[k]; ++n) {
+      rig.input.push(varne::Event{
+          varne::NoteOff{0, std::uint8_t(k / 256), std::uint8_t(k % 256), 0}, 0, 0});
+      if (rig.input.size() >= kMaxMessages) rig.block();
+    }
   }
   rig.block();
 

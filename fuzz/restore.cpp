@@ -54,8 +54,10 @@ struct Rig {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // A fresh instrument for every input, so that an input found once does the same again.
-  Rig rig;
+  // One instrument for the run (making one takes far longer than a restore), reset before
+  // every input; a refused state leaves the kit of an earlier input in place.
+  static Rig rig;
+  rig.runtime->reset(varne::ResetContext{48000.0, 256, varne::ProcessMode::Realtime});
   const varne::RestoreResult result = varne::restore_plugin(*rig.runtime, {data, size});
   if (result) FUZZ_CHECK(!result->display().empty());
   rig.play();
