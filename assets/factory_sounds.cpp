@@ -4,9 +4,14 @@
 
 namespace dobrix::presets {
 
-const std::string_view INIT_SOUND = assets::factory_init_json;
+// These tables copy the embedded texts, which is dynamic initialisation. A plug-in library
+// registers from its load-time constructor, which builds the default kit from them, so they are
+// initialised first (a priority runs before every unprioritised initialiser and constructor).
+__attribute__((init_priority(200))) const std::string_view INIT_SOUND = assets::factory_init_json;
 
-const std::array<FactorySound, kFactorySounds> FACTORY_SOUNDS = {{
+using FactorySoundTable = std::array<FactorySound, kFactorySounds>;
+
+__attribute__((init_priority(200))) const FactorySoundTable FACTORY_SOUNDS = {{
     {"kick", "1 simple", assets::factory_kick_1_json},
     {"kick", "2 noisy", assets::factory_kick_2_json},
     {"kick", "3 clicky", assets::factory_kick_3_json},

@@ -24,6 +24,9 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 # The precompiled header of the test binaries, built once and reused by each of them.
 add_library(dobrix_test_pch STATIC ${PROJECT_SOURCE_DIR}/testing/pch.cpp)
 target_link_libraries(dobrix_test_pch PUBLIC GTest::gmock GTest::gtest)
+# Test binaries are compiled as the compiler's default (no position-independence flag), the
+# header with them: a header made with other code-model flags cannot be used.
+set_target_properties(dobrix_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
 dobrix_warnings(dobrix_test_pch)
 target_precompile_headers(dobrix_test_pch PRIVATE
   <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring>
@@ -33,4 +36,5 @@ target_precompile_headers(dobrix_test_pch PRIVATE
 # dobrix_test_pch_for(<target>): a test binary compiles with the shared precompiled header.
 function(dobrix_test_pch_for target)
   target_precompile_headers(${target} REUSE_FROM dobrix_test_pch)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
 endfunction()

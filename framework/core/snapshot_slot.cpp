@@ -60,6 +60,18 @@ void SnapshotSlot::store_arc(Bytes bytes) {
   store_arc(std::make_shared<const Bytes>(std::move(bytes)));
 }
 
+bool SnapshotSlot::replace_stored(SharedBytes bytes) {
+  SharedBytes old;
+  {
+    std::lock_guard lock(stored_mutex_);
+    if (!stored_) return false;
+    old = std::exchange(stored_, std::move(bytes));
+    stored_version_ = changes_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    supported_.store(true, std::memory_order_release);
+  }
+  return true;
+}
+
 std::optional<SnapshotSlot::Bytes> SnapshotSlot::read_offthread() const {
   SharedBytes stored;
   std::uint64_t stored_version = 0;

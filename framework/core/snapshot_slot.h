@@ -39,6 +39,9 @@ class SnapshotSlot {
   // Replaces the stored copy. Blocks on the stored-copy lock; never call from the audio thread.
   void store_arc(SharedBytes bytes);
   void store_arc(Bytes bytes);
+  // Replaces the stored copy like `store_arc`, only when one is held; false (nothing changed)
+  // when none is. One look and one store under the same lock.
+  bool replace_stored(SharedBytes bytes);
 
   // A copy of the newest state, or none: the stored copy, unless the audio thread published
   // different bytes after it was stored (a kit changed by MIDI while no one refreshed the store).

@@ -123,7 +123,11 @@ class StaticShell : public PluginRuntime {
   std::shared_ptr<MeterStore> meters() const override { return meters_; }
   std::shared_ptr<SnapshotSlot> snapshot_slot() const override { return slot_; }
 
+  // The logic's latency in samples, for hosts that report it (the Audio Unit after every block).
+  std::uint32_t latency() const { return logic_->latency(); }
+
   const std::shared_ptr<ParamsT>& plugin_params() const { return params_; }
+  const std::shared_ptr<const TaskSpawnerList>& task_spawners() const { return spawners_; }
   Logic& logic() { return *logic_; }
   double sample_rate() const { return sample_rate_; }
   bool publishing_enabled() const { return publishing_; }

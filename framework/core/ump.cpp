@@ -79,6 +79,55 @@ std::optional<Words> encode_ump_channel_voice_2(const EventBody& body) {
       body);
 }
 
+std::optional<EventBody> decode_ump_channel_voice_2(std::uint32_t word0, std::uint32_t word1) {
+  if (word0 >> 28 != 4) return std::nullopt;
+  const auto group = static_cast<std::uint8_t>(word0 >> 24 & 0xF);
+  const auto channel = static_cast<std::uint8_t>(word0 >> 16 & 0xF);
+  const auto byte3 = static_cast<std::uint8_t>(word0 >> 8 & 0x7F);
+  const auto byte4 = static_cast<std::uint8_t>(word0 & 0xFF);
+  const auto high = static_cast<std::uint16_t>(word1 >> 16);
+  const auto low = static_cast<std::uint16_t>(word1 & 0xFFFF);
+  switch (word0 >> 20 & 0xF) {
+    case 0x0:
+      return PerNoteController2{group, channel, byte3, byte4, true, word1};
+    case 0x1:
+      return PerNoteController2{group, channel, byte3, byte4, false, word1};
+    case 0x2:
+      return RegisteredController2{group, channel, byte3, static_cast<std::uint8_t>(byte4 & 0x7F),
+                                   word1};
+    case 0x3:
+      return AssignableController2{group, channel, byte3, static_cast<std::uint8_t>(byte4 & 0x7F),
+                                   word1};
+    case 0x6:
+      return PerNotePitchBend2{group, channel, byte3, word1};
+    case 0x8:
+      return NoteOff2{group, channel, byte3, high, byte4, low};
+    case 0x9:
+      return NoteOn2{group, channel, byte3, high, byte4, low};
+    case 0xA:
+      return PolyPressure2{group, channel, byte3, word1};
+    case 0xB:
+      return ControlChange2{group, channel, byte3, word1};
+    case 0xC: {
+      const bool bank_valid = (byte4 & 1) != 0;
+      return ProgramChange2{group,
+                            channel,
+                            static_cast<std::uint8_t>(word1 >> 24 & 0x7F),
+                            bank_valid,
+                            static_cast<std::uint8_t>(bank_valid ? word1 >> 8 & 0x7F : 0),
+                            static_cast<std::uint8_t>(bank_valid ? word1 & 0x7F : 0)};
+    }
+    case 0xD:
+      return ChannelPressure2{group, channel, word1};
+    case 0xE:
+      return PitchBend2{group, channel, word1};
+    case 0xF:
+      return PerNoteManagement2{group, channel, byte3, byte4};
+    default:
+      return std::nullopt;  // relative controllers (0x4, 0x5) and 0x7
+  }
+}
+
 std::size_t sysex7_packet_count(std::size_t length) {
   return length == 0 ? 1 : (length + 5) / 6;
 }

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "framework/standalone/force_ring.h"
 #include "framework/standalone/runtime_lock.h"
 #include "framework/standalone/transport.h"
 #include "framework/ui/plugin_context.h"
+#include "framework/utils/force_ring.h"
 
 namespace dobrix::varne_standalone::windowed {
 
@@ -18,7 +18,7 @@ using ResizeRequest = std::atomic<std::uint64_t>;
 
 // State bytes the editor sets, on their way to the audio callback; a newer state replaces one
 // not taken yet.
-using StateQueue = ForceRing<std::vector<std::uint8_t>>;
+using StateQueue = varne::ForceRing<std::vector<std::uint8_t>>;
 
 // The editor's road back to the standalone host: parameters go straight to the parameter set,
 // meters come from the runtime's store, state is read under the runtime lock and written through

@@ -12,9 +12,9 @@
 #include "framework/standalone/audio_layer.h"
 #include "framework/standalone/channel.h"
 #include "framework/standalone/channel_route.h"
-#include "framework/standalone/force_ring.h"
 #include "framework/standalone/options.h"
 #include "framework/standalone/output_controller.h"
+#include "framework/utils/force_ring.h"
 
 namespace dobrix::varne_standalone::audio {
 
@@ -26,7 +26,7 @@ struct InputFrame {
 
 // Frames between the input device's thread and the output callback. When the output side falls
 // behind, the oldest frames are lost rather than the producer ever waiting.
-using InputQueue = ForceRing<InputFrame>;
+using InputQueue = varne::ForceRing<InputFrame>;
 
 // A tenth of a second of frames at the start-up rate, at least one.
 std::size_t input_queue_capacity(double sample_rate);

@@ -13,11 +13,11 @@
 
 #include "framework/core/event.h"
 #include "framework/standalone/channel.h"
-#include "framework/standalone/force_ring.h"
 #include "framework/standalone/midi_channel.h"
 #include "framework/standalone/midi_decode.h"
 #include "framework/standalone/midi_layer.h"
 #include "framework/standalone/options.h"
+#include "framework/utils/force_ring.h"
 #include "framework/utils/poison_mutex.h"
 
 namespace dobrix::varne_standalone::midi {
@@ -54,7 +54,7 @@ struct MidiEvent {
 // Events between the MIDI callbacks (and the computer keyboard) and the audio callback. When the
 // audio side falls behind, the newest events win.
 inline constexpr std::size_t kMidiQueueCapacity = 256;
-using MidiQueue = ForceRing<MidiEvent>;
+using MidiQueue = varne::ForceRing<MidiEvent>;
 std::shared_ptr<MidiQueue> make_midi_queue();
 
 // Per port: none, "*" (all devices) or the connected device's name.

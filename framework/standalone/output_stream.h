@@ -14,18 +14,18 @@
 #include "framework/params/param_info.h"
 #include "framework/params/params.h"
 #include "framework/standalone/audio_layer.h"
-#include "framework/standalone/force_ring.h"
 #include "framework/standalone/input.h"
 #include "framework/standalone/midi.h"
 #include "framework/standalone/output_controller.h"
 #include "framework/standalone/runtime_lock.h"
 #include "framework/standalone/transport.h"
+#include "framework/utils/force_ring.h"
 #include "framework/utils/handover.h"
 
 namespace dobrix::varne_standalone::audio {
 
 // State bytes the editor hands to the audio callback; a newer one replaces one not yet taken.
-using StateQueue = ForceRing<std::vector<std::uint8_t>>;
+using StateQueue = varne::ForceRing<std::vector<std::uint8_t>>;
 
 // What one bus layout asks of the host: its total input and output channels and the width of
 // its first input bus (0 without one).

@@ -62,9 +62,11 @@ class ScopedFont {
   float scale_;
 };
 
-// Whether the field had the keyboard at the end of its last frame.
+// Whether the field had the keyboard at the end of its last frame, and whether a select-all
+// asked for waits for the keyboard to arrive.
 struct TextEditFocus {
   bool focused = false;
+  bool select_pending = false;
 };
 
 }  // namespace
@@ -100,9 +102,16 @@ TextEditResponse Ui::text_edit(WidgetId id, std::string& text, const TextEditSty
   bool escape = was_active && interactions.key_pressed(UiKey::Escape);
   std::string typed = escape ? text : std::string();
 
+  // The toolkit gives a requested keyboard a frame or more later, and selects all only when the
+  // flag is there in the frame the field takes it: a field it saw last keeps its old cursor
+  // otherwise, and typing into a second opening would add to the text instead of replacing it.
+  TextEditFocus* focus = context_.get_temp<TextEditFocus>(id.value());
+  bool before = focus != nullptr && focus->focused;
+  bool select_pending = style.select_all || (focus != nullptr && focus->select_pending);
+
   if (style.request_focus) ImGui::SetKeyboardFocusHere();
   ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
-  if (style.select_all) flags |= ImGuiInputTextFlags_AutoSelectAll;
+  if (select_pending) flags |= ImGuiInputTextFlags_AutoSelectAll;
   if (style.filter) flags |= ImGuiInputTextFlags_CallbackEdit;
 
   ImGui::SetCursorScreenPos(ImVec2(field.x0, field.y0));
@@ -133,12 +142,10 @@ TextEditResponse Ui::text_edit(WidgetId id, std::string& text, const TextEditSty
     text = std::move(typed);
   }
 
-  TextEditFocus* focus = context_.get_temp<TextEditFocus>(id.value());
-  bool before = focus != nullptr && focus->focused;
   response.has_focus = active;
   response.gained_focus = active && !before;
   response.lost_focus = !active && before;
-  context_.insert_temp(id.value(), TextEditFocus{active});
+  context_.insert_temp(id.value(), TextEditFocus{active, select_pending && !active});
   if (active) interactions.set_focus(std::nullopt);
   return response;
 }

@@ -20,7 +20,8 @@ struct TextEditStyle {
   bool centered = false;
   // Gives the field the keyboard (from the next frame on, as the toolkit applies it).
   bool request_focus = false;
-  // Selects the whole text when the field takes the keyboard.
+  // Selects the whole text when the field next takes the keyboard, also when that comes frames
+  // after this request.
   bool select_all = false;
   // Rewrites the text after each edit, so the field shows only what it takes (digits alone, a
   // limited length). None keeps every edit.

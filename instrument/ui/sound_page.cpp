@@ -4,13 +4,13 @@
 #include <cstdint>
 
 #include "instrument/ui/macros/learn.h"
+#include "instrument/ui/matrix_panel.h"
 #include "instrument/ui/sound/amp_panel.h"
 #include "instrument/ui/sound/cross_modulation.h"
 #include "instrument/ui/sound/envelope_panel.h"
 #include "instrument/ui/sound/filter_panel.h"
 #include "instrument/ui/sound/lfo_panel.h"
 #include "instrument/ui/sound/macro_panel.h"
-#include "instrument/ui/sound/matrix_panel.h"
 #include "instrument/ui/sound/mixer_panel.h"
 #include "instrument/ui/sound/oscillator_setup.h"
 #include "instrument/ui/wire_overlay.h"

@@ -111,6 +111,37 @@ TEST(Ump, ChannelVoiceWords) {
   for (const auto& c : cases) EXPECT_EQ(ump::encode_ump_channel_voice_2(c.in), c.out) << c.name;
 }
 
+TEST(Ump, ChannelVoicePacketsDecodeToTheEventsTheyEncode) {
+  // Every kind with its fields inside the packet's widths comes back unchanged.
+  const std::vector<EventBody> kinds = {
+      NoteOn2{1, 2, 60, 0x8000, 3, 0x1234},        NoteOff2{15, 0, 127, 0xFFFF, 0, 0},
+      PolyPressure2{0, 3, 40, 7},                  PerNoteController2{0, 0, 40, 0xFF, true, 9},
+      PerNoteController2{0, 0, 40, 3, false, 9},   PerNotePitchBend2{0, 0, 40, 0x80000000},
+      PerNoteManagement2{0, 0, 40, 3},             ControlChange2{2, 9, 74, 0xFFFFFFFF},
+      ChannelPressure2{0, 5, 2},                   PitchBend2{0, 5, 0x80000000},
+      ProgramChange2{0, 1, 5, true, 0x11, 2},      ProgramChange2{0, 1, 5, false, 0, 0},
+      RegisteredController2{0, 0, 1, 0x7F, 4},     AssignableController2{0, 0, 1, 2, 4},
+  };
+  for (const EventBody& body : kinds) {
+    const std::optional<ump::Words> words = ump::encode_ump_channel_voice_2(body);
+    ASSERT_TRUE(words) << body.index();
+    EXPECT_EQ(ump::decode_ump_channel_voice_2((*words)[0], (*words)[1]), body) << body.index();
+  }
+  struct Case {
+    const char* what;
+    std::uint32_t word0;
+    std::optional<EventBody> out;
+  };
+  const std::vector<Case> cases = {
+      {"relative registered", 0x40403C00, std::nullopt},
+      {"relative assignable", 0x40503C00, std::nullopt},
+      {"status 7", 0x40703C00, std::nullopt},
+      {"MIDI 1.0 voice type", 0x20903C40, std::nullopt},
+      {"note number read as 7 bits", 0x4090BC00, NoteOn2{0, 0, 0x3C, 0, 0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ump::decode_ump_channel_voice_2(c.word0, 0), c.out) << c.what;
+}
+
 TEST(Ump, SysexPacketsByLength) {
   struct Case {
     std::size_t length;

@@ -100,6 +100,18 @@ TEST(SnapshotSlot, StoreReplacesTheStoredCopyAndCountsAChange) {
   EXPECT_EQ(slot->read_offthread(), Bytes{1});
 }
 
+TEST(SnapshotSlot, ReplaceStoredOnlyReplacesAHeldCopy) {
+  auto slot = SnapshotSlot::with_capacity(64);
+  EXPECT_FALSE(slot->replace_stored(std::make_shared<const Bytes>(Bytes{1})));
+  EXPECT_EQ(slot->changes(), 0u);
+  EXPECT_FALSE(slot->read_offthread().has_value());
+
+  slot->store_arc(Bytes{2});
+  EXPECT_TRUE(slot->replace_stored(std::make_shared<const Bytes>(Bytes{3})));
+  EXPECT_EQ(slot->changes(), 2u);
+  EXPECT_EQ(slot->read_offthread(), Bytes{3});
+}
+
 TEST(SnapshotSlot, ChangedPublishWithinCapacityAllocatesNothing) {
   constexpr std::size_t kBytes = 65536;
   auto slot = SnapshotSlot::with_capacity(kBytes);

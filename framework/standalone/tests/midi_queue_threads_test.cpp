@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/standalone/force_ring.h"
+#include "framework/utils/force_ring.h"
 
 namespace dobrix::varne_standalone {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 TEST(MidiQueue, FourProducersOneConsumerLoseOnlyDroppedEntries) {
   constexpr int kProducers = 4;
   constexpr std::uint32_t kPerProducer = 20000;
-  ForceRing<std::uint32_t> ring(256);
+  varne::ForceRing<std::uint32_t> ring(256);
   std::atomic<int> running{kProducers};
   std::atomic<std::uint64_t> dropped{0};
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/ui/testing/ui_harness.h"
@@ -127,6 +128,38 @@ TEST(TextEdit, AFocusRequestWithSelectAllReplacesTheText) {
   h.text("9");
   f.frame(h);
   EXPECT_EQ(f.text, "9");
+}
+
+// Asks the field for the keyboard with its text selected, as a screen opening it does, and
+// waits for the keyboard to arrive.
+void open_selected(UiHarness& h, Field& f, std::string text) {
+  f.text = std::move(text);
+  f.style.request_focus = true;
+  f.style.select_all = true;
+  f.frame(h);
+  f.style.request_focus = false;
+  f.style.select_all = false;
+  for (int i = 0; i < 3 && !f.response.has_focus; ++i) f.frame(h);
+  ASSERT_TRUE(f.response.has_focus);
+}
+
+// The toolkit takes the request a frame late and keeps the last edit's cursor for a field that
+// takes the keyboard again; the selection must come with the keyboard all the same.
+TEST(TextEdit, ASecondOpeningAlsoReplacesTheText) {
+  UiHarness h;
+  Field f;
+  open_selected(h, f, "440");
+  h.text("9");
+  f.frame(h);
+  EXPECT_EQ(f.text, "9");
+  h.key(UiKey::Enter);
+  f.frames(h, 2);
+  ASSERT_FALSE(f.response.has_focus);
+
+  open_selected(h, f, "512");
+  h.text("7");
+  f.frame(h);
+  EXPECT_EQ(f.text, "7");
 }
 
 TEST(TextEdit, AFilterRewritesEachEditInTheField) {

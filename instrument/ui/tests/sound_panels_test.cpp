@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,12 +10,14 @@
 #include "framework/ui/paint_op.h"
 #include "framework/ui/ui_key.h"
 #include "instrument/ui/library/tests/temp_home.h"
+#include "instrument/ui/matrix_panel.h"
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/param/plain_value.h"
 #include "instrument/ui/show.h"
-#include "instrument/ui/sound/matrix_panel.h"
 #include "instrument/ui/testing/frame_harness.h"
+#include "instrument/ui/testing/recording_cursor.h"
 #include "instrument/ui/theme/theme.h"
+#include "instrument/ui/widgets/cursor.h"
 
 namespace dobrix {
 namespace {
@@ -415,6 +418,125 @@ TEST_F(SoundPanelsMatrix, CcFieldAndAmountWithoutDestination) {
   h.frames(2);
   EXPECT_NE(h.patch.sounds[0].mods[0].amount, 0);
   EXPECT_FALSE(panels_sent(host, ParamKey::mod_amount(0, 0)).empty());
+}
+
+// The centre of matrix row r's number, and a filled slot for it.
+PanelSpot panels_row_number(float r) { return {60.0f + 10.0f, 769.0f + 29.0f + 36.0f * r + 13.0f}; }
+constexpr ModSlot kPanelsFilledSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
+                                    ModDest::of(ModDestKind::OscPitch, 0), 40, 0};
+
+// Only Alt-click on a filled row's number empties it, and only then does the hand show.
+TEST_F(SoundPanelsMatrix, AltClickOnTheNumberClearsAFilledRow) {
+  struct Case {
+    std::string name;
+    bool filled;
+    bool alt;
+  };
+  for (const Case& c :
+       {Case{"empty row, Alt", false, true}, Case{"filled row, no Alt", true, false},
+        Case{"filled row, Alt", true, true}}) {
+    testing::RecordingCursor cursor;
+    FrameHarness h(1.0f, show);
+    RecordingHost& host = *h.recording();
+    h.patch.sounds[0].mods[1] = c.filled ? kPanelsFilledSlot : ModSlot{};
+    const Patch before = h.patch;
+    panels_hold_kit(host, h.patch);
+    h.frame();
+    host.calls.clear();
+    const PanelSpot number = panels_row_number(1.0f);
+    h.hold({.alt = c.alt});
+    h.move(number.first, number.second);
+    h.frames(2);
+    const bool clears = c.filled && c.alt;
+    EXPECT_EQ(widgets::SHOWN_CURSOR.load(), clears ? widgets::CURSOR_HAND : widgets::CURSOR_NONE)
+        << c.name;
+    h.click(number.first, number.second);
+    bool changed = h.frame();
+    changed |= h.frame();
+    h.hold({});
+    h.frame();
+    EXPECT_EQ(changed, clears) << c.name;
+    if (clears) {
+      EXPECT_EQ(h.patch.sounds[0].mods[1], ModSlot{}) << c.name;
+      // The frame's own push may repeat it.
+      const std::vector<double> sent = panels_sent(host, ParamKey::mod_amount(0, 1));
+      EXPECT_FALSE(sent.empty()) << c.name;
+      for (double v : sent) EXPECT_EQ(v, 0.0) << c.name;
+    } else {
+      EXPECT_EQ(h.patch, before) << c.name;
+      EXPECT_TRUE(host.calls_of("set_plain").empty()) << c.name;
+    }
+  }
+}
+
+TEST_F(SoundPanelsMatrix, ClearingARowEndsTheTypingOfItsAmount) {
+  FrameHarness h(1.0f, show);
+  RecordingHost& host = *h.recording();
+  h.patch.sounds[0].mods[2] = kPanelsFilledSlot;
+  panels_hold_kit(host, h.patch);
+  h.frame();
+  const ParamKey key = ParamKey::mod_amount(0, 2);
+  const PanelSpot amount{60.0f + 384.0f + 42.0f, 769.0f + 101.0f + 13.0f};
+  auto start_typing = [&] {
+    for (int i = 0; i < 2; ++i) {
+      h.click(amount.first, amount.second);
+      h.frames(2);
+    }
+    h.frames(2);
+  };
+  start_typing();
+  ASSERT_TRUE(h.view.typing.has_value());
+  h.text("9");
+  h.frame();
+  host.calls.clear();
+
+  panels_alt_click(h, panels_row_number(2.0f));
+  EXPECT_EQ(h.patch.sounds[0].mods[2], ModSlot{});
+  EXPECT_FALSE(h.view.typing.has_value());
+  const std::vector<double> sent = panels_sent(host, key);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), 0.0);
+
+  // Keys typed afterwards reach no field.
+  host.calls.clear();
+  h.text("5");
+  h.frame();
+  h.key(varne::UiKey::Enter);
+  h.frames(2);
+  EXPECT_EQ(h.patch.sounds[0].mods[2], ModSlot{});
+  EXPECT_TRUE(panels_sent(host, key).empty());
+
+  // The amount types afresh: its text is replaced, and it waits for Enter.
+  start_typing();
+  h.text("12");
+  h.frames(2);
+  EXPECT_EQ(h.patch.sounds[0].mods[2].amount, 0);
+  h.key(varne::UiKey::Enter);
+  h.frames(2);
+  EXPECT_EQ(h.patch.sounds[0].mods[2].amount, 12);
+  EXPECT_EQ(panels_sent(host, key).back(), 12.0);
+}
+
+// Slot 5 modulates row 2's amount from LFO 1 on wire 1: row 2's number takes that cable's colour
+// while the wires are shown.
+TEST_F(SoundPanelsMatrix, RowNumberTakesTheColourOfTheCableOnItsAmount) {
+  for (const bool shown : {true, false}) {
+    FrameHarness h(1.0f, show);
+    h.patch.sounds[0].mods[5] = {ModSource::of(ModSourceKind::Lfo, 0), 1,
+                                 ModDest::of(ModDestKind::ModAmount, 2), 30, 1};
+    h.view.wires_shown = shown;
+    panels_hold_kit(*h.recording(), h.patch);
+    h.frame();
+    std::optional<varne::Color32> colour;
+    for (const PaintOp& op : h.ops()) {
+      if (op.kind == PaintOp::Kind::Text && op.text == "3" && op.rect.x0 >= 60.0f &&
+          op.rect.x1 <= 80.0f && op.rect.y0 >= 769.0f + 101.0f && op.rect.y1 <= 769.0f + 127.0f) {
+        colour = op.color;
+      }
+    }
+    ASSERT_TRUE(colour.has_value()) << shown;
+    EXPECT_EQ(*colour, shown ? varne::Color32::rgb(0xF1, 0x55, 0x55) : theme::TEXT_DIM) << shown;
+  }
 }
 
 // The panel alone: the wires' own drawing of a drag would cover the same cells.

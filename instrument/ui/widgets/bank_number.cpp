@@ -71,6 +71,8 @@ BankAnswer bank_number(const varne::Ui& ui, const varne::Rect& anchor,
   style.width = entry_width;
   style.centered = true;
   style.request_focus = fresh;
+  // Typing replaces the number shown, on every opening.
+  style.select_all = fresh;
   // The field itself shows only what the box keeps.
   style.filter = bank_digits;
   ui.child(entry).text_edit(box_id.with("edit"), text, style);

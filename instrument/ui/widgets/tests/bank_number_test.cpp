@@ -113,6 +113,21 @@ TEST(BankNumber, OpeningCancelAndSeed) {
   EXPECT_EQ(box.text(), "");
 }
 
+// The toolkit keeps a field's last cursor when the field takes the keyboard again: a second
+// opening still replaces the number it shows.
+TEST(BankNumber, EveryOpeningReplacesTheShownNumber) {
+  Box box;
+  box.current = 42;
+  for (int opening = 0; opening < 2; ++opening) {
+    box.open();
+    box.h.text("7");
+    box.frame();
+    EXPECT_EQ(box.text(), "7") << opening;
+    box.frame(false, true);
+    box.h.frame([](Ui&) {});
+  }
+}
+
 TEST(BankNumber, IsAPanelThatSwallowsClicks) {
   UiHarness h;
   const varne::WidgetId beneath = varne::WidgetId::of("test-beneath-box");

@@ -84,6 +84,24 @@ TEST(TypedField, EndsOnEscapeEnterOrFocusLoss) {
   }
 }
 
+// Typing into the same field again in one editor replaces the new seed too.
+TEST(TypedField, ASecondEntryReplacesItsSeed) {
+  Typing t("64");
+  type_12(t);
+  t.h.key(UiKey::Enter);
+  t.frame();
+  ASSERT_EQ(t.outcome.code, Code::Committed);
+
+  t.view.typing = kTypedId;
+  t.view.typed_text = "30";
+  t.view.typing_fresh = true;
+  for (int i = 0; i < 3; ++i) t.frame();
+  t.h.text("7");
+  t.frame();
+  EXPECT_EQ(t.view.typed_text, "7");
+  EXPECT_EQ(t.outcome.code, Code::Editing);
+}
+
 TEST(TypedField, AnotherFieldIsNotTyping) {
   Typing t("64");
   t.view.typing = WidgetId::of("test-other");

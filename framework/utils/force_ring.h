@@ -6,7 +6,7 @@
 
 #include "framework/utils/mpmc_queue.h"
 
-namespace dobrix::varne_standalone {
+namespace varne {
 
 // A bounded lock-free queue where the newest entries matter most: a push into a full queue drops
 // the oldest entry to make room. Any number of producers, one consumer. Pushing and popping never
@@ -33,7 +33,7 @@ class ForceRing {
   std::optional<T> pop() { return queue_.pop(); }
 
  private:
-  varne::MpmcQueue<T> queue_;
+  MpmcQueue<T> queue_;
 };
 
-}  // namespace dobrix::varne_standalone
+}  // namespace varne

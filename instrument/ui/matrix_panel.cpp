@@ -1,4 +1,4 @@
-#include "instrument/ui/sound/matrix_panel.h"
+#include "instrument/ui/matrix_panel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +20,13 @@
 #include "instrument/ui/theme/theme.h"
 #include "instrument/ui/view/view.h"
 #include "instrument/ui/widgets/buttons.h"
+#include "instrument/ui/widgets/hover.h"
 #include "instrument/ui/widgets/icon_choice.h"
 #include "instrument/ui/widgets/labels.h"
 #include "instrument/ui/widgets/typed_text.h"
+#include "instrument/ui/wire_geometry.h"
+#include "instrument/ui/wire_ink.h"
+#include "instrument/ui/wire_rules.h"
 
 namespace dobrix::sound {
 namespace {
@@ -95,6 +99,40 @@ void scroll_bar(const varne::Ui& ui, View& view, const Panel& panel) {
   if (r.drag_stopped && view.dragging == id) view.dragging.reset();
 }
 
+// Which cable modulates row `n`'s amount shows in its number, while the wires are shown.
+varne::Color32 row_color(const View& view, const Sound& sound, std::size_t n) {
+  if (!view.wires_shown) return TEXT60;
+  for (std::size_t j = 0; j < sound.mods.size(); ++j) {
+    const ModSlot& slot = sound.mods[j];
+    if (wires::has_jack(slot.source.kind) && slot.dest.kind == ModDestKind::ModAmount &&
+        slot.dest.index == n) {
+      return wires::color_of(j, slot.wire);
+    }
+  }
+  return TEXT60;
+}
+
+// The row's number; Alt-click on it empties the row, dropping its typed or dragged fields and
+// its open menus first. A plain click does nothing, so the hand shows only with Alt held.
+void row_number_cell(const varne::Ui& ui, View& view, Sound& sound, HostSurface& host,
+                     std::size_t pad, const varne::Rect& cell, std::size_t n, bool& changed) {
+  centred_label(ui, cell, std::to_string(n + 1), row_color(view, sound, n));
+  const bool alt = ui.modifiers().alt;
+  if (alt && sound.mods[n] != ModSlot{}) widgets::hand_hover(ui, cell);
+  const varne::Response r = ui.interact(panel_id("mrow", n), cell, varne::Sense::click_only());
+  if (!r.clicked() || !alt) return;
+  for (const varne::WidgetId field : {panel_id("cc", n), panel_id("mamt", n)}) {
+    if (view.typing == field) view.typing.reset();
+    if (view.dragging == field) view.dragging.reset();
+  }
+  if (view.menu && (view.menu->kind == MenuKind(MenuKind::ModSource{n}) ||
+                    view.menu->kind == MenuKind(MenuKind::ModDest{n}))) {
+    view.menu.reset();
+    view.menu_fresh = false;
+  }
+  if (wires::clear_mod_row(view, sound.mods, host, pad, n)) changed = true;
+}
+
 void source_cell(const varne::Ui& ui, View& view, const Patch& kit, std::size_t pad,
                  const varne::Rect& rect, std::size_t n, ModSlot& slot, bool& changed) {
   const bool plate = !view.wire_drag.active();
@@ -142,7 +180,7 @@ void matrix_panel(varne::Ui& ui, View& view, Patch& kit, HostSurface& host, Viz&
     if (n >= static_cast<std::size_t>(kModSlots)) break;
     ModSlot& slot = sound.mods[n];
     const float y = 29.0f + 36.0f * static_cast<float>(r);
-    row_number(ui, panel, y, static_cast<int>(n + 1), TEXT60);
+    row_number_cell(ui, view, sound, host, pad, panel.rect(0.0f, y, 20.0f, 26.0f), n, changed);
 
     source_cell(ui, view, kit, pad, panel.rect(24.0f, y, 144.0f, 26.0f), n, slot, changed);
 

@@ -1,0 +1,75 @@
+#pragma once
+
+// Opens the built plug-in library as a host does. Registration and the factory preset list are
+// made once per process, so each test (one process under ctest) opens it once, after pointing
+// HOME at a fresh folder: the library keeps its own support folder there.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "framework/au/au_abi.h"
+
+namespace dobrix::au_test {
+
+// A fresh HOME for the whole process, made before the library is opened and removed when the
+// tests end (the test binaries skip static destructors).
+inline std::filesystem::path fresh_home() {
+  class Home : public ::testing::Environment {
+   public:
+    explicit Home(std::filesystem::path path) : path_(std::move(path)) {}
+    void TearDown() override {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+    }
+
+   private:
+    std::filesystem::path path_;
+  };
+  static const std::filesystem::path home = [] {
+    auto path =
+        std::filesystem::temp_directory_path() / ("dobrix-au-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    ::setenv("HOME", path.c_str(), 1);
+    ::testing::AddGlobalTestEnvironment(new Home(path));
+    return path;
+  }();
+  return home;
+}
+
+// Opens the library at `path` (never closed: its registration lives as long as the process).
+inline void* open_library(const std::string& path = DOBRIX_AU_LIBRARY) {
+  fresh_home();
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr) ADD_FAILURE() << ::dlerror();
+  return handle;
+}
+
+template <class T>
+T symbol(void* handle, const char* name) {
+  void* address = ::dlsym(handle, name);
+  if (address == nullptr) ADD_FAILURE() << "missing " << name;
+  return reinterpret_cast<T>(address);
+}
+
+// The published records of an opened library.
+struct Published {
+  const AuComponentDescriptor* descriptor;
+  const AuCallbacks* callbacks;
+  const AuParamDescriptor* params;
+  std::uint32_t num_params;
+};
+
+inline Published published(void* handle) {
+  return Published{*symbol<const AuComponentDescriptor**>(handle, "g_descriptor"),
+                   *symbol<const AuCallbacks**>(handle, "g_callbacks"),
+                   *symbol<const AuParamDescriptor**>(handle, "g_param_descriptors"),
+                   *symbol<std::uint32_t*>(handle, "g_num_params")};
+}
+
+}  // namespace dobrix::au_test
