@@ -4,6 +4,10 @@
 # Warnings are errors on our own code only; third-party headers come in as SYSTEM includes.
 function(dobrix_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
+  # The fuzz tree is built by clang, whose warnings differ from g++'s: the g++ trees judge them.
+  if(DOBRIX_FUZZ)
+    target_compile_options(${target} PRIVATE -Wno-error)
+  endif()
 endfunction()
 
 # Builds every concurrency stress test binary, and nothing else (the ThreadSanitizer tree).

@@ -11,6 +11,8 @@ template <class... F>
 struct ConvertVisitor : F... {
   using F::operator()...;
 };
+template <class... F>
+ConvertVisitor(F...) -> ConvertVisitor<F...>;
 
 // MIDI 2.0's min-centre-max scaling: a plain shift up to the source's centre; above it the
 // source's low bits are repeated into the new low bits, so the maximum maps to the maximum.

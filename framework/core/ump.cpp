@@ -10,6 +10,8 @@ template <class... F>
 struct UmpVisitor : F... {
   using F::operator()...;
 };
+template <class... F>
+UmpVisitor(F...) -> UmpVisitor<F...>;
 
 // First word of a MIDI 2.0 channel-voice message: type 4, group, status and channel, then the
 // message's own two bytes.

@@ -33,8 +33,8 @@ Fallible<Channel<OutputReport>::Receiver> spawn_output_worker(Channel<OutputCmd>
   auto [report, reports] = Channel<OutputReport>::open();
   auto receiver = std::make_shared<Channel<OutputCmd>::Receiver>(std::move(commands));
   auto worker = try_spawn_named(std::string(kOutputThreadName),
-                                [receiver, report, setup = std::move(setup)]() mutable {
-                                  output_worker(std::move(*receiver), report, std::move(setup));
+                                [receiver, sender = report, setup = std::move(setup)]() mutable {
+                                  output_worker(std::move(*receiver), sender, std::move(setup));
                                 });
   if (!worker) return Result::failure("could not spawn output worker: " + worker.error());
   worker.value().detach();

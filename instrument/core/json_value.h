@@ -30,7 +30,7 @@ struct JsonValue {
   std::vector<JsonValue> items;     // Array
   std::vector<JsonMember> members;  // Object, in document order
 
-  static JsonValue null() { return {}; }
+  static JsonValue null();
   static JsonValue from_bool(bool b);
   static JsonValue from_int(int64_t v);
   static JsonValue from_uint(uint64_t v);
@@ -55,5 +55,8 @@ struct JsonMember {
   JsonValue value;
   bool operator==(const JsonMember&) const = default;
 };
+
+// Defined once JsonMember is complete: making a value destroys its member list.
+inline JsonValue JsonValue::null() { return {}; }
 
 }  // namespace dobrix
