@@ -27,14 +27,7 @@ OffscreenShellHost::~OffscreenShellHost() {
 }
 
 void OffscreenShellHost::frame() {
-  if (ShellHandler* handler = content_->handler()) handler->on_frame(*content_);
-  std::vector<ShellView*> children;
-  for (const auto& child : content_->children()) children.push_back(child.get());
-  for (ShellView* child : children) {
-    bool still_open = false;
-    for (const auto& c : content_->children()) still_open |= c.get() == child;
-    if (still_open && child->handler() != nullptr) child->handler()->on_frame(*child);
-  }
+  content_->run_frame();
   damaged_ = false;
 }
 

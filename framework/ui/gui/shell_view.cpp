@@ -52,6 +52,18 @@ void ShellView::remove_child(ShellView* child) {
   if (window_ != nullptr) window_->mark_damaged();
 }
 
+void ShellView::run_frame() {
+  if (handler_) handler_->on_frame(*this);
+  // A handler may open or close children while they run: walk a snapshot, skipping the closed.
+  std::vector<ShellView*> children;
+  for (const auto& child : children_) children.push_back(child.get());
+  for (ShellView* child : children) {
+    bool still_open = false;
+    for (const auto& c : children_) still_open |= c.get() == child;
+    if (still_open && child->handler() != nullptr) child->handler()->on_frame(*child);
+  }
+}
+
 bool ShellView::make_current() const {
   if (window_ == nullptr) return false;
   window_->make_current();

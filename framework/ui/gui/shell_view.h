@@ -48,6 +48,9 @@ class ShellView {
   // Removes and destroys a child with its handler (with the window's GL context current).
   void remove_child(ShellView* child);
   const std::vector<std::unique_ptr<ShellView>>& children() const { return children_; }
+  // One frame: this view's handler, then each child's, skipping a child that a handler closed
+  // meanwhile.
+  void run_frame();
 
   // Makes the window's GL context current; false outside a window.
   bool make_current() const;

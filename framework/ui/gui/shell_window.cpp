@@ -151,15 +151,7 @@ void ShellWindow::frame() {
     ShellWindow* outer;
     ~Framing() { framing_window = outer; }
   } framing{std::exchange(framing_window, this)};
-  if (ShellHandler* handler = content_->handler()) handler->on_frame(*content_);
-  // A handler may open or close children while they run: walk a snapshot, skipping the closed.
-  std::vector<ShellView*> children;
-  for (const auto& child : content_->children()) children.push_back(child.get());
-  for (ShellView* child : children) {
-    bool still_open = false;
-    for (const auto& c : content_->children()) still_open |= c.get() == child;
-    if (still_open && child->handler() != nullptr) child->handler()->on_frame(*child);
-  }
+  content_->run_frame();
   present_if_damaged();
 }
 

@@ -38,17 +38,10 @@ TEST_F(MenuShot, DivisionMenuOverTheSoundPage) {
   h.frame();
   ASSERT_TRUE(h.view.menu);
 
-  const std::filesystem::path png = std::filesystem::path(VARNE_TEST_OUTPUT_DIR) / "menu.png";
-  std::filesystem::remove(png);
-  ASSERT_TRUE(h.ui().snapshot_png(png));
-  const std::optional<varne::testing::PngPixels> pixels = varne::testing::read_png_pixels(png);
+  const std::optional<varne::testing::PngPixels> pixels =
+      pixel_checks::editor_picture(h.ui(), "menu.png");
   ASSERT_TRUE(pixels);
-  ASSERT_EQ(pixels->width, 1577);
-  ASSERT_EQ(pixels->height, 1039);
-  const auto at = [&](int x, int y) {
-    const varne::Color32 px = pixels->at(x, y);
-    return std::array<int, 3>{px.r, px.g, px.b};
-  };
+  const auto at = [&](int x, int y) { return pixel_checks::rgb_at(*pixels, x, y); };
   expect_near(at(970, 382), {34, 34, 34}, 1, "inside the menu's panel");
   expect_near(at(20, 20), {27, 27, 27}, 1, "the page under one dim layer");
 }

@@ -13,6 +13,7 @@
 #include "framework/ui/testing/png_pixels.h"
 #include "instrument/ui/library/tests/temp_home.h"
 #include "instrument/ui/show.h"
+#include "instrument/ui/tests/offscreen/pixel_checks.h"
 #include "instrument/ui/testing/frame_harness.h"
 #include "instrument/ui/theme/theme.h"
 
@@ -39,14 +40,9 @@ TEST_F(MissingWavShot, OneMissingSample) {
   ASSERT_FALSE(h.ui().context().fonts_pending());
   ASSERT_EQ(h.view.missing_rows.size(), 1u);
 
-  const std::filesystem::path png =
-      std::filesystem::path(VARNE_TEST_OUTPUT_DIR) / "missing-wav.png";
-  std::filesystem::remove(png);
-  ASSERT_TRUE(h.ui().snapshot_png(png));
-  const std::optional<varne::testing::PngPixels> pixels = varne::testing::read_png_pixels(png);
+  const std::optional<varne::testing::PngPixels> pixels =
+      pixel_checks::editor_picture(h.ui(), "missing-wav.png");
   ASSERT_TRUE(pixels);
-  ASSERT_EQ(pixels->width, static_cast<int>(theme::BASE_WIDTH));
-  ASSERT_EQ(pixels->height, static_cast<int>(theme::BASE_HEIGHT));
   // The dialog's panel at the centre; the background outside it under the dim layer.
   EXPECT_TRUE(near(pixels->at(788, 515), 34, 34, 34, 1));
   EXPECT_TRUE(near(pixels->at(20, 20), 27, 27, 27, 1));

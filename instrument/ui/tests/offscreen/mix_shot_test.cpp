@@ -44,18 +44,10 @@ TEST_F(MixShot, LearnArmedWithAKitMacroSelected) {
   h.ui().advance(0.2 - std::fmod(h.ui().time(), 0.2) + 0.02);
   h.frame();
 
-  const std::filesystem::path png =
-      std::filesystem::path(VARNE_TEST_OUTPUT_DIR) / "mix-perform.png";
-  std::filesystem::remove(png);
-  ASSERT_TRUE(h.ui().snapshot_png(png));
-  const std::optional<varne::testing::PngPixels> pixels = varne::testing::read_png_pixels(png);
+  const std::optional<varne::testing::PngPixels> pixels =
+      pixel_checks::editor_picture(h.ui(), "mix-perform.png");
   ASSERT_TRUE(pixels);
-  ASSERT_EQ(pixels->width, 1577);
-  ASSERT_EQ(pixels->height, 1039);
-  const auto at = [&](int x, int y) {
-    const varne::Color32 px = pixels->at(x, y);
-    return std::array<int, 3>{px.r, px.g, px.b};
-  };
+  const auto at = [&](int x, int y) { return pixel_checks::rgb_at(*pixels, x, y); };
 
   expect_near(at(69, 520), {238, 238, 238}, 1, "kit macro 0's full stripe");
   const Rgb c = h.patch.sounds[0].color;

@@ -11,6 +11,7 @@
 #include "framework/ui/testing/png_pixels.h"
 #include "instrument/ui/library/tests/temp_home.h"
 #include "instrument/ui/show.h"
+#include "instrument/ui/tests/offscreen/pixel_checks.h"
 #include "instrument/ui/testing/frame_harness.h"
 #include "instrument/ui/theme/theme.h"
 
@@ -34,13 +35,9 @@ TEST_F(SettingsShot, StandalonePage) {
   }
   ASSERT_FALSE(h.ui().context().fonts_pending());
 
-  const std::filesystem::path png = std::filesystem::path(VARNE_TEST_OUTPUT_DIR) / "settings.png";
-  std::filesystem::remove(png);
-  ASSERT_TRUE(h.ui().snapshot_png(png));
-  const std::optional<varne::testing::PngPixels> pixels = varne::testing::read_png_pixels(png);
+  const std::optional<varne::testing::PngPixels> pixels =
+      pixel_checks::editor_picture(h.ui(), "settings.png");
   ASSERT_TRUE(pixels);
-  ASSERT_EQ(pixels->width, static_cast<int>(theme::BASE_WIDTH));
-  ASSERT_EQ(pixels->height, static_cast<int>(theme::BASE_HEIGHT));
 
   // Velocity 127 fills its whole bar.
   int run = 0;

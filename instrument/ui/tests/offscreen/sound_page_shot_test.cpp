@@ -43,17 +43,10 @@ TEST_F(SoundPageShot, PanelsOfTheFirstPad) {
   ASSERT_FALSE(h.ui().context().fonts_pending());
   h.frame();
 
-  const std::filesystem::path png = std::filesystem::path(VARNE_TEST_OUTPUT_DIR) / "sound-page.png";
-  std::filesystem::remove(png);
-  ASSERT_TRUE(h.ui().snapshot_png(png));
-  const std::optional<varne::testing::PngPixels> pixels = varne::testing::read_png_pixels(png);
+  const std::optional<varne::testing::PngPixels> pixels =
+      pixel_checks::editor_picture(h.ui(), "sound-page.png");
   ASSERT_TRUE(pixels);
-  ASSERT_EQ(pixels->width, 1577);
-  ASSERT_EQ(pixels->height, 1039);
-  const auto at = [&](int x, int y) {
-    const varne::Color32 px = pixels->at(x, y);
-    return std::array<int, 3>{px.r, px.g, px.b};
-  };
+  const auto at = [&](int x, int y) { return pixel_checks::rgb_at(*pixels, x, y); };
 
   expect_near(at(545, 812), {238, 238, 238}, 1, "the matrix's scroll thumb");
   expect_near(at(545, 900), {66, 66, 66}, 2, "the scroll track");
