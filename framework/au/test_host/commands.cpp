@@ -1,7 +1,9 @@
 #include "framework/au/test_host/commands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -311,6 +314,25 @@ void command_params(const CommandLine& line, std::ostream& out) {
   }
 }
 
+// Parameter-value notices the instrument sent since the count was last cleared.
+std::atomic<std::uint64_t> g_value_notices{0};
+
+void count_value_notice(void*, const vau_event* event) {
+  if (event->type == VAU_EVENT_PARAMETER_VALUE) g_value_notices.fetch_add(1);
+}
+
+// A program change waits a block or more when the old kit's samples have no room to retire yet;
+// a value set meanwhile would then be overwritten by the kit. Renders until the instrument
+// reports the new kit's values, for at most two seconds.
+void render_until_program_lands(HostUnit& unit, std::uint32_t frames, std::vector<float>& left,
+                                std::vector<float>& right) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (g_value_notices.load() == 0 && std::chrono::steady_clock::now() < end) {
+    check(unit.render(frames, left, right), "Render");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 void command_state_save(const CommandLine& line, std::ostream& out) {
   constexpr std::uint32_t kBlock = 512;
   std::string path;
@@ -323,7 +345,12 @@ void command_state_save(const CommandLine& line, std::ostream& out) {
     // change and parameter values into its kit while it renders.
     if (name == "--program") {
       const auto program = static_cast<std::uint32_t>(parse_unsigned(value, 127));
+      g_value_notices.store(0);
+      vau_listener_add(&count_value_notice, nullptr);
       check(vau_unit_midi_event(unit.unit(), 0xC0, program, 0, 0), "MIDIEvent");
+      render_until_program_lands(unit, kBlock, left, right);
+      vau_listener_remove(&count_value_notice, nullptr);
+      continue;
     } else if (name == "--set") {
       set_parameter(unit, value);
     } else if (name == "--out") {

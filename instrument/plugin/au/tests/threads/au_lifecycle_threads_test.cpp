@@ -6,7 +6,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "framework/au/platform/vau_platform.h"
@@ -61,6 +63,24 @@ TEST(AuLifecycleThreads, OpenPlayAProgramChangeAndCloseAtOnce) {
     vau_unit_dispose(unit);
     vau_main_drain();
   }
+  // Closing at once may beat every notice under load (a program change can also wait a block
+  // for room to retire the old kit), so one more instance plays until its notices arrive.
+  vau_unit unit = nullptr;
+  const vau_component_description description{};
+  ASSERT_EQ(vau_unit_new(factory, &description, &unit), VAU_OK);
+  vau_unit_set_property(unit, VAU_PROP_SAMPLE_RATE, VAU_SCOPE_GLOBAL, 0, &rate, sizeof rate);
+  vau_unit_set_property(unit, VAU_PROP_MAXIMUM_FRAMES_PER_SLICE, VAU_SCOPE_GLOBAL, 0, &frames,
+                        sizeof frames);
+  ASSERT_EQ(vau_unit_initialize(unit), VAU_OK);
+  lifecycle_events.store(0);
+  ASSERT_EQ(vau_unit_midi_event(unit, 0xC0, 3, 0, 0), VAU_OK);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (lifecycle_events.load() == 0 && std::chrono::steady_clock::now() < end) {
+    ASSERT_EQ(lifecycle_render(unit, left, right), VAU_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  vau_unit_dispose(unit);
+  vau_main_drain();
   vau_listener_remove(&lifecycle_listen, nullptr);
   EXPECT_GT(lifecycle_events.load(), 0u) << "the notifiers reached the host";
 }
