@@ -7,8 +7,6 @@
 
 namespace varne::au_shim {
 
-namespace {
-
 vau_stream_format canonical_format(double rate, std::uint32_t channels) {
   vau_stream_format f{};
   f.sample_rate = rate;
@@ -21,6 +19,8 @@ vau_stream_format canonical_format(double rate, std::uint32_t channels) {
   f.bits_per_channel = 32;
   return f;
 }
+
+namespace {
 
 vau_status au_v2_open(void* self, vau_unit unit) {
   AuShimInstance& s = self_of(self);

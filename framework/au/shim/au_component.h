@@ -13,6 +13,9 @@ namespace varne::au_shim {
 vau_plugin_interface* varne_au_v2_factory_bridge(ShimProcess& process,
                                                  const vau_component_description* description);
 
+// The format an instance starts with on each bus: 32-bit float, non-interleaved.
+vau_stream_format canonical_format(double rate, std::uint32_t channels);
+
 // The selectors (the instance is the pointer the factory returned).
 vau_status au_v2_initialize(void* self);
 vau_status au_v2_uninitialize(void* self);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/au/shim/au_component.h"
 #include "framework/au/shim/tests/au_fake_component.h"
 #include "framework/au/shim/tests/au_shim_harness.h"
 
@@ -13,15 +14,8 @@ namespace varne::au_shim::testing {
 namespace {
 
 vau_stream_format shim_format(std::uint32_t channels, std::uint32_t flags = VAU_FORMAT_FLAGS_CANONICAL) {
-  vau_stream_format f{};
-  f.sample_rate = 48000.0;
-  f.format_id = VAU_FORMAT_LINEAR_PCM;
+  vau_stream_format f = canonical_format(48000.0, channels);
   f.format_flags = flags;
-  f.bytes_per_packet = 4;
-  f.frames_per_packet = 1;
-  f.bytes_per_frame = 4;
-  f.channels_per_frame = channels;
-  f.bits_per_channel = 32;
   return f;
 }
 
