@@ -59,8 +59,9 @@ TEST(ParamNotifier, DrainsLatencyFirstThenValuesInOrderOnItsOwnThread) {
     bool taken = notifier->push(i, static_cast<float>(i));
     EXPECT_EQ(taken, i < ParamNotifier::kCapacity) << i;
   }
-  notifier->notify_latency();  // wakes: the flag was clear
-  notifier->notify_latency();  // already raised: one notice
+  // Wakes, as the flag was clear. A second raise right after could land before or after the
+  // thread takes the flag down, so it would give one notice or two: not asked here.
+  notifier->notify_latency();
   for (int i = 0; i < 2000; ++i) {
     {
       std::lock_guard lock(log.mutex);
