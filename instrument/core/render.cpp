@@ -153,6 +153,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
   const float k = meter_fall(len);
 
   std::array<float, kSubBlock> acc_l, acc_r;
+  std::array<Stereo, kSubBlock> xs;
   for (std::size_t s = 0; s < kSounds; ++s) {
     const Sound& sound = kit.sounds[s];
     const bool muted = kit.mixer.mute[s];
@@ -179,15 +180,19 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
       if (newest < 0 || v.stamp >= slot(int(s), newest).stamp) newest = slot_k;
       stats_.voice_samples += len;
       const float mp = mpe_p[v.channel & 0x0Fu];
-      for (std::size_t i = 0; i < len && v.active; ++i) {
-        const Stereo x = reference_path
-                             ? v.tick_reference(sound, in, macros, sample_rate, tempo, mp)
-                             : v.tick(sound, in, macros, sample_rate, tempo, mp, &active);
-        acc_l[i] += x[0];
-        acc_r[i] += x[1];
+      std::size_t m = 0;
+      if (reference_path) {
+        for (; m < len && v.active; ++m)
+          xs[m] = v.tick_reference(sound, in, macros, sample_rate, tempo, mp);
+      } else {
+        m = v.tick_run(sound, in, macros, sample_rate, tempo, mp, active, len, xs.data());
+      }
+      for (std::size_t i = 0; i < m; ++i) {
+        acc_l[i] += xs[i][0];
+        acc_r[i] += xs[i][1];
         if (!muted) {
-          left[i] += x[0];
-          right[i] += x[1];
+          left[i] += xs[i][0];
+          right[i] += xs[i][1];
         }
       }
       v.settle(sound, sample_rate, tempo);

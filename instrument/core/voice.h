@@ -115,6 +115,13 @@ struct Voice {
   Stereo tick(const Sound& sound, const ModInputs& inputs,
               std::span<const float, kKitMacros> kit_macros, float sample_rate, float tempo_bpm,
               float mpe_pressure, const ActiveSlots* slots = nullptr);
+  // Up to `n` ticks with the same arguments into `samples`, ending after the tick in which the voice
+  // ends; returns how many were taken. Once the run's plan holds every part, the ticks run
+  // without the per-sample control steps.
+  std::size_t tick_run(const Sound& sound, const ModInputs& inputs,
+                       std::span<const float, kKitMacros> kit_macros, float sample_rate,
+                       float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
+                       std::size_t n, Stereo* samples);
   // Brings the values and steps left out by `tick` up to date; the arguments are those of the
   // ticks.
   void settle(const Sound& sound, float sample_rate, float tempo_bpm);
@@ -131,6 +138,7 @@ struct Voice {
     std::array<int32_t, 4> fields{-1, -1, -1, -1};
     std::array<float, 4> offsets{};
     float sample_rate = -1.0f;
+    bool filled = false;  // `params` are those of `fields` and `offsets`
     EnvParams params{};
     EnvTimes times{};
 
@@ -170,6 +178,10 @@ struct Voice {
     static constexpr uint8_t kMixer = 2;    // the mixer's smoothers rest
     static constexpr uint8_t kFilters = 4;  // the unchained filters' smoothers rest
     static constexpr uint8_t kAmp = 8;      // the level and pan smoothers rest
+    // All of the above, every oscillator's increments, quiet LFOs, resting envelopes with the
+    // gate held and unchained filters: no step reads the modulation slots, and the ticks take
+    // only the oscillators, the mixer, the filters and the amplitude stage (`run_planned`).
+    static constexpr uint8_t kWhole = 16;
     uint8_t parts = 0;
     uint8_t quiet = 0;        // bit l: LFO l takes quiet steps (known with kOffsets)
     uint8_t quiet_known = 0;  // bit l: `quiet` holds for LFO l
@@ -219,6 +231,17 @@ struct Voice {
   void filter_unchained(const Sound& sound, const ModAccum& acc,
                         const std::array<float, kFilters>& filter_in, float k, float sr,
                         bool plannable, std::array<float, kFilters>& y, float& wet_l, float& wet_r);
+
+  // Up to `n` ticks of a voice whose plan has every part (RunPlan::kWhole) into `samples`; returns
+  // how many were taken (fewer when a fade ends the voice).
+  std::size_t run_planned(const Sound& sound, float sr, std::size_t n, Stereo* samples);
+  // Oscillator i's sample with its clamped increment `inc` and sample increment; an oscillator
+  // of `unheard` may leave its output to `settle` and give 0.
+  float osc_sample(const Osc& osc, std::size_t i, float inc, float sample_inc, uint8_t unheard,
+                   const ReverseClock& clock);
+  // The amplitude stage and the fades from the mixed sums, with the level gain and the pan-law
+  // factors in `level_gain_`, `pan_cos_` and `pan_sin_` for the pan position p.
+  Stereo amp_stage(const Sound& sound, float amp, float sum_l, float sum_r, float p);
 
   // Takes the quiet steps of LFO l still owed.
   void catch_up_lfo(std::size_t l, const Sound& sound, float sr, float tempo_bpm);

@@ -175,13 +175,21 @@ void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs,
   if (f == fields && std::memcmp(offs.data(), offsets.data(), sizeof offsets) == 0 &&
       sr == sample_rate)
     return;
-  // Moving offsets mostly round to the same settings, which give the same times.
-  const EnvParams p = env_params(adsr, offs);
+  // Moving offsets mostly round to the same settings, which give the same times. With the same
+  // fields only the settings whose offset moved are rounded again.
+  EnvParams p = params;
+  if (filled && f == fields) {
+    for (std::size_t i = 0; i < 4; ++i)
+      if (bits_of(offs[i]) != bits_of(offsets[i])) p[i] = env_param(f[i], offs[i]);
+  } else {
+    p = env_params(adsr, offs);
+  }
   if (!(p == params && sr == sample_rate)) times = env_times(p, sr);
   fields = f;
   offsets = offs;
   sample_rate = sr;
   params = p;
+  filled = true;
 }
 
 Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
@@ -190,6 +198,11 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   using vstep::exp2_or_one;
   using vstep::glide;
   if (!active) return {0.0f, 0.0f};
+  if (plan_.parts & RunPlan::kWhole) {
+    Stereo x{};
+    run_planned(sound, sr, 1, &x);
+    return x;
+  }
 
   // Amplitude envelope and where a reversed one stands; the stage times are kept while their
   // inputs stay the same.
@@ -378,23 +391,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
       }
     }
 
-    // A finite value times zero gains adds only zeros, which leave every sum as it is.
-    if ((unheard & bit) && osc.wave == Wave::Sin && !std::isnan(smooth_shape[i]) &&
-        std::isfinite(oscs[i].phase)) {
-      osc_sine_t_[i] = oscs[i].phase;
-      osc_sine_shape_[i] = smooth_shape[i];
-      osc_unset_ = uint8_t(osc_unset_ | bit);
-      oscs[i].skip_sine(inc);
-      continue;
-    }
-    osc_unset_ = uint8_t(osc_unset_ & ~bit);
-    if (osc.wave == Wave::Sin) {
-      o[i] = oscs[i].render_sine(inc, smooth_shape[i]);
-      continue;
-    }
-    const Sample* sample = osc.sample.get();
-    o[i] = oscs[i].render(osc.wave, sample ? &sample->frames : nullptr, inc, smooth_shape[i],
-                          sample_inc, clock);
+    o[i] = osc_sample(osc, i, inc, sample_inc, unheard, clock);
   }
   // An unset output keeps its stale value until `settle`: nothing reads it before.
   osc_out = o;
@@ -477,23 +474,133 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
       plan_.parts = uint8_t(plan_.parts | RunPlan::kAmp);
     }
   }
-  vstep::strike_step(*this);
-  const float v = clampf(float(sound.vel_level) / 127.0f, 0.0f, 1.0f);
-  const float gain = (1.0f - v + v * strike_level) * amp * level_gain_ * 0.22f;
-  const Stereo panned = vstep::pan_law(wet_l + dry_l, wet_r + dry_r, p, pan_cos_, pan_sin_);
-  const float l = panned[0] * gain;
-  const float r = panned[1] * gain;
-  pre_fade = {l, r};
-
   if (slots) {
     if (slots->count != 0) clear_mod_slots(acc_, sound, *slots);
   } else {
     acc_ = ModAccum{};
   }
 
+  // Every part planned, with quiet LFOs, envelopes that rest with the gate held (so the voice
+  // cannot end but by a fade) and unchained filters: nothing left reads the accumulator, and
+  // the next ticks of the run need only the planned steps.
+  if (slots && unchained && gate && plan_.oscs == 0xF && plan_.quiet == 0xF &&
+      (plan_.parts & 0xF) == 0xF && env_rests(amp_env, amp_cache_.times, gate)) {
+    bool rest = true;
+    for (std::size_t e = 0; e < kEnvs; ++e)
+      rest = rest && env_rests(envs[e], env_cache_[e].times, gate);
+    if (rest) plan_.parts = uint8_t(plan_.parts | RunPlan::kWhole);
+  }
+
+  return amp_stage(sound, amp, wet_l + dry_l, wet_r + dry_r, p);
+}
+
+float Voice::osc_sample(const Osc& osc, std::size_t i, float inc, float sample_inc,
+                        uint8_t unheard, const ReverseClock& clock) {
+  const uint8_t bit = uint8_t(1u << i);
+  // A finite value times zero gains adds only zeros, which leave every sum as it is.
+  if ((unheard & bit) && osc.wave == Wave::Sin && !std::isnan(smooth_shape[i]) &&
+      std::isfinite(oscs[i].phase)) {
+    osc_sine_t_[i] = oscs[i].phase;
+    osc_sine_shape_[i] = smooth_shape[i];
+    osc_unset_ = uint8_t(osc_unset_ | bit);
+    oscs[i].skip_sine(inc);
+    return 0.0f;
+  }
+  osc_unset_ = uint8_t(osc_unset_ & ~bit);
+  if (osc.wave == Wave::Sin) return oscs[i].render_sine(inc, smooth_shape[i]);
+  const Sample* sample = osc.sample.get();
+  return oscs[i].render(osc.wave, sample ? &sample->frames : nullptr, inc, smooth_shape[i],
+                        sample_inc, clock);
+}
+
+Stereo Voice::amp_stage(const Sound& sound, float amp, float sum_l, float sum_r, float p) {
+  vstep::strike_step(*this);
+  const float v = clampf(float(sound.vel_level) / 127.0f, 0.0f, 1.0f);
+  const float gain = (1.0f - v + v * strike_level) * amp * level_gain_ * 0.22f;
+  const Stereo panned = vstep::pan_law(sum_l, sum_r, p, pan_cos_, pan_sin_);
+  const float l = panned[0] * gain;
+  const float r = panned[1] * gain;
+  pre_fade = {l, r};
   out = vstep::fades(*this, l, r);
   sounded = true;
   return out;
+}
+
+std::size_t Voice::tick_run(const Sound& sound, const ModInputs& inputs,
+                            std::span<const float, kKitMacros> kit_macros, float sr,
+                            float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
+                            std::size_t n, Stereo* samples) {
+  std::size_t k = 0;
+  while (k < n && active) {
+    if (plan_.parts & RunPlan::kWhole) {
+      k += run_planned(sound, sr, n - k, samples + k);
+    } else {
+      samples[k++] = tick(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots);
+    }
+  }
+  return k;
+}
+
+std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Stereo* samples) {
+  if (n == 0) return 0;
+  // The envelopes rest: their steps would change nothing and give their levels again.
+  const float amp = clampf(amp_env.level, 0.0f, 1.0f);
+  const MixGains gains = planned_gains(plan_);
+  // A resting forward envelope gives the forward clock.
+  const ReverseClock clock{};
+  // Sines whose phase and increment are finite stay so: the unheard ones only move their phase
+  // and the heard ones render, on every sample of the run, as `osc_sample` would decide.
+  uint8_t skip = 0;
+  uint8_t sine = 0;
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    const uint8_t bit = uint8_t(1u << i);
+    if (sound.osc[i].wave != Wave::Sin || !std::isfinite(plan_.osc_inc[i]) ||
+        !std::isfinite(oscs[i].phase))
+      continue;
+    if ((plan_.unheard & bit) && !std::isnan(smooth_shape[i])) {
+      skip = uint8_t(skip | bit);
+    } else {
+      sine = uint8_t(sine | bit);
+    }
+  }
+  osc_unset_ = uint8_t(osc_unset_ & ~sine);
+
+  std::array<float, kOscs> o{};
+  std::array<float, kFilters> y{};
+  std::size_t k = 0;
+  while (k < n) {
+    o = {};
+    for (std::size_t i = 0; i < kOscs; ++i) {
+      const uint8_t bit = uint8_t(1u << i);
+      if (skip & bit) {
+        osc_sine_t_[i] = oscs[i].phase;
+        oscs[i].skip_sine(plan_.osc_inc[i]);
+      } else if (sine & bit) {
+        o[i] = oscs[i].render_sine(plan_.osc_inc[i], smooth_shape[i]);
+      } else {
+        o[i] = osc_sample(sound.osc[i], i, plan_.osc_inc[i], plan_.osc_sample_inc[i],
+                          plan_.unheard, clock);
+      }
+    }
+    std::array<float, kFilters> filter_in{};
+    float dry_l = 0.0f;
+    float dry_r = 0.0f;
+    mix_oscs(gains, o, filter_in, dry_l, dry_r);
+    y = {};
+    float wet_l = 0.0f;
+    float wet_r = 0.0f;
+    // The accumulator is all zero here and the planned filters do not read it.
+    filter_unchained(sound, acc_, filter_in, k_, sr, false, y, wet_l, wet_r);
+    samples[k++] = amp_stage(sound, amp, wet_l + dry_l, wet_r + dry_r, plan_.amp_pan);
+    if (!active) break;
+  }
+  for (std::size_t i = 0; i < kOscs; ++i)
+    if (skip & (1u << i)) osc_sine_shape_[i] = smooth_shape[i];
+  osc_unset_ = uint8_t(osc_unset_ | skip);
+  plan_.quiet_ticks += uint32_t(k);
+  osc_out = o;
+  filter_out = y;
+  return k;
 }
 
 void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float tempo_bpm) {
