@@ -1,6 +1,8 @@
 #include "framework/core/event_list.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace varne {
 
@@ -96,24 +98,40 @@ std::optional<std::span<const std::uint8_t>> EventList::sysex_bytes(const Event&
 void EventList::ensure_sorted_by_offset() {
   auto by_offset = [](const Event& a, const Event& b) { return a.sample_offset < b.sample_offset; };
   if (std::is_sorted(events.begin(), events.end(), by_offset)) return;
-  // Sorting 8-byte keys (offset, then position) keeps equal offsets in their order, and each
-  // event, a few dozen bytes, is copied once into the scratch rather than once per merge pass.
+  // A stable radix sort of 8-byte keys (offset, then position), a byte of the offset a pass and
+  // only as many passes as the largest offset has bytes; then each event, a few dozen bytes, is
+  // copied once into the scratch in the new order.
   const std::size_t n = events.size();
   reserve_sort_scratch();
-  sort_keys_.clear();
+  // The keys' two halves take turns as source and target of a pass.
+  sort_keys_.resize(2 * n);
+  std::uint64_t* from = sort_keys_.data();
+  std::uint64_t* to = sort_keys_.data() + n;
+  std::uint32_t highest = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    sort_keys_.push_back(std::uint64_t{events[i].sample_offset} << 32 | std::uint64_t(i));
+    const std::uint32_t offset = events[i].sample_offset;
+    highest = std::max(highest, offset);
+    from[i] = std::uint64_t{offset} << 32 | std::uint64_t(i);
   }
-  std::sort(sort_keys_.begin(), sort_keys_.end());
+  for (unsigned byte = 0; byte < 4 && (highest >> (8 * byte)) != 0; ++byte) {
+    const unsigned shift = 32 + 8 * byte;
+    std::array<std::size_t, 256> next{};
+    for (std::size_t i = 0; i < n; ++i) ++next[from[i] >> shift & 0xFF];
+    std::size_t first = 0;
+    for (std::size_t& slot : next) first += std::exchange(slot, first);
+    for (std::size_t i = 0; i < n; ++i) to[next[from[i] >> shift & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
   sort_scratch_.clear();
-  for (const std::uint64_t key : sort_keys_) sort_scratch_.push_back(events[key & 0xFFFFFFFFu]);
+  for (std::size_t i = 0; i < n; ++i) sort_scratch_.push_back(events[from[i] & 0xFFFFFFFFu]);
   // Swapping the buffers keeps both allocations; the scratch keeps the old order's copies.
   events.swap(sort_scratch_);
 }
 
 void EventList::reserve_sort_scratch() {
-  if (sort_scratch_.capacity() < events.capacity()) sort_scratch_.reserve(events.capacity());
-  if (sort_keys_.capacity() < events.capacity()) sort_keys_.reserve(events.capacity());
+  const std::size_t n = events.capacity();
+  if (sort_scratch_.capacity() < n) sort_scratch_.reserve(n);
+  if (sort_keys_.capacity() < 2 * n) sort_keys_.reserve(2 * n);
 }
 
 void EventList::clear() {

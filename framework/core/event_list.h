@@ -56,7 +56,7 @@ class EventList {
   void reserve_with_headroom(std::size_t bound);
   void reserve_sort_scratch();
 
-  // The sort's keys and the events in their new order, as large as the events' storage.
+  // The sort's keys (two rows as long as the events' storage) and the events in their new order.
   std::vector<std::uint64_t> sort_keys_;
   std::vector<Event> sort_scratch_;
 };

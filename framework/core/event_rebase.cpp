@@ -28,7 +28,12 @@ void rebase_events_into(const EventList& source, EventList& target, std::size_t 
     }
     Event moved = event;
     moved.sample_offset = offset;
-    target.push(moved);
+    // Below its bound (or unbounded) the list only appends: done here, one call fewer an event.
+    if (!target.max_events || target.events.size() < *target.max_events) {
+      target.events.push_back(moved);
+    } else {
+      target.push(moved);
+    }
   }
 }
 

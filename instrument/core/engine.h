@@ -215,7 +215,17 @@ class Engine {
   // meters' fall over the sub-block.
   void finish_sub_block(const Patch& kit, float* left, float* right, std::size_t len, float k,
                         double b);
-  bool any_voice_active() const;
+  bool any_voice_active();
+  // How far a meter falls over `len` frames.
+  float meter_fall(std::size_t len);
+  struct MeterFall {
+    std::size_t len = 0;
+    float rate = 0.0f;
+    float k = 1.0f;
+  };
+  MeterFall fall_;
+  // The trigger counter when a scan last found no active voice; none while one sounds.
+  std::optional<uint32_t> silent_at_;
   // Frames until the next strike hit is due, at most `limit`.
   std::size_t frames_to_next_hit(std::size_t limit, double b) const;
   // The LFO display of the shown sound after a sub-block of `len` frames.

@@ -30,12 +30,6 @@ float stretch_peak(const float* x, std::size_t n) {
 // fmax: a peak that is not a number gives way to the new one.
 float meter(float peak, float k, float p) { return maxf(peak * k, p); }
 
-// How far a meter falls over `len` frames.
-float meter_fall(std::size_t len, float sample_rate) {
-  const float k = std::exp(-float(len) / (kMeterSeconds * sample_rate));
-  return std::isfinite(k) ? k : 1.0f;
-}
-
 }  // namespace
 
 float Engine::tempo_in_force() const {
@@ -82,8 +76,27 @@ void Engine::render(const Patch& kit, std::span<float> left, std::span<float> ri
   }
 }
 
-bool Engine::any_voice_active() const {
-  return std::any_of(slots.begin(), slots.end(), [](const Voice& v) { return v.active; });
+float Engine::meter_fall(std::size_t len) {
+  // Sub-blocks cut at events are mostly of a few lengths: the last answer is kept.
+  if (len != fall_.len || sample_rate != fall_.rate) {
+    const float k = std::exp(-float(len) / (kMeterSeconds * sample_rate));
+    fall_ = {len, sample_rate, std::isfinite(k) ? k : 1.0f};
+  }
+  return fall_.k;
+}
+
+bool Engine::any_voice_active() {
+  // A voice starts only through a trigger, which draws a stamp first: once a scan found every
+  // slot silent, the engine stays silent until the trigger counter moves.
+  if (silent_at_ == trigger_counter) return false;
+  const bool any =
+      std::any_of(slots.begin(), slots.end(), [](const Voice& v) { return v.active; });
+  if (any) {
+    silent_at_.reset();
+  } else {
+    silent_at_ = trigger_counter;
+  }
+  return any;
 }
 
 // What a sub-block leaves when no voice sounds, without the inputs and sums only voices use: a
@@ -93,7 +106,7 @@ void Engine::render_silent_sub_block(const Patch& kit, float* left, float* right
   ++stats_.sub_blocks;
   std::fill(left, left + len, 0.0f);
   std::fill(right, right + len, 0.0f);
-  const float k = meter_fall(len, sample_rate);
+  const float k = meter_fall(len);
   // meter(peak, k, 0) without the library call: a product that is not above +0 (a NaN among
   // them) gives +0, as fmax does.
   for (Stereo& peak : sound_peak) {
@@ -137,7 +150,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
   std::array<float, kChannels> mpe_p{};
   for (std::size_t c = 0; c < mpe_p.size(); ++c) mpe_p[c] = mpe.pressure_of(uint8_t(c));
 
-  const float k = meter_fall(len, sample_rate);
+  const float k = meter_fall(len);
 
   std::array<float, kSubBlock> acc_l, acc_r;
   std::array<Stereo, kSubBlock> xs;
