@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -26,6 +27,9 @@ struct vcf_object {
   };
   struct Dictionary {
     std::vector<std::pair<vcf_ref, vcf_ref>> entries;  // insertion order
+    // Each key's whole text to its entry: a host document can hold many thousands of keys, and
+    // a scan per key made reading one quadratic.
+    std::unordered_map<std::string, std::size_t> index;
   };
 
   explicit vcf_object(vcf_type t) : type(t) {}
@@ -193,12 +197,12 @@ bool vcf_dictionary_set(vcf_ref dictionary, vcf_ref key, vcf_ref value) {
   auto* d = const_cast<vcf_object::Dictionary*>(
       payload_of<vcf_object::Dictionary>(dictionary, VCF_DICTIONARY));
   if (!d || vcf_type_of(key) != VCF_STRING || !value) return false;
+  const auto& text = std::get<std::string>(key->payload);
+  const auto [at, added] = d->index.try_emplace(text, d->entries.size());
   vcf_retain(value);
-  for (auto& entry : d->entries) {
-    if (std::strcmp(vcf_string_utf8(entry.first), vcf_string_utf8(key)) == 0) {
-      vcf_release(std::exchange(entry.second, value));
-      return true;
-    }
+  if (!added) {
+    vcf_release(std::exchange(d->entries[at->second].second, value));
+    return true;
   }
   d->entries.emplace_back(vcf_retain(key), value);
   return true;
@@ -207,10 +211,8 @@ bool vcf_dictionary_set(vcf_ref dictionary, vcf_ref key, vcf_ref value) {
 vcf_ref vcf_dictionary_get(vcf_ref dictionary, const char* key) {
   const auto* d = payload_of<vcf_object::Dictionary>(dictionary, VCF_DICTIONARY);
   if (!d || !key) return nullptr;
-  for (const auto& [k, v] : d->entries) {
-    if (std::strcmp(vcf_string_utf8(k), key) == 0) return v;
-  }
-  return nullptr;
+  const auto found = d->index.find(key);
+  return found == d->index.end() ? nullptr : d->entries[found->second].second;
 }
 
 size_t vcf_dictionary_count(vcf_ref dictionary) {

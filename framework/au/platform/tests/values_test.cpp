@@ -86,6 +86,38 @@ TEST(AuPlat, StringsMustBeUtf8) {
   }
 }
 
+TEST(AuPlat, DictionaryKeysAreWholeTexts) {
+  vcf_ref dictionary = vcf_dictionary_create();
+  auto put = [&](const char* key, std::size_t length, std::int32_t number) {
+    vcf_ref k = vcf_string_create(key, length);
+    vcf_ref v = vcf_number_create_i32(number);
+    EXPECT_TRUE(vcf_dictionary_set(dictionary, k, v));
+    vcf_release(k);
+    vcf_release(v);
+  };
+  auto number_at = [&](const char* key) {
+    std::int32_t n = -1;
+    vcf_number_get_i32(vcf_dictionary_get(dictionary, key), &n);
+    return n;
+  };
+  put("a", 1, 1);
+  put("a\0b", 3, 2);  // a different key from "a", not a second write to it
+  put("b", 1, 3);
+  put("a", 1, 4);  // a new value in the first place
+  EXPECT_EQ(vcf_dictionary_count(dictionary), 3u);
+  EXPECT_EQ(number_at("a"), 4);
+  EXPECT_EQ(number_at("b"), 3);
+  EXPECT_EQ(vcf_dictionary_get(dictionary, "c"), nullptr);
+  vcf_ref key = nullptr;
+  vcf_ref value = nullptr;
+  ASSERT_TRUE(vcf_dictionary_entry(dictionary, 0, &key, &value));
+  EXPECT_STREQ(vcf_string_utf8(key), "a");
+  std::int32_t first = 0;
+  EXPECT_TRUE(vcf_number_get_i32(value, &first));
+  EXPECT_EQ(first, 4);
+  vcf_release(dictionary);
+}
+
 TEST(AuPlat, DictionarySurvivesTheFileRoundTrip) {
   const std::uint8_t state[] = {'O', 'A', 'S', 'T', 0, 1, 0xFF};
   vcf_ref dictionary = vcf_dictionary_create();
