@@ -424,6 +424,11 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
 }
 
 void clear_mod_slots(ModAccum& accum, const Sound&, const ActiveSlots& active) {
+  // Beyond a few slots one sweep over the whole accumulator costs less than a store per slot.
+  if (active.count > 8) {
+    accum = ModAccum{};
+    return;
+  }
   float* const to = accum_floats(accum);
   for (std::size_t i = 0; i < active.count; ++i)
     if (active.field[i] != ActiveSlots::kNoField) to[active.field[i]] = 0.0f;
