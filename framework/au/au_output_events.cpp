@@ -14,6 +14,9 @@ template <class... F>
 struct AuOutVisitor : F... {
   using F::operator()...;
 };
+// Spelled out: clang before 17 deduces no template arguments of an aggregate by itself.
+template <class... F>
+AuOutVisitor(F...) -> AuOutVisitor<F...>;
 
 // Status (with channel), data 1 and data 2 of a MIDI 1.0 kind; group in the fourth byte.
 std::optional<std::array<std::uint8_t, 4>> midi1_bytes(const EventBody& body) {

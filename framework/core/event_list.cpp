@@ -96,31 +96,24 @@ std::optional<std::span<const std::uint8_t>> EventList::sysex_bytes(const Event&
 void EventList::ensure_sorted_by_offset() {
   auto by_offset = [](const Event& a, const Event& b) { return a.sample_offset < b.sample_offset; };
   if (std::is_sorted(events.begin(), events.end(), by_offset)) return;
-  // A bottom-up merge sort between the events and a buffer reserved with them: stable, and a
-  // reversed block of a few hundred events costs microseconds where an insertion sort took
-  // hundreds.
+  // Sorting 8-byte keys (offset, then position) keeps equal offsets in their order, and each
+  // event, a few dozen bytes, is copied once into the scratch rather than once per merge pass.
   const std::size_t n = events.size();
   reserve_sort_scratch();
-  sort_scratch_.resize(n);
-  std::vector<Event>* from = &events;
-  std::vector<Event>* to = &sort_scratch_;
-  for (std::size_t width = 1; width < n; width *= 2) {
-    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
-      const std::size_t mid = std::min(lo + width, n);
-      const std::size_t hi = std::min(lo + 2 * width, n);
-      const auto base = static_cast<std::ptrdiff_t>(lo);
-      std::merge(from->begin() + base, from->begin() + static_cast<std::ptrdiff_t>(mid),
-                 from->begin() + static_cast<std::ptrdiff_t>(mid),
-                 from->begin() + static_cast<std::ptrdiff_t>(hi), to->begin() + base, by_offset);
-    }
-    std::swap(from, to);
+  sort_keys_.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    sort_keys_.push_back(std::uint64_t{events[i].sample_offset} << 32 | std::uint64_t(i));
   }
+  std::sort(sort_keys_.begin(), sort_keys_.end());
+  sort_scratch_.clear();
+  for (const std::uint64_t key : sort_keys_) sort_scratch_.push_back(events[key & 0xFFFFFFFFu]);
   // Swapping the buffers keeps both allocations; the scratch keeps the old order's copies.
-  if (from != &events) events.swap(sort_scratch_);
+  events.swap(sort_scratch_);
 }
 
 void EventList::reserve_sort_scratch() {
   if (sort_scratch_.capacity() < events.capacity()) sort_scratch_.reserve(events.capacity());
+  if (sort_keys_.capacity() < events.capacity()) sort_keys_.reserve(events.capacity());
 }
 
 void EventList::clear() {

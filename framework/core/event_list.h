@@ -56,7 +56,8 @@ class EventList {
   void reserve_with_headroom(std::size_t bound);
   void reserve_sort_scratch();
 
-  // The merge sort's second buffer, as large as the events' storage.
+  // The sort's keys and the events in their new order, as large as the events' storage.
+  std::vector<std::uint64_t> sort_keys_;
   std::vector<Event> sort_scratch_;
 };
 

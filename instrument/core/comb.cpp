@@ -32,6 +32,8 @@ std::size_t comb_length(float sr) {
 }
 
 void Comb::prepare(float sr) {
+  // Sized for this very rate: the length is that of the rate already.
+  if (sr == rate && !buf.empty()) return;
   const std::size_t len = comb_length(sr);
   if (buf.size() == len && !(std::fabs(rate - sr) > 1.0f)) return;
   buf.assign(len, 0.0f);

@@ -93,7 +93,8 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
     gain_a = 1.0f + 5.0f * std::pow(n, 1.2f);
     gain_b = 1.0f + 7.0f * std::pow(n, 1.5f);
     offset_t = std::tanh(-0.1f * n);
-    crackle_amount = 0.02f * std::pow(p, 1.5f);
+    // p is +0 or above (fmax ignores a NaN); the power of +0 is +0.
+    crackle_amount = p > 0.0f ? 0.02f * std::pow(p, 1.5f) : 0.0f;
     sub_amount = 0.2f * q;
   }
 

@@ -44,9 +44,18 @@ struct Rng {
   bool operator==(const Rng&) const = default;
 };
 
-// Maximum and minimum that ignore a NaN operand.
-inline float maxf(float a, float b) { return std::fmax(a, b); }
-inline float minf(float a, float b) { return std::fmin(a, b); }
+// Maximum and minimum that ignore a NaN operand. Two different numbers are compared inline; the
+// library decides only ties (which zero) and NaN, so the bits are its own in every case.
+inline float maxf(float a, float b) {
+  if (a > b) return a;
+  if (b > a) return b;
+  return std::fmax(a, b);
+}
+inline float minf(float a, float b) {
+  if (a < b) return a;
+  if (b < a) return b;
+  return std::fmin(a, b);
+}
 
 // Clamp that keeps a NaN as NaN (so that a fault shows rather than hides) and stays defined when
 // lo > hi: the lower bound first, then the upper one wins.

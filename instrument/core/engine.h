@@ -208,6 +208,14 @@ class Engine {
   // One sub-block of `len` frames at `pos`; `b` is the clock advance per frame.
   void render_sub_block(const Patch& kit, std::span<const float, kKitMacros> macros, float* left,
                         float* right, std::size_t len, double b);
+  // The same sub-block when no voice is active.
+  void render_silent_sub_block(const Patch& kit, float* left, float* right, std::size_t len,
+                               double b);
+  // Either sub-block's end: the LFO display, the master gain and meters, the clock; `k` is the
+  // meters' fall over the sub-block.
+  void finish_sub_block(const Patch& kit, float* left, float* right, std::size_t len, float k,
+                        double b);
+  bool any_voice_active() const;
   // Frames until the next strike hit is due, at most `limit`.
   std::size_t frames_to_next_hit(std::size_t limit, double b) const;
   // The LFO display of the shown sound after a sub-block of `len` frames.

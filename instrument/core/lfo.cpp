@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "instrument/core/dsp_util.h"
 #include "instrument/core/value_maps.h"
 
 namespace dobrix {
@@ -84,8 +85,8 @@ float LfoState::step_with(const Lfo& lfo, const LfoOffsets& offsets, float sr, f
   const float inc = clampf(f * m / sr, -0.5f, 0.5f);
 
   const float old = phase;
-  float p = old + inc;
-  p -= std::trunc(p);
+  // p - trunc(p), to the bit.
+  float p = frac_near(old + inc);
   if (p < 0.0f) p += 1.0f;
   phase = p;
 

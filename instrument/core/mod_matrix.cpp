@@ -1,6 +1,7 @@
 #include "instrument/core/mod_matrix.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "instrument/core/dsp_util.h"
 
@@ -205,11 +206,16 @@ bool slot_acts(const ModSlot& slot, std::size_t k) {
   return !(slot.dest.kind == ModDestKind::ModAmount && slot.dest.index == k);
 }
 
+// A slot's amount factor with its amount offset added.
+float amount_factor(const ModSlot& slot, float offset) {
+  return clampf(float(slot.amount) + offset, -127.0f, 127.0f) / 127.0f;
+}
+
 void run_slot(ModAccum& accum, SlotAmounts& next, const Sound& sound, const ModSources& sources,
               const SlotAmounts& amount_offsets, std::size_t k) {
   const ModSlot& slot = sound.mods[k];
   const float s = mod_source_value(slot, sound, sources);
-  const float amount = clampf(float(slot.amount) + amount_offsets[k], -127.0f, 127.0f) / 127.0f;
+  const float amount = amount_factor(slot, amount_offsets[k]);
   const bool from_envelope =
       slot.source.kind == ModSourceKind::Env || slot.source.kind == ModSourceKind::AmpEnv;
   apply_dest(accum, next, slot.dest, from_envelope, s * amount);
@@ -295,17 +301,65 @@ bool envelope_source(const ModSlot& slot) {
   return slot.source.kind == ModSourceKind::Env || slot.source.kind == ModSourceKind::AmpEnv;
 }
 
+// The float of `probe` that `mod_source_value` returns as it is for `slot`, as a byte offset into
+// the sources; kOtherSource where it computes the value or reads elsewhere.
+uint16_t source_offset(const ModSlot& slot, const ModSources& probe) {
+  const std::size_t n = slot.source.index;
+  const float* at = nullptr;
+  switch (slot.source.kind) {
+    case ModSourceKind::Velocity:
+      at = &probe.velocity;
+      break;
+    case ModSourceKind::Aftertouch:
+      at = &probe.aftertouch;
+      break;
+    case ModSourceKind::Poly:
+      at = &probe.poly;
+      break;
+    case ModSourceKind::Mpe:
+      at = &probe.mpe;
+      break;
+    case ModSourceKind::PitchBend:
+      at = &probe.pitch_bend;
+      break;
+    case ModSourceKind::Random:
+      at = &probe.random;
+      break;
+    case ModSourceKind::Lfo:
+      if (n < kLfos) at = &probe.lfo[n];
+      break;
+    case ModSourceKind::Env:
+      if (n < kEnvs) at = &probe.env[n];
+      break;
+    case ModSourceKind::AmpEnv:
+      at = &probe.amp_env;
+      break;
+    case ModSourceKind::Osc:
+      if (n < kOscs) at = &probe.osc[n];
+      break;
+    default:
+      break;
+  }
+  if (!at) return ActiveSlots::kOtherSource;
+  return uint16_t(reinterpret_cast<const char*>(at) - reinterpret_cast<const char*>(&probe));
+}
+
+
 }  // namespace
 
 ActiveSlots active_mod_slots(const Sound& sound) {
   ActiveSlots a;
   ModAccum probe;
+  const ModSources sources_probe;
   for (std::size_t k = 0; k < kModSlots; ++k) {
     const ModSlot& slot = sound.mods[k];
     if (!slot_acts(slot, k)) continue;
     const float* field = dest_field(probe, probe.amount, slot.dest, envelope_source(slot));
     a.field[a.count] = field ? uint16_t(field - accum_floats(probe)) : ActiveSlots::kNoField;
     a.scale[a.count] = dest_scale(slot.dest.kind);
+    a.source[a.count] = source_offset(slot, sources_probe);
+    // An integer converts to a float other than -0, to which a zero of either sign adds nothing.
+    a.amount[a.count] = amount_factor(slot, 0.0f);
     a.index[a.count++] = uint8_t(k);
     if (slot.source.kind == ModSourceKind::Lfo && slot.source.index < kLfos)
       a.lfos_read = uint8_t(a.lfos_read | (1u << slot.source.index));
@@ -353,11 +407,18 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
   // The new amounts may go straight into the zeroed `accum.amount`: only `amount_offsets` is read.
   // The sums are those of `run_slot`: the same value times the same scale, added in slot order.
   float* const to = accum_floats(accum);
+  const char* const from = reinterpret_cast<const char*>(&sources);
   for (std::size_t i = 0; i < active.count; ++i) {
     const std::size_t k = active.index[i];
     const ModSlot& slot = sound.mods[k];
-    const float s = mod_source_value(slot, sound, sources);
-    const float amount = clampf(float(slot.amount) + amount_offsets[k], -127.0f, 127.0f) / 127.0f;
+    float s;
+    if (active.source[i] != ActiveSlots::kOtherSource) {
+      std::memcpy(&s, from + active.source[i], sizeof s);
+    } else {
+      s = mod_source_value(slot, sound, sources);
+    }
+    const float offset = amount_offsets[k];
+    const float amount = offset == 0.0f ? active.amount[i] : amount_factor(slot, offset);
     if (active.field[i] != ActiveSlots::kNoField) to[active.field[i]] += s * amount * active.scale[i];
   }
 }

@@ -99,6 +99,12 @@ struct ActiveSlots {
   static constexpr uint16_t kNoField = 0xFFFF;
   std::array<uint16_t, kModSlots> field{};
   std::array<float, kModSlots> scale{};
+  // Per listed slot: where in `ModSources` the float its source gives lies (in bytes), or
+  // kOtherSource for the sources that `mod_source_value` works out; and the slot's amount
+  // factor while its amount offset is zero, the same bits as with the offset added.
+  static constexpr uint16_t kOtherSource = 0xFFFF;
+  std::array<uint16_t, kModSlots> source{};
+  std::array<float, kModSlots> amount{};
 };
 ActiveSlots active_mod_slots(const Sound& sound);
 

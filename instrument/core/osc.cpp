@@ -36,7 +36,8 @@ float blamp(float t, float dt) {
   return 0.0f;
 }
 
-float frac(float v) { return v - std::trunc(v); }
+// v - trunc(v); the quick form where phases land gives the same bits.
+float frac(float v) { return frac_near(v); }
 
 float wrap(float v) {
   const float f = frac(v);

@@ -30,6 +30,12 @@ float stretch_peak(const float* x, std::size_t n) {
 // fmax: a peak that is not a number gives way to the new one.
 float meter(float peak, float k, float p) { return maxf(peak * k, p); }
 
+// How far a meter falls over `len` frames.
+float meter_fall(std::size_t len, float sample_rate) {
+  const float k = std::exp(-float(len) / (kMeterSeconds * sample_rate));
+  return std::isfinite(k) ? k : 1.0f;
+}
+
 }  // namespace
 
 float Engine::tempo_in_force() const {
@@ -52,9 +58,9 @@ void Engine::render(const Patch& kit, std::span<float> left, std::span<float> ri
   const std::size_t n = std::min({frames, left.size(), right.size()});
   if (n == 0) return;
 
+  // Only sounding voices read the macros: taken at the first sub-block that has one.
   std::array<float, kKitMacros> macros{};
-  for (std::size_t k = 0; k < macros.size(); ++k)
-    macros[k] = clampf(float(kit.macros[k].value) / 127.0f, 0.0f, 1.0f);
+  bool macros_taken = false;
 
   for (std::size_t pos = 0; pos < n;) {
     fire_due_hits(kit);
@@ -62,9 +68,41 @@ void Engine::render(const Patch& kit, std::span<float> left, std::span<float> ri
     const double b = double(tempo_in_force()) / 60.0 / double(maxf(sample_rate, 1.0f));
     std::size_t len = frames_to_next_hit(std::min(n - pos, kSubBlock), b);
     if (len == 0) len = 1;
-    render_sub_block(kit, macros, left.data() + pos, right.data() + pos, len, b);
+    if (!any_voice_active()) {
+      render_silent_sub_block(kit, left.data() + pos, right.data() + pos, len, b);
+    } else {
+      if (!macros_taken) {
+        for (std::size_t k = 0; k < macros.size(); ++k)
+          macros[k] = clampf(float(kit.macros[k].value) / 127.0f, 0.0f, 1.0f);
+        macros_taken = true;
+      }
+      render_sub_block(kit, macros, left.data() + pos, right.data() + pos, len, b);
+    }
     pos += len;
   }
+}
+
+bool Engine::any_voice_active() const {
+  return std::any_of(slots.begin(), slots.end(), [](const Voice& v) { return v.active; });
+}
+
+// What a sub-block leaves when no voice sounds, without the inputs and sums only voices use: a
+// host block cut at every event's frame renders many short sub-blocks, mostly silent ones.
+void Engine::render_silent_sub_block(const Patch& kit, float* left, float* right, std::size_t len,
+                                     double b) {
+  ++stats_.sub_blocks;
+  std::fill(left, left + len, 0.0f);
+  std::fill(right, right + len, 0.0f);
+  const float k = meter_fall(len, sample_rate);
+  // meter(peak, k, 0) without the library call: a product that is not above +0 (a NaN among
+  // them) gives +0, as fmax does.
+  for (Stereo& peak : sound_peak) {
+    for (float& p : peak) {
+      const float x = p * k;
+      p = x > 0.0f ? x : 0.0f;
+    }
+  }
+  finish_sub_block(kit, left, right, len, k, b);
 }
 
 std::size_t Engine::frames_to_next_hit(std::size_t limit, double b) const {
@@ -99,8 +137,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
   std::array<float, kChannels> mpe_p{};
   for (std::size_t c = 0; c < mpe_p.size(); ++c) mpe_p[c] = mpe.pressure_of(uint8_t(c));
 
-  float k = std::exp(-float(len) / (kMeterSeconds * sample_rate));
-  if (!std::isfinite(k)) k = 1.0f;
+  const float k = meter_fall(len, sample_rate);
 
   std::array<float, kSubBlock> acc_l, acc_r;
   std::array<Stereo, kSubBlock> xs;
@@ -155,6 +192,11 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
     }
   }
 
+  finish_sub_block(kit, left, right, len, k, b);
+}
+
+void Engine::finish_sub_block(const Patch& kit, float* left, float* right, std::size_t len,
+                              float k, double b) {
   lfo_display(kit, len);
 
   const float master = float(kit.mixer.master) / 127.0f;

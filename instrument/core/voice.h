@@ -138,6 +138,7 @@ struct Voice {
     std::array<int32_t, 4> fields{-1, -1, -1, -1};
     std::array<float, 4> offsets{};
     float sample_rate = -1.0f;
+    bool filled = false;  // `params` are those of `fields` and `offsets`
     EnvParams params{};
     EnvTimes times{};
 

@@ -175,13 +175,21 @@ void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs,
   if (f == fields && std::memcmp(offs.data(), offsets.data(), sizeof offsets) == 0 &&
       sr == sample_rate)
     return;
-  // Moving offsets mostly round to the same settings, which give the same times.
-  const EnvParams p = env_params(adsr, offs);
+  // Moving offsets mostly round to the same settings, which give the same times. With the same
+  // fields only the settings whose offset moved are rounded again.
+  EnvParams p = params;
+  if (filled && f == fields) {
+    for (std::size_t i = 0; i < 4; ++i)
+      if (bits_of(offs[i]) != bits_of(offsets[i])) p[i] = env_param(f[i], offs[i]);
+  } else {
+    p = env_params(adsr, offs);
+  }
   if (!(p == params && sr == sample_rate)) times = env_times(p, sr);
   fields = f;
   offsets = offs;
   sample_rate = sr;
   params = p;
+  filled = true;
 }
 
 Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,

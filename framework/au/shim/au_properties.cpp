@@ -519,11 +519,14 @@ vau_status au_v2_set_property(void* self, std::uint32_t property, std::uint32_t 
     case VAU_PROP_STREAM_FORMAT:
       if (!fits<vau_stream_format>(size)) return VAU_ERR_INVALID_PROPERTY_VALUE;
       return set_stream_format(s, scope, element, read_in<vau_stream_format>(data));
-    case VAU_PROP_MAXIMUM_FRAMES_PER_SLICE:
+    case VAU_PROP_MAXIMUM_FRAMES_PER_SLICE: {
       if (!fits<std::uint32_t>(size)) return VAU_ERR_INVALID_PROPERTY_VALUE;
-      s.max_frames.store(read_in<std::uint32_t>(data), std::memory_order_relaxed);
+      const auto frames = read_in<std::uint32_t>(data);
+      if (frames > kMostMaxFrames) return VAU_ERR_INVALID_PROPERTY_VALUE;
+      s.max_frames.store(frames, std::memory_order_relaxed);
       notify_listeners(s, VAU_PROP_MAXIMUM_FRAMES_PER_SLICE);
       return VAU_OK;
+    }
     case VAU_PROP_BYPASS_EFFECT: {
       if (!global) return VAU_ERR_INVALID_SCOPE;
       if (!fits<std::uint32_t>(size)) return VAU_ERR_INVALID_PROPERTY_VALUE;
@@ -552,7 +555,11 @@ vau_status au_v2_set_property(void* self, std::uint32_t property, std::uint32_t 
       if (!global) return VAU_ERR_INVALID_SCOPE;
       s.host_callbacks = vau_host_callbacks{};
       if (data) {
-        std::memcpy(&s.host_callbacks, data, std::min<std::size_t>(size, sizeof s.host_callbacks));
+        // Whole fields only: a procedure cut short by the size would be called at a wrong
+        // address.
+        const std::size_t whole = std::min<std::size_t>(size, sizeof s.host_callbacks) /
+                                  sizeof(void*) * sizeof(void*);
+        std::memcpy(&s.host_callbacks, data, whole);
       }
       const vau_host_callbacks& h = s.host_callbacks;
       s.has_host_callbacks =

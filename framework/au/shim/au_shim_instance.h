@@ -18,6 +18,9 @@ inline constexpr std::size_t kPacketListBytes = 0x21000;
 inline constexpr std::size_t kSysexScratchBytes = 0x20002;
 inline constexpr double kOpenSampleRate = 44100.0;
 inline constexpr std::uint32_t kOpenMaxFrames = 1024;
+// The largest maximum frames a host may set: the channel buffers and the runtime are sized by
+// it at Initialize, and a larger one (no host renders blocks that long) would ask for gigabytes.
+inline constexpr std::uint32_t kMostMaxFrames = 32768;
 
 // A buffer list with room for every channel the component handles, for the input pulls.
 struct PullBuffers {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -80,6 +81,34 @@ TEST(EventListSysex, SortIsStableOnOffsets) {
   wide.push(Event{NoteOn{0, 0, 2, 1}, 1, 0});
   wide.ensure_sorted_by_offset();
   EXPECT_EQ(wide.events[0].sample_offset, 1u);
+}
+
+// A busy host's block: runs in reverse and ties between them, sorted twice over the same storage
+// (the second time in the buffers the first one swapped in), always as a stable sort would.
+TEST(EventListSysex, SortMatchesAStableSortOverReusedStorage) {
+  EventList list = EventList::with_capacity(800);
+  for (int round = 0; round < 2; ++round) {
+    list.clear();
+    for (std::uint32_t i = 0; i < 512; ++i) {
+      list.push(Event{ParamChange{i, double(round)}, 511 - i, 0});
+    }
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      list.push(Event{NoteOff{0, 0, static_cast<std::uint8_t>(i % 128), 0}, 511 - 2 * i, 0});
+    }
+    list.push(Event{NoteOn{0, 0, 1, 1}, 0, 0});
+    std::vector<Event> expected = list.events;
+    std::stable_sort(expected.begin(), expected.end(), [](const Event& a, const Event& b) {
+      return a.sample_offset < b.sample_offset;
+    });
+    std::size_t allocations = 0;
+    {
+      dobrix::testing::AllocCounter counter;
+      list.ensure_sorted_by_offset();
+      allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0u) << round;
+    EXPECT_TRUE(list.events == expected) << round;
+  }
 }
 
 TEST(EventListSysex, PushingWithinCapacityAllocatesNothing) {

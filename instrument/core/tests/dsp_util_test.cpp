@@ -83,6 +83,27 @@ TEST(DspUtil, FracNearMatchesTheLibraryBitForBit) {
   }
 }
 
+TEST(DspUtil, MinMaxMatchTheLibraryBitForBit) {
+  // Signed zeros, both NaN kinds with payloads, infinities, equal values; then pairs from a walk
+  // over the bit patterns, each with its neighbours.
+  std::vector<uint32_t> bits = {0x00000000u, 0x80000000u, 0x7FC00000u, 0xFFC00000u, 0x7FC00123u,
+                                0x7F800001u, 0xFF812345u, 0x7F800000u, 0xFF800000u, 0x3F800000u,
+                                0xBF800000u, 0x00000001u, 0x80000001u, 0x7F7FFFFFu};
+  for (uint32_t b = 0; b < 0xFFFFFF00u; b += 0x1F3A7u) bits.push_back(b);
+  const auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  for (std::size_t i = 0; i < bits.size(); ++i) {
+    for (std::size_t j = (i < 14 ? 0 : i - 1); j < (i < 14 ? bits.size() : i + 2); ++j) {
+      if (j >= bits.size()) break;
+      float a;
+      float b;
+      std::memcpy(&a, &bits[i], sizeof a);
+      std::memcpy(&b, &bits[j], sizeof b);
+      EXPECT_TRUE(same(maxf(a, b), std::fmax(a, b))) << std::hex << bits[i] << " " << bits[j];
+      EXPECT_TRUE(same(minf(a, b), std::fmin(a, b))) << std::hex << bits[i] << " " << bits[j];
+    }
+  }
+}
+
 TEST(DspUtil, SatAndFlush) {
   EXPECT_NEAR(sat(0.5f), 0.465812f, 1e-6f);
   EXPECT_EQ(sat(3.0f), 1.0f);

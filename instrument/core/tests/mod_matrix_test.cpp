@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -244,6 +245,65 @@ TEST(ModRouting, SlotLoop) {
   previous[9] = -50.0f;
   run_mod_slots(accum, sound, src, previous);
   EXPECT_FLOAT_EQ(accum.amp_pan, 50.0f / 127.0f * 63.0f);
+}
+
+TEST(ModRouting, ListedSlotLoopGivesTheFullLoopsBits) {
+  varne::DenormalGuard ftz;
+  using S = ModSourceKind;
+  using D = ModDestKind;
+  std::array<float, 128> cc{};
+  cc[7] = 0.75f;
+  std::array<float, 16> macros{};
+  macros[15] = 0.4f;
+  ModSources src;
+  src.velocity = 0.8f;
+  src.note = 84;
+  src.aftertouch = 0.3f;
+  src.poly = 0.6f;
+  src.mpe = 0.2f;
+  src.pitch_bend = -0.5f;
+  src.gate = true;
+  src.cc = cc;
+  src.random = -0.25f;
+  src.lfo = {0.1f, 0.2f, 0.3f, 0.4f};
+  src.env = {0.5f, 0.6f, 0.7f, 0.8f};
+  src.amp_env = 0.9f;
+  src.osc = {-0.1f, -0.2f, -0.3f, -0.4f};
+  src.kit_macros = macros;
+
+  // Every source kind, indexes in and out of range, onto targets that sum several slots.
+  const ModSource sources[] = {
+      ModSource::of(S::Velocity),  ModSource::of(S::Note),    ModSource::of(S::Aftertouch),
+      ModSource::of(S::Poly),      ModSource::of(S::Mpe),     ModSource::of(S::PitchBend),
+      ModSource::of(S::Gate),      ModSource::of(S::Cc),      ModSource::of(S::Random),
+      ModSource::of(S::Lfo, 3),    ModSource::of(S::Lfo, 5),  ModSource::of(S::Env, 1),
+      ModSource::of(S::Env, 4),    ModSource::of(S::AmpEnv),  ModSource::of(S::Osc, 2),
+      ModSource::of(S::Osc, 4),    ModSource::of(S::Global, 15), ModSource::of(S::Sound, 3),
+      ModSource::of(S::Lfo, 0),    ModSource::of(S::Env, 0)};
+  const ModDest dests[] = {ModDest::of(D::OscPitch, 1), ModDest::of(D::AmpLevel),
+                           ModDest::mixer_send(1, 2), ModDest::of(D::ModAmount, 3),
+                           ModDest::of(D::FilterFreq, 0)};
+  Sound sound;
+  sound.macros[3].value = 127;
+  for (std::size_t k = 0; k < std::size(sources); ++k) {
+    sound.mods[k] = slot(sources[k], dests[k % std::size(dests)], int32_t(k * 13 % 255) - 127);
+    sound.mods[k].cc = 7;
+  }
+  const ActiveSlots active = active_mod_slots(sound);
+
+  // Zero offsets of both signs, and offsets that move or clamp the amounts.
+  SlotAmounts offsets{};
+  for (std::size_t k = 0; k < kModSlots; ++k)
+    offsets[k] = k % 4 == 0 ? 0.0f : k % 4 == 1 ? -0.0f : k % 4 == 2 ? 37.5f : -300.0f;
+  for (const bool moved : {false, true}) {
+    SlotAmounts offs = offsets;
+    if (!moved) offs.fill(-0.0f);
+    ModAccum full;
+    run_mod_slots(full, sound, src, offs);
+    ModAccum listed;
+    run_mod_slots(listed, sound, src, offs, active);
+    EXPECT_EQ(std::memcmp(&full, &listed, sizeof full), 0) << "offsets moved: " << moved;
+  }
 }
 
 TEST(ModRouting, SlotLoopAllocatesNothing) {

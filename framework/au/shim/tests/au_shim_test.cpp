@@ -279,5 +279,65 @@ TEST(AuShim, RenderWhileResetRunsElsewhereIsSilentAndKeepsTheQueues) {
   EXPECT_EQ(context.midi[0].offset, 3u);
 }
 
+// A host's beat and tempo procedure that counts its calls.
+struct ShimBeatSource {
+  int calls = 0;
+  static vau_status answer(void* user, double* beat, double* tempo) {
+    ++static_cast<ShimBeatSource*>(user)->calls;
+    *beat = 2.0;
+    *tempo = 90.0;
+    return VAU_OK;
+  }
+};
+
+TEST(AuShim, HostRecordsTooLargeOrCutShortAreNotTaken) {
+  FakeComponent component;
+  ShimHarness harness(component);
+  vau_unit unit = harness.open();
+  auto max_frames = [&] {
+    std::uint32_t frames = 0;
+    std::uint32_t size = sizeof frames;
+    vau_unit_get_property(unit, VAU_PROP_MAXIMUM_FRAMES_PER_SLICE, VAU_SCOPE_GLOBAL, 0, &frames,
+                          &size);
+    return frames;
+  };
+  struct FramesCase {
+    std::uint32_t frames;
+    vau_status answer;
+    std::uint32_t kept;
+  };
+  // Initialize sizes its buffers and the runtime by the maximum: 2^32 - 1 frames would ask for
+  // gigabytes per channel.
+  for (const FramesCase& c : {FramesCase{32768, VAU_OK, 32768},
+                              FramesCase{32769, VAU_ERR_INVALID_PROPERTY_VALUE, 32768},
+                              FramesCase{0xFFFFFFFFu, VAU_ERR_INVALID_PROPERTY_VALUE, 32768},
+                              FramesCase{512, VAU_OK, 512}}) {
+    EXPECT_EQ(vau_unit_set_property(unit, VAU_PROP_MAXIMUM_FRAMES_PER_SLICE, VAU_SCOPE_GLOBAL, 0,
+                                    &c.frames, sizeof c.frames),
+              c.answer)
+        << c.frames;
+    EXPECT_EQ(max_frames(), c.kept) << c.frames;
+  }
+  ASSERT_EQ(harness.initialize(unit), VAU_OK);
+
+  // A host callback record is taken a whole field at a time: a procedure that the size cuts
+  // short is never called.
+  ShimBeatSource source;
+  vau_host_callbacks callbacks{};
+  callbacks.user = &source;
+  callbacks.beat_and_tempo = &ShimBeatSource::answer;
+  for (const std::uint32_t size : {12u, 16u}) {
+    source.calls = 0;
+    ASSERT_EQ(vau_unit_set_property(unit, VAU_PROP_HOST_CALLBACKS, VAU_SCOPE_GLOBAL, 0, &callbacks,
+                                    size),
+              VAU_OK);
+    HostBuffers out(64);
+    ASSERT_EQ(harness.render(unit, 64, out), VAU_OK);
+    const AuTransport& t = harness.context(unit).transport;
+    EXPECT_EQ(source.calls, size == 16 ? 1 : 0) << size;
+    EXPECT_EQ(t.tempo, size == 16 ? 90.0 : 0.0) << size;
+  }
+}
+
 }  // namespace
 }  // namespace varne::au_shim::testing
