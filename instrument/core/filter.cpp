@@ -26,8 +26,9 @@ float warped(FilterState::Cache* c, float fc, float sr) {
   return c->tan_g;
 }
 
-SvfOut svf_step(Svf& svf, FilterState::Cache* c, std::size_t i, float x, float cutoff, float q,
-                float sr) {
+// Always inlined: a call costs about as much as the step it makes.
+[[gnu::always_inline]] inline SvfOut svf_step(Svf& svf, FilterState::Cache* c, std::size_t i,
+                                              float x, float cutoff, float q, float sr) {
   return c ? svf.process(x, cutoff, q, sr, c->svf[i]) : svf.process(x, cutoff, q, sr);
 }
 

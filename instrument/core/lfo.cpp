@@ -1,5 +1,7 @@
 #include "instrument/core/lfo.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -167,6 +169,47 @@ void LfoState::run_quiet(const Lfo& lfo, uint32_t steps, float sr, float tempo_b
   quiet_output(lfo, x);
 }
 
+namespace {
+
+// Quiet steps of four LFOs side by side, each lane the operations of `quiet_step` in its order,
+// up to `steps` of them and stopping before a step that starts a cycle in some lane, leaves the
+// range where `frac_near` subtracts at most 1, or follows a fresh start; returns the steps taken.
+// `x` gets the phases the last step started from.
+uint32_t quiet_lanes(const std::array<LfoState, 4>& lfos, const float* inc, float* ph, float* x,
+                     uint32_t steps) {
+  for (const LfoState& s : lfos)
+    if (s.fresh) return 0;
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 low = _mm_set1_ps(-1.0f);
+  const __m128 high = _mm_set1_ps(2.0f);
+  const __m128 d = _mm_loadu_ps(inc);
+  const __m128 up = _mm_cmpgt_ps(d, zero);
+  const __m128 down = _mm_cmplt_ps(d, zero);
+  __m128 old = _mm_loadu_ps(ph);
+  __m128 last = _mm_loadu_ps(x);
+  uint32_t i = 0;
+  for (; i < steps; ++i) {
+    const __m128 v = _mm_add_ps(old, d);
+    if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(v, low), _mm_cmplt_ps(v, high))) != 0xF) break;
+    const __m128 ge = _mm_cmpge_ps(v, one);
+    __m128 p =
+        _mm_or_ps(_mm_and_ps(ge, _mm_sub_ps(v, one)), _mm_andnot_ps(ge, _mm_add_ps(v, zero)));
+    const __m128 neg = _mm_cmplt_ps(p, zero);
+    p = _mm_or_ps(_mm_and_ps(neg, _mm_add_ps(p, one)), _mm_andnot_ps(neg, p));
+    const __m128 wraps =
+        _mm_or_ps(_mm_and_ps(up, _mm_cmplt_ps(p, old)), _mm_and_ps(down, _mm_cmpgt_ps(p, old)));
+    if (_mm_movemask_ps(wraps) != 0) break;
+    last = old;
+    old = p;
+  }
+  _mm_storeu_ps(ph, old);
+  _mm_storeu_ps(x, last);
+  return i;
+}
+
+}  // namespace
+
 void LfoState::run_quiet(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>& settings,
                          const std::array<uint32_t, 4>& steps, float sr, float tempo_bpm,
                          std::array<RateCache, 4>& caches) {
@@ -180,8 +223,14 @@ void LfoState::run_quiet(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>
       inc[l] = quiet_inc(settings[l], sr, tempo_bpm, caches[l]);
       ph[l] = x[l] = lfos[l].phase;
     }
-    for (uint32_t i = 0; i < common; ++i)
+    for (uint32_t i = 0; i < common;) {
+      i += quiet_lanes(lfos, inc, ph, x, common - i);
+      if (i == common) break;
+      // A new cycle draws from a seed, and a phase out of its usual range takes the library's
+      // truncation: one plain step.
       for (std::size_t l = 0; l < 4; ++l) x[l] = lfos[l].quiet_step(inc[l], ph[l]);
+      ++i;
+    }
     for (std::size_t l = 0; l < 4; ++l) {
       lfos[l].phase = ph[l];
       left[l] -= common;

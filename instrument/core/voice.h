@@ -115,13 +115,13 @@ struct Voice {
   Stereo tick(const Sound& sound, const ModInputs& inputs,
               std::span<const float, kKitMacros> kit_macros, float sample_rate, float tempo_bpm,
               float mpe_pressure, const ActiveSlots* slots = nullptr);
-  // Up to `n` ticks with the same arguments into `samples`, ending after the tick in which the voice
-  // ends; returns how many were taken. Once the run's plan holds every part, the ticks run
+  // Up to `n` ticks with the same arguments into `samples`, ending after the tick in which the
+  // voice ends; returns how many were taken. Once the run's plan holds every part, the ticks run
   // without the per-sample control steps.
   std::size_t tick_run(const Sound& sound, const ModInputs& inputs,
                        std::span<const float, kKitMacros> kit_macros, float sample_rate,
-                       float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
-                       std::size_t n, Stereo* samples);
+                       float tempo_bpm, float mpe_pressure, const ActiveSlots& slots, std::size_t n,
+                       Stereo* samples);
   // Brings the values and steps left out by `tick` up to date; the arguments are those of the
   // ticks.
   void settle(const Sound& sound, float sample_rate, float tempo_bpm);

@@ -494,8 +494,8 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   return amp_stage(sound, amp, wet_l + dry_l, wet_r + dry_r, p);
 }
 
-float Voice::osc_sample(const Osc& osc, std::size_t i, float inc, float sample_inc,
-                        uint8_t unheard, const ReverseClock& clock) {
+float Voice::osc_sample(const Osc& osc, std::size_t i, float inc, float sample_inc, uint8_t unheard,
+                        const ReverseClock& clock) {
   const uint8_t bit = uint8_t(1u << i);
   // A finite value times zero gains adds only zeros, which leave every sum as it is.
   if ((unheard & bit) && osc.wave == Wave::Sin && !std::isnan(smooth_shape[i]) &&
@@ -578,8 +578,8 @@ std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Ster
       } else if (sine & bit) {
         o[i] = oscs[i].render_sine(plan_.osc_inc[i], smooth_shape[i]);
       } else {
-        o[i] = osc_sample(sound.osc[i], i, plan_.osc_inc[i], plan_.osc_sample_inc[i],
-                          plan_.unheard, clock);
+        o[i] = osc_sample(sound.osc[i], i, plan_.osc_inc[i], plan_.osc_sample_inc[i], plan_.unheard,
+                          clock);
       }
     }
     std::array<float, kFilters> filter_in{};

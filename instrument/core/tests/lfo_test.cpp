@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "framework/core/denormal_guard.h"
@@ -195,6 +197,59 @@ TEST(Lfo, StepAllocatesNothing) {
   for (int i = 0; i < 10000; ++i) st.step(lfo, {1.0f, 2.0f, 0.1f}, 48000.0f, 120.0f);
   st.restart(lfo, 99u, 1);
   EXPECT_EQ(counter.count(), 0u);
+}
+
+// Quiet steps of four LFOs at once give every state and output that as many plain steps give,
+// through new cycles, fresh starts, sync and phases out of range.
+TEST(Lfo, QuietRunOfFourEqualsPlainSteps) {
+  varne::DenormalGuard ftz;
+  struct Case {
+    const char* name;
+    std::array<float, 4> phase;
+    std::array<bool, 4> fresh;
+    std::array<int32_t, 4> rate;
+    std::array<uint32_t, 4> steps;
+  };
+  const Case cases[] = {
+      {"slow", {0.1f, 0.5f, 0.25f, 0.75f}, {false, false, false, false}, {20, 40, 64, 80}, {64, 64, 64, 64}},
+      {"wrapping", {0.999f, 0.98f, 0.5f, 0.9999f}, {false, false, false, false}, {127, 126, 127, 110}, {300, 300, 300, 300}},
+      {"fresh", {0.0f, 0.3f, 0.0f, 0.6f}, {true, false, true, false}, {127, 64, 0, 127}, {64, 64, 64, 64}},
+      {"uneven", {0.2f, 0.4f, 0.6f, 0.8f}, {false, false, false, false}, {127, 127, 127, 127}, {70, 3, 0, 64}},
+      {"out of range", {kNan, 5.5f, -0.25f, 0.5f}, {false, false, false, false}, {64, 64, 64, 127}, {64, 64, 64, 64}},
+  };
+  const LfoShape shapes[4] = {LfoShape::Sin, LfoShape::Sh, LfoShape::Tri, LfoShape::Sqr};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<Lfo, 4> settings{};
+    std::array<LfoState, 4> quiet{};
+    for (std::size_t l = 0; l < 4; ++l) {
+      settings[l] = make_lfo(shapes[l], c.rate[l]);
+      settings[l].sync = l == 2;
+      quiet[l].phase = c.phase[l];
+      quiet[l].fresh = c.fresh[l];
+      quiet[l].seed = Rng{0x1234u + uint32_t(l)};
+    }
+    std::array<LfoState, 4> plain = quiet;
+    std::array<LfoState::RateCache, 4> caches{};
+    LfoState::run_quiet(quiet, settings, c.steps, 48000.0f, 120.0f, caches);
+    for (std::size_t l = 0; l < 4; ++l) {
+      for (uint32_t i = 0; i < c.steps[l]; ++i) plain[l].step(settings[l], {}, 48000.0f, 120.0f);
+      // Bit for bit, NaN phases included.
+      const auto bits = [](float x) {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+      };
+      const LfoState& p = plain[l];
+      const LfoState& q = quiet[l];
+      EXPECT_EQ(bits(p.phase), bits(q.phase)) << "lfo " << l;
+      EXPECT_EQ(bits(p.hold), bits(q.hold)) << "lfo " << l;
+      EXPECT_EQ(bits(p.origin), bits(q.origin)) << "lfo " << l;
+      EXPECT_EQ(bits(p.output), bits(q.output)) << "lfo " << l;
+      EXPECT_EQ(p.seed.state, q.seed.state) << "lfo " << l;
+      EXPECT_EQ(p.fresh, q.fresh) << "lfo " << l;
+    }
+  }
 }
 
 }  // namespace
