@@ -13,6 +13,7 @@
 #include "framework/au/au_abi.h"
 #include "framework/au/platform/vau_platform.h"
 #include "fuzz/au_host.h"
+#include "fuzz/byte_reader.h"
 #include "fuzz/check.h"
 
 namespace {
@@ -23,22 +24,6 @@ constexpr double kMidiRate = 8000.0;
 constexpr std::uint32_t kMidiBlock = 64;
 constexpr int kMidiBlocks = 24;
 constexpr std::size_t kMaxSlotRecords = 256;
-
-struct MidiBytes {
-  std::span<const std::uint8_t> bytes;
-  std::size_t at = 0;
-
-  bool more() const { return at < bytes.size(); }
-  std::uint8_t u8() { return at < bytes.size() ? bytes[at++] : 0; }
-  std::uint16_t u16() { return std::uint16_t(u8() | u8() << 8); }
-  std::uint32_t u32() { return std::uint32_t(u16()) | std::uint32_t(u16()) << 16; }
-  std::span<const std::uint8_t> take(std::size_t n) {
-    n = std::min(n, bytes.size() - at);
-    const std::span<const std::uint8_t> part = bytes.subspan(at, n);
-    at += n;
-    return part;
-  }
-};
 
 // The words a packet of this type takes: 1, 2, 3 or 4.
 std::size_t ump_words(std::uint32_t first) {
@@ -51,7 +36,7 @@ std::size_t ump_words(std::uint32_t first) {
 }
 
 // A parameter id: mostly one of the component's own, sometimes any.
-std::uint32_t param_id(MidiBytes& in, vau_unit unit) {
+std::uint32_t param_id(ByteReader& in, vau_unit unit) {
   const std::uint8_t pick = in.u8();
   if (pick == 0xFF) return in.u32();
   std::uint32_t size = 0;
@@ -65,13 +50,6 @@ std::uint32_t param_id(MidiBytes& in, vau_unit unit) {
   return ids[(pick | in.u8() << 8) % ids.size()];
 }
 
-float any_float(MidiBytes& in) {
-  const std::uint32_t bits = in.u32();
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<AuMidiEvent> midi;
   std::vector<AuUmpEntry> packets;
-  MidiBytes in{{data, size}};
+  ByteReader in{{data, size}};
   int blocks = 0;
   while (in.more() && blocks < kMidiBlocks) {
     switch (in.u8() % 8) {
@@ -126,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 5: {
         const std::uint32_t id = param_id(in, unit);
-        FUZZ_CHECK(vau_unit_set_parameter(unit, id, VAU_SCOPE_GLOBAL, 0, any_float(in), in.u8()) ==
+        FUZZ_CHECK(vau_unit_set_parameter(unit, id, VAU_SCOPE_GLOBAL, 0, in.f32(), in.u8()) ==
                    VAU_OK);
         break;
       }
@@ -136,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         event.type = in.u8() % 3;
         event.values.ramp.start_offset = static_cast<std::int32_t>(in.u32());
         event.values.ramp.duration = in.u8();
-        event.values.ramp.start_value = any_float(in);
-        event.values.ramp.end_value = any_float(in);
+        event.values.ramp.start_value = in.f32();
+        event.values.ramp.end_value = in.f32();
         FUZZ_CHECK(vau_unit_schedule_parameters(unit, &event, 1) == VAU_OK);
         break;
       }

@@ -16,6 +16,7 @@
 
 #include "framework/au/platform/vau_platform.h"
 #include "fuzz/au_host.h"
+#include "fuzz/byte_reader.h"
 #include "fuzz/check.h"
 
 namespace {
@@ -54,36 +55,6 @@ constexpr std::array<std::uint32_t, 30> kPropertyIds = {
     VAU_PROP_SHOULD_ALLOCATE_BUFFER,
     64000,
     64001,
-};
-
-struct PropsBytes {
-  std::span<const std::uint8_t> bytes;
-  std::size_t at = 0;
-
-  bool more() const { return at < bytes.size(); }
-  std::uint8_t u8() { return at < bytes.size() ? bytes[at++] : 0; }
-  std::uint32_t u32() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= std::uint32_t(u8()) << (8 * i);
-    return v;
-  }
-  std::uint64_t u64() { return std::uint64_t(u32()) | std::uint64_t(u32()) << 32; }
-  double f64() {
-    const std::uint64_t bits = u64();
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-  }
-  float f32() {
-    const std::uint32_t bits = u32();
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-  }
-  // Up to `n` bytes into `out` (the rest stays zero).
-  void fill(std::span<std::uint8_t> out) {
-    for (std::uint8_t& b : out) b = u8();
-  }
 };
 
 // What the host's procedures answer, set by the input.
@@ -181,7 +152,7 @@ T read_field(const std::vector<std::uint8_t>& buffer, std::size_t offset) {
 struct Values {
   std::vector<vcf_ref> all;
 
-  explicit Values(PropsBytes& in) {
+  explicit Values(ByteReader& in) {
     const std::uint8_t n = in.u8() % 32;
     std::vector<char> text(n);
     for (char& c : text) c = static_cast<char>(in.u8());
@@ -216,17 +187,17 @@ struct Values {
   }
 };
 
-std::uint32_t property_id(PropsBytes& in) {
+std::uint32_t property_id(ByteReader& in) {
   const std::uint8_t b = in.u8();
   return b == 0xFF ? in.u32() : kPropertyIds[b % kPropertyIds.size()];
 }
 
-std::uint32_t scope_of(PropsBytes& in) {
+std::uint32_t scope_of(ByteReader& in) {
   const std::uint8_t b = in.u8();
   return b == 0xFF ? in.u32() : b % 4;
 }
 
-std::uint32_t element_of(PropsBytes& in) {
+std::uint32_t element_of(ByteReader& in) {
   const std::uint8_t b = in.u8();
   return b == 0xFF ? in.u32() : b % 3;
 }
@@ -236,7 +207,7 @@ void* proc_or_null(std::uint8_t b, F* proc) {
   return (b & 1) ? reinterpret_cast<void*>(proc) : nullptr;
 }
 
-void set_property(PropsBytes& in, vau_unit unit, const Values& values) {
+void set_property(ByteReader& in, vau_unit unit, const Values& values) {
   const std::uint32_t id = property_id(in);
   const std::uint32_t scope = scope_of(in);
   const std::uint32_t element = element_of(in);
@@ -311,7 +282,7 @@ void release_read(std::uint32_t id, const std::vector<std::uint8_t>& buffer) {
   }
 }
 
-void get_property(PropsBytes& in, vau_unit unit, const Values& values) {
+void get_property(ByteReader& in, vau_unit unit, const Values& values) {
   const std::uint32_t id = property_id(in);
   const std::uint32_t scope = scope_of(in);
   const std::uint32_t element = element_of(in);
@@ -352,7 +323,7 @@ void get_property(PropsBytes& in, vau_unit unit, const Values& values) {
   vau_main_drain();
 }
 
-void get_property_info(PropsBytes& in, vau_unit unit) {
+void get_property_info(ByteReader& in, vau_unit unit) {
   const std::uint32_t id = property_id(in);
   const std::uint32_t scope = scope_of(in);
   const std::uint32_t element = element_of(in);
@@ -363,7 +334,7 @@ void get_property_info(PropsBytes& in, vau_unit unit) {
                                    (shape & 2) ? &writable : nullptr);
 }
 
-void host_answers(PropsBytes& in) {
+void host_answers(ByteReader& in) {
   HostAnswers& a = answers();
   a.status = (in.u8() & 1) ? VAU_OK : VAU_ERR_INVALID_PROPERTY;
   a.beat = in.f64();
@@ -388,7 +359,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   answers() = HostAnswers{};
   const vau_unit unit = host.unit();
 
-  PropsBytes in{{data, size}};
+  ByteReader in{{data, size}};
   const Values values(in);
   int calls = 0;
   int renders = 0;

@@ -17,25 +17,15 @@
 #include "framework/core/midi_convert.h"
 #include "framework/core/sysex_assembler.h"
 #include "framework/core/ump.h"
+#include "fuzz/byte_reader.h"
 #include "fuzz/check.h"
 
 namespace {
 
 constexpr std::size_t kCapacity = 64;
 
-struct Reader {
-  std::span<const std::uint8_t> bytes;
-  std::size_t at = 0;
-
-  bool more() const { return at < bytes.size(); }
-  std::uint8_t u8() { return at < bytes.size() ? bytes[at++] : 0; }
-  std::uint16_t u16() { return std::uint16_t(u8() | u8() << 8); }
-  std::uint32_t u32() { return std::uint32_t(u16()) | std::uint32_t(u16()) << 16; }
-  bool flag() { return (u8() & 1) != 0; }
-};
-
 // One MIDI 1.0 or MIDI 2.0 event spelled by the next bytes.
-varne::EventBody event_of(Reader& r) {
+varne::EventBody event_of(ByteReader& r) {
   using namespace varne;
   const std::uint8_t kind = r.u8() % 19;
   const std::uint8_t g = r.u8();
@@ -87,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   assembler.reset();
   varne::EventList list = varne::EventList::with_capacity(32);
 
-  Reader r{{data, size}};
+  ByteReader r{{data, size}};
   while (r.more()) {
     const std::uint32_t first = r.u32();
     switch (first >> 28) {
