@@ -135,36 +135,42 @@ ModSlot slot(ModSource source, ModDest dest, int32_t amount) {
   return s;
 }
 
+// Every source at its own value (controller 7 and macro 16 set), for tests that read them all.
+struct ModMatrixBusySources {
+  std::array<float, 128> cc{};
+  std::array<float, 16> macros{};
+  ModSources src;
+
+  ModMatrixBusySources() {
+    cc[7] = 0.75f;
+    macros[15] = 0.4f;
+    src.velocity = 0.8f;
+    src.note = 84;
+    src.aftertouch = 0.3f;
+    src.poly = 0.6f;
+    src.mpe = 0.2f;
+    src.pitch_bend = -0.5f;
+    src.gate = true;
+    src.cc = cc;
+    src.random = -0.25f;
+    src.lfo = {0.1f, 0.2f, 0.3f, 0.4f};
+    src.env = {0.5f, 0.6f, 0.7f, 0.8f};
+    src.amp_env = 0.9f;
+    src.osc = {-0.1f, -0.2f, -0.3f, -0.4f};
+    src.kit_macros = macros;
+  }
+  // The sources point into this object's own arrays.
+  ModMatrixBusySources(const ModMatrixBusySources&) = delete;
+  ModMatrixBusySources& operator=(const ModMatrixBusySources&) = delete;
+};
+
 TEST(ModRouting, SourceValues) {
   varne::DenormalGuard ftz;
   Sound sound;
   sound.macros[2].value = 254;  // out of range until clamped: reads as 1
   sound.macros[3].value = 127;
-  const std::array<float, 128> cc = [] {
-    std::array<float, 128> v{};
-    v[7] = 0.75f;
-    return v;
-  }();
-  const std::array<float, 16> macros = [] {
-    std::array<float, 16> v{};
-    v[15] = 0.4f;
-    return v;
-  }();
-  ModSources src;
-  src.velocity = 0.8f;
-  src.note = 84;
-  src.aftertouch = 0.3f;
-  src.poly = 0.6f;
-  src.mpe = 0.2f;
-  src.pitch_bend = -0.5f;
-  src.gate = true;
-  src.cc = cc;
-  src.random = -0.25f;
-  src.lfo = {0.1f, 0.2f, 0.3f, 0.4f};
-  src.env = {0.5f, 0.6f, 0.7f, 0.8f};
-  src.amp_env = 0.9f;
-  src.osc = {-0.1f, -0.2f, -0.3f, -0.4f};
-  src.kit_macros = macros;
+  const ModMatrixBusySources busy;
+  const ModSources& src = busy.src;
 
   using S = ModSourceKind;
   struct Case {
@@ -251,25 +257,8 @@ TEST(ModRouting, ListedSlotLoopGivesTheFullLoopsBits) {
   varne::DenormalGuard ftz;
   using S = ModSourceKind;
   using D = ModDestKind;
-  std::array<float, 128> cc{};
-  cc[7] = 0.75f;
-  std::array<float, 16> macros{};
-  macros[15] = 0.4f;
-  ModSources src;
-  src.velocity = 0.8f;
-  src.note = 84;
-  src.aftertouch = 0.3f;
-  src.poly = 0.6f;
-  src.mpe = 0.2f;
-  src.pitch_bend = -0.5f;
-  src.gate = true;
-  src.cc = cc;
-  src.random = -0.25f;
-  src.lfo = {0.1f, 0.2f, 0.3f, 0.4f};
-  src.env = {0.5f, 0.6f, 0.7f, 0.8f};
-  src.amp_env = 0.9f;
-  src.osc = {-0.1f, -0.2f, -0.3f, -0.4f};
-  src.kit_macros = macros;
+  const ModMatrixBusySources busy;
+  const ModSources& src = busy.src;
 
   // Every source kind, indexes in and out of range, onto targets that sum several slots.
   const ModSource sources[] = {
