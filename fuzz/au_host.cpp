@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/au/au_abi.h"
+#include "framework/au/shim/au_component.h"
 #include "fuzz/check.h"
 #include "fuzz/scratch_dir.h"
 
@@ -48,15 +49,7 @@ void* AuHost::context() const { return private_property<void*>(unit_, kContextPr
 
 void AuHost::set_up() {
   FUZZ_CHECK(vau_unit_uninitialize(unit_) == VAU_OK);
-  vau_stream_format format{};
-  format.sample_rate = rate_;
-  format.format_id = VAU_FORMAT_LINEAR_PCM;
-  format.format_flags = VAU_FORMAT_FLAGS_CANONICAL;
-  format.bytes_per_packet = 4;
-  format.frames_per_packet = 1;
-  format.bytes_per_frame = 4;
-  format.channels_per_frame = 2;
-  format.bits_per_channel = 32;
+  const vau_stream_format format = varne::au_shim::canonical_format(rate_, 2);
   FUZZ_CHECK(vau_unit_set_property(unit_, VAU_PROP_STREAM_FORMAT, VAU_SCOPE_OUTPUT, 0, &format,
                                    sizeof format) == VAU_OK);
   FUZZ_CHECK(vau_unit_set_property(unit_, VAU_PROP_SAMPLE_RATE, VAU_SCOPE_GLOBAL, 0, &rate_,
