@@ -19,9 +19,11 @@ struct BasicPluginContext {
   std::shared_ptr<P> params;
   std::shared_ptr<const TaskSpawnerList> task_spawners;  // none unless the host has spawners
 
-  // The same context over the interface.
+  // The same context over the interface. The target names Q only so that a context already over
+  // the interface declares no conversion to itself.
   template <class Q = P>
-  requires(!std::is_same_v<Q, Params>) operator BasicPluginContext<Params>() const {
+  requires(!std::is_same_v<Q, Params>)
+  operator BasicPluginContext<std::conditional_t<true, Params, Q>>() const {
     return {bridge, params, task_spawners};
   }
 };

@@ -32,7 +32,7 @@ JsonValue JsonValue::from_f32(float f) {
   if (!std::isfinite(f)) return null();
   JsonValue v;
   v.type = JsonType::Float;
-  v.float_value = f;
+  v.float_value = static_cast<long double>(f);
   append_json_f32(v.text, f);
   return v;
 }

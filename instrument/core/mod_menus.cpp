@@ -21,7 +21,9 @@ std::array<ModSourceChoice, 149> ModSource::menu() {
   using K = ModSourceKind;
   std::array<ModSourceChoice, 149> items{};
   std::size_t n = 0;
-  auto add = [&](K kind, uint8_t index = 0, uint8_t cc = 0) { items[n++] = {of(kind, index), cc}; };
+  auto add = [&](K source_kind, uint8_t i = 0, uint8_t controller = 0) {
+    items[n++] = {of(source_kind, i), controller};
+  };
   for (K k :
        {K::Off, K::Velocity, K::Note, K::Aftertouch, K::Poly, K::Mpe, K::PitchBend, K::Gate}) {
     add(k);
