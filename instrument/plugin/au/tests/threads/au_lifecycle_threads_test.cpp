@@ -50,14 +50,23 @@ TEST(AuLifecycleThreads, OpenPlayAProgramChangeAndCloseAtOnce) {
   std::vector<float> right(512);
   const double rate = 48000.0;
   const std::uint32_t frames = 512;
-  for (int cycle = 0; cycle < 200; ++cycle) {
+  // An initialized instance at 48 kHz with 512-frame blocks, or null.
+  const auto open_unit = [&]() -> vau_unit {
     vau_unit unit = nullptr;
     const vau_component_description description{};
-    ASSERT_EQ(vau_unit_new(factory, &description, &unit), VAU_OK);
+    if (vau_unit_new(factory, &description, &unit) != VAU_OK) return nullptr;
     vau_unit_set_property(unit, VAU_PROP_SAMPLE_RATE, VAU_SCOPE_GLOBAL, 0, &rate, sizeof rate);
     vau_unit_set_property(unit, VAU_PROP_MAXIMUM_FRAMES_PER_SLICE, VAU_SCOPE_GLOBAL, 0, &frames,
                           sizeof frames);
-    ASSERT_EQ(vau_unit_initialize(unit), VAU_OK);
+    if (vau_unit_initialize(unit) != VAU_OK) {
+      vau_unit_dispose(unit);
+      return nullptr;
+    }
+    return unit;
+  };
+  for (int cycle = 0; cycle < 200; ++cycle) {
+    vau_unit unit = open_unit();
+    ASSERT_NE(unit, nullptr);
     ASSERT_EQ(vau_unit_midi_event(unit, 0xC0, static_cast<std::uint32_t>(cycle % 8), 0, 0), VAU_OK);
     ASSERT_EQ(lifecycle_render(unit, left, right), VAU_OK);
     vau_unit_dispose(unit);
@@ -65,13 +74,8 @@ TEST(AuLifecycleThreads, OpenPlayAProgramChangeAndCloseAtOnce) {
   }
   // Closing at once may beat every notice under load (a program change can also wait a block
   // for room to retire the old kit), so one more instance plays until its notices arrive.
-  vau_unit unit = nullptr;
-  const vau_component_description description{};
-  ASSERT_EQ(vau_unit_new(factory, &description, &unit), VAU_OK);
-  vau_unit_set_property(unit, VAU_PROP_SAMPLE_RATE, VAU_SCOPE_GLOBAL, 0, &rate, sizeof rate);
-  vau_unit_set_property(unit, VAU_PROP_MAXIMUM_FRAMES_PER_SLICE, VAU_SCOPE_GLOBAL, 0, &frames,
-                        sizeof frames);
-  ASSERT_EQ(vau_unit_initialize(unit), VAU_OK);
+  vau_unit unit = open_unit();
+  ASSERT_NE(unit, nullptr);
   lifecycle_events.store(0);
   ASSERT_EQ(vau_unit_midi_event(unit, 0xC0, 3, 0, 0), VAU_OK);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
