@@ -1,5 +1,6 @@
 #include "instrument/core/filter.h"
 
+#include <bit>
 #include <cmath>
 
 #include "instrument/core/dsp_util.h"
@@ -9,12 +10,6 @@ namespace dobrix {
 namespace {
 
 constexpr float kSqrt2 = 1.41421356237309515f;
-// The output limit of the state-variable kinds.
-constexpr float kSvfLimit = 64.0f;
-
-// Lp24, Lp12, Hp24, Hp12, Bp12 and Nc12: the kinds made of state-variable steps alone.
-bool svf_kind(FilterKind k) { return uint8_t(k) <= uint8_t(FilterKind::Nc12); }
-
 bool oversampled(FilterKind k) {
   return k == FilterKind::Lpac || k == FilterKind::Lpob || k == FilterKind::Lpms ||
          k == FilterKind::Lppg;
@@ -75,27 +70,6 @@ void pair_q(FilterState::Cache* c, float zeta, float& q1, float& q2) {
   }
 }
 
-// Both stages of Lp24 (`low`) or Hp24 with cached coefficients: stage 1 takes x with q1, stage 2
-// its low-pass or high-pass with q2. Both share the cutoff and rate, so that a moving cutoff
-// takes one tangent for the two.
-[[gnu::always_inline]] inline float svf_pair_cached(std::array<Svf, 2>& svf,
-                                                    FilterState::Cache& c, bool low, float x,
-                                                    float cutoff, float q1, float q2, float sr) {
-  SvfCoeffs& c1 = c.svf[0];
-  SvfCoeffs& c2 = c.svf[1];
-  const float fc = clampf(cutoff, 15.0f, 0.45f * sr);
-  const float qc1 = clampf(q1, 0.5f, 500.0f);
-  const float qc2 = clampf(q2, 0.5f, 500.0f);
-  if (!(fc == c1.fc && qc1 == c1.qc && sr == c1.sr && fc == c2.fc && qc2 == c2.qc &&
-        sr == c2.sr))
-    svf_coeffs_pair(c1, c2, fc, qc1, qc2, sr);
-  // Svf::process of each stage with the coefficients in hand.
-  const Svf::Step s1 = svf[0].step(x, c1.a1, c1.a2, c1.a3);
-  const float x2 = low ? s1.low : (x - c1.k * s1.band) - s1.low;
-  const Svf::Step s2 = svf[1].step(x2, c2.a1, c2.a2, c2.a3);
-  return low ? s2.low : (x2 - c2.k * s2.band) - s2.low;
-}
-
 }  // namespace
 
 float filter_limit(FilterKind kind) {
@@ -117,36 +91,22 @@ float FilterState::process(FilterKind k, float x, float cutoff, float res, float
   return run(nullptr, k, x, cutoff, res, drive, sr);
 }
 
-float FilterState::process_cached(FilterKind k, float x, float cutoff, float res, float drive,
-                                  float sr) {
+float FilterState::process_cached_full(FilterKind k, float x, float cutoff, float res,
+                                       float drive, float sr) {
   if (x == 0.0f && resting(k) && calm_settings(cutoff, res, drive, sr)) return rest_output(k, x);
-  if (k == kind && svf_kind(k)) return svf_direct(k, x, cutoff, res, drive, sr);
   return run(&cache_, k, x, cutoff, res, drive, sr);
 }
 
-float FilterState::svf_direct(FilterKind k, float x, float cutoff, float res, float drive,
-                              float sr) {
+void FilterState::svf_settings(float res, float drive) {
   Cache& c = cache_;
   update_settings(c, clampf(res / 127.0f, 0.0f, 1.0f), clampf(drive / 127.0f, 0.0f, 1.0f));
-  // The character stage has state of its own: the whole step.
-  if (c.drive_n > 0.0f) return run(&c, k, x, cutoff, res, drive, sr);
-  const float xd = sat(c.drive_gain * x);
-  float y;
-  if (k == FilterKind::Lp24 || k == FilterKind::Hp24) {
-    float q1, q2;
-    pair_q(&c, c.zeta, q1, q2);
-    y = svf_pair_cached(svf, c, k == FilterKind::Lp24, xd, cutoff, q1, q2, sr);
-  } else {
-    const SvfOut s = svf[0].process(xd, cutoff, c.q, sr, c.svf[0]);
-    y = k == FilterKind::Lp12 ? s.low : k == FilterKind::Hp12 ? s.high
-                                      : k == FilterKind::Bp12 ? s.band
-                                                              : s.notch;
-  }
-  if (!std::isfinite(y)) {
-    reset();
-    return 0.0f;
-  }
-  return clampf(y, -kSvfLimit, kSvfLimit);
+  c.svf_set = true;
+  c.svf_res = std::bit_cast<uint32_t>(res);
+  c.svf_drive = std::bit_cast<uint32_t>(drive);
+  c.svf_gain = c.drive_gain;
+  c.svf_n = c.drive_n;
+  c.svf_q = c.q;
+  pair_q(&c, c.zeta, c.svf_q1, c.svf_q2);
 }
 
 float FilterState::rest_output(FilterKind k, float x) {
@@ -236,7 +196,7 @@ float FilterState::kernel_with(Cache* c, FilterKind k, float x, float cutoff, fl
       pair_q(c, zeta, q1, q2);
       const bool low = k == FilterKind::Lp24;
       if (c) {
-        y = svf_pair_cached(svf, *c, low, xd, cutoff, q1, q2, sr);
+        y = svf_pair(svf[0], svf[1], c->svf[0], c->svf[1], low, xd, cutoff, q1, q2, sr);
         break;
       }
       const SvfOut s1 = svf_step(svf[0], c, 0, xd, cutoff, q1, sr);

@@ -4,6 +4,8 @@
 // allocates. Every kind shares the input drive and, at high drive, the output character stage.
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -32,6 +34,16 @@ struct FilterState {
     float tan_fc = -1.0f;  // warped cutoff of the other kinds
     float tan_sr = -1.0f;
     float tan_g = 0.0f;
+    // The state-variable kinds' drive and resonance values above, keyed on the bits of the
+    // drive and resonance as passed, so that a hit needs neither division nor clamp.
+    bool svf_set = false;
+    uint32_t svf_res = 0;
+    uint32_t svf_drive = 0;
+    float svf_gain = 0.0f;
+    float svf_n = 0.0f;
+    float svf_q = 0.0f;  // the one stage's q, and the two stages' q of the 4th-order kinds
+    float svf_q1 = 0.0f;
+    float svf_q2 = 0.0f;
   };
 
   std::optional<Comb> comb;  // absent until first sized
@@ -50,7 +62,8 @@ struct FilterState {
   // One sample of `kind` (a change of kind resets first). `cutoff` in hertz, `res` and `drive`
   // 0..127. A non-finite result resets the filter and gives 0.
   float process(FilterKind k, float x, float cutoff, float res, float drive, float sample_rate);
-  // The same result, reusing `cache` where its inputs are unchanged.
+  // The same result, reusing `cache` where its inputs are unchanged. Inlined: the
+  // state-variable kinds in effect without the character stage take one step here.
   float process_cached(FilterKind k, float x, float cutoff, float res, float drive,
                        float sample_rate);
 
@@ -83,8 +96,14 @@ struct FilterState {
  private:
   Cache cache_;
 
-  // `process_cached` of a state-variable kind that is the kind in effect, in one step.
-  float svf_direct(FilterKind k, float x, float cutoff, float res, float drive, float sr);
+  // `process_cached` of the other cases.
+  float process_cached_full(FilterKind k, float x, float cutoff, float res, float drive,
+                            float sr);
+  // The cache's state-variable settings for the bits of `res` and `drive`.
+  void svf_settings(float res, float drive);
+  // `process_cached` of a state-variable kind in effect whose settings are cached and leave the
+  // character stage off.
+  float svf_direct(FilterKind k, float x, float cutoff, float sr);
   // `c` null computes everything afresh.
   float run(Cache* c, FilterKind k, float x, float cutoff, float res, float drive, float sr);
   float kernel_with(Cache* c, FilterKind k, float x, float cutoff, float res, float drive,
@@ -97,5 +116,46 @@ struct FilterState {
 
 // The largest output magnitude `process` gives for a kind.
 float filter_limit(FilterKind kind);
+// That of the state-variable kinds.
+inline constexpr float kSvfLimit = 64.0f;
+
+// Lp24, Lp12, Hp24, Hp12, Bp12 and Nc12: the kinds made of state-variable steps alone.
+inline bool svf_kind(FilterKind k) { return uint8_t(k) <= uint8_t(FilterKind::Nc12); }
+
+[[gnu::always_inline]] inline float FilterState::svf_direct(FilterKind k, float x, float cutoff,
+                                                            float sr) {
+  Cache& c = cache_;
+  const float xd = sat(c.svf_gain * x);
+  float y;
+  if (k == FilterKind::Lp24 || k == FilterKind::Hp24) {
+    y = svf_pair(svf[0], svf[1], c.svf[0], c.svf[1], k == FilterKind::Lp24, xd, cutoff, c.svf_q1,
+                 c.svf_q2, sr);
+  } else {
+    const SvfOut s = svf[0].process(xd, cutoff, c.svf_q, sr, c.svf[0]);
+    y = k == FilterKind::Lp12   ? s.low
+        : k == FilterKind::Hp12 ? s.high
+        : k == FilterKind::Bp12 ? s.band
+                                : s.notch;
+  }
+  if (!std::isfinite(y)) {
+    reset();
+    return 0.0f;
+  }
+  return clampf(y, -kSvfLimit, kSvfLimit);
+}
+
+[[gnu::always_inline]] inline float FilterState::process_cached(FilterKind k, float x,
+                                                                float cutoff, float res,
+                                                                float drive, float sr) {
+  if (k == kind && svf_kind(k)) {
+    const Cache& c = cache_;
+    if (!(c.svf_set && std::bit_cast<uint32_t>(res) == c.svf_res &&
+          std::bit_cast<uint32_t>(drive) == c.svf_drive))
+      svf_settings(res, drive);
+    // The character stage has state of its own: it takes the whole step.
+    if (!(c.svf_n > 0.0f)) return svf_direct(k, x, cutoff, sr);
+  }
+  return process_cached_full(k, x, cutoff, res, drive, sr);
+}
 
 }  // namespace dobrix

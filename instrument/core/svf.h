@@ -74,4 +74,22 @@ void svf_coeffs_pair(SvfCoeffs& c1, SvfCoeffs& c2, float fc, float qc1, float qc
   return {s.low, notch - s.low, s.band, notch};
 }
 
+// Two stages in series at one cutoff and rate, each the cached form of `Svf::process`: the first
+// takes x with q1, the second the first's low-pass (`low`) or high-pass with q2; gives the
+// second's low-pass or high-pass. A moving cutoff takes one tangent for the two.
+[[gnu::always_inline]] inline float svf_pair(Svf& s1, Svf& s2, SvfCoeffs& c1, SvfCoeffs& c2,
+                                             bool low, float x, float cutoff, float q1, float q2,
+                                             float sr) {
+  const float fc = clampf(cutoff, 15.0f, 0.45f * sr);
+  const float qc1 = clampf(q1, 0.5f, 500.0f);
+  const float qc2 = clampf(q2, 0.5f, 500.0f);
+  if (!(fc == c1.fc && qc1 == c1.qc && sr == c1.sr && fc == c2.fc && qc2 == c2.qc &&
+        sr == c2.sr))
+    svf_coeffs_pair(c1, c2, fc, qc1, qc2, sr);
+  const Svf::Step a = s1.step(x, c1.a1, c1.a2, c1.a3);
+  const float x2 = low ? a.low : (x - c1.k * a.band) - a.low;
+  const Svf::Step b = s2.step(x2, c2.a1, c2.a2, c2.a3);
+  return low ? b.low : (x2 - c2.k * b.band) - b.low;
+}
+
 }  // namespace dobrix
