@@ -372,24 +372,53 @@ ActiveSlots active_mod_slots(const Sound& sound) {
     if (osc_target && slot.dest.index < kOscs)
       a.oscs_written = uint8_t(a.oscs_written | (1u << slot.dest.index));
     const auto group = uint8_t(written_group(d) | (osc_target ? ActiveSlots::kWriteOsc : 0));
+    const std::size_t listed = a.count - 1u;
     switch (slot.source.kind) {
       case ModSourceKind::Lfo:
       case ModSourceKind::Osc:
         a.moving_writes = uint8_t(a.moving_writes | group);
+        a.moves[listed] = ActiveSlots::kMovesAlways;
         break;
       case ModSourceKind::AmpEnv:
         a.amp_env_writes = uint8_t(a.amp_env_writes | group);
+        a.moves[listed] = ActiveSlots::kMovesAmpEnv;
         break;
       case ModSourceKind::Env:
         // An envelope index out of range reads 0.
-        if (slot.source.index < kEnvs)
+        if (slot.source.index < kEnvs) {
           a.env_writes[slot.source.index] = uint8_t(a.env_writes[slot.source.index] | group);
+          a.moves[listed] = uint8_t(1u << slot.source.index);
+        }
         break;
       default:
         break;
     }
   }
   return a;
+}
+
+void live_mod_slots(const ActiveSlots& active, uint8_t moving, ActiveSlots& live) {
+  // A bit per float of the accumulator: written by a slot whose source may move.
+  constexpr std::size_t kFields = sizeof(ModAccum) / sizeof(float);
+  std::array<uint64_t, (kFields + 63) / 64> moved{};
+  for (std::size_t i = 0; i < active.count; ++i) {
+    const uint16_t f = active.field[i];
+    if (f != ActiveSlots::kNoField && (active.moves[i] & moving))
+      moved[f / 64u] |= uint64_t{1} << (f % 64u);
+  }
+  live.count = 0;
+  for (std::size_t i = 0; i < active.count; ++i) {
+    const uint16_t f = active.field[i];
+    // A slot without a target adds nothing anywhere.
+    if (f == ActiveSlots::kNoField || !(moved[f / 64u] & (uint64_t{1} << (f % 64u)))) continue;
+    const std::size_t n = live.count++;
+    live.index[n] = active.index[i];
+    live.field[n] = f;
+    live.scale[n] = active.scale[i];
+    live.source[n] = active.source[i];
+    live.amount[n] = active.amount[i];
+    live.moves[n] = active.moves[i];
+  }
 }
 
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
@@ -429,6 +458,10 @@ void clear_mod_slots(ModAccum& accum, const Sound&, const ActiveSlots& active) {
     accum = ModAccum{};
     return;
   }
+  clear_mod_fields(accum, active);
+}
+
+void clear_mod_fields(ModAccum& accum, const ActiveSlots& active) {
   float* const to = accum_floats(accum);
   for (std::size_t i = 0; i < active.count; ++i)
     if (active.field[i] != ActiveSlots::kNoField) to[active.field[i]] = 0.0f;

@@ -105,8 +105,20 @@ struct ActiveSlots {
   static constexpr uint16_t kOtherSource = 0xFFFF;
   std::array<uint16_t, kModSlots> source{};
   std::array<float, kModSlots> amount{};
+  // Per listed slot: what may move its source within a sub-block: bit e for envelope e and
+  // kMovesAmpEnv for the amplitude envelope (while they do not rest), kMovesAlways for LFOs and
+  // oscillators; 0 for the sources that hold.
+  static constexpr uint8_t kMovesAmpEnv = 16;
+  static constexpr uint8_t kMovesAlways = 32;
+  std::array<uint8_t, kModSlots> moves{};
 };
 ActiveSlots active_mod_slots(const Sound& sound);
+
+// Into `live`, in slot order, the listed slots of `active` that write a target which some slot
+// whose source may move (`moves` & `moving`) writes too; only the per-slot lists and the count
+// are filled. The sums of the other targets stay the same while the sources and amount offsets
+// of their slots hold.
+void live_mod_slots(const ActiveSlots& active, uint8_t moving, ActiveSlots& live);
 
 // The field `apply_dest` adds into for `dest` (in `amounts` for ModAmount targets); null when it
 // adds nothing.
@@ -123,5 +135,7 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
                    const SlotAmounts& amount_offsets, const ActiveSlots& active);
 // Zeroes what that call wrote into `accum`, so that it serves the next sample as a fresh one.
 void clear_mod_slots(ModAccum& accum, const Sound& sound, const ActiveSlots& active);
+// Zeroes only the targets the listed slots write, leaving every other field as it is.
+void clear_mod_fields(ModAccum& accum, const ActiveSlots& active);
 
 }  // namespace dobrix

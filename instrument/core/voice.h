@@ -183,6 +183,9 @@ struct Voice {
     // gate held and unchained filters: no step reads the modulation slots, and the ticks take
     // only the oscillators, the mixer, the filters and the amplitude stage (`run_planned`).
     static constexpr uint8_t kWhole = 16;
+    // With kOffsets: only the slots of `live_slots_` run; the sums of the targets that no slot
+    // with a moving source writes stay in `acc_`.
+    static constexpr uint8_t kSlots = 32;
     uint8_t parts = 0;
     uint8_t quiet = 0;        // bit l: LFO l takes quiet steps (known with kOffsets)
     uint8_t quiet_known = 0;  // bit l: `quiet` holds for LFO l
@@ -211,6 +214,7 @@ struct Voice {
   RunPlan plan_{};
   // Ends the run's plan: the next tick starts from the full steps.
   void forget_plan() {
+    if (plan_.parts & RunPlan::kSlots) acc_ = ModAccum{};
     for (uint32_t& steps : lfo_quiet_) steps += plan_.quiet_ticks;
     plan_.quiet_ticks = 0;
     plan_.parts = 0;
@@ -219,8 +223,10 @@ struct Voice {
     plan_.quiet_known = 0;
   }
 
-  // The modulation accumulator of the fast path, all zero between samples.
+  // The modulation accumulator of the fast path, all zero between samples but for the sums the
+  // run's plan keeps (RunPlan::kSlots).
   ModAccum acc_{};
+  ActiveSlots live_slots_{};
 
   // Smoothing coefficient, cached for the rate it was computed at.
   float k_rate_ = -1.0f;

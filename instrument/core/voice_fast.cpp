@@ -283,11 +283,13 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   // One accumulator that stays zero between samples: clearing all of it every sample would
   // cost more than the few slots most sounds use.
   ModAccum& acc = acc_;
-  if (!slots || slots->count != 0) {
+  // With the slots planned, only those whose targets can move run.
+  const ActiveSlots* run = (plan_.parts & RunPlan::kSlots) ? &live_slots_ : slots;
+  if (!slots || run->count != 0) {
     const ModSources src =
         vstep::sources(*this, inputs, kit_macros, mpe_pressure, lfo_out, env_out, amp);
     if (slots) {
-      run_mod_slots(acc, sound, src, amount_off, *slots);
+      run_mod_slots(acc, sound, src, amount_off, *run);
     } else {
       run_mod_slots(acc, sound, src, amount_off);
     }
@@ -487,9 +489,25 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
     }
   }
   if (slots) {
-    if (slots->count != 0) clear_mod_slots(acc_, sound, *slots);
+    if (plan_.parts & RunPlan::kSlots) {
+      clear_mod_fields(acc_, live_slots_);
+    } else if (slots->count != 0 && (plan_.parts & RunPlan::kOffsets)) {
+      // The amount offsets and the envelopes' times hold until the run ends, and with them the
+      // value of every slot whose source holds: the targets only such slots write keep their
+      // sums.
+      uint8_t sources_moving = ActiveSlots::kMovesAlways;
+      if (!amp_rests) sources_moving |= ActiveSlots::kMovesAmpEnv;
+      for (std::size_t e = 0; e < kEnvs; ++e)
+        if (!env_rest[e]) sources_moving = uint8_t(sources_moving | (1u << e));
+      live_mod_slots(*slots, sources_moving, live_slots_);
+      clear_mod_fields(acc_, live_slots_);
+      plan_.parts = uint8_t(plan_.parts | RunPlan::kSlots);
+    } else if (slots->count != 0) {
+      clear_mod_slots(acc_, sound, *slots);
+    }
   } else {
     acc_ = ModAccum{};
+    plan_.parts = uint8_t(plan_.parts & ~RunPlan::kSlots);
   }
 
   // Every part planned, with quiet LFOs, envelopes that rest with the gate held (so the voice
@@ -600,7 +618,7 @@ std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Ster
     y = {};
     float wet_l = 0.0f;
     float wet_r = 0.0f;
-    // The accumulator is all zero here and the planned filters do not read it.
+    // The planned filters do not read the accumulator.
     filter_unchained(sound, acc_, filter_in, k_, sr, false, y, wet_l, wet_r);
     samples[k++] = amp_stage(sound, amp, wet_l + dry_l, wet_r + dry_r, plan_.amp_pan);
     if (!active) break;

@@ -84,7 +84,8 @@ TEST(ReferencePath, OptimisedRenderEqualsReferenceBitForBit) {
 
 // Slots whose source holds within a sub-block (velocity, note, random, controllers, pressure,
 // macros, and envelopes that come to rest in their sustain or idle) let the fast path plan every
-// group of targets, while a slow envelope keeps moving the pitch and an unsmoothed dry level;
+// group of targets and keep their sums, while a slow envelope keeps moving the pitch and an
+// unsmoothed dry level, and an LFO the level;
 // controller, pressure and macro moves between render calls, releases and re-triggers must still
 // give the reference's bits.
 TEST(ReferencePath, PlansOnHoldingSourcesGiveTheSameBits) {
@@ -113,6 +114,9 @@ TEST(ReferencePath, PlansOnHoldingSourcesGiveTheSameBits) {
       {ModSource::of(ModSourceKind::Sound, 0), ModDest::of(ModDestKind::FilterPan, 0), 25},
       {ModSource::of(ModSourceKind::Gate), ModDest::of(ModDestKind::MixerPan, 1), -20},
       {ModSource::of(ModSourceKind::Env, 1), ModDest::of(ModDestKind::AmpSustain), 15},
+      // Holding and moving sources into one target: its sum is taken again on every sample.
+      {ModSource::of(ModSourceKind::Lfo, 0), ModDest::of(ModDestKind::AmpLevel), 15},
+      {ModSource::of(ModSourceKind::Velocity), ModDest::of(ModDestKind::OscPitch, 1), -25},
   };
   for (int i = 0; i < kSounds; ++i) {
     Sound& s = sc.kit.sounds[std::size_t(i)];
