@@ -9,11 +9,9 @@ namespace dobrix {
 
 namespace {
 
-// A sustain this low counts as none: the envelope ends instead of holding it.
-constexpr float kNoSustain = 0.0001f;
-// The release ends here; below 0.001 it falls linearly so that it reaches it in finite time.
-constexpr float kReleaseEnd = 0.0008f;
-constexpr float kReleaseKnee = 0.001f;
+using env_limits::kNoSustain;
+using env_limits::kReleaseEnd;
+using env_limits::kReleaseKnee;
 
 float stage_seconds(int32_t setting, float sample_rate) {
   const auto& lut = adsr_seconds_lut();
@@ -21,10 +19,6 @@ float stage_seconds(int32_t setting, float sample_rate) {
 }
 
 }  // namespace
-
-int32_t env_param(int32_t field, float offset) {
-  return sat_cast<int32_t>(clampf(round_half_away(float(field) + offset), 0.0f, 127.0f));
-}
 
 EnvParams env_params(const Adsr& adsr, const std::array<float, 4>& offsets) {
   return {env_param(adsr.attack, offsets[0]), env_param(adsr.decay, offsets[1]),
@@ -36,6 +30,10 @@ float sustain_level(int32_t sustain) { return clampf(float(sustain) / 127.0f, 0.
 EnvTimes env_times(const EnvParams& params, float sr) {
   return {stage_seconds(params[0], sr), stage_seconds(params[1], sr), sustain_level(params[2]),
           stage_seconds(params[3], sr)};
+}
+
+EnvSteps env_steps(const EnvTimes& t, float sr) {
+  return {1.0f / (sr * t.attack), maxf(1.0f - t.sustain, 0.0f) / (sr * t.decay), sr * t.release};
 }
 
 float EnvState::advance(const EnvParams& params, float sr) {
@@ -159,10 +157,6 @@ void EnvState::release(int32_t sustain) {
   } else if (stage == Attack && level > kReleaseEnd) {
     stage = Decay;
   }
-}
-
-void EnvState::gate_rule(bool gate) {
-  if (!gate && stage == Sustain) stage = reversed ? Attack : Release;
 }
 
 }  // namespace dobrix

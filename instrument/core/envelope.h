@@ -6,16 +6,27 @@
 #include <array>
 #include <cstdint>
 
+#include "instrument/core/dsp_util.h"
 #include "instrument/core/patch.h"
 
 namespace dobrix {
+
+namespace env_limits {
+// A sustain this low counts as none: the envelope ends instead of holding it.
+inline constexpr float kNoSustain = 0.0001f;
+// The release ends here; below 0.001 it falls linearly so that it reaches it in finite time.
+inline constexpr float kReleaseEnd = 0.0008f;
+inline constexpr float kReleaseKnee = 0.001f;
+}  // namespace env_limits
 
 // Stage settings as `EnvState::advance` reads them: attack, decay, sustain, release, each 0..127.
 using EnvParams = std::array<int32_t, 4>;
 
 // A stage setting plus its modulation offset, rounded with halves away from zero and clamped to
 // 0..127.
-int32_t env_param(int32_t field, float offset);
+inline int32_t env_param(int32_t field, float offset) {
+  return sat_cast<int32_t>(clampf(round_half_away(float(field) + offset), 0.0f, 127.0f));
+}
 // The four settings of `adsr` plus their offsets (attack, decay, sustain, release).
 EnvParams env_params(const Adsr& adsr, const std::array<float, 4>& offsets);
 // The sustain level of a sustain setting, 0 to 1.
@@ -31,6 +42,15 @@ struct EnvTimes {
 };
 EnvTimes env_times(const EnvParams& params, float sample_rate);
 
+// What a forward step derives from the times and the rate alone, with the bits
+// `EnvState::advance_times` computes: the attack and decay steps and the release divisor.
+struct EnvSteps {
+  float attack = 0.0f;   // 1 / (sr * A)
+  float decay = 0.0f;    // max(1 - S, 0) / (sr * D)
+  float release = 0.0f;  // sr * R
+};
+EnvSteps env_steps(const EnvTimes& times, float sample_rate);
+
 struct EnvState {
   enum Stage : uint8_t { Idle = 0, Attack = 1, Decay = 2, Sustain = 3, Release = 4 };
 
@@ -42,6 +62,9 @@ struct EnvState {
   float advance(const EnvParams& params, float sample_rate);
   // The same step from settings already derived with `env_times`.
   float advance_times(const EnvTimes& times, float sample_rate);
+  // The same step with `steps = env_steps(times, sample_rate)` given: a forward envelope does
+  // not work them out again.
+  float advance_steps(const EnvTimes& times, const EnvSteps& steps, float sample_rate);
 
   // Starts the envelope at a trigger; `sustain` is the setting with its offset applied.
   void open(bool reversed_run, int32_t sustain);
@@ -52,5 +75,48 @@ struct EnvState {
 
   bool operator==(const EnvState&) const = default;
 };
+
+inline void EnvState::gate_rule(bool gate) {
+  if (!gate && stage == Sustain) stage = reversed ? Attack : Release;
+}
+
+inline float EnvState::advance_steps(const EnvTimes& times, const EnvSteps& steps, float sr) {
+  using env_limits::kNoSustain;
+  using env_limits::kReleaseEnd;
+  using env_limits::kReleaseKnee;
+  if (reversed) return advance_times(times, sr);
+  // The forward stages of `advance_times`, each quotient and product taken from `steps`.
+  const float s = times.sustain;
+  switch (stage) {
+    case Attack:
+      level += steps.attack;
+      if (level >= 1.0f) {
+        level = 1.0f;
+        stage = Decay;
+      }
+      break;
+    case Decay:
+      level -= steps.decay;
+      if (steps.decay <= 0.0f || level <= s) {
+        level = s;
+        stage = s > kNoSustain ? Sustain : Idle;
+      }
+      break;
+    case Sustain:
+      level = s;
+      break;
+    case Release:
+      level -= maxf(level, kReleaseKnee) / steps.release;
+      if (level <= kReleaseEnd) {
+        level = 0.0f;
+        stage = Idle;
+      }
+      break;
+    default:
+      level = 0.0f;
+      break;
+  }
+  return clampf(level, 0.0f, 1.0f);
+}
 
 }  // namespace dobrix

@@ -9,6 +9,11 @@ namespace dobrix {
 namespace {
 
 constexpr float kSqrt2 = 1.41421356237309515f;
+// The output limit of the state-variable kinds.
+constexpr float kSvfLimit = 64.0f;
+
+// Lp24, Lp12, Hp24, Hp12, Bp12 and Nc12: the kinds made of state-variable steps alone.
+bool svf_kind(FilterKind k) { return uint8_t(k) <= uint8_t(FilterKind::Nc12); }
 
 bool oversampled(FilterKind k) {
   return k == FilterKind::Lpac || k == FilterKind::Lpob || k == FilterKind::Lpms ||
@@ -38,12 +43,65 @@ float drive_amount(float d) { return maxf((d - 0.2f) / 0.8f, 0.0f); }
 float res_q(float r) { return 22.0f * r * r + 0.5f; }
 float res_zeta(float q) { return minf(1.0f / (2.0f * maxf(q, 0.5f)), 1.0f); }
 
+// Brings the drive and resonance values of `c` to those of `d` and `r`.
+[[gnu::always_inline]] inline void update_settings(FilterState::Cache& c, float r, float d) {
+  if (!(d == c.d)) {
+    c.d = d;
+    c.drive_gain = drive_gain(d);
+    c.drive_n = drive_amount(d);
+  }
+  if (!(r == c.r)) {
+    c.r = r;
+    c.q = res_q(r);
+    c.zeta = res_zeta(c.q);
+  }
+}
+
+// The q of the two stages of the 4th-order kinds, whose pair makes one response with overall
+// damping zeta.
+void pair_q(FilterState::Cache* c, float zeta, float& q1, float& q2) {
+  if (c && zeta == c->pair_zeta) {
+    q1 = c->q1;
+    q2 = c->q2;
+    return;
+  }
+  const float beta = std::acos(zeta) / 2.0f;
+  q1 = 1.0f / (2.0f * maxf(std::cos(kPi / 4.0f - beta), 0.001f));
+  q2 = 1.0f / (2.0f * maxf(std::cos(kPi / 4.0f + beta), 0.001f));
+  if (c) {
+    c->pair_zeta = zeta;
+    c->q1 = q1;
+    c->q2 = q2;
+  }
+}
+
+// Both stages of Lp24 (`low`) or Hp24 with cached coefficients: stage 1 takes x with q1, stage 2
+// its low-pass or high-pass with q2. Both share the cutoff and rate, so that a moving cutoff
+// takes one tangent for the two.
+[[gnu::always_inline]] inline float svf_pair_cached(std::array<Svf, 2>& svf,
+                                                    FilterState::Cache& c, bool low, float x,
+                                                    float cutoff, float q1, float q2, float sr) {
+  SvfCoeffs& c1 = c.svf[0];
+  SvfCoeffs& c2 = c.svf[1];
+  const float fc = clampf(cutoff, 15.0f, 0.45f * sr);
+  const float qc1 = clampf(q1, 0.5f, 500.0f);
+  const float qc2 = clampf(q2, 0.5f, 500.0f);
+  if (!(fc == c1.fc && qc1 == c1.qc && sr == c1.sr && fc == c2.fc && qc2 == c2.qc &&
+        sr == c2.sr))
+    svf_coeffs_pair(c1, c2, fc, qc1, qc2, sr);
+  // Svf::process of each stage with the coefficients in hand.
+  const Svf::Step s1 = svf[0].step(x, c1.a1, c1.a2, c1.a3);
+  const float x2 = low ? s1.low : (x - c1.k * s1.band) - s1.low;
+  const Svf::Step s2 = svf[1].step(x2, c2.a1, c2.a2, c2.a3);
+  return low ? s2.low : (x2 - c2.k * s2.band) - s2.low;
+}
+
 }  // namespace
 
 float filter_limit(FilterKind kind) {
   if (oversampled(kind)) return 12.0f;
   if (kind == FilterKind::CmbPos || kind == FilterKind::CmbNeg) return 8.0f;
-  return 64.0f;
+  return kSvfLimit;
 }
 
 void FilterState::reset() {
@@ -62,7 +120,33 @@ float FilterState::process(FilterKind k, float x, float cutoff, float res, float
 float FilterState::process_cached(FilterKind k, float x, float cutoff, float res, float drive,
                                   float sr) {
   if (x == 0.0f && resting(k) && calm_settings(cutoff, res, drive, sr)) return rest_output(k, x);
+  if (k == kind && svf_kind(k)) return svf_direct(k, x, cutoff, res, drive, sr);
   return run(&cache_, k, x, cutoff, res, drive, sr);
+}
+
+float FilterState::svf_direct(FilterKind k, float x, float cutoff, float res, float drive,
+                              float sr) {
+  Cache& c = cache_;
+  update_settings(c, clampf(res / 127.0f, 0.0f, 1.0f), clampf(drive / 127.0f, 0.0f, 1.0f));
+  // The character stage has state of its own: the whole step.
+  if (c.drive_n > 0.0f) return run(&c, k, x, cutoff, res, drive, sr);
+  const float xd = sat(c.drive_gain * x);
+  float y;
+  if (k == FilterKind::Lp24 || k == FilterKind::Hp24) {
+    float q1, q2;
+    pair_q(&c, c.zeta, q1, q2);
+    y = svf_pair_cached(svf, c, k == FilterKind::Lp24, xd, cutoff, q1, q2, sr);
+  } else {
+    const SvfOut s = svf[0].process(xd, cutoff, c.q, sr, c.svf[0]);
+    y = k == FilterKind::Lp12 ? s.low : k == FilterKind::Hp12 ? s.high
+                                      : k == FilterKind::Bp12 ? s.band
+                                                              : s.notch;
+  }
+  if (!std::isfinite(y)) {
+    reset();
+    return 0.0f;
+  }
+  return clampf(y, -kSvfLimit, kSvfLimit);
 }
 
 float FilterState::rest_output(FilterKind k, float x) {
@@ -119,18 +203,9 @@ float FilterState::kernel_with(Cache* c, FilterKind k, float x, float cutoff, fl
   float q;
   float zeta;
   if (c) {
-    if (!(d == c->d)) {
-      c->d = d;
-      c->drive_gain = drive_gain(d);
-      c->drive_n = drive_amount(d);
-    }
+    update_settings(*c, r, d);
     gain = c->drive_gain;
     n = c->drive_n;
-    if (!(r == c->r)) {
-      c->r = r;
-      c->q = res_q(r);
-      c->zeta = res_zeta(c->q);
-    }
     q = c->q;
     zeta = c->zeta;
   } else {
@@ -157,22 +232,13 @@ float FilterState::kernel_with(Cache* c, FilterKind k, float x, float cutoff, fl
       break;
     case FilterKind::Lp24:
     case FilterKind::Hp24: {
-      // Two stages whose q pair makes one 4th-order response with overall damping zeta.
       float q1, q2;
-      if (c && zeta == c->pair_zeta) {
-        q1 = c->q1;
-        q2 = c->q2;
-      } else {
-        const float beta = std::acos(zeta) / 2.0f;
-        q1 = 1.0f / (2.0f * maxf(std::cos(kPi / 4.0f - beta), 0.001f));
-        q2 = 1.0f / (2.0f * maxf(std::cos(kPi / 4.0f + beta), 0.001f));
-        if (c) {
-          c->pair_zeta = zeta;
-          c->q1 = q1;
-          c->q2 = q2;
-        }
-      }
+      pair_q(c, zeta, q1, q2);
       const bool low = k == FilterKind::Lp24;
+      if (c) {
+        y = svf_pair_cached(svf, *c, low, xd, cutoff, q1, q2, sr);
+        break;
+      }
       const SvfOut s1 = svf_step(svf[0], c, 0, xd, cutoff, q1, sr);
       const SvfOut s2 = svf_step(svf[1], c, 1, low ? s1.low : s1.high, cutoff, q2, sr);
       y = low ? s2.low : s2.high;

@@ -83,6 +83,8 @@ struct FilterState {
  private:
   Cache cache_;
 
+  // `process_cached` of a state-variable kind that is the kind in effect, in one step.
+  float svf_direct(FilterKind k, float x, float cutoff, float res, float drive, float sr);
   // `c` null computes everything afresh.
   float run(Cache* c, FilterKind k, float x, float cutoff, float res, float drive, float sr);
   float kernel_with(Cache* c, FilterKind k, float x, float cutoff, float res, float drive,

@@ -48,7 +48,7 @@ struct Svf {
 
 // The step and the cached form are defined here so that the filters' per-sample calls inline
 // them.
-inline Svf::Step Svf::step(float x, float a1, float a2, float a3) {
+[[gnu::always_inline]] inline Svf::Step Svf::step(float x, float a1, float a2, float a3) {
   const float m3 = x - ic2;
   const float m1 = a1 * ic1 + a2 * m3;
   const float m2 = ic2 + a2 * ic1 + a3 * m3;
@@ -59,8 +59,12 @@ inline Svf::Step Svf::step(float x, float a1, float a2, float a3) {
 
 // The coefficients for a clamped cutoff `fc` and q `qc` at rate `sr`.
 void svf_coeffs(SvfCoeffs& c, float fc, float qc, float sr);
+// The coefficients of two stages at one cutoff and rate, each with its own q: the same values
+// as `svf_coeffs` gives each, with the tangent computed once.
+void svf_coeffs_pair(SvfCoeffs& c1, SvfCoeffs& c2, float fc, float qc1, float qc2, float sr);
 
-inline SvfOut Svf::process(float x, float cutoff, float q, float sr, SvfCoeffs& c) {
+[[gnu::always_inline]] inline SvfOut Svf::process(float x, float cutoff, float q, float sr,
+                                                  SvfCoeffs& c) {
   const float fmax = 0.45f * sr;
   const float fc = clampf(cutoff, 15.0f, fmax);
   const float qc = clampf(q, 0.5f, 500.0f);

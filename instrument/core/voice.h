@@ -141,6 +141,7 @@ struct Voice {
     bool filled = false;  // `params` are those of `fields` and `offsets`
     EnvParams params{};
     EnvTimes times{};
+    EnvSteps steps{};  // of `times` and `sample_rate`
 
     void update(const Adsr& adsr, const std::array<float, 4>& offs, float sr);
   };

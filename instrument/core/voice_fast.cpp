@@ -23,19 +23,17 @@ uint32_t bits_of(float x) {
   return b;
 }
 
-// A forward envelope idle at +0, or sustaining at its sustain level with the gate held: a step
-// leaves it as it is and gives clampf(level) again, as long as its times stay the same.
-bool env_rests(const EnvState& env, const EnvTimes& times, bool gate) {
-  return !env.reversed &&
-         ((env.stage == EnvState::Idle && bits_of(env.level) == 0) ||
-          (env.stage == EnvState::Sustain && gate && bits_of(env.level) == bits_of(times.sustain)));
-}
-
-// One envelope step and the gate rule; a resting envelope only gives its output.
-float step_env(EnvState& env, const EnvTimes& times, float sr, bool gate) {
-  if (env_rests(env, times, gate)) return clampf(env.level, 0.0f, 1.0f);
-  const float out = env.advance_times(times, sr);
+// One envelope step and the gate rule. `rests` is set to whether a step would leave the envelope
+// as it is and give clampf(level) again while its times stay the same: a forward envelope idle
+// at +0, or sustaining with the gate held (a forward step leaves a sustain at its sustain level,
+// and a sustain that the gate rule leaves in place has the gate held).
+[[gnu::always_inline]] inline float step_env(EnvState& env, const EnvTimes& times,
+                                             const EnvSteps& steps, float sr, bool gate,
+                                             bool& rests) {
+  const float out = env.advance_steps(times, steps, sr);
   env.gate_rule(gate);
+  rests = !env.reversed && (env.stage == EnvState::Sustain ||
+                            (env.stage == EnvState::Idle && bits_of(env.level) == 0));
   return out;
 }
 
@@ -172,23 +170,34 @@ void mix_oscs(const MixGains& g, const std::array<float, kOscs>& o,
 
 void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
   const std::array<int32_t, 4> f{adsr.attack, adsr.decay, adsr.sustain, adsr.release};
-  if (f == fields && std::memcmp(offs.data(), offsets.data(), sizeof offsets) == 0 &&
-      sr == sample_rate)
+  if (filled && f == fields && sr == sample_rate) {
+    // Moving offsets mostly round to the same settings, which give the same times: only the
+    // settings whose offset moved are rounded again.
+    bool moved = false;
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (bits_of(offs[i]) == bits_of(offsets[i])) continue;
+      offsets[i] = offs[i];
+      // Strictly within half a step of the setting held, the sum rounds to it (a clamped
+      // setting or a NaN fails the test and is rounded as usual).
+      const float x = float(f[i]) + offs[i];
+      const float held = float(params[i]);
+      if (x > held - 0.5f && x < held + 0.5f) continue;
+      const int32_t n = env_param(f[i], offs[i]);
+      moved = moved || n != params[i];
+      params[i] = n;
+    }
+    if (moved) {
+      times = env_times(params, sr);
+      steps = env_steps(times, sr);
+    }
     return;
-  // Moving offsets mostly round to the same settings, which give the same times. With the same
-  // fields only the settings whose offset moved are rounded again.
-  EnvParams p = params;
-  if (filled && f == fields) {
-    for (std::size_t i = 0; i < 4; ++i)
-      if (bits_of(offs[i]) != bits_of(offsets[i])) p[i] = env_param(f[i], offs[i]);
-  } else {
-    p = env_params(adsr, offs);
   }
-  if (!(p == params && sr == sample_rate)) times = env_times(p, sr);
+  params = env_params(adsr, offs);
+  times = env_times(params, sr);
+  steps = env_steps(times, sr);
   fields = f;
   offsets = offs;
   sample_rate = sr;
-  params = p;
   filled = true;
 }
 
@@ -209,7 +218,10 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   // With the offsets planned, the caches' inputs are those they hold.
   const bool offsets_rest = plan_.parts & RunPlan::kOffsets;
   if (!offsets_rest) amp_cache_.update(sound.amp, amp_off, sr);
-  const float amp = step_env(amp_env, amp_cache_.times, sr, gate);
+  // Whether each envelope rests after its step: the amplitude envelope, then envelope e.
+  bool amp_rests;
+  std::array<bool, kEnvs> env_rest;
+  const float amp = step_env(amp_env, amp_cache_.times, amp_cache_.steps, sr, gate, amp_rests);
   // A forward envelope gives the forward clock.
   const ReverseClock clock =
       amp_env.reversed ? reverse_clock(amp_env, amp_cache_.params, sr) : ReverseClock{};
@@ -221,7 +233,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
                            {env_attack_off[e], env_decay_off[e], env_sustain_off[e],
                             env_release_off[e]},
                            sr);
-    env_out[e] = step_env(envs[e], env_cache_[e].times, sr, gate);
+    env_out[e] = step_env(envs[e], env_cache_[e].times, env_cache_[e].steps, sr, gate, env_rest[e]);
   }
 
   if (vstep::ends(*this)) {
@@ -286,9 +298,9 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   uint8_t moving = 0;
   if (slots && slots->count != 0) {
     moving = slots->moving_writes;
-    if (!env_rests(amp_env, amp_cache_.times, gate)) moving |= slots->amp_env_writes;
+    if (!amp_rests) moving |= slots->amp_env_writes;
     for (std::size_t e = 0; e < kEnvs; ++e)
-      if (!env_rests(envs[e], env_cache_[e].times, gate)) moving |= slots->env_writes[e];
+      if (!env_rest[e]) moving |= slots->env_writes[e];
   }
   // Offsets that only resting sources write, stored with the bits they hold already, stay so
   // until the run ends (the caches above then keep their inputs).
@@ -485,10 +497,9 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   // cannot end but by a fade) and unchained filters: nothing left reads the accumulator, and
   // the next ticks of the run need only the planned steps.
   if (slots && unchained && gate && plan_.oscs == 0xF && plan_.quiet == 0xF &&
-      (plan_.parts & 0xF) == 0xF && env_rests(amp_env, amp_cache_.times, gate)) {
+      (plan_.parts & 0xF) == 0xF && amp_rests) {
     bool rest = true;
-    for (std::size_t e = 0; e < kEnvs; ++e)
-      rest = rest && env_rests(envs[e], env_cache_[e].times, gate);
+    for (std::size_t e = 0; e < kEnvs; ++e) rest = rest && env_rest[e];
     if (rest) plan_.parts = uint8_t(plan_.parts | RunPlan::kWhole);
   }
 

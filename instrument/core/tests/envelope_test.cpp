@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 #include "framework/core/denormal_guard.h"
@@ -185,6 +186,41 @@ TEST(Envelope, ParameterRule) {
     EXPECT_EQ(env_param(c.field, c.offset), c.expected) << c.field << " + " << c.offset;
   }
   EXPECT_EQ(env_params(Adsr{1, 2, 3, 4}, {0.5f, 0.0f, -3.0f, 200.0f}), (EnvParams{2, 2, 0, 127}));
+}
+
+// The step from derived steps against the plain step, stage by stage from levels at and around
+// each stage's bounds, forward and reversed, at the rates an engine runs at (it raises any rate
+// to at least 1).
+TEST(Envelope, StepsGiveThePlainStepsBits) {
+  varne::DenormalGuard ftz;
+  const float rates[] = {48000.0f, 44100.0f, 1.0f, 3.0f, std::numeric_limits<float>::infinity()};
+  const EnvParams params[] = {{0, 36, 0, 20}, {10, 60, 127, 90}, {127, 0, 64, 0}, {5, 127, 1, 127}};
+  const float levels[] = {0.0f,   -0.0f, 0.0008f,        0.00095f,
+                          0.001f, 0.5f,  64.0f / 127.0f, 0.99999f,
+                          1.0f,   1.5f,  -0.25f,         std::numeric_limits<float>::quiet_NaN()};
+  for (float sr : rates)
+    for (const EnvParams& p : params) {
+      const EnvTimes times = env_times(p, sr);
+      const EnvSteps steps = env_steps(times, sr);
+      for (bool reversed : {false, true})
+        for (uint8_t stage = 0; stage <= 5; ++stage)
+          for (float level : levels) {
+            EnvState plain;
+            plain.level = level;
+            plain.stage = stage;
+            plain.reversed = reversed;
+            EnvState fast = plain;
+            // Several steps, so that stage changes are followed as well.
+            for (int n = 0; n < 4; ++n) {
+              const float a = plain.advance_times(times, sr);
+              const float b = fast.advance_steps(times, steps, sr);
+              ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                  << sr << " stage " << int(stage) << " level " << level << " step " << n;
+              ASSERT_EQ(std::memcmp(&plain.level, &fast.level, sizeof(float)), 0);
+              ASSERT_EQ(plain.stage, fast.stage);
+            }
+          }
+    }
 }
 
 TEST(Envelope, AdvanceAllocatesNothing) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -263,6 +266,39 @@ TEST(Filter, KindChangeClearsState) {
     }
     EXPECT_EQ(f.seed, seed);
     EXPECT_EQ(f.kind, c.to);
+  }
+}
+
+// The cached step of the state-variable kinds gives the plain step's bits and states while the
+// settings move (into and out of the character stage, out of range and not numbers) and the
+// input carries special values.
+TEST(Filter, CachedStateVariableStepsEqualThePlainOnes) {
+  varne::DenormalGuard ftz;
+  const float cutoffs[] = {800.0f, 800.5f, 5.0f, 30000.0f, kNan, testing::kInf, 12000.0f, 15.0f};
+  const float resonances[] = {0.0f, 12.0f, 127.0f, -0.0f, 300.0f, kNan, 64.0f};
+  const float drives[] = {0.0f, 25.0f, 26.0f, 127.0f, kNan, -4.0f, 25.4f};
+  const float specials[] = {kNan, testing::kInf, -testing::kInf, 1e30f, -0.0f, 0.0f, 1e-30f};
+  const float rates[] = {48000.0f, 96000.0f};
+  for (FilterKind kind : {FilterKind::Lp24, FilterKind::Lp12, FilterKind::Hp24,
+                          FilterKind::Hp12, FilterKind::Bp12, FilterKind::Nc12}) {
+    FilterState plain;
+    FilterState cached;
+    // Starting from another kind, the first step resets both.
+    plain.kind = cached.kind = FilterKind::Lpac;
+    Rng noise{3};
+    for (int i = 0; i < 6000; ++i) {
+      const float cutoff = cutoffs[(i / 7) % std::size(cutoffs)] + float(i % 7 / 3);
+      const float res = resonances[(i / 11) % std::size(resonances)];
+      const float drive = drives[(i / 29) % std::size(drives)];
+      const float sr = rates[(i / 1500) % std::size(rates)];
+      const float x = i % 97 < 7 ? specials[i % 97] : noise.next_bipolar();
+      const float a = plain.process(kind, x, cutoff, res, drive, sr);
+      const float b = cached.process_cached(kind, x, cutoff, res, drive, sr);
+      ASSERT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b))
+          << kind_name(kind) << " sample " << i;
+      ASSERT_TRUE(plain.svf == cached.svf && plain.drive_state == cached.drive_state)
+          << kind_name(kind) << " sample " << i;
+    }
   }
 }
 
