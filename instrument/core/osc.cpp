@@ -81,12 +81,6 @@ float OscState::wav(const std::vector<float>* frames, float sample_inc) {
   return a + f * (b - a);
 }
 
-float OscState::sine(float t, float shape) {
-  const float s = clampf(shape / 127.0f, 0.0f, 1.0f);
-  // Shape drives the sine into the soft clip.
-  return sat((1.0f + 3.0f * s) * std::sin(kTwoPi * t));
-}
-
 float OscState::render(Wave wave, const std::vector<float>* frames, float inc, float shape,
                        float sample_inc, const ReverseClock& clock) {
   const float s = clampf(shape / 127.0f, 0.0f, 1.0f);

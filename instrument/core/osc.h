@@ -4,6 +4,7 @@
 // never allocates and a wave that comes back finds its state as it left it.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -41,7 +42,11 @@ struct OscState {
                float sample_inc, const ReverseClock& clock);
 
   // The Sin wave's value at phase `t` with shape `shape` (0..127).
-  static float sine(float t, float shape);
+  static float sine(float t, float shape) {
+    const float s = clampf(shape / 127.0f, 0.0f, 1.0f);
+    // Shape drives the sine into the soft clip.
+    return sat((1.0f + 3.0f * s) * std::sin(kTwoPi * t));
+  }
   // The phase step of `render` alone, for a Sin whose value nobody reads.
   void skip_sine(float inc) {
     const float f = frac_near(phase + inc);

@@ -246,6 +246,20 @@ struct Voice {
   // of `unheard` may leave its output to `settle` and give 0.
   float osc_sample(const Osc& osc, std::size_t i, float inc, float sample_inc, uint8_t unheard,
                    const ReverseClock& clock);
+  // `osc_sample` of a Sin oscillator, kept inline: most oscillators are sines.
+  float sine_sample(std::size_t i, float inc, uint8_t unheard) {
+    const uint8_t bit = uint8_t(1u << i);
+    // A finite value times zero gains adds only zeros, which leave every sum as it is.
+    if ((unheard & bit) && !std::isnan(smooth_shape[i]) && std::isfinite(oscs[i].phase)) {
+      osc_sine_t_[i] = oscs[i].phase;
+      osc_sine_shape_[i] = smooth_shape[i];
+      osc_unset_ = uint8_t(osc_unset_ | bit);
+      oscs[i].skip_sine(inc);
+      return 0.0f;
+    }
+    osc_unset_ = uint8_t(osc_unset_ & ~bit);
+    return oscs[i].render_sine(inc, smooth_shape[i]);
+  }
   // The amplitude stage and the fades from the mixed sums, with the level gain and the pan-law
   // factors in `level_gain_`, `pan_cos_` and `pan_sin_` for the pan position p.
   Stereo amp_stage(const Sound& sound, float amp, float sum_l, float sum_r, float p);

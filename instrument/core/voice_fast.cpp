@@ -405,7 +405,8 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
       }
     }
 
-    o[i] = osc_sample(osc, i, inc, sample_inc, unheard, clock);
+    o[i] = osc.wave == Wave::Sin ? sine_sample(i, inc, unheard)
+                                 : osc_sample(osc, i, inc, sample_inc, unheard, clock);
   }
   // An unset output keeps its stale value until `settle`: nothing reads it before.
   osc_out = o;
@@ -525,18 +526,8 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
 
 float Voice::osc_sample(const Osc& osc, std::size_t i, float inc, float sample_inc, uint8_t unheard,
                         const ReverseClock& clock) {
-  const uint8_t bit = uint8_t(1u << i);
-  // A finite value times zero gains adds only zeros, which leave every sum as it is.
-  if ((unheard & bit) && osc.wave == Wave::Sin && !std::isnan(smooth_shape[i]) &&
-      std::isfinite(oscs[i].phase)) {
-    osc_sine_t_[i] = oscs[i].phase;
-    osc_sine_shape_[i] = smooth_shape[i];
-    osc_unset_ = uint8_t(osc_unset_ | bit);
-    oscs[i].skip_sine(inc);
-    return 0.0f;
-  }
-  osc_unset_ = uint8_t(osc_unset_ & ~bit);
-  if (osc.wave == Wave::Sin) return oscs[i].render_sine(inc, smooth_shape[i]);
+  if (osc.wave == Wave::Sin) return sine_sample(i, inc, unheard);
+  osc_unset_ = uint8_t(osc_unset_ & ~(1u << i));
   const Sample* sample = osc.sample.get();
   return oscs[i].render(osc.wave, sample ? &sample->frames : nullptr, inc, smooth_shape[i],
                         sample_inc, clock);

@@ -46,6 +46,10 @@ void expect_same_states(const Engine& a, const Engine& b, const std::string& wha
     }
     EXPECT_EQ(std::memcmp(x.osc_out.data(), y.osc_out.data(), sizeof x.osc_out), 0)
         << what << ": voice " << k;
+    // Phases that nobody heard run on as well.
+    for (std::size_t i = 0; i < kOscs; ++i)
+      EXPECT_EQ(std::memcmp(&x.oscs[i].phase, &y.oscs[i].phase, sizeof(float)), 0)
+          << what << ": voice " << k << " oscillator " << i;
     for (std::size_t e = 0; e < kEnvs; ++e) {
       EXPECT_EQ(std::memcmp(&x.envs[e].level, &y.envs[e].level, sizeof(float)), 0)
           << what << ": voice " << k << " envelope " << e;
