@@ -590,6 +590,9 @@ std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Ster
   std::size_t k = 0;
   while (k < n) {
     o = {};
+    // Unrolled: with the sine inline the loop is too long for the compiler to unroll on its own,
+    // and each oscillator's masks and fields are then known where they are read.
+#pragma GCC unroll 4
     for (std::size_t i = 0; i < kOscs; ++i) {
       const uint8_t bit = uint8_t(1u << i);
       if (skip & bit) {
