@@ -189,6 +189,18 @@ uint32_t quiet_lanes(const std::array<LfoState, 4>& lfos, const float* inc, floa
   __m128 old = _mm_loadu_ps(ph);
   __m128 last = _mm_loadu_ps(x);
   uint32_t i = 0;
+  // Phases in [0, 1) rising by at most half a cycle stay in range and do not wrap until one of
+  // them reaches 1: until then a step is its sum alone (which is positive, so adding +0 keeps it).
+  const __m128 rising = _mm_and_ps(_mm_and_ps(up, _mm_cmple_ps(d, _mm_set1_ps(0.5f))),
+                                   _mm_and_ps(_mm_cmpge_ps(old, zero), _mm_cmplt_ps(old, one)));
+  if (_mm_movemask_ps(rising) == 0xF) {
+    for (; i < steps; ++i) {
+      const __m128 v = _mm_add_ps(old, d);
+      if (_mm_movemask_ps(_mm_cmpge_ps(v, one)) != 0) break;
+      last = old;
+      old = v;
+    }
+  }
   for (; i < steps; ++i) {
     const __m128 v = _mm_add_ps(old, d);
     if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(v, low), _mm_cmplt_ps(v, high))) != 0xF) break;

@@ -192,6 +192,9 @@ struct Voice {
     // Ticks in which all four LFOs took a quiet step, not yet added to `lfo_quiet_`.
     uint32_t quiet_ticks = 0;
     uint8_t unheard = 0;      // with kMixer: the oscillators nobody hears
+    // Bit e: envelope e runs forward, idle at +0, and stays so until a trigger or a release
+    // (which end the plan); its steps are left out.
+    uint8_t idle_envs = 0;
     uint8_t oscs = 0;         // bit i: oscillator i's pitch, FM and shape rest
     // For the oscillators of `oscs`: the clamped increment and the sample increment.
     std::array<float, kOscs> osc_inc{};
@@ -221,6 +224,7 @@ struct Voice {
     plan_.oscs = 0;
     plan_.quiet = 0;
     plan_.quiet_known = 0;
+    plan_.idle_envs = 0;
   }
 
   // The modulation accumulator of the fast path, all zero between samples but for the sums the

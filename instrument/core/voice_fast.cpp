@@ -228,12 +228,20 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
 
   std::array<float, kEnvs> env_out{};
   for (std::size_t e = 0; e < kEnvs; ++e) {
+    const uint8_t bit = uint8_t(1u << e);
+    if (plan_.idle_envs & bit) {
+      // Its step would leave it idle at +0 and give +0, whatever its times.
+      env_rest[e] = true;
+      continue;
+    }
     if (!offsets_rest)
       env_cache_[e].update(sound.env[e],
                            {env_attack_off[e], env_decay_off[e], env_sustain_off[e],
                             env_release_off[e]},
                            sr);
     env_out[e] = step_env(envs[e], env_cache_[e].times, env_cache_[e].steps, sr, gate, env_rest[e]);
+    if (envs[e].stage == EnvState::Idle && !envs[e].reversed && bits_of(envs[e].level) == 0)
+      plan_.idle_envs = uint8_t(plan_.idle_envs | bit);
   }
 
   if (vstep::ends(*this)) {

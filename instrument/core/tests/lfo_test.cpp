@@ -216,6 +216,8 @@ TEST(Lfo, QuietRunOfFourEqualsPlainSteps) {
       {"fresh", {0.0f, 0.3f, 0.0f, 0.6f}, {true, false, true, false}, {127, 64, 0, 127}, {64, 64, 64, 64}},
       {"uneven", {0.2f, 0.4f, 0.6f, 0.8f}, {false, false, false, false}, {127, 127, 127, 127}, {70, 3, 0, 64}},
       {"out of range", {kNan, 5.5f, -0.25f, 0.5f}, {false, false, false, false}, {64, 64, 64, 127}, {64, 64, 64, 64}},
+      {"rising from the edges", {-0.0f, 0.0f, 0.49f, 0.999f}, {false, false, false, false}, {0, 1, 127, 127}, {900, 900, 900, 900}},
+      {"at one", {1.0f, 0.5f, 0.99999994f, 0.0f}, {false, false, false, false}, {64, 64, 127, 127}, {200, 200, 200, 200}},
   };
   const LfoShape shapes[4] = {LfoShape::Sin, LfoShape::Sh, LfoShape::Tri, LfoShape::Sqr};
   for (const Case& c : cases) {
@@ -248,6 +250,42 @@ TEST(Lfo, QuietRunOfFourEqualsPlainSteps) {
       EXPECT_EQ(bits(p.output), bits(q.output)) << "lfo " << l;
       EXPECT_EQ(p.seed.state, q.seed.state) << "lfo " << l;
       EXPECT_EQ(p.fresh, q.fresh) << "lfo " << l;
+    }
+  }
+}
+
+// A phase that the sum of a step carries to exactly 1 starts a new cycle there, in quiet runs
+// as in plain steps: phases one increment below 1, give or take a few units in the last place.
+TEST(Lfo, QuietRunLandingOnOneWraps) {
+  varne::DenormalGuard ftz;
+  const std::array<int32_t, 4> rates{127, 100, 64, 20};
+  std::array<Lfo, 4> settings{};
+  std::array<float, 4> inc{};
+  for (std::size_t l = 0; l < 4; ++l) {
+    settings[l] = make_lfo(LfoShape::Saw, rates[l]);
+    LfoState probe;
+    probe.fresh = false;
+    probe.step(settings[l], {}, 48000.0f, 120.0f);
+    inc[l] = probe.phase;  // one step from phase 0
+  }
+  for (int k = -4; k <= 4; ++k) {
+    std::array<LfoState, 4> quiet{};
+    for (std::size_t l = 0; l < 4; ++l) {
+      float start = 1.0f - inc[l];
+      for (int j = 0; j < std::abs(k); ++j) start = std::nextafter(start, k < 0 ? 0.0f : 1.0f);
+      // Two steps before the landing one, so that the runs start inside [0, 1).
+      quiet[l].phase = start - 2.0f * inc[l];
+      quiet[l].fresh = false;
+    }
+    std::array<LfoState, 4> plain = quiet;
+    std::array<LfoState::RateCache, 4> caches{};
+    const std::array<uint32_t, 4> steps{5, 5, 5, 5};
+    LfoState::run_quiet(quiet, settings, steps, 48000.0f, 120.0f, caches);
+    for (std::size_t l = 0; l < 4; ++l) {
+      for (uint32_t i = 0; i < steps[l]; ++i) plain[l].step(settings[l], {}, 48000.0f, 120.0f);
+      EXPECT_EQ(std::memcmp(&plain[l].phase, &quiet[l].phase, sizeof(float)), 0) << k << " " << l;
+      EXPECT_EQ(std::memcmp(&plain[l].output, &quiet[l].output, sizeof(float)), 0) << k << " " << l;
+      EXPECT_EQ(plain[l].seed.state, quiet[l].seed.state) << k << " " << l;
     }
   }
 }

@@ -166,6 +166,60 @@ TEST(ReferencePath, PlansOnHoldingSourcesGiveTheSameBits) {
   EXPECT_GT(peak, 0.01f);
 }
 
+// Sounds whose four filters are every one-stage state-variable kind (the resonance at the top on
+// half of them, one drive swung in and out of the character stage and one cutoff always moving)
+// give the reference's bits.
+TEST(ReferencePath, StateVariableFiltersWithMovingSettingsGiveTheSameBits) {
+  bench::Scenario sc;
+  sc.name = "state-variable filters";
+  sc.kit = Patch::initial();
+  sc.frames = 24000;
+  const FilterKind kinds[] = {FilterKind::Lp12, FilterKind::Hp12, FilterKind::Bp12,
+                              FilterKind::Nc12};
+  for (int i = 0; i < kSounds; ++i) {
+    Sound& s = sc.kit.sounds[std::size_t(i)];
+    const uint8_t note = s.note;
+    s = Sound::blank(i);
+    s.note = note;
+    s.voices = 2;
+    s.amp = {0, 60, 100, 40};
+    s.osc[0].wave = Wave::Saw;
+    s.osc[1].wave = Wave::White;
+    s.mix[0].send = {127, 90, 127, 60};
+    s.mix[1].send = {40, 127, 20, 127};
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      Filter& flt = s.filters[f];
+      flt.kind = kinds[(f + std::size_t(i)) % std::size(kinds)];
+      flt.freq_hz = 300.0f * float(f + 1) + 150.0f * float(i);
+      flt.res = (f + std::size_t(i)) % 2 ? 127 : 40;
+      flt.drive = 20;
+      flt.gain = 100;
+    }
+    s.lfo[0].rate = 100;
+    s.mods[0] = ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
+                        ModDest::of(ModDestKind::FilterDrive, 1), 20, 0};
+    s.mods[1] = ModSlot{ModSource::of(ModSourceKind::Env, 0), 1,
+                        ModDest::of(ModDestKind::FilterFreq, 2), 60, 0};
+    s.env[0] = {0, 90, 0, 30};
+  }
+  for (int i = 0; i < kSounds; ++i) {
+    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
+    for (std::size_t t = std::size_t(i) * 300; t < sc.frames; t += 5000) {
+      sc.add(t, bench::Event::On, 0, n, 0.5f + 0.08f * float(i));
+      sc.add(t + 3500, bench::Event::Off, 0, n, 0.0f);
+    }
+  }
+  sc.sort();
+
+  const Rendered fast = render(sc, false);
+  const Rendered ref = render(sc, true);
+  expect_same_bits(fast.played, ref.played, sc.name);
+  expect_same_states(*fast.engine, *ref.engine, sc.name);
+  float peak = 0.0f;
+  for (float x : ref.played.left) peak = std::max(peak, std::fabs(x));
+  EXPECT_GT(peak, 0.01f);
+}
+
 // The fast path reuses results only within one run of ticks: a kit edited between render calls
 // (levels, pans, mixer and filter settings, instability smoothers still gliding) must be picked
 // up at once.
