@@ -18,6 +18,15 @@ float stage_seconds(int32_t setting, float sample_rate) {
   return maxf(lut[std::size_t(std::clamp(setting, 0, 127))], 1.0f / sample_rate);
 }
 
+// The attack and decay steps and the release divisor of a forward step, from the times.
+struct FreshSteps {
+  const EnvTimes& t;
+  float sr;
+  float attack() const { return 1.0f / (sr * t.attack); }
+  float decay() const { return maxf(1.0f - t.sustain, 0.0f) / (sr * t.decay); }
+  float release() const { return sr * t.release; }
+};
+
 }  // namespace
 
 EnvParams env_params(const Adsr& adsr, const std::array<float, 4>& offsets) {
@@ -33,7 +42,8 @@ EnvTimes env_times(const EnvParams& params, float sr) {
 }
 
 EnvSteps env_steps(const EnvTimes& t, float sr) {
-  return {1.0f / (sr * t.attack), maxf(1.0f - t.sustain, 0.0f) / (sr * t.decay), sr * t.release};
+  const FreshSteps f{t, sr};
+  return {f.attack(), f.decay(), f.release()};
 }
 
 float EnvState::advance(const EnvParams& params, float sr) {
@@ -41,45 +51,9 @@ float EnvState::advance(const EnvParams& params, float sr) {
 }
 
 float EnvState::advance_times(const EnvTimes& times, float sr) {
-  const float a = times.attack;
-  const float d = times.decay;
   const float s = times.sustain;
-  const float r = times.release;
-
-  if (!reversed) {
-    switch (stage) {
-      case Attack:
-        level += 1.0f / (sr * a);
-        if (level >= 1.0f) {
-          level = 1.0f;
-          stage = Decay;
-        }
-        break;
-      case Decay: {
-        float step = maxf(1.0f - s, 0.0f) / (sr * d);
-        level -= step;
-        if (step <= 0.0f || level <= s) {
-          level = s;
-          stage = s > kNoSustain ? Sustain : Idle;
-        }
-        break;
-      }
-      case Sustain:
-        level = s;
-        break;
-      case Release:
-        level -= maxf(level, kReleaseKnee) / (sr * r);
-        if (level <= kReleaseEnd) {
-          level = 0.0f;
-          stage = Idle;
-        }
-        break;
-      default:
-        level = 0.0f;
-        break;
-    }
-    return clampf(level, 0.0f, 1.0f);
-  }
+  const FreshSteps steps{times, sr};
+  if (!reversed) return forward_step(s, steps);
 
   // Without a sustain there is no mirrored release to climb: rise over the decay time instead.
   if (stage == Release && s <= kNoSustain) {
@@ -88,14 +62,14 @@ float EnvState::advance_times(const EnvTimes& times, float sr) {
   }
   switch (stage) {
     case Attack:
-      level -= 1.0f / (sr * a);
+      level -= steps.attack();
       if (level <= 0.0f) {
         level = 0.0f;
         stage = Idle;
       }
       break;
     case Decay: {
-      float step = maxf(1.0f - s, 0.0f) / (sr * d);
+      const float step = steps.decay();
       if (step <= 0.0f) {
         level = 1.0f;
         stage = Attack;
@@ -113,7 +87,7 @@ float EnvState::advance_times(const EnvTimes& times, float sr) {
       break;
     case Release: {
       // The release curve run backwards: linear below the knee, exponential above it.
-      float x = maxf(sr * r, 1.0f);
+      const float x = maxf(steps.release(), 1.0f);
       if (x > 1.0f) {
         level = level < kReleaseKnee ? level + kReleaseKnee / x : level * x / (x - 1.0f);
       } else {

@@ -74,39 +74,46 @@ struct EnvState {
   void gate_rule(bool gate);
 
   bool operator==(const EnvState&) const = default;
+
+ private:
+  template <typename Steps>
+  float forward_step(float sustain, const Steps& steps);
 };
 
 inline void EnvState::gate_rule(bool gate) {
   if (!gate && stage == Sustain) stage = reversed ? Attack : Release;
 }
 
-inline float EnvState::advance_steps(const EnvTimes& times, const EnvSteps& steps, float sr) {
+// The forward stages of a step. `steps` gives the attack step, the decay step and the release
+// divisor (`attack()`, `decay()`, `release()`), each asked for only by the stage that needs it, so
+// that the plain step works out just that one and the cached step reads it.
+template <typename Steps>
+float EnvState::forward_step(float s, const Steps& steps) {
   using env_limits::kNoSustain;
   using env_limits::kReleaseEnd;
   using env_limits::kReleaseKnee;
-  if (reversed) return advance_times(times, sr);
-  // The forward stages of `advance_times`, each quotient and product taken from `steps`.
-  const float s = times.sustain;
   switch (stage) {
     case Attack:
-      level += steps.attack;
+      level += steps.attack();
       if (level >= 1.0f) {
         level = 1.0f;
         stage = Decay;
       }
       break;
-    case Decay:
-      level -= steps.decay;
-      if (steps.decay <= 0.0f || level <= s) {
+    case Decay: {
+      const float step = steps.decay();
+      level -= step;
+      if (step <= 0.0f || level <= s) {
         level = s;
         stage = s > kNoSustain ? Sustain : Idle;
       }
       break;
+    }
     case Sustain:
       level = s;
       break;
     case Release:
-      level -= maxf(level, kReleaseKnee) / steps.release;
+      level -= maxf(level, kReleaseKnee) / steps.release();
       if (level <= kReleaseEnd) {
         level = 0.0f;
         stage = Idle;
@@ -117,6 +124,17 @@ inline float EnvState::advance_steps(const EnvTimes& times, const EnvSteps& step
       break;
   }
   return clampf(level, 0.0f, 1.0f);
+}
+
+inline float EnvState::advance_steps(const EnvTimes& times, const EnvSteps& steps, float sr) {
+  if (reversed) return advance_times(times, sr);
+  struct Kept {
+    const EnvSteps& k;
+    float attack() const { return k.attack; }
+    float decay() const { return k.decay; }
+    float release() const { return k.release; }
+  };
+  return forward_step(times.sustain, Kept{steps});
 }
 
 }  // namespace dobrix

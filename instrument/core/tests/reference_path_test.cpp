@@ -70,20 +70,32 @@ void expect_same_bits(const bench::Played& a, const bench::Played& b, const std:
   }
 }
 
+// Both ways give the same bits and leave the same states, and the render is not silence (which
+// would pass trivially).
+void expect_fast_equals_reference(const bench::Scenario& sc) {
+  const Rendered fast = render(sc, false);
+  const Rendered ref = render(sc, true);
+  expect_same_bits(fast.played, ref.played, sc.name);
+  expect_same_states(*fast.engine, *ref.engine, sc.name);
+  float peak = 0.0f;
+  for (float x : ref.played.left) peak = std::max(peak, std::fabs(x));
+  EXPECT_GT(peak, 0.01f) << sc.name;
+}
+
+// Pad i of the scenario's kit as a blank sound that keeps the pad's note.
+Sound& blank_pad(bench::Scenario& sc, int i) {
+  Sound& s = sc.kit.sounds[std::size_t(i)];
+  const uint8_t note = s.note;
+  s = Sound::blank(i);
+  s.note = note;
+  return s;
+}
+
 TEST(ReferencePath, OptimisedRenderEqualsReferenceBitForBit) {
   const bench::Scenario cases[] = {bench::busy_scenario(2.0), bench::unstable_scenario(2.0),
                                    bench::heavy_scenario(0.5), bench::light_scenario(0.5),
                                    bench::full_scenario(0.5)};
-  for (const bench::Scenario& sc : cases) {
-    const Rendered fast = render(sc, false);
-    const Rendered ref = render(sc, true);
-    expect_same_bits(fast.played, ref.played, sc.name);
-    expect_same_states(*fast.engine, *ref.engine, sc.name);
-    // A render of silence would pass trivially.
-    float peak = 0.0f;
-    for (float x : ref.played.left) peak = std::max(peak, std::fabs(x));
-    EXPECT_GT(peak, 0.01f) << sc.name;
-  }
+  for (const bench::Scenario& sc : cases) expect_fast_equals_reference(sc);
 }
 
 // Slots whose source holds within a sub-block (velocity, note, random, controllers, pressure,
@@ -123,10 +135,7 @@ TEST(ReferencePath, PlansOnHoldingSourcesGiveTheSameBits) {
       {ModSource::of(ModSourceKind::Velocity), ModDest::of(ModDestKind::OscPitch, 1), -25},
   };
   for (int i = 0; i < kSounds; ++i) {
-    Sound& s = sc.kit.sounds[std::size_t(i)];
-    const uint8_t note = s.note;
-    s = Sound::blank(i);
-    s.note = note;
+    Sound& s = blank_pad(sc, i);
     s.voices = 3;
     s.amp = {0, 30, 100, 40};
     s.env[0] = {0, 20, 80, 30};  // comes to rest in its sustain
@@ -157,13 +166,7 @@ TEST(ReferencePath, PlansOnHoldingSourcesGiveTheSameBits) {
   }
   sc.sort();
 
-  const Rendered fast = render(sc, false);
-  const Rendered ref = render(sc, true);
-  expect_same_bits(fast.played, ref.played, sc.name);
-  expect_same_states(*fast.engine, *ref.engine, sc.name);
-  float peak = 0.0f;
-  for (float x : ref.played.left) peak = std::max(peak, std::fabs(x));
-  EXPECT_GT(peak, 0.01f);
+  expect_fast_equals_reference(sc);
 }
 
 // Sounds whose four filters are every one-stage state-variable kind (the resonance at the top on
@@ -177,10 +180,7 @@ TEST(ReferencePath, StateVariableFiltersWithMovingSettingsGiveTheSameBits) {
   const FilterKind kinds[] = {FilterKind::Lp12, FilterKind::Hp12, FilterKind::Bp12,
                               FilterKind::Nc12};
   for (int i = 0; i < kSounds; ++i) {
-    Sound& s = sc.kit.sounds[std::size_t(i)];
-    const uint8_t note = s.note;
-    s = Sound::blank(i);
-    s.note = note;
+    Sound& s = blank_pad(sc, i);
     s.voices = 2;
     s.amp = {0, 60, 100, 40};
     s.osc[0].wave = Wave::Saw;
@@ -211,13 +211,7 @@ TEST(ReferencePath, StateVariableFiltersWithMovingSettingsGiveTheSameBits) {
   }
   sc.sort();
 
-  const Rendered fast = render(sc, false);
-  const Rendered ref = render(sc, true);
-  expect_same_bits(fast.played, ref.played, sc.name);
-  expect_same_states(*fast.engine, *ref.engine, sc.name);
-  float peak = 0.0f;
-  for (float x : ref.played.left) peak = std::max(peak, std::fabs(x));
-  EXPECT_GT(peak, 0.01f);
+  expect_fast_equals_reference(sc);
 }
 
 // The fast path reuses results only within one run of ticks: a kit edited between render calls
