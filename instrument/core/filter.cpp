@@ -10,6 +10,7 @@ namespace dobrix {
 namespace {
 
 constexpr float kSqrt2 = 1.41421356237309515f;
+
 bool oversampled(FilterKind k) {
   return k == FilterKind::Lpac || k == FilterKind::Lpob || k == FilterKind::Lpms ||
          k == FilterKind::Lppg;
@@ -97,7 +98,7 @@ float FilterState::process_cached_full(FilterKind k, float x, float cutoff, floa
   return run(&cache_, k, x, cutoff, res, drive, sr);
 }
 
-void FilterState::svf_settings(float res, float drive) {
+void FilterState::svf_settings(FilterKind k, float res, float drive) {
   Cache& c = cache_;
   update_settings(c, clampf(res / 127.0f, 0.0f, 1.0f), clampf(drive / 127.0f, 0.0f, 1.0f));
   c.svf_set = true;
@@ -106,7 +107,10 @@ void FilterState::svf_settings(float res, float drive) {
   c.svf_gain = c.drive_gain;
   c.svf_n = c.drive_n;
   c.svf_q = c.q;
-  pair_q(&c, c.zeta, c.svf_q1, c.svf_q2);
+  // Only the 4th-order kinds read the stage pair, and only without the character stage (which
+  // takes the whole step); a change of kind forgets these settings.
+  if ((k == FilterKind::Lp24 || k == FilterKind::Hp24) && !(c.svf_n > 0.0f))
+    pair_q(&c, c.zeta, c.svf_q1, c.svf_q2);
 }
 
 float FilterState::rest_output(FilterKind k, float x) {
@@ -136,6 +140,7 @@ float FilterState::run(Cache* c, FilterKind k, float x, float cutoff, float res,
     // Kinds read their states differently: start the new one from silence.
     reset();
     kind = k;
+    cache_.svf_set = false;
   }
   float y;
   if (oversampled(k)) {

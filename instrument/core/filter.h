@@ -99,8 +99,8 @@ struct FilterState {
   // `process_cached` of the other cases.
   float process_cached_full(FilterKind k, float x, float cutoff, float res, float drive,
                             float sr);
-  // The cache's state-variable settings for the bits of `res` and `drive`.
-  void svf_settings(float res, float drive);
+  // The cache's state-variable settings of kind `k` for the bits of `res` and `drive`.
+  void svf_settings(FilterKind k, float res, float drive);
   // `process_cached` of a state-variable kind in effect whose settings are cached and leave the
   // character stage off.
   float svf_direct(FilterKind k, float x, float cutoff, float sr);
@@ -151,7 +151,7 @@ inline bool svf_kind(FilterKind k) { return uint8_t(k) <= uint8_t(FilterKind::Nc
     const Cache& c = cache_;
     if (!(c.svf_set && std::bit_cast<uint32_t>(res) == c.svf_res &&
           std::bit_cast<uint32_t>(drive) == c.svf_drive))
-      svf_settings(res, drive);
+      svf_settings(k, res, drive);
     // The character stage has state of its own: it takes the whole step.
     if (!(c.svf_n > 0.0f)) return svf_direct(k, x, cutoff, sr);
   }

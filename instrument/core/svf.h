@@ -57,6 +57,12 @@ struct Svf {
   return {m1, m2};
 }
 
+// The four responses of a step `s` with input `x` and damping `k` (1/q).
+[[gnu::always_inline]] inline SvfOut svf_responses(float x, float k, Svf::Step s) {
+  const float notch = x - k * s.band;
+  return {s.low, notch - s.low, s.band, notch};
+}
+
 // The coefficients for a clamped cutoff `fc` and q `qc` at rate `sr`.
 void svf_coeffs(SvfCoeffs& c, float fc, float qc, float sr);
 // The coefficients of two stages at one cutoff and rate, each with its own q: the same values
@@ -69,9 +75,7 @@ void svf_coeffs_pair(SvfCoeffs& c1, SvfCoeffs& c2, float fc, float qc1, float qc
   const float fc = clampf(cutoff, 15.0f, fmax);
   const float qc = clampf(q, 0.5f, 500.0f);
   if (!(fc == c.fc && qc == c.qc && sr == c.sr)) svf_coeffs(c, fc, qc, sr);
-  const Step s = step(x, c.a1, c.a2, c.a3);
-  const float notch = x - c.k * s.band;
-  return {s.low, notch - s.low, s.band, notch};
+  return svf_responses(x, c.k, step(x, c.a1, c.a2, c.a3));
 }
 
 // Two stages in series at one cutoff and rate, each the cached form of `Svf::process`: the first
@@ -87,9 +91,9 @@ void svf_coeffs_pair(SvfCoeffs& c1, SvfCoeffs& c2, float fc, float qc1, float qc
         sr == c2.sr))
     svf_coeffs_pair(c1, c2, fc, qc1, qc2, sr);
   const Svf::Step a = s1.step(x, c1.a1, c1.a2, c1.a3);
-  const float x2 = low ? a.low : (x - c1.k * a.band) - a.low;
+  const float x2 = low ? a.low : svf_responses(x, c1.k, a).high;
   const Svf::Step b = s2.step(x2, c2.a1, c2.a2, c2.a3);
-  return low ? b.low : (x2 - c2.k * b.band) - b.low;
+  return low ? b.low : svf_responses(x2, c2.k, b).high;
 }
 
 }  // namespace dobrix
