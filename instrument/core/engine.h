@@ -224,6 +224,8 @@ class Engine {
     float k = 1.0f;
   };
   MeterFall fall_;
+  // The voices of a sound ticked side by side keep their samples here between phases.
+  Voice::LaneScratch lane_scratch_{};
   // The trigger counter when a scan last found no active voice; none while one sounds.
   std::optional<uint32_t> silent_at_;
   // Frames until the next strike hit is due, at most `limit`.

@@ -90,10 +90,19 @@ struct FilterState {
   // Settings that give finite, positive coefficients and no output character stage.
   static bool calm_settings(float cutoff, float res, float drive, float sample_rate);
 
+  // The step of a running filter whose input is silent with calm settings when `calm`:
+  // `rest_output` while it rests, else `process_cached`.
+  float step_or_rest(FilterKind k, bool calm, float x, float cutoff, float res, float drive,
+                     float sample_rate) {
+    if (calm && resting(k)) return rest_output(k, x);
+    return process_cached(k, x, cutoff, res, drive, sample_rate);
+  }
+
   // One step of `k` at `sample_rate`, without oversampling, checks or output clamp.
   float kernel(FilterKind k, float x, float cutoff, float res, float drive, float sample_rate);
 
  private:
+  friend class SvfLanes;
   Cache cache_;
 
   // `process_cached` of the other cases.
@@ -101,6 +110,9 @@ struct FilterState {
                             float sr);
   // The cache's state-variable settings of kind `k` for the bits of `res` and `drive`.
   void svf_settings(FilterKind k, float res, float drive);
+  // Whether `k` is a state-variable kind in effect whose settings (cached here for the bits of
+  // `res` and `drive`) leave the character stage off, so that `svf_direct` takes the step.
+  bool direct_settings(FilterKind k, float res, float drive);
   // `process_cached` of a state-variable kind in effect whose settings are cached and leave the
   // character stage off.
   float svf_direct(FilterKind k, float x, float cutoff, float sr);
@@ -144,17 +156,21 @@ inline bool svf_kind(FilterKind k) { return uint8_t(k) <= uint8_t(FilterKind::Nc
   return clampf(y, -kSvfLimit, kSvfLimit);
 }
 
+[[gnu::always_inline]] inline bool FilterState::direct_settings(FilterKind k, float res,
+                                                                 float drive) {
+  if (!(k == kind && svf_kind(k))) return false;
+  const Cache& c = cache_;
+  if (!(c.svf_set && std::bit_cast<uint32_t>(res) == c.svf_res &&
+        std::bit_cast<uint32_t>(drive) == c.svf_drive))
+    svf_settings(k, res, drive);
+  // The character stage has state of its own: it takes the whole step.
+  return !(c.svf_n > 0.0f);
+}
+
 [[gnu::always_inline]] inline float FilterState::process_cached(FilterKind k, float x,
                                                                 float cutoff, float res,
                                                                 float drive, float sr) {
-  if (k == kind && svf_kind(k)) {
-    const Cache& c = cache_;
-    if (!(c.svf_set && std::bit_cast<uint32_t>(res) == c.svf_res &&
-          std::bit_cast<uint32_t>(drive) == c.svf_drive))
-      svf_settings(k, res, drive);
-    // The character stage has state of its own: it takes the whole step.
-    if (!(c.svf_n > 0.0f)) return svf_direct(k, x, cutoff, sr);
-  }
+  if (direct_settings(k, res, drive)) return svf_direct(k, x, cutoff, sr);
   return process_cached_full(k, x, cutoff, res, drive, sr);
 }
 

@@ -154,6 +154,8 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
 
   std::array<float, kSubBlock> acc_l, acc_r;
   std::array<Stereo, kSubBlock> xs;
+  std::array<std::array<Stereo, kSubBlock>, Voice::kLanes> lane_xs;
+  static_assert(kSubBlock <= Voice::LaneScratch::kSamples);
   for (std::size_t s = 0; s < kSounds; ++s) {
     const Sound& sound = kit.sounds[s];
     const bool muted = kit.mixer.mute[s];
@@ -173,13 +175,56 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
     std::fill_n(acc_l.begin(), len, 0.0f);
     std::fill_n(acc_r.begin(), len, 0.0f);
     int newest = -1;
-    // Voice-major: each voice renders the whole sub-block while its state is hot.
+    // A voice's samples join the sums in slot order.
+    const auto add = [&](const Stereo* x, std::size_t m) {
+      for (std::size_t i = 0; i < m; ++i) {
+        acc_l[i] += x[i][0];
+        acc_r[i] += x[i][1];
+        if (!muted) {
+          left[i] += x[i][0];
+          right[i] += x[i][1];
+        }
+      }
+    };
+    // Without chains, the voices of the sound go in groups of up to four in slot order, which
+    // tick in step with their filters side by side.
+    const bool lanes = !reference_path && filters_unchained(sound);
+    std::array<Voice*, Voice::kLanes> group{};
+    std::array<float, Voice::kLanes> group_mp{};
+    std::size_t count = 0;
+    const auto run_group = [&] {
+      if (count == 1) {
+        Voice& v = *group[0];
+        const std::size_t m = v.tick_run(sound, in, macros, sample_rate, tempo, group_mp[0],
+                                         active, len, xs.data());
+        add(xs.data(), m);
+        v.settle(sound, sample_rate, tempo);
+      } else if (count > 1) {
+        std::array<Stereo*, Voice::kLanes> out{};
+        for (std::size_t j = 0; j < count; ++j) out[j] = lane_xs[j].data();
+        std::array<std::size_t, Voice::kLanes> taken{};
+        Voice::tick_run_lanes(lane_scratch_, group.data(), count, sound, in, macros, sample_rate, tempo,
+                              group_mp.data(), active, len, out.data(), taken.data());
+        for (std::size_t j = 0; j < count; ++j) {
+          add(out[j], taken[j]);
+          group[j]->settle(sound, sample_rate, tempo);
+        }
+      }
+      count = 0;
+    };
     for (int slot_k = 0; slot_k < kSlotsPerSound; ++slot_k) {
       Voice& v = slot(int(s), slot_k);
       if (!v.active) continue;
       if (newest < 0 || v.stamp >= slot(int(s), newest).stamp) newest = slot_k;
       stats_.voice_samples += len;
       const float mp = mpe_p[v.channel & 0x0Fu];
+      if (lanes) {
+        group[count] = &v;
+        group_mp[count] = mp;
+        if (++count == group.size()) run_group();
+        continue;
+      }
+      // Voice-major: each voice renders the whole sub-block while its state is hot.
       std::size_t m = 0;
       if (reference_path) {
         for (; m < len && v.active; ++m)
@@ -187,16 +232,10 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
       } else {
         m = v.tick_run(sound, in, macros, sample_rate, tempo, mp, active, len, xs.data());
       }
-      for (std::size_t i = 0; i < m; ++i) {
-        acc_l[i] += xs[i][0];
-        acc_r[i] += xs[i][1];
-        if (!muted) {
-          left[i] += xs[i][0];
-          right[i] += xs[i][1];
-        }
-      }
+      add(xs.data(), m);
       v.settle(sound, sample_rate, tempo);
     }
+    run_group();
     peak[0] = meter(peak[0], k, stretch_peak(acc_l.data(), len));
     peak[1] = meter(peak[1], k, stretch_peak(acc_r.data(), len));
     if (newest >= 0) {

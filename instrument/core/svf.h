@@ -69,13 +69,29 @@ void svf_coeffs(SvfCoeffs& c, float fc, float qc, float sr);
 // as `svf_coeffs` gives each, with the tangent computed once.
 void svf_coeffs_pair(SvfCoeffs& c1, SvfCoeffs& c2, float fc, float qc1, float qc2, float sr);
 
-[[gnu::always_inline]] inline SvfOut Svf::process(float x, float cutoff, float q, float sr,
-                                                  SvfCoeffs& c) {
+// Makes `c` the coefficients of a step at `cutoff` and `q`, clamped as the step clamps them.
+[[gnu::always_inline]] inline void svf_ready(SvfCoeffs& c, float cutoff, float q, float sr) {
   const float fmax = 0.45f * sr;
   const float fc = clampf(cutoff, 15.0f, fmax);
   const float qc = clampf(q, 0.5f, 500.0f);
   if (!(fc == c.fc && qc == c.qc && sr == c.sr)) svf_coeffs(c, fc, qc, sr);
+}
+
+[[gnu::always_inline]] inline SvfOut Svf::process(float x, float cutoff, float q, float sr,
+                                                  SvfCoeffs& c) {
+  svf_ready(c, cutoff, q, sr);
   return svf_responses(x, c.k, step(x, c.a1, c.a2, c.a3));
+}
+
+// `svf_ready` of the two stages of `svf_pair`.
+[[gnu::always_inline]] inline void svf_pair_ready(SvfCoeffs& c1, SvfCoeffs& c2, float cutoff,
+                                                  float q1, float q2, float sr) {
+  const float fc = clampf(cutoff, 15.0f, 0.45f * sr);
+  const float qc1 = clampf(q1, 0.5f, 500.0f);
+  const float qc2 = clampf(q2, 0.5f, 500.0f);
+  if (!(fc == c1.fc && qc1 == c1.qc && sr == c1.sr && fc == c2.fc && qc2 == c2.qc &&
+        sr == c2.sr))
+    svf_coeffs_pair(c1, c2, fc, qc1, qc2, sr);
 }
 
 // Two stages in series at one cutoff and rate, each the cached form of `Svf::process`: the first
@@ -84,12 +100,7 @@ void svf_coeffs_pair(SvfCoeffs& c1, SvfCoeffs& c2, float fc, float qc1, float qc
 [[gnu::always_inline]] inline float svf_pair(Svf& s1, Svf& s2, SvfCoeffs& c1, SvfCoeffs& c2,
                                              bool low, float x, float cutoff, float q1, float q2,
                                              float sr) {
-  const float fc = clampf(cutoff, 15.0f, 0.45f * sr);
-  const float qc1 = clampf(q1, 0.5f, 500.0f);
-  const float qc2 = clampf(q2, 0.5f, 500.0f);
-  if (!(fc == c1.fc && qc1 == c1.qc && sr == c1.sr && fc == c2.fc && qc2 == c2.qc &&
-        sr == c2.sr))
-    svf_coeffs_pair(c1, c2, fc, qc1, qc2, sr);
+  svf_pair_ready(c1, c2, cutoff, q1, q2, sr);
   const Svf::Step a = s1.step(x, c1.a1, c1.a2, c1.a3);
   const float x2 = low ? a.low : svf_responses(x, c1.k, a).high;
   const Svf::Step b = s2.step(x2, c2.a1, c2.a2, c2.a3);

@@ -46,6 +46,12 @@ float smooth_coeff(float sample_rate);
 // when it runs forward.
 ReverseClock reverse_clock(const EnvState& amp, const EnvParams& params, float sample_rate);
 
+// Whether no filter of `sound` feeds another.
+inline bool filters_unchained(const Sound& sound) {
+  return !(sound.filters[0].chain || sound.filters[1].chain || sound.filters[2].chain ||
+           sound.filters[3].chain);
+}
+
 // The engine builds its voices with the initial values below and then sizes their combs.
 struct Voice {
   static constexpr uint8_t kXfadeSamples = 16;
@@ -122,6 +128,19 @@ struct Voice {
                        std::span<const float, kKitMacros> kit_macros, float sample_rate,
                        float tempo_bpm, float mpe_pressure, const ActiveSlots& slots, std::size_t n,
                        Stereo* samples);
+  // `tick_run` of `count` (up to kLanes) voices of one sound none of whose filters chains,
+  // with the same arguments but each voice's `mpe_pressure[j]`, for `n` samples (at most
+  // LaneScratch::kSamples), into `samples[j]`, the number taken into `taken[j]`. Each voice takes
+  // its control steps over the run, then the filters of the voices step side by side, then each
+  // voice its amplitude stage; each voice ends as its own `tick_run` leaves it.
+  static constexpr std::size_t kLanes = 4;
+  struct LaneScratch;
+  static void tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size_t count,
+                             const Sound& sound,
+                             const ModInputs& inputs, std::span<const float, kKitMacros> kit_macros,
+                             float sample_rate, float tempo_bpm, const float* mpe_pressure,
+                             const ActiveSlots& slots, std::size_t n, Stereo* const* samples,
+                             std::size_t* taken);
   // Brings the values and steps left out by `tick` up to date; the arguments are those of the
   // ticks.
   void settle(const Sound& sound, float sample_rate, float tempo_bpm);
@@ -236,6 +255,60 @@ struct Voice {
   float k_rate_ = -1.0f;
   float k_ = 0.0f;
 
+  // The unchained filters' step of one sample as their smoothing leaves it: the inputs, the
+  // lanes that run, the calm lanes (silent, with settings that let a resting filter rest), the
+  // clamped cutoffs, smoothed resonances and drives, the lanes heard and their wet factors of
+  // each side.
+  struct FilterJob {
+    alignas(16) float input[kFilters];
+    alignas(16) float cutoff[kFilters];
+    alignas(16) float res[kFilters];
+    alignas(16) float drive[kFilters];
+    alignas(16) float fac_l[kFilters];
+    alignas(16) float fac_r[kFilters];
+    int running = 0;
+    int calm = 0;
+    int heard = 0;
+  };
+  // What a sample's control steps leave for its filter steps and its amplitude stage. With
+  // `unchained` the filters' steps are still to take (`job`), else `y` and the wet sums hold.
+  struct TickTail {
+    FilterJob job;
+    bool unchained = false;
+    std::array<float, kFilters> y{};
+    float wet_l = 0.0f;
+    float wet_r = 0.0f;
+    float dry_l = 0.0f;
+    float dry_r = 0.0f;
+    float amp = 0.0f;
+    float p = 0.0f;
+    // The amplitude stage's level gain and pan-law factors of this sample.
+    float level_gain = 0.0f;
+    float pan_cos = 1.0f;
+    float pan_sin = 0.0f;
+  };
+  // `tick` of a voice that is active and not planned whole, up to the filter steps of an
+  // unchained sound; false when the voice ends in this sample (it then gave +0).
+  bool tick_front(const Sound& sound, const ModInputs& inputs,
+                  std::span<const float, kKitMacros> kit_macros, float sample_rate,
+                  float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t);
+  // The rest of the sample once the filters have stepped: the amplitude stage and the fades.
+  Stereo tick_back(const Sound& sound, const TickTail& t);
+  // The unchained filters' smoothing and settings of one sample, four lanes at a time.
+  void filter_setup(const Sound& sound, const ModAccum& acc,
+                    const std::array<float, kFilters>& filter_in, float k, float sr,
+                    bool plannable, FilterJob& job);
+  // The steps of `job`'s filters, into `y`, and the wet sums.
+  void run_filters(const Sound& sound, const FilterJob& job, float sr,
+                   std::array<float, kFilters>& y, float& wet_l, float& wet_r);
+  // Adds the heard filters' outputs `y`, filter by filter, to the wet sums.
+  static void wet_sums(const FilterJob& job, const std::array<float, kFilters>& y, float& wet_l,
+                       float& wet_r);
+  // The filter steps of the runs of the voices of `lanes` (bit j: voices[j] with the len[j]
+  // samples of tails[j]), filter by filter, the state-variable steps side by side.
+  static void run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
+                               const std::size_t* len, int lanes, float sr);
+
   // The filters of a sound none of whose filters chains, four lanes at a time: smoothing, the
   // filters themselves and the wet sum.
   // `plannable`: no slot writes a filter target, so the smoothers may be planned around.
@@ -273,6 +346,12 @@ struct Voice {
 
   void restart(uint8_t note_number, const Sound& sound, uint32_t trigger_stamp, bool reversed);
   void bounce_oscs(const Sound& sound, bool reversed);
+};
+
+// What `tick_run_lanes` keeps of each voice's samples between its phases; its owner sizes it once.
+struct Voice::LaneScratch {
+  static constexpr std::size_t kSamples = 64;
+  std::array<std::array<TickTail, kSamples>, kLanes> tails{};
 };
 
 }  // namespace dobrix

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "instrument/core/lanes4.h"
 #include "instrument/core/voice.h"
 #include "instrument/core/voice_steps.h"
 
@@ -57,10 +58,7 @@ bool carried_same(const Voice& v, const ModAccum& acc) {
   return diff == 0;
 }
 
-// Four lanes of the scalar helpers, each lane the same operations in the same order. MAXPS and
-// MINPS return their second operand when either is a NaN or both compare equal, which is exactly
-// clampf's `x < lo ? lo : x` then `y > hi ? hi : y`, signed zeros and NaN included.
-__m128 clamp4(__m128 x, __m128 lo, __m128 hi) { return _mm_min_ps(hi, _mm_max_ps(lo, x)); }
+// Four lanes of the scalar helpers, each lane the same operations in the same order.
 __m128 glide4(__m128 x, __m128 target, __m128 k) {
   return _mm_add_ps(x, _mm_mul_ps(k, _mm_sub_ps(target, x)));
 }
@@ -204,14 +202,33 @@ void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs,
 Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
                    std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
                    float mpe_pressure, const ActiveSlots* slots) {
-  using vstep::exp2_or_one;
-  using vstep::glide;
   if (!active) return {0.0f, 0.0f};
   if (plan_.parts & RunPlan::kWhole) {
     Stereo x{};
     run_planned(sound, sr, 1, &x);
     return x;
   }
+  TickTail t;
+  if (!tick_front(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t))
+    return {0.0f, 0.0f};
+  if (t.unchained) run_filters(sound, t.job, sr, t.y, t.wet_l, t.wet_r);
+  return tick_back(sound, t);
+}
+
+Stereo Voice::tick_back(const Sound& sound, const TickTail& t) {
+  filter_out = t.y;
+  // Ticks side by side take their control steps ahead: the factors are those of this sample.
+  level_gain_ = t.level_gain;
+  pan_cos_ = t.pan_cos;
+  pan_sin_ = t.pan_sin;
+  return amp_stage(sound, t.amp, t.wet_l + t.dry_l, t.wet_r + t.dry_r, t.p);
+}
+
+bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
+                       std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
+                       float mpe_pressure, const ActiveSlots* slots, TickTail& t) {
+  using vstep::exp2_or_one;
+  using vstep::glide;
 
   // Amplitude envelope and where a reversed one stands; the stage times are kept while their
   // inputs stay the same.
@@ -247,7 +264,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   if (vstep::ends(*this)) {
     active = false;
     out = {0.0f, 0.0f};
-    return {0.0f, 0.0f};
+    return false;
   }
 
   std::array<float, kLfos> lfo_out{};
@@ -429,11 +446,11 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   std::array<float, kFilters> y{};
   float wet_l = 0.0f;
   float wet_r = 0.0f;
-  const bool unchained = !(sound.filters[0].chain || sound.filters[1].chain ||
-                           sound.filters[2].chain || sound.filters[3].chain);
+  const bool unchained = filters_unchained(sound);
   if (unchained) {
-    filter_unchained(sound, acc, filter_in, k, sr,
-                     (steady & ActiveSlots::kWriteFilter) != 0, y, wet_l, wet_r);
+    // Their steps are left to the caller (`run_filters`), which may take them side by side
+    // with other voices'.
+    filter_setup(sound, acc, filter_in, k, sr, (steady & ActiveSlots::kWriteFilter) != 0, t.job);
   } else {
     for (std::size_t f = 0; f < kFilters; ++f) {
       const Filter& flt = sound.filters[f];
@@ -466,7 +483,6 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
       wet_r += 0.5f * (1.0f + p) * g * y[f];
     }
   }
-  filter_out = y;
 
   // Amplitude stage; the level gain and the pan law's factors are kept while the bits of their
   // inputs stay the same.
@@ -529,7 +545,18 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
     if (rest) plan_.parts = uint8_t(plan_.parts | RunPlan::kWhole);
   }
 
-  return amp_stage(sound, amp, wet_l + dry_l, wet_r + dry_r, p);
+  t.unchained = unchained;
+  t.y = y;
+  t.wet_l = wet_l;
+  t.wet_r = wet_r;
+  t.dry_l = dry_l;
+  t.dry_r = dry_r;
+  t.amp = amp;
+  t.p = p;
+  t.level_gain = level_gain_;
+  t.pan_cos = pan_cos_;
+  t.pan_sin = pan_sin_;
+  return true;
 }
 
 float Voice::osc_sample(const Osc& osc, std::size_t i, float inc, float sample_inc, uint8_t unheard,
@@ -662,53 +689,66 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
                              const std::array<float, kFilters>& filter_in, float k, float sr,
                              bool plannable, std::array<float, kFilters>& y, float& wet_l,
                              float& wet_r) {
+  FilterJob job;
+  filter_setup(sound, acc, filter_in, k, sr, plannable, job);
+  run_filters(sound, job, sr, y, wet_l, wet_r);
+}
+
+void Voice::run_filters(const Sound& sound, const FilterJob& job, float sr,
+                        std::array<float, kFilters>& y, float& wet_l, float& wet_r) {
+  // No filter runs and none is heard: every y stays +0 and the sums as they are.
+  if ((job.running | job.heard) == 0) return;
+  const auto& fl = sound.filters;
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    if (!(job.running & (1 << f))) continue;
+    y[f] = filters[f].step_or_rest(fl[f].kind, job.calm & (1 << f), job.input[f], job.cutoff[f],
+                                   job.res[f], job.drive[f], sr);
+  }
+  wet_sums(job, y, wet_l, wet_r);
+}
+
+void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y, float& wet_l,
+                     float& wet_r) {
+  const __m128 ys = _mm_loadu_ps(y.data());
+  alignas(16) float l[kFilters];
+  alignas(16) float r[kFilters];
+  _mm_store_ps(l, _mm_mul_ps(_mm_load_ps(job.fac_l), ys));
+  _mm_store_ps(r, _mm_mul_ps(_mm_load_ps(job.fac_r), ys));
+  // Summed in registers: the sums behind the references would go through memory.
+  float sum_l = wet_l;
+  float sum_r = wet_r;
+  for (std::size_t f = 0; f < kFilters; ++f)
+    if (job.heard & (1 << f)) {
+      sum_l += l[f];
+      sum_r += r[f];
+    }
+  wet_l = sum_l;
+  wet_r = sum_r;
+}
+
+void Voice::filter_setup(const Sound& sound, const ModAccum& acc,
+                         const std::array<float, kFilters>& filter_in, float k, float sr,
+                         bool plannable, FilterJob& job) {
   const auto& fl = sound.filters;
   const __m128 zero = _mm_setzero_ps();
   // Without chains every chained sum is +0.
   const __m128 in = _mm_add_ps(_mm_loadu_ps(filter_in.data()), zero);
-  alignas(16) float input[kFilters];
-  _mm_store_ps(input, in);
+  _mm_store_ps(job.input, in);
   const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), in);
   const __m128 loud = _mm_cmpge_ps(magnitude, _mm_set1_ps(1e-8f));
   const int silent = _mm_movemask_ps(_mm_cmpeq_ps(in, zero));
 
-  // The filters themselves and the wet sum of the end filters, filter by filter, from the lanes
-  // that run, the calm lanes and the wet factors.
-  const auto filter_and_sum = [&](int running, int calm, const float* cutoff, const float* fac_l,
-                                  const float* fac_r, int heard) {
-    for (std::size_t f = 0; f < kFilters; ++f) {
-      if (!(running & (1 << f))) continue;
-      if ((calm & (1 << f)) && filters[f].resting(fl[f].kind)) {
-        y[f] = FilterState::rest_output(fl[f].kind, input[f]);
-      } else {
-        y[f] = filters[f].process_cached(fl[f].kind, input[f], cutoff[f], smooth_res[f],
-                                         smooth_drive[f], sr);
-      }
-    }
-    const __m128 ys = _mm_loadu_ps(y.data());
-    alignas(16) float l[kFilters];
-    alignas(16) float r[kFilters];
-    _mm_store_ps(l, _mm_mul_ps(_mm_load_ps(fac_l), ys));
-    _mm_store_ps(r, _mm_mul_ps(_mm_load_ps(fac_r), ys));
-    // Summed in registers: the sums behind the references would go through memory.
-    float sum_l = wet_l;
-    float sum_r = wet_r;
-    for (std::size_t f = 0; f < kFilters; ++f)
-      if (heard & (1 << f)) {
-        sum_l += l[f];
-        sum_r += r[f];
-      }
-    wet_l = sum_l;
-    wet_r = sum_r;
-  };
-
   if (plan_.parts & RunPlan::kFilters) {
     // The smoothers rest: only the input decides which filters run.
-    const int running = _mm_movemask_ps(loud) | plan_.gain_on;
-    // No filter runs and none is heard: every y stays +0 and the sums as they are.
-    if ((running | plan_.sounding) == 0) return;
-    filter_and_sum(running, plan_.calm & silent, plan_.cutoff, plan_.wet_l, plan_.wet_r,
-                   plan_.sounding);
+    job.running = _mm_movemask_ps(loud) | plan_.gain_on;
+    job.heard = plan_.sounding;
+    job.calm = plan_.calm & silent;
+    if ((job.running | job.heard) == 0) return;
+    std::memcpy(job.res, smooth_res.data(), sizeof job.res);
+    std::memcpy(job.drive, smooth_drive.data(), sizeof job.drive);
+    std::memcpy(job.cutoff, plan_.cutoff, sizeof job.cutoff);
+    std::memcpy(job.fac_l, plan_.wet_l, sizeof job.fac_l);
+    std::memcpy(job.fac_r, plan_.wet_r, sizeof job.fac_r);
     return;
   }
 
@@ -756,13 +796,15 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
                                               _mm_loadu_ps(inst_drive.data())),
                                    zero, top));
 
-  alignas(16) float cutoff[kFilters];
+  float* const cutoff = job.cutoff;
   _mm_store_ps(cutoff, clamp4(_mm_loadu_ps(smooth_cutoff.data()), lowest, highest));
   const int running = _mm_movemask_ps(run);
   // The settings test of a resting filter, four lanes at a time (see `calm_settings`).
   const __m128 c4 = _mm_load_ps(cutoff);
   const __m128 r4 = _mm_loadu_ps(smooth_res.data());
   const __m128 d4 = _mm_loadu_ps(smooth_drive.data());
+  _mm_store_ps(job.res, r4);
+  _mm_store_ps(job.drive, d4);
   // A drive of at most 25 gives at most 0.19685 after the division, below the 0.2 where the
   // character stage starts: the divisions are needed only above it.
   __m128 driven = zero;
@@ -791,19 +833,21 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
   _mm_storeu_ps(smooth_filter_pan.data(), fp);
   const __m128 p = clamp4(_mm_div_ps(fp, edge), _mm_sub_ps(zero, one), one);
   const __m128 half = _mm_set1_ps(0.5f);
-  alignas(16) float fac_l[kFilters];
-  alignas(16) float fac_r[kFilters];
+  float* const fac_l = job.fac_l;
+  float* const fac_r = job.fac_r;
   _mm_store_ps(fac_l, _mm_mul_ps(_mm_mul_ps(half, _mm_sub_ps(one, p)), level));
   _mm_store_ps(fac_r, _mm_mul_ps(_mm_mul_ps(half, _mm_add_ps(one, p)), level));
   const int heard = _mm_movemask_ps(sounding);
-  filter_and_sum(running, calm_settings & silent, cutoff, fac_l, fac_r, heard);
+  job.running = running;
+  job.calm = calm_settings & silent;
+  job.heard = heard;
 
   // Every smoother at a fixed point of targets that cannot move within the run: the settings,
   // factors and lanes above hold until it ends.
   if (plannable && moved == 0) {
-    std::memcpy(plan_.cutoff, cutoff, sizeof cutoff);
-    std::memcpy(plan_.wet_l, fac_l, sizeof fac_l);
-    std::memcpy(plan_.wet_r, fac_r, sizeof fac_r);
+    std::memcpy(plan_.cutoff, job.cutoff, sizeof job.cutoff);
+    std::memcpy(plan_.wet_l, job.fac_l, sizeof job.fac_l);
+    std::memcpy(plan_.wet_r, job.fac_r, sizeof job.fac_r);
     plan_.calm = calm_settings;
     plan_.sounding = heard;
     plan_.gain_on = _mm_movemask_ps(_mm_cmpgt_ps(g, zero));

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "bench/engine_scenarios.h"
 #include "framework/core/denormal_guard.h"
@@ -18,13 +20,13 @@ struct Rendered {
   std::unique_ptr<Engine> engine;
 };
 
-Rendered render(const bench::Scenario& sc, bool reference) {
+Rendered render(const bench::Scenario& sc, bool reference, std::size_t block = 256) {
   varne::DenormalGuard ftz;
   auto e = std::make_unique<Engine>(bench::kRate);
   e->reference_path = reference;
   // The LFO read-out of a shown sound reads the voices' LFO states between render calls.
   e->set_shown(uint8_t(2));
-  bench::Played p = bench::play(*e, sc, 256, [](bool, std::size_t) {});
+  bench::Played p = bench::play(*e, sc, block, [](bool, std::size_t) {});
   return {std::move(p), std::move(e)};
 }
 
@@ -272,6 +274,100 @@ TEST(ReferencePath, KitEditsBetweenRenderCallsGiveTheSameBits) {
   float peak = 0.0f;
   for (float x : out[1][0]) peak = std::max(peak, std::fabs(x));
   EXPECT_GT(peak, 0.01f);
+}
+
+// Filter states, the outputs kept for the next sample and whether the voice sounds.
+void lanes_expect_same_voices(const Engine& a, const Engine& b, const std::string& what) {
+  for (std::size_t k = 0; k < a.slots.size(); ++k) {
+    const Voice& x = a.slots[k];
+    const Voice& y = b.slots[k];
+    EXPECT_EQ(x.active, y.active) << what << ": voice " << k;
+    EXPECT_EQ(x.sounded, y.sounded) << what << ": voice " << k;
+    EXPECT_EQ(x.fade_left, y.fade_left) << what << ": voice " << k;
+    const float ox[] = {x.out[0], x.out[1], x.pre_fade[0], x.pre_fade[1]};
+    const float oy[] = {y.out[0], y.out[1], y.pre_fade[0], y.pre_fade[1]};
+    EXPECT_EQ(std::memcmp(ox, oy, sizeof ox), 0) << what << ": voice " << k;
+    EXPECT_EQ(std::memcmp(x.filter_out.data(), y.filter_out.data(), sizeof x.filter_out), 0)
+        << what << ": voice " << k;
+    for (std::size_t f = 0; f < kFilters; ++f)
+      EXPECT_EQ(
+          std::memcmp(x.filters[f].svf.data(), y.filters[f].svf.data(), sizeof x.filters[f].svf), 0)
+          << what << ": voice " << k << " filter " << f;
+  }
+}
+
+// Up to eight voices of one sound with no chains tick side by side with their filters in lanes:
+// voices of different velocities start and end at every offset within a sub-block, steal fades
+// end inside one, the cutoff moves on some voices only, a drive swings in and out of the
+// character stage, one filter is of a kind that does not step in lanes and one has a cutoff that
+// is not a number (its steps are not finite and reset it). Each block size gives the reference's
+// bits and states.
+TEST(ReferencePath, VoicesOfOneSoundSideBySideGiveTheSameBits) {
+  bench::Scenario sc;
+  sc.name = "voices side by side";
+  sc.kit = Patch::initial();
+  sc.frames = 12000;
+  struct LanesFilter {
+    FilterKind kind;
+    float freq_hz;
+    int32_t res;
+  };
+  const LanesFilter filters[2][kFilters] = {
+      {{FilterKind::Lp12, 900.0f, 90},
+       {FilterKind::Hp24, 2500.0f, 127},
+       {FilterKind::Lp24, 400.0f, 20},
+       {FilterKind::Nc12, 1200.0f, 60}},
+      {{FilterKind::Bp12, 700.0f, 100},
+       {FilterKind::Lpac, 1500.0f, 50},
+       {FilterKind::Hp12, std::numeric_limits<float>::quiet_NaN(), 10},
+       {FilterKind::Lp24, 3000.0f, 127}},
+  };
+  for (int i = 0; i < 2; ++i) {
+    Sound& s = blank_pad(sc, i);
+    s.voices = 8;
+    s.amp = {0, 40, i == 0 ? 90 : 0, 12};
+    s.osc[0].wave = Wave::Saw;
+    s.osc[1].wave = Wave::White;
+    s.mix[0].send = {127, 90, 127, 60};
+    s.mix[1].send = {30, 127, 0, 127};
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      Filter& flt = s.filters[f];
+      flt.kind = filters[i][f].kind;
+      flt.freq_hz = filters[i][f].freq_hz;
+      flt.res = filters[i][f].res;
+      flt.drive = 20;
+      flt.gain = f == 3 ? 0 : 110;
+    }
+    s.lfo[0].rate = 90;
+    s.mods[0] = ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
+                        ModDest::of(ModDestKind::FilterDrive, 0), 25, 0};
+    // Only loud voices move the cutoff.
+    s.mods[1] = ModSlot{ModSource::of(ModSourceKind::Env, 0), 1,
+                        ModDest::of(ModDestKind::FilterFreq, 1), 50, 0};
+    s.mods[2] = ModSlot{ModSource::of(ModSourceKind::Velocity), 1,
+                        ModDest::of(ModDestKind::ModAmount, 1), -60, 0};
+    s.env[0] = {0, 70, 0, 20};
+  }
+  // Notes of either pad at uneven distances: more than eight at once steal, taps end early.
+  for (int i = 0; i < 2; ++i) {
+    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
+    std::size_t t = std::size_t(i) * 37;
+    for (std::size_t r = 0; t < sc.frames; ++r) {
+      sc.add(t, bench::Event::On, 0, n, 0.3f + 0.07f * float(r % 10));
+      if (r % 3 == 0) sc.add(t + 400 + 13 * r, bench::Event::Off, 0, n, 0.0f);
+      t += 90 + (r * 53) % 410;
+    }
+  }
+  sc.sort();
+
+  for (const std::size_t block : {std::size_t(1), std::size_t(45), std::size_t(256)}) {
+    const std::string what = sc.name + ", block " + std::to_string(block);
+    const Rendered fast = render(sc, false, block);
+    const Rendered ref = render(sc, true, block);
+    expect_same_bits(fast.played, ref.played, what);
+    expect_same_states(*fast.engine, *ref.engine, what);
+    lanes_expect_same_voices(*fast.engine, *ref.engine, what);
+  }
 }
 
 TEST(ReferencePath, FullLoadAllocatesNothingAfterTheFirstBlock) {

@@ -1,0 +1,123 @@
+// The lane filters' loading and storing and their scalar fallbacks.
+
+#include "instrument/core/filter_lanes.h"
+
+namespace dobrix {
+
+SvfLanes::SvfLanes(FilterKind k, FilterState* const* fs, int lanes, float sample_rate)
+    : k_(k),
+      pair_(k == FilterKind::Lp24 || k == FilterKind::Hp24),
+      sr_(sample_rate),
+      lanes_(lanes) {
+  for (std::size_t j = 0; j < kLanes; ++j)
+    if (lanes & (1 << j)) fs_[j] = fs[j];
+  load();
+}
+
+void SvfLanes::take_coeffs(std::size_t j) {
+  const FilterState::Cache& c = fs_[j]->cache_;
+  co_[kGain][j] = c.svf_gain;
+  co_[kK1][j] = c.svf[0].k;
+  co_[kA1][j] = c.svf[0].a1;
+  co_[kA2][j] = c.svf[0].a2;
+  co_[kA3][j] = c.svf[0].a3;
+  co_[kK2][j] = c.svf[1].k;
+  co_[kB1][j] = c.svf[1].a1;
+  co_[kB2][j] = c.svf[1].a2;
+  co_[kB3][j] = c.svf[1].a3;
+  co_[kFc1][j] = c.svf[0].fc;
+  co_[kFc2][j] = c.svf[1].fc;
+}
+
+void SvfLanes::load() {
+  alignas(16) float s[4][kLanes] = {};
+  alignas(16) uint32_t key[2][kLanes] = {};
+  kind_ok_ = 0;
+  ready_ = 0;
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes_ & (1 << j))) continue;
+    const FilterState& f = *fs_[j];
+    const FilterState::Cache& cc = f.cache_;
+    s[0][j] = f.svf[0].ic1;
+    s[1][j] = f.svf[0].ic2;
+    s[2][j] = f.svf[1].ic1;
+    s[3][j] = f.svf[1].ic2;
+    take_coeffs(j);
+    key[0][j] = cc.svf_res;
+    key[1][j] = cc.svf_drive;
+    if (f.kind != k_) continue;
+    kind_ok_ |= 1 << j;
+    // What `svf_ready` and `svf_pair_ready` compare besides the cutoff.
+    bool ready = cc.svf_set && !(cc.svf_n > 0.0f) && sr_ == cc.svf[0].sr;
+    if (pair_) {
+      ready = ready && clampf(cc.svf_q1, 0.5f, 500.0f) == cc.svf[0].qc &&
+              clampf(cc.svf_q2, 0.5f, 500.0f) == cc.svf[1].qc && sr_ == cc.svf[1].sr;
+    } else {
+      ready = ready && clampf(cc.svf_q, 0.5f, 500.0f) == cc.svf[0].qc;
+    }
+    if (ready) ready_ |= 1 << j;
+  }
+  ic1_ = _mm_load_ps(s[0]);
+  ic2_ = _mm_load_ps(s[1]);
+  jc1_ = _mm_load_ps(s[2]);
+  jc2_ = _mm_load_ps(s[3]);
+  res_key_ = _mm_load_si128(reinterpret_cast<const __m128i*>(key[0]));
+  drive_key_ = _mm_load_si128(reinterpret_cast<const __m128i*>(key[1]));
+  fmax_ = _mm_set1_ps(0.45f * sr_);
+}
+
+void SvfLanes::refresh(int moved, __m128 cutoff) {
+  alignas(16) float fc[kLanes];
+  _mm_store_ps(fc, cutoff);
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(moved & (1 << j))) continue;
+    FilterState::Cache& c = fs_[j]->cache_;
+    if (pair_) {
+      svf_pair_ready(c.svf[0], c.svf[1], fc[j], c.svf_q1, c.svf_q2, sr_);
+    } else {
+      svf_ready(c.svf[0], fc[j], c.svf_q, sr_);
+    }
+    take_coeffs(j);
+  }
+}
+
+void SvfLanes::store_states() {
+  alignas(16) float s[4][kLanes];
+  _mm_store_ps(s[0], ic1_);
+  _mm_store_ps(s[1], ic2_);
+  _mm_store_ps(s[2], jc1_);
+  _mm_store_ps(s[3], jc2_);
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes_ & (1 << j))) continue;
+    FilterState& f = *fs_[j];
+    f.svf[0].ic1 = s[0][j];
+    f.svf[0].ic2 = s[1][j];
+    f.svf[1].ic1 = s[2][j];
+    f.svf[1].ic2 = s[3][j];
+  }
+}
+
+__m128 SvfLanes::slow(int run, int calm, __m128 x, __m128 cutoff, __m128 res, __m128 drive) {
+  store_states();
+  alignas(16) float in[4][kLanes];
+  _mm_store_ps(in[0], x);
+  _mm_store_ps(in[1], cutoff);
+  _mm_store_ps(in[2], res);
+  _mm_store_ps(in[3], drive);
+  alignas(16) float y[kLanes] = {};
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(run & (1 << j))) continue;
+    y[j] = fs_[j]->step_or_rest(k_, calm & (1 << j), in[0][j], in[1][j], in[2][j], in[3][j], sr_);
+  }
+  load();
+  return _mm_load_ps(y);
+}
+
+void SvfLanes::reset_lanes(int bad) {
+  store_states();
+  for (std::size_t j = 0; j < kLanes; ++j)
+    if (bad & (1 << j)) fs_[j]->reset();
+  load();
+}
+
+}  // namespace dobrix

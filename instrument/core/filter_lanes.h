@@ -1,0 +1,162 @@
+#pragma once
+
+// Up to four filters of one state-variable kind, each of its own voice, stepping side by side in
+// SSE lanes through a run of samples: the states and cached coefficients stay in lanes while the
+// settings' cache keys hold, and each lane does the scalar operations of
+// `FilterState::step_or_rest` in their order. A moved cutoff takes new coefficients for its lane
+// through the filter's own cache; a sample in which a stepping lane's settings keys do not hold is
+// taken by the scalar step of every lane.
+
+#include <emmintrin.h>
+
+#include "instrument/core/filter.h"
+#include "instrument/core/lanes4.h"
+
+namespace dobrix {
+
+class SvfLanes {
+ public:
+  static constexpr std::size_t kLanes = 4;
+
+  // Takes the states and caches of the filters fs[j] of the lanes j of `lanes`, which step kind
+  // `k` (a state-variable kind) at `sample_rate`.
+  SvfLanes(FilterKind k, FilterState* const* fs, int lanes, float sample_rate);
+  // Gives the states back to the filters; call it after the last `step`.
+  void finish() { store_states(); }
+
+  // One sample: lane j of `run` takes fs[j]->step_or_rest(k, bit j of `calm`, x, cutoff, res,
+  // drive, sample_rate) with its lane of the inputs; the other lanes give +0 and keep their state.
+  [[gnu::always_inline]] inline __m128 step(int run, int calm, __m128 x, __m128 cutoff, __m128 res,
+                                            __m128 drive);
+
+ private:
+  FilterKind k_;
+  bool pair_;  // Lp24 or Hp24: two stages
+  float sr_;
+  int lanes_;
+  FilterState* fs_[kLanes] = {};
+  // Lanes whose kind in effect is k_, and of those the lanes whose cached settings leave the
+  // character stage off and whose cached coefficients are those of the cached q and this rate:
+  // they step here while the bits of res and drive equal the keys.
+  int kind_ok_ = 0;
+  int ready_ = 0;
+  __m128 ic1_, ic2_, jc1_, jc2_;  // the states of the first and second stage
+  __m128i res_key_, drive_key_;
+  __m128 fmax_;
+  // Per lane: drive gain, the first and second stage's coefficients k, a1, a2, a3, and the
+  // cutoffs they are of.
+  enum { kGain, kK1, kA1, kA2, kA3, kK2, kB1, kB2, kB3, kFc1, kFc2, kFields };
+  alignas(16) float co_[kFields][kLanes] = {};
+  __m128 co(int field) const { return _mm_load_ps(co_[field]); }
+  // Takes lane j's coefficients from its filter's cache.
+  void take_coeffs(std::size_t j);
+  // `svf_ready` (or `svf_pair_ready`) of the lanes of `moved` for their `cutoff`.
+  [[gnu::noinline]] void refresh(int moved, __m128 cutoff);
+
+  void load();
+  void store_states();
+  // The sample through the scalar steps, lane by lane.
+  [[gnu::noinline]] __m128 slow(int run, int calm, __m128 x, __m128 cutoff, __m128 res,
+                                __m128 drive);
+  // Resets the filters of `bad` (a step gave a value that is not finite).
+  [[gnu::noinline]] void reset_lanes(int bad);
+};
+
+namespace lanes_detail {
+
+// All-ones in lane j for bit j of `bits`.
+[[gnu::always_inline]] inline __m128 lane_mask(int bits) {
+  const __m128i each = _mm_setr_epi32(1, 2, 4, 8);
+  return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), each), each));
+}
+[[gnu::always_inline]] inline __m128 blend(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// Svf::step on four lanes; gives the band-pass (m1) and low-pass (m2) values.
+struct Step {
+  __m128 band;
+  __m128 low;
+};
+[[gnu::always_inline]] inline Step svf_step4(__m128& ic1, __m128& ic2, __m128 x, __m128 a1,
+                                             __m128 a2, __m128 a3) {
+  const __m128 m3 = _mm_sub_ps(x, ic2);
+  const __m128 m1 = _mm_add_ps(_mm_mul_ps(a1, ic1), _mm_mul_ps(a2, m3));
+  const __m128 m2 = _mm_add_ps(_mm_add_ps(ic2, _mm_mul_ps(a2, ic1)), _mm_mul_ps(a3, m3));
+  const __m128 two = _mm_set1_ps(2.0f);
+  ic1 = flush4(_mm_sub_ps(_mm_mul_ps(two, m1), ic1));
+  ic2 = flush4(_mm_sub_ps(_mm_mul_ps(two, m2), ic2));
+  return {m1, m2};
+}
+
+// svf_responses' high-pass, (x - k band) - low, and notch, x - k band.
+[[gnu::always_inline]] inline __m128 notch4(__m128 x, __m128 k, Step s) {
+  return _mm_sub_ps(x, _mm_mul_ps(k, s.band));
+}
+[[gnu::always_inline]] inline __m128 high4(__m128 x, __m128 k, Step s) {
+  return _mm_sub_ps(notch4(x, k, s), s.low);
+}
+
+}  // namespace lanes_detail
+
+[[gnu::always_inline]] inline __m128 SvfLanes::step(int run, int calm, __m128 x, __m128 cutoff,
+                                                    __m128 res, __m128 drive) {
+  using namespace lanes_detail;
+  const __m128 zero = _mm_setzero_ps();
+  // A lane rests when its kind is in effect and its states are zero (see FilterState::resting).
+  __m128 zeros = _mm_and_ps(_mm_cmpeq_ps(ic1_, zero), _mm_cmpeq_ps(ic2_, zero));
+  if (pair_)
+    zeros = _mm_and_ps(zeros, _mm_and_ps(_mm_cmpeq_ps(jc1_, zero), _mm_cmpeq_ps(jc2_, zero)));
+  const int rest = run & calm & kind_ok_ & _mm_movemask_ps(zeros);
+  const int stepping = run & ~rest;
+  // FilterState::rest_output: the input itself for the kinds that pass it, else +0.
+  const bool passes = k_ == FilterKind::Hp12 || k_ == FilterKind::Nc12 || k_ == FilterKind::Hp24;
+  if (stepping == 0) return passes ? _mm_and_ps(lane_mask(rest), x) : zero;
+
+  // The keys of the settings and the coefficients, as `direct_settings` and `svf_ready` test them.
+  const __m128i keys = _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(res), res_key_),
+                                     _mm_cmpeq_epi32(_mm_castps_si128(drive), drive_key_));
+  if (stepping & ~(ready_ & _mm_movemask_ps(_mm_castsi128_ps(keys))))
+    return slow(run, calm, x, cutoff, res, drive);
+  const __m128 fc = clamp4(cutoff, _mm_set1_ps(15.0f), fmax_);
+  __m128 same = _mm_cmpeq_ps(fc, co(kFc1));
+  if (pair_) same = _mm_and_ps(same, _mm_cmpeq_ps(fc, co(kFc2)));
+  if (const int moved = stepping & ~_mm_movemask_ps(same); moved != 0) refresh(moved, cutoff);
+
+  // svf_direct, lane by lane.
+  const __m128 xd = sat4(_mm_mul_ps(co(kGain), x));
+  __m128 i1 = ic1_;
+  __m128 i2 = ic2_;
+  const Step a = svf_step4(i1, i2, xd, co(kA1), co(kA2), co(kA3));
+  __m128 out;
+  __m128 j1 = jc1_;
+  __m128 j2 = jc2_;
+  if (pair_) {
+    const bool low = k_ == FilterKind::Lp24;
+    const __m128 x2 = low ? a.low : high4(xd, co(kK1), a);
+    const Step b = svf_step4(j1, j2, x2, co(kB1), co(kB2), co(kB3));
+    out = low ? b.low : high4(x2, co(kK2), b);
+  } else {
+    out = k_ == FilterKind::Lp12   ? a.low
+          : k_ == FilterKind::Hp12 ? high4(xd, co(kK1), a)
+          : k_ == FilterKind::Bp12 ? a.band
+                                   : notch4(xd, co(kK1), a);
+  }
+  const __m128 step_m = lane_mask(stepping);
+  ic1_ = blend(step_m, i1, ic1_);
+  ic2_ = blend(step_m, i2, ic2_);
+  if (pair_) {
+    jc1_ = blend(step_m, j1, jc1_);
+    jc2_ = blend(step_m, j2, jc2_);
+  }
+  const __m128 limit = _mm_set1_ps(kSvfLimit);
+  __m128 y = _mm_and_ps(step_m, clamp4(out, _mm_sub_ps(zero, limit), limit));
+  if (rest != 0 && passes) y = _mm_or_ps(y, _mm_and_ps(lane_mask(rest), x));
+  if (const int bad = stepping & ~_mm_movemask_ps(finite4(out)); bad != 0) {
+    reset_lanes(bad);
+    y = _mm_andnot_ps(lane_mask(bad), y);
+  }
+  return y;
+}
+
+}  // namespace dobrix
