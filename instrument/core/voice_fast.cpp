@@ -694,7 +694,8 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
   run_filters(sound, job, sr, y, wet_l, wet_r);
 }
 
-void Voice::run_filters(const Sound& sound, const FilterJob& job, float sr,
+[[gnu::always_inline]] inline void Voice::run_filters(const Sound& sound, const FilterJob& job,
+                                                      float sr,
                         std::array<float, kFilters>& y, float& wet_l, float& wet_r) {
   // No filter runs and none is heard: every y stays +0 and the sums as they are.
   if ((job.running | job.heard) == 0) return;
@@ -726,7 +727,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   wet_r = sum_r;
 }
 
-void Voice::filter_setup(const Sound& sound, const ModAccum& acc,
+[[gnu::always_inline]] inline void Voice::filter_setup(const Sound& sound, const ModAccum& acc,
                          const std::array<float, kFilters>& filter_in, float k, float sr,
                          bool plannable, FilterJob& job) {
   const auto& fl = sound.filters;

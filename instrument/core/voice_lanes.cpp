@@ -5,6 +5,7 @@
 // every voice does its own tick's steps with the same inputs in their order, whatever its lane.
 
 #include <algorithm>
+#include <optional>
 
 #include "instrument/core/filter_lanes.h"
 #include "instrument/core/voice.h"
@@ -16,57 +17,80 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   std::size_t longest = 0;
   for (std::size_t j = 0; j < kLanes; ++j)
     if (lanes & (1 << j)) longest = std::max(longest, len[j]);
+  // The state-variable filters step in lanes, sample by sample, one set of lanes per filter
+  // alive through the run.
+  int svf_filters = 0;
+  std::optional<SvfLanes> svf[kFilters];
   for (std::size_t f = 0; f < kFilters; ++f) {
-    const FilterKind kind = sound.filters[f].kind;
-    const int bit_f = 1 << f;
-    if (!svf_kind(kind)) {
-      // The other kinds carry state of their own: each voice takes its steps in turn.
-      for (std::size_t j = 0; j < kLanes; ++j) {
-        if (!(lanes & (1 << j))) continue;
-        FilterState& fs = voices[j]->filters[f];
-        for (std::size_t i = 0; i < len[j]; ++i) {
-          TickTail& t = tails[j][i];
-          if (!(t.job.running & bit_f)) continue;
-          t.y[f] = fs.step_or_rest(kind, t.job.calm & bit_f, t.job.input[f], t.job.cutoff[f],
-                                   t.job.res[f], t.job.drive[f], sr);
-        }
-      }
-      continue;
-    }
+    if (!svf_kind(sound.filters[f].kind)) continue;
+    svf_filters |= 1 << f;
     FilterState* fs[kLanes] = {};
     for (std::size_t j = 0; j < kLanes; ++j)
       if (lanes & (1 << j)) fs[j] = &voices[j]->filters[f];
-    SvfLanes svf(kind, fs, lanes, sr);
-    // Lanes past their voice's run read its scratch as it is and neither run nor keep a result.
-    TickTail* const t0 = tails[0];
-    TickTail* const t1 = tails[1];
-    TickTail* const t2 = tails[2];
-    TickTail* const t3 = tails[3];
-    for (std::size_t i = 0; i < longest; ++i) {
-      int run = 0;
-      int calm = 0;
-      for (std::size_t j = 0; j < kLanes; ++j) {
-        if (!(lanes & (1 << j)) || i >= len[j]) continue;
-        const FilterJob& job = tails[j][i].job;
-        run |= ((job.running >> f) & 1) << j;
-        calm |= ((job.calm >> f) & 1) << j;
-      }
-      if (run == 0) continue;
-      const FilterJob& j0 = t0[i].job;
-      const FilterJob& j1 = t1[i].job;
-      const FilterJob& j2 = t2[i].job;
-      const FilterJob& j3 = t3[i].job;
-      const __m128 y =
-          svf.step(run, calm, _mm_setr_ps(j0.input[f], j1.input[f], j2.input[f], j3.input[f]),
-                   _mm_setr_ps(j0.cutoff[f], j1.cutoff[f], j2.cutoff[f], j3.cutoff[f]),
-                   _mm_setr_ps(j0.res[f], j1.res[f], j2.res[f], j3.res[f]),
-                   _mm_setr_ps(j0.drive[f], j1.drive[f], j2.drive[f], j3.drive[f]));
-      alignas(16) float ys[kLanes];
-      _mm_store_ps(ys, y);
-      for (std::size_t j = 0; j < kLanes; ++j)
-        if (run & (1 << j)) tails[j][i].y[f] = ys[j];
+    svf[f].emplace(sound.filters[f].kind, fs, lanes, sr);
+  }
+  // Lanes past their voice's run read a job of the scratch as it is, and run nothing.
+  const FilterJob* job[kLanes];
+  for (std::size_t i = 0; i < longest; ++i) {
+    // Bits 4j..4j+3: the filters that run in lane j, and the calm ones.
+    int running = 0;
+    int calm = 0;
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      job[j] = &tails[j][i].job;
+      if (!(lanes & (1 << j)) || i >= len[j]) continue;
+      running |= (job[j]->running & svf_filters) << (4 * j);
+      calm |= job[j]->calm << (4 * j);
     }
-    svf.finish();
+    if (running == 0) continue;
+    // Filter by lane to lane by filter.
+    __m128 x[4] = {_mm_loadu_ps(job[0]->input), _mm_loadu_ps(job[1]->input),
+                   _mm_loadu_ps(job[2]->input), _mm_loadu_ps(job[3]->input)};
+    __m128 c[4] = {_mm_loadu_ps(job[0]->cutoff), _mm_loadu_ps(job[1]->cutoff),
+                   _mm_loadu_ps(job[2]->cutoff), _mm_loadu_ps(job[3]->cutoff)};
+    __m128 r[4] = {_mm_loadu_ps(job[0]->res), _mm_loadu_ps(job[1]->res), _mm_loadu_ps(job[2]->res),
+                   _mm_loadu_ps(job[3]->res)};
+    __m128 d[4] = {_mm_loadu_ps(job[0]->drive), _mm_loadu_ps(job[1]->drive),
+                   _mm_loadu_ps(job[2]->drive), _mm_loadu_ps(job[3]->drive)};
+    _MM_TRANSPOSE4_PS(x[0], x[1], x[2], x[3]);
+    _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]);
+    _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+    _MM_TRANSPOSE4_PS(d[0], d[1], d[2], d[3]);
+    __m128 y[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      // Bit j: lane j's bit f.
+      const auto gather = [f](int bits) {
+        const int b = (bits >> f) & 0x1111;
+        return (b | (b >> 3) | (b >> 6) | (b >> 9)) & 0xF;
+      };
+      const int run = gather(running);
+      if (run == 0) continue;
+      y[f] = svf[f]->step(run, gather(calm), x[f], c[f], r[f], d[f]);
+    }
+    // Back to filter by lane: a filter that did not run gives +0, as it left y.
+    _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if ((running >> (4 * j)) & 0xF) _mm_storeu_ps(tails[j][i].y.data(), y[j]);
+    }
+  }
+  for (std::optional<SvfLanes>& l : svf)
+    if (l) l->finish();
+
+  // The other kinds carry state of their own: each voice takes their steps in turn (filters do
+  // not feed one another here, so their order does not matter).
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    const FilterKind kind = sound.filters[f].kind;
+    const int bit_f = 1 << f;
+    if (svf_filters & bit_f) continue;
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if (!(lanes & (1 << j))) continue;
+      FilterState& fs = voices[j]->filters[f];
+      for (std::size_t i = 0; i < len[j]; ++i) {
+        TickTail& t = tails[j][i];
+        if (!(t.job.running & bit_f)) continue;
+        t.y[f] = fs.step_or_rest(kind, t.job.calm & bit_f, t.job.input[f], t.job.cutoff[f],
+                                 t.job.res[f], t.job.drive[f], sr);
+      }
+    }
   }
 }
 
