@@ -292,6 +292,11 @@ struct Voice {
   bool tick_front(const Sound& sound, const ModInputs& inputs,
                   std::span<const float, kKitMacros> kit_macros, float sample_rate,
                   float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t);
+  // The voice ends in this sample: it gives +0 and is active no more.
+  void end_here() {
+    active = false;
+    out = {0.0f, 0.0f};
+  }
   // The rest of the sample once the filters have stepped: the amplitude stage and the fades.
   Stereo tick_back(const Sound& sound, const TickTail& t);
   // The unchained filters' smoothing and settings of one sample, four lanes at a time.

@@ -265,8 +265,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   }
 
   if (vstep::ends(*this)) {
-    active = false;
-    out = {0.0f, 0.0f};
+    end_here();
     return false;
   }
 

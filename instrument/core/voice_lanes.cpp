@@ -143,6 +143,8 @@ void Voice::tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size
       samples[j][k] = v.tick_back(sound, t);
     }
     if (stop[j] == kEnded) {
+      // Its end comes after the samples before it, as in its own run.
+      v.end_here();
       samples[j][k++] = {0.0f, 0.0f};
     } else if (stop[j] == kPlanned) {
       k += v.tick_run(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure[j], slots, n - k,

@@ -300,8 +300,9 @@ void lanes_expect_same_voices(const Engine& a, const Engine& b, const std::strin
 // voices of different velocities start and end at every offset within a sub-block, steal fades
 // end inside one, the cutoff moves on some voices only, a drive swings in and out of the
 // character stage, one filter is of a kind that does not step in lanes and one has a cutoff that
-// is not a number (its steps are not finite and reset it). Each block size gives the reference's
-// bits and states.
+// is not a number (its steps are not finite and reset it); the held voices of a plain third pad
+// come to rest and go on planned within a sub-block. Each block size gives the reference's bits
+// and states.
 TEST(ReferencePath, VoicesOfOneSoundSideBySideGiveTheSameBits) {
   bench::Scenario sc;
   sc.name = "voices side by side";
@@ -347,6 +348,18 @@ TEST(ReferencePath, VoicesOfOneSoundSideBySideGiveTheSameBits) {
     s.mods[2] = ModSlot{ModSource::of(ModSourceKind::Velocity), 1,
                         ModDest::of(ModDestKind::ModAmount, 1), -60, 0};
     s.env[0] = {0, 70, 0, 20};
+  }
+  Sound& plain = blank_pad(sc, 2);
+  plain.voices = 4;
+  plain.amp = {0, 5, 100, 20};
+  plain.mix[0].send = {100, 0, 0, 0};
+  plain.filters[0].kind = FilterKind::Lp12;
+  plain.filters[0].freq_hz = 800.0f;
+  plain.filters[0].gain = 110;
+  for (std::size_t r = 0; r < 4; ++r) {
+    const std::size_t t = 200 + 1111 * r;
+    sc.add(t, bench::Event::On, 1, plain.note, 0.5f + 0.1f * float(r));
+    sc.add(t + 7000, bench::Event::Off, 1, plain.note, 0.0f);
   }
   // Notes of either pad at uneven distances: more than eight at once steal, taps end early.
   for (int i = 0; i < 2; ++i) {
