@@ -9,9 +9,12 @@ SvfLanes::SvfLanes(FilterKind k, FilterState* const* fs, int lanes, float sample
       pair_(k == FilterKind::Lp24 || k == FilterKind::Hp24),
       sr_(sample_rate),
       lanes_(lanes) {
-  for (std::size_t j = 0; j < kLanes; ++j)
-    if (lanes & (1 << j)) fs_[j] = fs[j];
-  load();
+  fmax_ = _mm_set1_ps(0.45f * sr_);
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1 << j))) continue;
+    fs_[j] = fs[j];
+    load_lane(j);
+  }
 }
 
 void SvfLanes::take_coeffs(std::size_t j) {
@@ -29,41 +32,38 @@ void SvfLanes::take_coeffs(std::size_t j) {
   co_[kFc2][j] = c.svf[1].fc;
 }
 
-void SvfLanes::load() {
-  alignas(16) float s[4][kLanes] = {};
-  alignas(16) uint32_t key[2][kLanes] = {};
-  kind_ok_ = 0;
-  ready_ = 0;
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(lanes_ & (1 << j))) continue;
-    const FilterState& f = *fs_[j];
-    const FilterState::Cache& cc = f.cache_;
-    s[0][j] = f.svf[0].ic1;
-    s[1][j] = f.svf[0].ic2;
-    s[2][j] = f.svf[1].ic1;
-    s[3][j] = f.svf[1].ic2;
-    take_coeffs(j);
-    key[0][j] = cc.svf_res;
-    key[1][j] = cc.svf_drive;
-    if (f.kind != k_) continue;
-    kind_ok_ |= 1 << j;
-    // What `svf_ready` and `svf_pair_ready` compare besides the cutoff.
-    bool ready = cc.svf_set && !(cc.svf_n > 0.0f) && sr_ == cc.svf[0].sr;
-    if (pair_) {
-      ready = ready && clampf(cc.svf_q1, 0.5f, 500.0f) == cc.svf[0].qc &&
-              clampf(cc.svf_q2, 0.5f, 500.0f) == cc.svf[1].qc && sr_ == cc.svf[1].sr;
-    } else {
-      ready = ready && clampf(cc.svf_q, 0.5f, 500.0f) == cc.svf[0].qc;
-    }
-    if (ready) ready_ |= 1 << j;
+void SvfLanes::load_lane(std::size_t j) {
+  const FilterState& f = *fs_[j];
+  const FilterState::Cache& cc = f.cache_;
+  st_[kIc1][j] = f.svf[0].ic1;
+  st_[kIc2][j] = f.svf[0].ic2;
+  st_[kJc1][j] = f.svf[1].ic1;
+  st_[kJc2][j] = f.svf[1].ic2;
+  take_coeffs(j);
+  key_[0][j] = cc.svf_res;
+  key_[1][j] = cc.svf_drive;
+  const int bit = 1 << j;
+  kind_ok_ &= ~bit;
+  ready_ &= ~bit;
+  if (f.kind != k_) return;
+  kind_ok_ |= bit;
+  // What `svf_ready` and `svf_pair_ready` compare besides the cutoff.
+  bool ready = cc.svf_set && !(cc.svf_n > 0.0f) && sr_ == cc.svf[0].sr;
+  if (pair_) {
+    ready = ready && clampf(cc.svf_q1, 0.5f, 500.0f) == cc.svf[0].qc &&
+            clampf(cc.svf_q2, 0.5f, 500.0f) == cc.svf[1].qc && sr_ == cc.svf[1].sr;
+  } else {
+    ready = ready && clampf(cc.svf_q, 0.5f, 500.0f) == cc.svf[0].qc;
   }
-  ic1_ = _mm_load_ps(s[0]);
-  ic2_ = _mm_load_ps(s[1]);
-  jc1_ = _mm_load_ps(s[2]);
-  jc2_ = _mm_load_ps(s[3]);
-  res_key_ = _mm_load_si128(reinterpret_cast<const __m128i*>(key[0]));
-  drive_key_ = _mm_load_si128(reinterpret_cast<const __m128i*>(key[1]));
-  fmax_ = _mm_set1_ps(0.45f * sr_);
+  if (ready) ready_ |= bit;
+}
+
+void SvfLanes::store_lane(std::size_t j) {
+  FilterState& f = *fs_[j];
+  f.svf[0].ic1 = st_[kIc1][j];
+  f.svf[0].ic2 = st_[kIc2][j];
+  f.svf[1].ic1 = st_[kJc1][j];
+  f.svf[1].ic2 = st_[kJc2][j];
 }
 
 void SvfLanes::refresh(int moved, __m128 cutoff) {
@@ -81,43 +81,31 @@ void SvfLanes::refresh(int moved, __m128 cutoff) {
   }
 }
 
-void SvfLanes::store_states() {
-  alignas(16) float s[4][kLanes];
-  _mm_store_ps(s[0], ic1_);
-  _mm_store_ps(s[1], ic2_);
-  _mm_store_ps(s[2], jc1_);
-  _mm_store_ps(s[3], jc2_);
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(lanes_ & (1 << j))) continue;
-    FilterState& f = *fs_[j];
-    f.svf[0].ic1 = s[0][j];
-    f.svf[0].ic2 = s[1][j];
-    f.svf[1].ic1 = s[2][j];
-    f.svf[1].ic2 = s[3][j];
-  }
-}
-
-__m128 SvfLanes::slow(int run, int calm, __m128 x, __m128 cutoff, __m128 res, __m128 drive) {
-  store_states();
-  alignas(16) float in[4][kLanes];
+__m128 SvfLanes::scalar_lanes(int lanes, int calm, __m128 y, __m128 x, __m128 cutoff, __m128 res,
+                              __m128 drive) {
+  alignas(16) float in[5][kLanes];
   _mm_store_ps(in[0], x);
   _mm_store_ps(in[1], cutoff);
   _mm_store_ps(in[2], res);
   _mm_store_ps(in[3], drive);
-  alignas(16) float y[kLanes] = {};
+  _mm_store_ps(in[4], y);
   for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(run & (1 << j))) continue;
-    y[j] = fs_[j]->step_or_rest(k_, calm & (1 << j), in[0][j], in[1][j], in[2][j], in[3][j], sr_);
+    if (!(lanes & (1 << j))) continue;
+    store_lane(j);
+    in[4][j] =
+        fs_[j]->step_or_rest(k_, calm & (1 << j), in[0][j], in[1][j], in[2][j], in[3][j], sr_);
+    load_lane(j);
   }
-  load();
-  return _mm_load_ps(y);
+  return _mm_load_ps(in[4]);
 }
 
 void SvfLanes::reset_lanes(int bad) {
-  store_states();
-  for (std::size_t j = 0; j < kLanes; ++j)
-    if (bad & (1 << j)) fs_[j]->reset();
-  load();
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(bad & (1 << j))) continue;
+    store_lane(j);
+    fs_[j]->reset();
+    load_lane(j);
+  }
 }
 
 }  // namespace dobrix

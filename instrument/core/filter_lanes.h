@@ -4,8 +4,8 @@
 // SSE lanes through a run of samples: the states and cached coefficients stay in lanes while the
 // settings' cache keys hold, and each lane does the scalar operations of
 // `FilterState::step_or_rest` in their order. A moved cutoff takes new coefficients for its lane
-// through the filter's own cache; a sample in which a stepping lane's settings keys do not hold is
-// taken by the scalar step of every lane.
+// through the filter's own cache; a lane whose settings keys do not hold, or whose settings take
+// the character stage, takes the scalar step for that sample.
 
 #include <emmintrin.h>
 
@@ -22,7 +22,10 @@ class SvfLanes {
   // `k` (a state-variable kind) at `sample_rate`.
   SvfLanes(FilterKind k, FilterState* const* fs, int lanes, float sample_rate);
   // Gives the states back to the filters; call it after the last `step`.
-  void finish() { store_states(); }
+  void finish() {
+    for (std::size_t j = 0; j < kLanes; ++j)
+      if (lanes_ & (1 << j)) store_lane(j);
+  }
 
   // One sample: lane j of `run` takes fs[j]->step_or_rest(k, bit j of `calm`, x, cutoff, res,
   // drive, sample_rate) with its lane of the inputs; the other lanes give +0 and keep their state.
@@ -40,24 +43,28 @@ class SvfLanes {
   // they step here while the bits of res and drive equal the keys.
   int kind_ok_ = 0;
   int ready_ = 0;
-  __m128 ic1_, ic2_, jc1_, jc2_;  // the states of the first and second stage
-  __m128i res_key_, drive_key_;
   __m128 fmax_;
-  // Per lane: drive gain, the first and second stage's coefficients k, a1, a2, a3, and the
-  // cutoffs they are of.
+  // Per lane: the states of the first and second stage, the settings keys (the bits of res and
+  // drive), drive gain, the first and second stage's coefficients k, a1, a2, a3, and the cutoffs
+  // they are of.
+  enum { kIc1, kIc2, kJc1, kJc2, kStates };
+  alignas(16) float st_[kStates][kLanes] = {};
+  alignas(16) uint32_t key_[2][kLanes] = {};
   enum { kGain, kK1, kA1, kA2, kA3, kK2, kB1, kB2, kB3, kFc1, kFc2, kFields };
   alignas(16) float co_[kFields][kLanes] = {};
   __m128 co(int field) const { return _mm_load_ps(co_[field]); }
+  __m128 st(int field) const { return _mm_load_ps(st_[field]); }
   // Takes lane j's coefficients from its filter's cache.
   void take_coeffs(std::size_t j);
   // `svf_ready` (or `svf_pair_ready`) of the lanes of `moved` for their `cutoff`.
   [[gnu::noinline]] void refresh(int moved, __m128 cutoff);
 
-  void load();
-  void store_states();
-  // The sample through the scalar steps, lane by lane.
-  [[gnu::noinline]] __m128 slow(int run, int calm, __m128 x, __m128 cutoff, __m128 res,
-                                __m128 drive);
+  // Lane j from its filter, and back.
+  void load_lane(std::size_t j);
+  void store_lane(std::size_t j);
+  // The lanes of `lanes` through their scalar step, into `y`.
+  [[gnu::noinline]] __m128 scalar_lanes(int lanes, int calm, __m128 y, __m128 x, __m128 cutoff,
+                                        __m128 res, __m128 drive);
   // Resets the filters of `bad` (a step gave a value that is not finite).
   [[gnu::noinline]] void reset_lanes(int bad);
 };
@@ -103,59 +110,66 @@ struct Step {
                                                     __m128 res, __m128 drive) {
   using namespace lanes_detail;
   const __m128 zero = _mm_setzero_ps();
+  __m128 i1 = st(kIc1);
+  __m128 i2 = st(kIc2);
+  __m128 j1 = st(kJc1);
+  __m128 j2 = st(kJc2);
   // A lane rests when its kind is in effect and its states are zero (see FilterState::resting).
-  __m128 zeros = _mm_and_ps(_mm_cmpeq_ps(ic1_, zero), _mm_cmpeq_ps(ic2_, zero));
-  if (pair_)
-    zeros = _mm_and_ps(zeros, _mm_and_ps(_mm_cmpeq_ps(jc1_, zero), _mm_cmpeq_ps(jc2_, zero)));
+  __m128 zeros = _mm_and_ps(_mm_cmpeq_ps(i1, zero), _mm_cmpeq_ps(i2, zero));
+  if (pair_) zeros = _mm_and_ps(zeros, _mm_and_ps(_mm_cmpeq_ps(j1, zero), _mm_cmpeq_ps(j2, zero)));
   const int rest = run & calm & kind_ok_ & _mm_movemask_ps(zeros);
   const int stepping = run & ~rest;
   // FilterState::rest_output: the input itself for the kinds that pass it, else +0.
   const bool passes = k_ == FilterKind::Hp12 || k_ == FilterKind::Nc12 || k_ == FilterKind::Hp24;
-  if (stepping == 0) return passes ? _mm_and_ps(lane_mask(rest), x) : zero;
+  __m128 y = passes ? _mm_and_ps(lane_mask(rest), x) : zero;
+  if (stepping == 0) return y;
 
-  // The keys of the settings and the coefficients, as `direct_settings` and `svf_ready` test them.
-  const __m128i keys = _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(res), res_key_),
-                                     _mm_cmpeq_epi32(_mm_castps_si128(drive), drive_key_));
-  if (stepping & ~(ready_ & _mm_movemask_ps(_mm_castsi128_ps(keys))))
-    return slow(run, calm, x, cutoff, res, drive);
-  const __m128 fc = clamp4(cutoff, _mm_set1_ps(15.0f), fmax_);
-  __m128 same = _mm_cmpeq_ps(fc, co(kFc1));
-  if (pair_) same = _mm_and_ps(same, _mm_cmpeq_ps(fc, co(kFc2)));
-  if (const int moved = stepping & ~_mm_movemask_ps(same); moved != 0) refresh(moved, cutoff);
+  // The keys of the settings, as `direct_settings` tests them: the lanes that do not hold them
+  // take the scalar step.
+  const __m128i keys =
+      _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(res),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(key_[0]))),
+                    _mm_cmpeq_epi32(_mm_castps_si128(drive),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(key_[1]))));
+  const int scalar = stepping & ~(ready_ & _mm_movemask_ps(_mm_castsi128_ps(keys)));
+  const int lanes = stepping & ~scalar;
+  if (lanes != 0) {
+    // The coefficients, as `svf_ready` tests them.
+    const __m128 fc = clamp4(cutoff, _mm_set1_ps(15.0f), fmax_);
+    __m128 same = _mm_cmpeq_ps(fc, co(kFc1));
+    if (pair_) same = _mm_and_ps(same, _mm_cmpeq_ps(fc, co(kFc2)));
+    if (const int moved = lanes & ~_mm_movemask_ps(same); moved != 0) refresh(moved, cutoff);
 
-  // svf_direct, lane by lane.
-  const __m128 xd = sat4(_mm_mul_ps(co(kGain), x));
-  __m128 i1 = ic1_;
-  __m128 i2 = ic2_;
-  const Step a = svf_step4(i1, i2, xd, co(kA1), co(kA2), co(kA3));
-  __m128 out;
-  __m128 j1 = jc1_;
-  __m128 j2 = jc2_;
-  if (pair_) {
-    const bool low = k_ == FilterKind::Lp24;
-    const __m128 x2 = low ? a.low : high4(xd, co(kK1), a);
-    const Step b = svf_step4(j1, j2, x2, co(kB1), co(kB2), co(kB3));
-    out = low ? b.low : high4(x2, co(kK2), b);
-  } else {
-    out = k_ == FilterKind::Lp12   ? a.low
-          : k_ == FilterKind::Hp12 ? high4(xd, co(kK1), a)
-          : k_ == FilterKind::Bp12 ? a.band
-                                   : notch4(xd, co(kK1), a);
+    // svf_direct, lane by lane.
+    const __m128 xd = sat4(_mm_mul_ps(co(kGain), x));
+    const Step a = svf_step4(i1, i2, xd, co(kA1), co(kA2), co(kA3));
+    __m128 out;
+    if (pair_) {
+      const bool low = k_ == FilterKind::Lp24;
+      const __m128 x2 = low ? a.low : high4(xd, co(kK1), a);
+      const Step b = svf_step4(j1, j2, x2, co(kB1), co(kB2), co(kB3));
+      out = low ? b.low : high4(x2, co(kK2), b);
+    } else {
+      out = k_ == FilterKind::Lp12   ? a.low
+            : k_ == FilterKind::Hp12 ? high4(xd, co(kK1), a)
+            : k_ == FilterKind::Bp12 ? a.band
+                                     : notch4(xd, co(kK1), a);
+    }
+    const __m128 m = lane_mask(lanes);
+    _mm_store_ps(st_[kIc1], blend(m, i1, st(kIc1)));
+    _mm_store_ps(st_[kIc2], blend(m, i2, st(kIc2)));
+    if (pair_) {
+      _mm_store_ps(st_[kJc1], blend(m, j1, st(kJc1)));
+      _mm_store_ps(st_[kJc2], blend(m, j2, st(kJc2)));
+    }
+    const __m128 limit = _mm_set1_ps(kSvfLimit);
+    y = _mm_or_ps(y, _mm_and_ps(m, clamp4(out, _mm_sub_ps(zero, limit), limit)));
+    if (const int bad = lanes & ~_mm_movemask_ps(finite4(out)); bad != 0) {
+      reset_lanes(bad);
+      y = _mm_andnot_ps(lane_mask(bad), y);
+    }
   }
-  const __m128 step_m = lane_mask(stepping);
-  ic1_ = blend(step_m, i1, ic1_);
-  ic2_ = blend(step_m, i2, ic2_);
-  if (pair_) {
-    jc1_ = blend(step_m, j1, jc1_);
-    jc2_ = blend(step_m, j2, jc2_);
-  }
-  const __m128 limit = _mm_set1_ps(kSvfLimit);
-  __m128 y = _mm_and_ps(step_m, clamp4(out, _mm_sub_ps(zero, limit), limit));
-  if (rest != 0 && passes) y = _mm_or_ps(y, _mm_and_ps(lane_mask(rest), x));
-  if (const int bad = stepping & ~_mm_movemask_ps(finite4(out)); bad != 0) {
-    reset_lanes(bad);
-    y = _mm_andnot_ps(lane_mask(bad), y);
-  }
+  if (scalar != 0) y = scalar_lanes(scalar, calm, y, x, cutoff, res, drive);
   return y;
 }
 

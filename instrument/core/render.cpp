@@ -203,8 +203,9 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
         std::array<Stereo*, Voice::kLanes> out{};
         for (std::size_t j = 0; j < count; ++j) out[j] = lane_xs[j].data();
         std::array<std::size_t, Voice::kLanes> taken{};
-        Voice::tick_run_lanes(lane_scratch_, group.data(), count, sound, in, macros, sample_rate, tempo,
-                              group_mp.data(), active, len, out.data(), taken.data());
+        Voice::tick_run_lanes(lane_scratch_, group.data(), count, sound, in, macros,
+                              sample_rate, tempo, group_mp.data(), active, len, out.data(),
+                              taken.data());
         for (std::size_t j = 0; j < count; ++j) {
           add(out[j], taken[j]);
           group[j]->settle(sound, sample_rate, tempo);

@@ -136,11 +136,10 @@ struct Voice {
   static constexpr std::size_t kLanes = 4;
   struct LaneScratch;
   static void tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size_t count,
-                             const Sound& sound,
-                             const ModInputs& inputs, std::span<const float, kKitMacros> kit_macros,
-                             float sample_rate, float tempo_bpm, const float* mpe_pressure,
-                             const ActiveSlots& slots, std::size_t n, Stereo* const* samples,
-                             std::size_t* taken);
+                             const Sound& sound, const ModInputs& inputs,
+                             std::span<const float, kKitMacros> kit_macros, float sample_rate,
+                             float tempo_bpm, const float* mpe_pressure, const ActiveSlots& slots,
+                             std::size_t n, Stereo* const* samples, std::size_t* taken);
   // Brings the values and steps left out by `tick` up to date; the arguments are those of the
   // ticks.
   void settle(const Sound& sound, float sample_rate, float tempo_bpm);
@@ -310,7 +309,8 @@ struct Voice {
   static void wet_sums(const FilterJob& job, const std::array<float, kFilters>& y, float& wet_l,
                        float& wet_r);
   // The filter steps of the runs of the voices of `lanes` (bit j: voices[j] with the len[j]
-  // samples of tails[j]), filter by filter, the state-variable steps side by side.
+  // samples of tails[j]): the state-variable steps side by side, sample by sample, the other
+  // kinds voice by voice.
   static void run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
                                const std::size_t* len, int lanes, float sr);
 
