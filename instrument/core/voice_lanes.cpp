@@ -1,8 +1,10 @@
 // Voices of one sound side by side: over a run, each voice takes its control steps up to its
 // filters, then the filters of the same slot step for all voices at once, one voice per SSE
 // lane, then each voice takes its amplitude stage. A voice's control steps read nothing its
-// filter steps or amplitude stage write (but for a steal fade's end, known from its start), so
-// every voice does its own tick's steps with the same inputs in their order, whatever its lane.
+// filter steps or amplitude stage write (but for a steal fade's end, known from its start), and
+// each sample's amplitude stage takes the level and pan factors of its own control steps from the
+// scratch, so every voice does its own tick's steps with the same inputs in their order, whatever
+// its lane.
 
 #include <algorithm>
 #include <optional>
