@@ -186,12 +186,17 @@ struct Voice {
     // With kOffsets: only the slots of `live_slots_` run; the sums of the targets that no slot
     // with a moving source writes stay in `acc_`.
     static constexpr uint8_t kSlots = 32;
+    // With kSlots: the mixer's smoothers rest at targets that no slot of `live_slots_` moves;
+    // only the envelope banks added after the smoothing still move the gains.
+    static constexpr uint8_t kMixerHeld = 64;
     uint8_t parts = 0;
     uint8_t quiet = 0;        // bit l: LFO l takes quiet steps (known with kOffsets)
     uint8_t quiet_known = 0;  // bit l: `quiet` holds for LFO l
     // Ticks in which all four LFOs took a quiet step, not yet added to `lfo_quiet_`.
     uint32_t quiet_ticks = 0;
     uint8_t unheard = 0;      // with kMixer: the oscillators nobody hears
+    uint8_t osc_reads = 0;    // with kMixerHeld: the oscillators a slot or an FM input reads
+    uint8_t mixer_moves = 0;  // with kMixerHeld: which gains the listed slots still move
     // Bit e: envelope e runs forward, idle at +0, and stays so until a trigger or a release
     // (which end the plan); its steps are left out.
     uint8_t idle_envs = 0;
@@ -199,7 +204,7 @@ struct Voice {
     // For the oscillators of `oscs`: the clamped increment and the sample increment.
     std::array<float, kOscs> osc_inc{};
     std::array<float, kOscs> osc_sample_inc{};
-    // With kMixer: the gains the mixer gives.
+    // With kMixer: the gains the mixer gives; with kMixerHeld, those the listed slots leave.
     alignas(16) float send[kOscs][kFilters];
     alignas(16) float dry[kOscs];
     alignas(16) float pan[kOscs];

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "instrument/core/voice.h"
@@ -109,6 +110,59 @@ MixGains glide_mixer(Voice& v, const Sound& sound, const ModAccum& acc, float k)
   const __m128 one = _mm_set1_ps(1.0f);
   g.pan = clamp4(_mm_div_ps(p, edge), _mm_sub_ps(zero, one), one);
   return g;
+}
+
+// Which of the gains a listed slot moves through the targets the mixer takes as they are or
+// smooths: bit 0 the sends, bit 1 the dry levels (of the envelope bank), bit 2 a target the
+// smoothers read (a send or dry level of bank 0, or a mixer pan).
+constexpr uint8_t kMovesSends = 1;
+constexpr uint8_t kMovesDry = 2;
+constexpr uint8_t kMovesSmoothed = 4;
+uint8_t mixer_moves(const ActiveSlots& listed) {
+  constexpr std::size_t kFloat = sizeof(float);
+  const auto within = [](std::size_t f, std::size_t from, std::size_t n) {
+    return f >= from && f < from + n;
+  };
+  constexpr std::size_t send = offsetof(ModAccum, send) / kFloat;
+  constexpr std::size_t dry = offsetof(ModAccum, dry) / kFloat;
+  uint8_t moves = 0;
+  for (std::size_t i = 0; i < listed.count; ++i) {
+    const std::size_t f = listed.field[i];
+    if (within(f, send, kOscs * kFilters) || within(f, dry, kOscs) ||
+        within(f, offsetof(ModAccum, pan) / kFloat, kOscs))
+      moves |= kMovesSmoothed;
+    if (within(f, send + kOscs * kFilters, kOscs * kFilters)) moves |= kMovesSends;
+    if (within(f, dry + kOscs, kOscs)) moves |= kMovesDry;
+  }
+  return moves;
+}
+
+// The gains of mixer smoothers that rest, from those `kept` of an earlier sample: the envelope
+// bank's sends and dry levels that `moves` names are added to the held values again, as
+// `glide_mixer` adds them after a step that leaves the smoothers as they are.
+MixGains held_gains(const Voice& v, const ModAccum& acc, MixGains g, uint8_t moves) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 top = _mm_set1_ps(127.0f);
+  if (moves & kMovesSends)
+    for (std::size_t i = 0; i < kOscs; ++i)
+      g.send[i] = clamp4(
+          _mm_add_ps(_mm_loadu_ps(v.smooth_send[i].data()), _mm_loadu_ps(acc.send[1][i])), zero,
+          top);
+  if (moves & kMovesDry)
+    g.dry = _mm_div_ps(
+        clamp4(_mm_add_ps(_mm_loadu_ps(v.smooth_dry.data()), _mm_loadu_ps(acc.dry[1])), zero, top),
+        top);
+  return g;
+}
+
+// Bit i: oscillator i is an FM input of some oscillator.
+uint8_t fm_inputs(const Sound& sound) {
+  uint8_t read = 0;
+  for (std::size_t i = 0; i < kOscs; ++i)
+    for (const FmSlot& slot : sound.fm[i].slots)
+      if (slot.source.kind == FmSource::Kind::Osc && slot.source.index < kOscs)
+        read = uint8_t(read | (1u << slot.source.index));
+  return read;
 }
 
 // The mixer's gains kept in a run's plan, and back.
@@ -346,6 +400,15 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   if (plan_.parts & RunPlan::kMixer) {
     gains = planned_gains(plan_);
     unheard = plan_.unheard;
+  } else if (plan_.parts & RunPlan::kMixerHeld) {
+    // The smoothers rest and their targets hold: a step would leave them as they are.
+    gains = held_gains(*this, acc, planned_gains(plan_), plan_.mixer_moves);
+    unheard = uint8_t(unheard_oscs(gains) & ~plan_.osc_reads);
+    if (steady & ActiveSlots::kWriteMixer) {
+      plan_gains(plan_, gains);
+      plan_.unheard = unheard;
+      plan_.parts = uint8_t(plan_.parts | RunPlan::kMixer);
+    }
   } else {
     // The smoothers before the step, to see whether it moved them.
     alignas(16) float before[kOscs * (kFilters + 2)];
@@ -353,20 +416,26 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
     std::memcpy(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry);
     std::memcpy(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan);
     gains = glide_mixer(*this, sound, acc, k);
-    if (slots) unheard = uint8_t(unheard_oscs(gains) & ~slots->oscs_read);
-    for (std::size_t j = 0; j < kFmSlots; ++j)
-      for (std::size_t i = 0; i < kOscs; ++i) {
-        const FmSource& src_j = sound.fm[i].slots[j].source;
-        if (src_j.kind == FmSource::Kind::Osc && src_j.index < kOscs)
-          unheard = uint8_t(unheard & ~(1u << src_j.index));
-      }
-    if ((steady & ActiveSlots::kWriteMixer) &&
+    const uint8_t osc_reads = uint8_t((slots ? slots->oscs_read : 0) | fm_inputs(sound));
+    if (slots) unheard = uint8_t(unheard_oscs(gains) & ~osc_reads);
+    const bool rest =
         std::memcmp(before, smooth_send.data(), sizeof smooth_send) == 0 &&
         std::memcmp(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry) == 0 &&
-        std::memcmp(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan) == 0) {
+        std::memcmp(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan) == 0;
+    if ((steady & ActiveSlots::kWriteMixer) && rest) {
       plan_gains(plan_, gains);
       plan_.unheard = unheard;
       plan_.parts = uint8_t(plan_.parts | RunPlan::kMixer);
+    } else if (rest && slots && (plan_.parts & RunPlan::kSlots)) {
+      // The targets no listed slot writes take only sums the plan keeps in the accumulator,
+      // and the smoothing coefficient holds while the rate does.
+      const uint8_t moves = mixer_moves(live_slots_);
+      if (!(moves & kMovesSmoothed)) {
+        plan_gains(plan_, gains);
+        plan_.mixer_moves = moves;
+        plan_.osc_reads = osc_reads;
+        plan_.parts = uint8_t(plan_.parts | RunPlan::kMixerHeld);
+      }
     }
   }
 
