@@ -386,7 +386,8 @@ ActiveSlots active_mod_slots(const Sound& sound) {
       case ModSourceKind::Env:
         // An envelope index out of range reads 0.
         if (slot.source.index < kEnvs) {
-          a.env_writes[slot.source.index] = uint8_t(a.env_writes[slot.source.index] | group);
+          const std::size_t one = std::size_t{1} << slot.source.index;
+          a.env_writes[one] = uint8_t(a.env_writes[one] | group);
           a.moves[listed] = uint8_t(1u << slot.source.index);
         }
         break;
@@ -394,6 +395,9 @@ ActiveSlots active_mod_slots(const Sound& sound) {
         break;
     }
   }
+  // A set writes what its lowest envelope and the rest of it write.
+  for (std::size_t set = 1; set < a.env_writes.size(); ++set)
+    a.env_writes[set] = uint8_t(a.env_writes[set & (set - 1)] | a.env_writes[set & (~set + 1)]);
   return a;
 }
 

@@ -88,11 +88,13 @@ struct ActiveSlots {
   static constexpr uint8_t kWriteOsc = 16;     // pitch, shape or FM of any oscillator
   uint8_t writes = 0;
   // Groups written from sources that can move within a sub-block: LFOs and oscillators always
-  // (`moving_writes`), the amplitude envelope and envelope e unless they rest. Every other source
-  // (the trigger's values, the sub-block's controllers and pressures, the kit's macros) holds.
+  // (`moving_writes`), the amplitude envelope and the envelopes unless they rest. Every other
+  // source (the trigger's values, the sub-block's controllers and pressures, the kit's macros)
+  // holds. `env_writes` is indexed by a set of envelopes, bit e for envelope e, and gives the
+  // groups that slots reading any of them write.
   uint8_t moving_writes = 0;
   uint8_t amp_env_writes = 0;
-  std::array<uint8_t, kEnvs> env_writes{};
+  std::array<uint8_t, 1u << kEnvs> env_writes{};
   uint8_t oscs_written = 0;  // bit i: a listed slot writes the pitch, shape or FM of oscillator i
   // Per listed slot: where in the accumulator (taken as its 150 floats) its value goes, or
   // kNoField, and the target's scale, so that the walk needs no dispatch on the target.

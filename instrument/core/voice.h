@@ -111,7 +111,7 @@ struct Voice {
   // `slots`, when given, lists the sound's slots that can act (see `active_mod_slots`), so the
   // others are not visited, and the values of LFOs that none of them reads, and of sine
   // oscillators that nothing reads or hears, are left to `settle`: call it after the last tick
-  // of a run, before reading `lfos` or `osc_out`.
+  // of a run, before reading `lfos` or `osc_out`. The ticks of a run take the same arguments.
   Stereo tick(const Sound& sound, const ModInputs& inputs,
               std::span<const float, kKitMacros> kit_macros, float sample_rate, float tempo_bpm,
               float mpe_pressure, const ActiveSlots* slots = nullptr);
@@ -189,13 +189,18 @@ struct Voice {
     // With kSlots: the mixer's smoothers rest at targets that no slot of `live_slots_` moves;
     // only the envelope banks added after the smoothing still move the gains.
     static constexpr uint8_t kMixerHeld = 64;
+    // The fields below that the sound alone fixes, and `run_sources_`, are worked out.
+    static constexpr uint8_t kKnown = 128;
     uint8_t parts = 0;
     uint8_t quiet = 0;        // bit l: LFO l takes quiet steps (known with kOffsets)
     uint8_t quiet_known = 0;  // bit l: `quiet` holds for LFO l
     // Ticks in which all four LFOs took a quiet step, not yet added to `lfo_quiet_`.
     uint32_t quiet_ticks = 0;
     uint8_t unheard = 0;      // with kMixer: the oscillators nobody hears
-    uint8_t osc_reads = 0;    // with kMixerHeld: the oscillators a slot or an FM input reads
+    bool chained = false;    // with kKnown: a filter feeds another
+    uint8_t fm_inputs = 0;   // with kKnown: bit i, oscillator i is an FM input
+    uint8_t fm_fed = 0;      // with kKnown: bit i, oscillator i has an oscillator as FM input
+    std::array<float, kOscs> osc_pitch{};  // with kKnown: each oscillator's semitones and cents
     uint8_t mixer_moves = 0;  // with kMixerHeld: which gains the listed slots still move
     // Bit e: envelope e runs forward, idle at +0, and stays so until a trigger or a release
     // (which end the plan); its steps are left out.
@@ -220,6 +225,11 @@ struct Voice {
     float amp_pan = 0.0f;
   };
   RunPlan plan_{};
+  // With RunPlan::kKnown: the modulation sources of the run's ticks with a list of slots; those
+  // that hold within the run are set once, the LFOs, envelopes and oscillators by every tick.
+  ModSources run_sources_{};
+  // Works out what RunPlan::kKnown says is known.
+  void know_run(const Sound& sound);
   // Ends the run's plan: the next tick starts from the full steps.
   void forget_plan() {
     if (plan_.parts & RunPlan::kSlots) acc_ = ModAccum{};

@@ -155,16 +155,6 @@ MixGains held_gains(const Voice& v, const ModAccum& acc, MixGains g, uint8_t mov
   return g;
 }
 
-// Bit i: oscillator i is an FM input of some oscillator.
-uint8_t fm_inputs(const Sound& sound) {
-  uint8_t read = 0;
-  for (std::size_t i = 0; i < kOscs; ++i)
-    for (const FmSlot& slot : sound.fm[i].slots)
-      if (slot.source.kind == FmSource::Kind::Osc && slot.source.index < kOscs)
-        read = uint8_t(read | (1u << slot.source.index));
-  return read;
-}
-
 // The mixer's gains kept in a run's plan, and back.
 template <typename Plan>
 void plan_gains(Plan& plan, const MixGains& g) {
@@ -256,6 +246,22 @@ void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs,
   filled = true;
 }
 
+void Voice::know_run(const Sound& sound) {
+  plan_.chained = false;
+  for (const Filter& f : sound.filters) plan_.chained = plan_.chained || f.chain.has_value();
+  plan_.fm_inputs = 0;
+  plan_.fm_fed = 0;
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    const Osc& osc = sound.osc[i];
+    plan_.osc_pitch[i] = float(osc.semitones) + float(osc.cents) / 100.0f;
+    for (const FmSlot& slot : sound.fm[i].slots)
+      if (slot.source.kind == FmSource::Kind::Osc && slot.source.index < kOscs) {
+        plan_.fm_inputs = uint8_t(plan_.fm_inputs | (1u << slot.source.index));
+        plan_.fm_fed = uint8_t(plan_.fm_fed | (1u << i));
+      }
+  }
+}
+
 Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
                    std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
                    float mpe_pressure, const ActiveSlots* slots) {
@@ -266,6 +272,16 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
     Stereo x{};
     run_planned(sound, sr, 1, &x);
     return x;
+  }
+
+  // What the sound fixes is worked out once per run of ticks with a list of slots (the kit and
+  // the arguments hold within it); without one, on every tick.
+  if (!slots || !(plan_.parts & RunPlan::kKnown)) {
+    know_run(sound);
+    if (slots) {
+      run_sources_ = vstep::sources(*this, inputs, kit_macros, mpe_pressure, {}, {}, 0.0f);
+      plan_.parts = uint8_t(plan_.parts | RunPlan::kKnown);
+    }
   }
 
   // Amplitude envelope and where a reversed one stands; the stage times are kept while their
@@ -350,14 +366,17 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   ModAccum& acc = acc_;
   // With the slots planned, only those whose targets can move run.
   const ActiveSlots* run = (plan_.parts & RunPlan::kSlots) ? &live_slots_ : slots;
-  if (!slots || run->count != 0) {
-    const ModSources src =
-        vstep::sources(*this, inputs, kit_macros, mpe_pressure, lfo_out, env_out, amp);
-    if (slots) {
-      run_mod_slots(acc, sound, src, amount_off, *run);
-    } else {
-      run_mod_slots(acc, sound, src, amount_off);
-    }
+  if (!slots) {
+    run_mod_slots(acc, sound,
+                  vstep::sources(*this, inputs, kit_macros, mpe_pressure, lfo_out, env_out, amp),
+                  amount_off);
+  } else if (run->count != 0) {
+    ModSources& src = run_sources_;
+    src.lfo = lfo_out;
+    src.env = env_out;
+    src.amp_env = amp;
+    src.osc = osc_out;
+    run_mod_slots(acc, sound, src, amount_off, *run);
   }
   // Groups of targets that a slot may move within the run: those read from LFOs and oscillators,
   // and from the envelopes that do not rest after this step. Every other slot gives the same value
@@ -366,8 +385,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   if (slots && slots->count != 0) {
     moving = slots->moving_writes;
     if (!amp_rests) moving |= slots->amp_env_writes;
-    for (unsigned m = ~unsigned(env_rest) & ((1u << kEnvs) - 1); m != 0; m &= m - 1)
-      moving |= slots->env_writes[std::size_t(std::countr_zero(m))];
+    moving |= slots->env_writes[~unsigned(env_rest) & ((1u << kEnvs) - 1)];
   }
   // Offsets that only resting sources write, stored with the bits they hold already, stay so
   // until the run ends (the caches above then keep their inputs).
@@ -403,7 +421,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   } else if (plan_.parts & RunPlan::kMixerHeld) {
     // The smoothers rest and their targets hold: a step would leave them as they are.
     gains = held_gains(*this, acc, planned_gains(plan_), plan_.mixer_moves);
-    unheard = uint8_t(unheard_oscs(gains) & ~plan_.osc_reads);
+    unheard = uint8_t(unheard_oscs(gains) & ~(slots->oscs_read | plan_.fm_inputs));
     if (steady & ActiveSlots::kWriteMixer) {
       plan_gains(plan_, gains);
       plan_.unheard = unheard;
@@ -416,8 +434,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
     std::memcpy(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry);
     std::memcpy(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan);
     gains = glide_mixer(*this, sound, acc, k);
-    const uint8_t osc_reads = uint8_t((slots ? slots->oscs_read : 0) | fm_inputs(sound));
-    if (slots) unheard = uint8_t(unheard_oscs(gains) & ~osc_reads);
+    if (slots) unheard = uint8_t(unheard_oscs(gains) & ~(slots->oscs_read | plan_.fm_inputs));
     const bool rest =
         std::memcmp(before, smooth_send.data(), sizeof smooth_send) == 0 &&
         std::memcmp(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry) == 0 &&
@@ -433,7 +450,6 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
       if (!(moves & kMovesSmoothed)) {
         plan_gains(plan_, gains);
         plan_.mixer_moves = moves;
-        plan_.osc_reads = osc_reads;
         plan_.parts = uint8_t(plan_.parts | RunPlan::kMixerHeld);
       }
     }
@@ -455,7 +471,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
       sample_inc = plan_.osc_sample_inc[i];
     } else {
       const FmRow& row = sound.fm[i];
-      const float pitch = float(osc.semitones) + float(osc.cents) / 100.0f + acc.pitch[i];
+      const float pitch = plan_.osc_pitch[i] + acc.pitch[i];
       IncCache& c = inc_cache_[i];
       const std::array<uint32_t, 3> key{bits_of(pitch), bits_of(inst_pitch[i]), bits_of(sr)};
       if (key != c.key) {
@@ -463,9 +479,11 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
         c.inc = vstep::base_inc(pitch, inst_pitch[i], sr);
       }
       inc = c.inc;
-      float lin;
-      float ex;
-      vstep::fm_sums(*this, row, acc, i, lin, ex);
+      // Without an oscillator as FM source the FM sums are +0 whatever the oscillators give.
+      const bool fm_fed = plan_.fm_fed & bit;
+      float lin = 0.0f;
+      float ex = 0.0f;
+      if (fm_fed) vstep::fm_sums(*this, row, acc, i, lin, ex);
       const float exp_fm = exp2_or_one(ex);
       inc = inc * (1.0f + lin) * exp_fm;
       // fmax of a positive number and 0 is that number: it is called only otherwise.
@@ -475,10 +493,6 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
       glide(smooth_shape[i], clampf(float(osc.shape) + acc.shape[i], 0.0f, 127.0f), k);
       const Sample* sample = osc.sample.get();
       sample_inc = vstep::sample_inc(sample, osc.wave, row, pitch, inst_pitch[i], sr, lin, exp_fm);
-      // Without an oscillator as FM source the FM sums are +0 whatever the oscillators give.
-      bool fm_fed = false;
-      for (const FmSlot& slot : row.slots)
-        fm_fed = fm_fed || (slot.source.kind == FmSource::Kind::Osc && slot.source.index < kOscs);
       if ((oscs_plannable & bit) && !fm_fed && bits_of(smooth_shape[i]) == shape_before) {
         plan_.osc_inc[i] = inc;
         plan_.osc_sample_inc[i] = sample_inc;
@@ -502,8 +516,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   std::array<float, kFilters> y{};
   float wet_l = 0.0f;
   float wet_r = 0.0f;
-  const bool unchained = !(sound.filters[0].chain || sound.filters[1].chain ||
-                           sound.filters[2].chain || sound.filters[3].chain);
+  const bool unchained = !plan_.chained;
   if (unchained) {
     filter_unchained(sound, acc, filter_in, k, sr,
                      (steady & ActiveSlots::kWriteFilter) != 0, y, wet_l, wet_r);
