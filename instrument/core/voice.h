@@ -197,9 +197,9 @@ struct Voice {
     // Ticks in which all four LFOs took a quiet step, not yet added to `lfo_quiet_`.
     uint32_t quiet_ticks = 0;
     uint8_t unheard = 0;      // with kMixer: the oscillators nobody hears
-    bool chained = false;    // with kKnown: a filter feeds another
-    uint8_t fm_inputs = 0;   // with kKnown: bit i, oscillator i is an FM input
-    uint8_t fm_fed = 0;      // with kKnown: bit i, oscillator i has an oscillator as FM input
+    bool chained = false;     // with kKnown: a filter feeds another
+    uint8_t fm_inputs = 0;    // with kKnown: bit i, oscillator i is an FM input
+    uint8_t fm_fed = 0;       // with kKnown: bit i, oscillator i has an oscillator as FM input
     std::array<float, kOscs> osc_pitch{};  // with kKnown: each oscillator's semitones and cents
     uint8_t mixer_moves = 0;  // with kMixerHeld: which gains the listed slots still move
     // Bit e: envelope e runs forward, idle at +0, and stays so until a trigger or a release
@@ -243,7 +243,7 @@ struct Voice {
   }
 
   // The modulation accumulator of the fast path, all zero between samples but for the sums the
-  // run's plan keeps (RunPlan::kSlots).
+  // run's plan keeps (RunPlan::kSlots) and those of the fields its listed slots store into.
   ModAccum acc_{};
   ActiveSlots live_slots_{};
 

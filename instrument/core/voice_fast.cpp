@@ -145,9 +145,9 @@ MixGains held_gains(const Voice& v, const ModAccum& acc, MixGains g, uint8_t mov
   const __m128 top = _mm_set1_ps(127.0f);
   if (moves & kMovesSends)
     for (std::size_t i = 0; i < kOscs; ++i)
-      g.send[i] = clamp4(
-          _mm_add_ps(_mm_loadu_ps(v.smooth_send[i].data()), _mm_loadu_ps(acc.send[1][i])), zero,
-          top);
+      g.send[i] =
+          clamp4(_mm_add_ps(_mm_loadu_ps(v.smooth_send[i].data()), _mm_loadu_ps(acc.send[1][i])),
+                 zero, top);
   if (moves & kMovesDry)
     g.dry = _mm_div_ps(
         clamp4(_mm_add_ps(_mm_loadu_ps(v.smooth_dry.data()), _mm_loadu_ps(acc.dry[1])), zero, top),
@@ -376,7 +376,11 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
     src.env = env_out;
     src.amp_env = amp;
     src.osc = osc_out;
-    run_mod_slots(acc, sound, src, amount_off, *run);
+    if (plan_.parts & RunPlan::kSlots) {
+      run_live_mod_slots(acc, sound, src, *run);
+    } else {
+      run_mod_slots(acc, sound, src, amount_off, *run);
+    }
   }
   // Groups of targets that a slot may move within the run: those read from LFOs and oscillators,
   // and from the envelopes that do not rest after this step. Every other slot gives the same value
@@ -585,16 +589,16 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   }
   if (slots) {
     if (plan_.parts & RunPlan::kSlots) {
-      clear_mod_fields(acc_, live_slots_);
+      // The listed slots store into their fields afresh on the next sample: nothing to clear.
     } else if (slots->count != 0 && (plan_.parts & RunPlan::kOffsets)) {
       // The amount offsets and the envelopes' times hold until the run ends, and with them the
       // value of every slot whose source holds: the targets only such slots write keep their
-      // sums.
+      // sums, and the listed slots store into theirs afresh on every later sample.
       // Bit e of the sources is envelope e.
-      uint8_t sources_moving = uint8_t(ActiveSlots::kMovesAlways | (~env_rest & ((1u << kEnvs) - 1)));
+      uint8_t sources_moving =
+          uint8_t(ActiveSlots::kMovesAlways | (~env_rest & ((1u << kEnvs) - 1)));
       if (!amp_rests) sources_moving |= ActiveSlots::kMovesAmpEnv;
-      live_mod_slots(*slots, sources_moving, live_slots_);
-      clear_mod_fields(acc_, live_slots_);
+      live_mod_slots(*slots, sources_moving, sound, amount_off, live_slots_);
       plan_.parts = uint8_t(plan_.parts | RunPlan::kSlots);
     } else if (slots->count != 0) {
       clear_mod_slots(acc_, sound, *slots);
