@@ -246,6 +246,12 @@ struct Voice {
   // Up to `n` ticks of a voice whose plan has every part (RunPlan::kWhole) into `samples`; returns
   // how many were taken (fewer when a fade ends the voice).
   std::size_t run_planned(const Sound& sound, float sr, std::size_t n, Stereo* samples);
+  // `n` ticks of `run_planned` when every oscillator is a sine whose phase lies within 0..1 and
+  // the amplitude stage has no glide or fade to run: the sines of `heard` sound, the others only
+  // move their phase. `o` and `y` get the oscillators' and filters' last outputs.
+  void run_steady_sines(const Sound& sound, float sr, float amp, uint8_t heard, std::size_t n,
+                        Stereo* samples, std::array<float, kOscs>& o,
+                        std::array<float, kFilters>& y);
   // Oscillator i's sample with its clamped increment `inc` and sample increment; an oscillator
   // of `unheard` may leave its output to `settle` and give 0.
   float osc_sample(const Osc& osc, std::size_t i, float inc, float sample_inc, uint8_t unheard,
