@@ -123,8 +123,9 @@ struct Voice {
                        float tempo_bpm, float mpe_pressure, const ActiveSlots& slots, std::size_t n,
                        Stereo* samples);
   // Brings the values and steps left out by `tick` up to date; the arguments are those of the
-  // ticks.
-  void settle(const Sound& sound, float sample_rate, float tempo_bpm);
+  // ticks. With `keep_plan` the run's plan holds on into the next ticks: only for ticks that read
+  // the same sound, inputs and macros, as the sub-blocks of one render call do.
+  void settle(const Sound& sound, float sample_rate, float tempo_bpm, bool keep_plan = false);
   // The same sample computed plainly, without any of the caches and shortcuts of `tick`; the
   // two give the same bits, and tests and benchmarks hold `tick` to that.
   Stereo tick_reference(const Sound& sound, const ModInputs& inputs,
@@ -170,10 +171,10 @@ struct Voice {
   EnvCache amp_cache_;
   std::array<EnvCache, kEnvs> env_cache_{};
 
-  // The plan of the current run of ticks, from one `settle` to the next (the kit does not change
-  // within it): parts found at a fixed point whose inputs cannot move before the run ends, so
-  // that their results are reused instead of computed again. A part is planned only after one
-  // full step left its state bit for bit as it was with inputs that stay the same.
+  // The plan of the current run of ticks, until a `settle` that does not keep it (the kit does
+  // not change within it): parts found at a fixed point whose inputs cannot move before the run
+  // ends, so that their results are reused instead of computed again. A part is planned only
+  // after one full step left its state bit for bit as it was with inputs that stay the same.
   struct RunPlan {
     static constexpr uint8_t kOffsets = 1;  // the carried offsets are +0 and stay so
     static constexpr uint8_t kMixer = 2;    // the mixer's smoothers rest
@@ -215,11 +216,15 @@ struct Voice {
     float amp_pan = 0.0f;
   };
   RunPlan plan_{};
+  // Adds the ticks in which every LFO took a quiet step to the steps each one owes.
+  void owe_quiet_ticks() {
+    for (uint32_t& steps : lfo_quiet_) steps += plan_.quiet_ticks;
+    plan_.quiet_ticks = 0;
+  }
   // Ends the run's plan: the next tick starts from the full steps.
   void forget_plan() {
     if (plan_.parts & RunPlan::kSlots) acc_ = ModAccum{};
-    for (uint32_t& steps : lfo_quiet_) steps += plan_.quiet_ticks;
-    plan_.quiet_ticks = 0;
+    owe_quiet_ticks();
     plan_.parts = 0;
     plan_.oscs = 0;
     plan_.quiet = 0;
