@@ -4,6 +4,7 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -226,28 +227,30 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   // With the offsets planned, the caches' inputs are those they hold.
   const bool offsets_rest = plan_.parts & RunPlan::kOffsets;
   if (!offsets_rest) amp_cache_.update(sound.amp, amp_off, sr);
-  // Whether each envelope rests after its step: the amplitude envelope, then envelope e.
+  // Whether each envelope rests after its step: the amplitude envelope, then bit e of
+  // `env_rest` for envelope e.
   bool amp_rests;
-  std::array<bool, kEnvs> env_rest;
   const float amp = step_env(amp_env, amp_cache_.times, amp_cache_.steps, sr, gate, amp_rests);
   // A forward envelope gives the forward clock.
   const ReverseClock clock =
       amp_env.reversed ? reverse_clock(amp_env, amp_cache_.params, sr) : ReverseClock{};
 
+  // The idle ones rest: their steps would leave them idle at +0 and give +0, whatever their
+  // times. Only the others step, lowest first.
   std::array<float, kEnvs> env_out{};
-  for (std::size_t e = 0; e < kEnvs; ++e) {
+  uint8_t env_rest = plan_.idle_envs;
+  for (unsigned live = ~unsigned(plan_.idle_envs) & ((1u << kEnvs) - 1); live != 0;
+       live &= live - 1) {
+    const auto e = std::size_t(std::countr_zero(live));
     const uint8_t bit = uint8_t(1u << e);
-    if (plan_.idle_envs & bit) {
-      // Its step would leave it idle at +0 and give +0, whatever its times.
-      env_rest[e] = true;
-      continue;
-    }
     if (!offsets_rest)
       env_cache_[e].update(sound.env[e],
                            {env_attack_off[e], env_decay_off[e], env_sustain_off[e],
                             env_release_off[e]},
                            sr);
-    env_out[e] = step_env(envs[e], env_cache_[e].times, env_cache_[e].steps, sr, gate, env_rest[e]);
+    bool rests;
+    env_out[e] = step_env(envs[e], env_cache_[e].times, env_cache_[e].steps, sr, gate, rests);
+    if (rests) env_rest = uint8_t(env_rest | bit);
     if (envs[e].stage == EnvState::Idle && !envs[e].reversed && bits_of(envs[e].level) == 0)
       plan_.idle_envs = uint8_t(plan_.idle_envs | bit);
   }
@@ -317,8 +320,8 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   if (slots && slots->count != 0) {
     moving = slots->moving_writes;
     if (!amp_rests) moving |= slots->amp_env_writes;
-    for (std::size_t e = 0; e < kEnvs; ++e)
-      if (!env_rest[e]) moving |= slots->env_writes[e];
+    for (unsigned m = ~unsigned(env_rest) & ((1u << kEnvs) - 1); m != 0; m &= m - 1)
+      moving |= slots->env_writes[std::size_t(std::countr_zero(m))];
   }
   // Offsets that only resting sources write, stored with the bits they hold already, stay so
   // until the run ends (the caches above then keep their inputs).
@@ -379,6 +382,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   // Oscillators no slot moves; the others change with their slots from sample to sample.
   uint8_t oscs_plannable = slots ? uint8_t(~slots->oscs_written) : uint8_t(0);
   if (steady & ActiveSlots::kWriteOsc) oscs_plannable = 0xF;
+#pragma GCC unroll 4
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
     const uint8_t bit = uint8_t(1u << i);
@@ -512,10 +516,9 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
       // The amount offsets and the envelopes' times hold until the run ends, and with them the
       // value of every slot whose source holds: the targets only such slots write keep their
       // sums.
-      uint8_t sources_moving = ActiveSlots::kMovesAlways;
+      // Bit e of the sources is envelope e.
+      uint8_t sources_moving = uint8_t(ActiveSlots::kMovesAlways | (~env_rest & ((1u << kEnvs) - 1)));
       if (!amp_rests) sources_moving |= ActiveSlots::kMovesAmpEnv;
-      for (std::size_t e = 0; e < kEnvs; ++e)
-        if (!env_rest[e]) sources_moving = uint8_t(sources_moving | (1u << e));
       live_mod_slots(*slots, sources_moving, live_slots_);
       clear_mod_fields(acc_, live_slots_);
       plan_.parts = uint8_t(plan_.parts | RunPlan::kSlots);
@@ -531,11 +534,8 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   // cannot end but by a fade) and unchained filters: nothing left reads the accumulator, and
   // the next ticks of the run need only the planned steps.
   if (slots && unchained && gate && plan_.oscs == 0xF && plan_.quiet == 0xF &&
-      (plan_.parts & 0xF) == 0xF && amp_rests) {
-    bool rest = true;
-    for (std::size_t e = 0; e < kEnvs; ++e) rest = rest && env_rest[e];
-    if (rest) plan_.parts = uint8_t(plan_.parts | RunPlan::kWhole);
-  }
+      (plan_.parts & 0xF) == 0xF && amp_rests && env_rest == (1u << kEnvs) - 1)
+    plan_.parts = uint8_t(plan_.parts | RunPlan::kWhole);
 
   return amp_stage(sound, amp, wet_l + dry_l, wet_r + dry_r, p);
 }
