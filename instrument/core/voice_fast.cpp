@@ -688,13 +688,12 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
   const float p = plan_.amp_pan;
 
   // The phase steps of all four, in lanes: from 0..1 by at most half a cycle the sum stays
-  // within -1..2, where `skip_sine` subtracts 1 at or above 1 and adds +0 below, and then moves a
-  // negative phase up by 1, back into 0..1.
+  // within -1..2, where `skip_sine` subtracts 1 at or above 1 and adds +0 below (adding -1 is
+  // subtracting 1), and then moves a negative phase up by 1, back into 0..1. There the lanes not
+  // moved add +0, which leaves them as they are: the step before never gives -0.
   const __m128 inc = _mm_loadu_ps(plan_.osc_inc.data());
   __m128 phase = _mm_setr_ps(oscs[0].phase, oscs[1].phase, oscs[2].phase, oscs[3].phase);
-  const auto select = [](__m128 mask, __m128 a, __m128 b) {
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-  };
+  const __m128 minus_one = _mm_set1_ps(-1.0f);
   alignas(16) float t[kOscs];
   std::array<float, kOscs> out_o{};
   std::array<float, kFilters> out_y{};
@@ -702,8 +701,8 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
   for (std::size_t k = 0; k < n; ++k) {
     _mm_store_ps(t, phase);
     const __m128 v = _mm_add_ps(phase, inc);
-    const __m128 f = select(_mm_cmpge_ps(v, one), _mm_sub_ps(v, one), _mm_add_ps(v, zero));
-    phase = select(_mm_cmplt_ps(f, zero), _mm_add_ps(f, one), f);
+    const __m128 f = _mm_add_ps(v, _mm_and_ps(_mm_cmpge_ps(v, one), minus_one));
+    phase = _mm_add_ps(f, _mm_and_ps(_mm_cmplt_ps(f, zero), one));
     float dry_l = 0.0f;
     float dry_r = 0.0f;
     float wet_l = 0.0f;
