@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "instrument/core/voice.h"
 #include "instrument/core/voice_steps.h"
@@ -686,6 +687,8 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
   vstep::strike_step(*this);
   const float gain = vstep::amp_gain(*this, sound, amp, level_gain_);
   const float p = plan_.amp_pan;
+  const float cs = pan_cos_;
+  const float sn = pan_sin_;
 
   // The phase steps of all four, in lanes: from 0..1 by at most half a cycle the sum stays
   // within -1..2, where `skip_sine` subtracts 1 at or above 1 and adds +0 below (adding -1 is
@@ -698,37 +701,45 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
   std::array<float, kOscs> out_o{};
   std::array<float, kFilters> out_y{};
   Stereo x{};
-  for (std::size_t k = 0; k < n; ++k) {
-    _mm_store_ps(t, phase);
-    const __m128 v = _mm_add_ps(phase, inc);
-    const __m128 f = _mm_add_ps(v, _mm_and_ps(_mm_cmpge_ps(v, one), minus_one));
-    phase = _mm_add_ps(f, _mm_and_ps(_mm_cmplt_ps(f, zero), one));
-    float dry_l = 0.0f;
-    float dry_r = 0.0f;
-    float wet_l = 0.0f;
-    float wet_r = 0.0f;
-    if (filters_idle) {
-      // `mix_dry` of the heard oscillators alone: an unheard one adds a zero (a zero times a
-      // zero dry gain and a pan that is a number), and a sum that starts at +0 never becomes -0,
-      // so that adding a zero to it leaves its bits.
-      for (std::size_t j = 0; j < heard_n; ++j) {
-        const std::size_t i = list[j];
-        out_o[i] = OscState::driven_sine(t[i], drive[i]);
-        const float half = out_o[i] * dry[i] * 0.5f;
-        dry_l += half * left[i];
-        dry_r += half * right[i];
+  // One loop for each way of the filters, so that the idle one carries nothing of the other.
+  const auto run = [&](auto idle) {
+    for (std::size_t k = 0; k < n; ++k) {
+      _mm_store_ps(t, phase);
+      const __m128 v = _mm_add_ps(phase, inc);
+      const __m128 f = _mm_add_ps(v, _mm_and_ps(_mm_cmpge_ps(v, one), minus_one));
+      phase = _mm_add_ps(f, _mm_and_ps(_mm_cmplt_ps(f, zero), one));
+      float dry_l = 0.0f;
+      float dry_r = 0.0f;
+      float wet_l = 0.0f;
+      float wet_r = 0.0f;
+      if constexpr (decltype(idle)::value) {
+        // `mix_dry` of the heard oscillators alone: an unheard one adds a zero (a zero times a
+        // zero dry gain and a pan that is a number), and a sum that starts at +0 never becomes
+        // -0, so that adding a zero to it leaves its bits.
+        for (std::size_t j = 0; j < heard_n; ++j) {
+          const std::size_t i = list[j];
+          out_o[i] = OscState::driven_sine(t[i], drive[i]);
+          const float half = out_o[i] * dry[i] * 0.5f;
+          dry_l += half * left[i];
+          dry_r += half * right[i];
+        }
+      } else {
+        for (std::size_t j = 0; j < heard_n; ++j)
+          out_o[list[j]] = OscState::driven_sine(t[list[j]], drive[list[j]]);
+        std::array<float, kFilters> filter_in{};
+        mix_oscs(g, out_o, filter_in, dry_l, dry_r);
+        out_y = {};
+        filter_unchained(sound, acc_, filter_in, k_, sr, false, out_y, wet_l, wet_r);
       }
-    } else {
-      for (std::size_t j = 0; j < heard_n; ++j)
-        out_o[list[j]] = OscState::driven_sine(t[list[j]], drive[list[j]]);
-      std::array<float, kFilters> filter_in{};
-      mix_oscs(g, out_o, filter_in, dry_l, dry_r);
-      out_y = {};
-      filter_unchained(sound, acc_, filter_in, k_, sr, false, out_y, wet_l, wet_r);
+      const Stereo panned = vstep::pan_law(wet_l + dry_l, wet_r + dry_r, p, cs, sn);
+      x = {panned[0] * gain, panned[1] * gain};
+      samples[k] = x;
     }
-    const Stereo panned = vstep::pan_law(wet_l + dry_l, wet_r + dry_r, p, pan_cos_, pan_sin_);
-    x = {panned[0] * gain, panned[1] * gain};
-    samples[k] = x;
+  };
+  if (filters_idle) {
+    run(std::true_type{});
+  } else {
+    run(std::false_type{});
   }
   o = out_o;
   y = out_y;
