@@ -70,6 +70,7 @@ void Engine::render(const Patch& kit, std::span<float> left, std::span<float> ri
           macros[k] = clampf(float(kit.macros[k].value) / 127.0f, 0.0f, 1.0f);
         macros_taken = true;
       }
+      keep_plans_ = pos + len < n;
       render_sub_block(kit, macros, left.data() + pos, right.data() + pos, len, b);
     }
     pos += len;
@@ -195,7 +196,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
           right[i] += xs[i][1];
         }
       }
-      v.settle(sound, sample_rate, tempo);
+      v.settle(sound, sample_rate, tempo, keep_plans_);
     }
     peak[0] = meter(peak[0], k, stretch_peak(acc_l.data(), len));
     peak[1] = meter(peak[1], k, stretch_peak(acc_r.data(), len));

@@ -123,8 +123,9 @@ struct Voice {
                        float tempo_bpm, float mpe_pressure, const ActiveSlots& slots, std::size_t n,
                        Stereo* samples);
   // Brings the values and steps left out by `tick` up to date; the arguments are those of the
-  // ticks.
-  void settle(const Sound& sound, float sample_rate, float tempo_bpm);
+  // ticks. With `keep_plan` the run's plan holds on into the next ticks: only for ticks that read
+  // the same sound, inputs and macros, as the sub-blocks of one render call do.
+  void settle(const Sound& sound, float sample_rate, float tempo_bpm, bool keep_plan = false);
   // The same sample computed plainly, without any of the caches and shortcuts of `tick`; the
   // two give the same bits, and tests and benchmarks hold `tick` to that.
   Stereo tick_reference(const Sound& sound, const ModInputs& inputs,
@@ -170,10 +171,10 @@ struct Voice {
   EnvCache amp_cache_;
   std::array<EnvCache, kEnvs> env_cache_{};
 
-  // The plan of the current run of ticks, from one `settle` to the next (the kit does not change
-  // within it): parts found at a fixed point whose inputs cannot move before the run ends, so
-  // that their results are reused instead of computed again. A part is planned only after one
-  // full step left its state bit for bit as it was with inputs that stay the same.
+  // The plan of the current run of ticks, until a `settle` that does not keep it (the kit does
+  // not change within it): parts found at a fixed point whose inputs cannot move before the run
+  // ends, so that their results are reused instead of computed again. A part is planned only
+  // after one full step left its state bit for bit as it was with inputs that stay the same.
   struct RunPlan {
     static constexpr uint8_t kOffsets = 1;  // the carried offsets are +0 and stay so
     static constexpr uint8_t kMixer = 2;    // the mixer's smoothers rest
@@ -230,11 +231,15 @@ struct Voice {
   ModSources run_sources_{};
   // Works out what RunPlan::kKnown says is known.
   void know_run(const Sound& sound);
+  // Adds the ticks in which every LFO took a quiet step to the steps each one owes.
+  void owe_quiet_ticks() {
+    for (uint32_t& steps : lfo_quiet_) steps += plan_.quiet_ticks;
+    plan_.quiet_ticks = 0;
+  }
   // Ends the run's plan: the next tick starts from the full steps.
   void forget_plan() {
     if (plan_.parts & RunPlan::kSlots) acc_ = ModAccum{};
-    for (uint32_t& steps : lfo_quiet_) steps += plan_.quiet_ticks;
-    plan_.quiet_ticks = 0;
+    owe_quiet_ticks();
     plan_.parts = 0;
     plan_.oscs = 0;
     plan_.quiet = 0;
@@ -261,6 +266,12 @@ struct Voice {
   // Up to `n` ticks of a voice whose plan has every part (RunPlan::kWhole) into `samples`; returns
   // how many were taken (fewer when a fade ends the voice).
   std::size_t run_planned(const Sound& sound, float sr, std::size_t n, Stereo* samples);
+  // `n` ticks of `run_planned` when every oscillator is a sine whose phase lies within 0..1 and
+  // the amplitude stage has no glide or fade to run: the sines of `heard` sound, the others only
+  // move their phase. `o` and `y` get the oscillators' and filters' last outputs.
+  void run_steady_sines(const Sound& sound, float sr, float amp, uint8_t heard, std::size_t n,
+                        Stereo* samples, std::array<float, kOscs>& o,
+                        std::array<float, kFilters>& y);
   // Oscillator i's sample with its clamped increment `inc` and sample increment; an oscillator
   // of `unheard` may leave its output to `settle` and give 0.
   float osc_sample(const Osc& osc, std::size_t i, float inc, float sample_inc, uint8_t unheard,

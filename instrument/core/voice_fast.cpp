@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "instrument/core/voice.h"
 #include "instrument/core/voice_steps.h"
@@ -185,6 +186,26 @@ uint8_t unheard_oscs(const MixGains& g) {
   return bits;
 }
 
+// Adds the oscillators `o` into the dry sums, oscillator by oscillator; `left` and `right` are
+// 1 - pan and 1 + pan of the gains `dry` was planned with.
+[[gnu::always_inline]] inline void mix_dry(__m128 o, __m128 dry, __m128 left, __m128 right,
+                                           float& dry_l, float& dry_r) {
+  const __m128 half = _mm_mul_ps(_mm_mul_ps(o, dry), _mm_set1_ps(0.5f));
+  alignas(16) float l[kOscs];
+  alignas(16) float r[kOscs];
+  _mm_store_ps(l, _mm_mul_ps(half, left));
+  _mm_store_ps(r, _mm_mul_ps(half, right));
+  // The sums stay in oscillator order, in registers.
+  float sum_l = dry_l;
+  float sum_r = dry_r;
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    sum_l += l[i];
+    sum_r += r[i];
+  }
+  dry_l = sum_l;
+  dry_r = sum_r;
+}
+
 // Adds the oscillators into the filter inputs and the dry sum, oscillator by oscillator.
 void mix_oscs(const MixGains& g, const std::array<float, kOscs>& o,
               std::array<float, kFilters>& filter_in, float& dry_l, float& dry_r) {
@@ -195,20 +216,8 @@ void mix_oscs(const MixGains& g, const std::array<float, kOscs>& o,
   _mm_storeu_ps(filter_in.data(), in);
 
   const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 half = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(o.data()), g.dry), _mm_set1_ps(0.5f));
-  alignas(16) float l[kOscs];
-  alignas(16) float r[kOscs];
-  _mm_store_ps(l, _mm_mul_ps(half, _mm_sub_ps(one, g.pan)));
-  _mm_store_ps(r, _mm_mul_ps(half, _mm_add_ps(one, g.pan)));
-  // The sums stay in oscillator order, in registers.
-  float sum_l = dry_l;
-  float sum_r = dry_r;
-  for (std::size_t i = 0; i < kOscs; ++i) {
-    sum_l += l[i];
-    sum_r += r[i];
-  }
-  dry_l = sum_l;
-  dry_r = sum_r;
+  mix_dry(_mm_loadu_ps(o.data()), g.dry, _mm_sub_ps(one, g.pan), _mm_add_ps(one, g.pan), dry_l,
+          dry_r);
 }
 
 }  // namespace
@@ -629,8 +638,7 @@ float Voice::osc_sample(const Osc& osc, std::size_t i, float inc, float sample_i
 
 Stereo Voice::amp_stage(const Sound& sound, float amp, float sum_l, float sum_r, float p) {
   vstep::strike_step(*this);
-  const float v = clampf(float(sound.vel_level) / 127.0f, 0.0f, 1.0f);
-  const float gain = (1.0f - v + v * strike_level) * amp * level_gain_ * 0.22f;
+  const float gain = vstep::amp_gain(*this, sound, amp, level_gain_);
   const Stereo panned = vstep::pan_law(sum_l, sum_r, p, pan_cos_, pan_sin_);
   const float l = panned[0] * gain;
   const float r = panned[1] * gain;
@@ -679,10 +687,19 @@ std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Ster
   }
   osc_unset_ = uint8_t(osc_unset_ & ~sine);
 
+  // Every oscillator a sine within the phase range of `run_steady_sines`.
+  bool steady_sines = (skip | sine) == 0xF;
+  for (std::size_t i = 0; i < kOscs; ++i)
+    steady_sines = steady_sines && oscs[i].phase >= 0.0f && oscs[i].phase <= 1.0f &&
+                   plan_.osc_inc[i] >= -0.5f && plan_.osc_inc[i] <= 0.5f;
+
   std::array<float, kOscs> o{};
   std::array<float, kFilters> y{};
   std::size_t k = 0;
-  while (k < n) {
+  // Nothing within the run starts a glide or a fade: once the amplitude stage has none left, the
+  // steady loop takes the rest.
+  while (k < n && !(steady_sines && (glide_left == 0 || glide_len == 0) && xfade_left == 0 &&
+                    fade_left == 0)) {
     o = {};
     // Unrolled: with the sine inline the loop is too long for the compiler to unroll on its own,
     // and each oscillator's masks and fields are then known where they are read.
@@ -711,6 +728,10 @@ std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Ster
     samples[k++] = amp_stage(sound, amp, wet_l + dry_l, wet_r + dry_r, plan_.amp_pan);
     if (!active) break;
   }
+  if (k < n && active) {
+    run_steady_sines(sound, sr, amp, sine, n - k, samples + k, o, y);
+    k = n;
+  }
   for (std::size_t i = 0; i < kOscs; ++i)
     if (skip & (1u << i)) osc_sine_shape_[i] = smooth_shape[i];
   osc_unset_ = uint8_t(osc_unset_ | skip);
@@ -720,6 +741,107 @@ std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Ster
   return k;
 }
 
+void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t heard,
+                             std::size_t n, Stereo* samples, std::array<float, kOscs>& o,
+                             std::array<float, kFilters>& y) {
+  const MixGains g = planned_gains(plan_);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  // The filters neither run nor sound, and the heard oscillators send nothing: every filter
+  // input is a zero or a NaN, never loud, and the planned filters would leave y and the wet sums
+  // at +0.
+  bool filters_idle = (plan_.gain_on | plan_.sounding) == 0;
+  // The heard oscillators in order; the others give 0.
+  std::array<std::size_t, kOscs> list{};
+  std::size_t heard_n = 0;
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    if (!(heard & (1u << i))) continue;
+    list[heard_n++] = i;
+    filters_idle = filters_idle && _mm_movemask_ps(_mm_cmpeq_ps(g.send[i], zero)) == 0xF;
+  }
+  // The shapes rest, and so does the drive they give.
+  std::array<float, kOscs> drive{};
+  for (std::size_t i = 0; i < kOscs; ++i) drive[i] = OscState::sine_drive(smooth_shape[i]);
+  // `mix_dry`'s factors per oscillator.
+  alignas(16) float dry[kOscs];
+  alignas(16) float left[kOscs];
+  alignas(16) float right[kOscs];
+  _mm_store_ps(dry, g.dry);
+  _mm_store_ps(left, _mm_sub_ps(one, g.pan));
+  _mm_store_ps(right, _mm_add_ps(one, g.pan));
+  // Without a glide the velocity is in effect on every tick, and the gain holds.
+  vstep::strike_step(*this);
+  const float gain = vstep::amp_gain(*this, sound, amp, level_gain_);
+  const float p = plan_.amp_pan;
+  const float cs = pan_cos_;
+  const float sn = pan_sin_;
+
+  // The phase steps of all four, in lanes: from 0..1 by at most half a cycle the sum stays
+  // within -1..2, where `skip_sine` subtracts 1 at or above 1 and adds +0 below (adding -1 is
+  // subtracting 1), and then moves a negative phase up by 1, back into 0..1. There the lanes not
+  // moved add +0, which leaves them as they are: the step before never gives -0.
+  const __m128 inc = _mm_loadu_ps(plan_.osc_inc.data());
+  __m128 phase = _mm_setr_ps(oscs[0].phase, oscs[1].phase, oscs[2].phase, oscs[3].phase);
+  const __m128 minus_one = _mm_set1_ps(-1.0f);
+  alignas(16) float t[kOscs];
+  std::array<float, kOscs> out_o{};
+  std::array<float, kFilters> out_y{};
+  Stereo x{};
+  // One loop for each way of the filters, so that the idle one carries nothing of the other.
+  const auto run = [&](auto idle) {
+    for (std::size_t k = 0; k < n; ++k) {
+      _mm_store_ps(t, phase);
+      const __m128 v = _mm_add_ps(phase, inc);
+      const __m128 f = _mm_add_ps(v, _mm_and_ps(_mm_cmpge_ps(v, one), minus_one));
+      phase = _mm_add_ps(f, _mm_and_ps(_mm_cmplt_ps(f, zero), one));
+      float dry_l = 0.0f;
+      float dry_r = 0.0f;
+      float wet_l = 0.0f;
+      float wet_r = 0.0f;
+      if constexpr (decltype(idle)::value) {
+        // `mix_dry` of the heard oscillators alone: an unheard one adds a zero (a zero times a
+        // zero dry gain and a pan that is a number), and a sum that starts at +0 never becomes
+        // -0, so that adding a zero to it leaves its bits.
+        for (std::size_t j = 0; j < heard_n; ++j) {
+          const std::size_t i = list[j];
+          out_o[i] = OscState::driven_sine(t[i], drive[i]);
+          const float half = out_o[i] * dry[i] * 0.5f;
+          dry_l += half * left[i];
+          dry_r += half * right[i];
+        }
+      } else {
+        for (std::size_t j = 0; j < heard_n; ++j)
+          out_o[list[j]] = OscState::driven_sine(t[list[j]], drive[list[j]]);
+        std::array<float, kFilters> filter_in{};
+        mix_oscs(g, out_o, filter_in, dry_l, dry_r);
+        out_y = {};
+        filter_unchained(sound, acc_, filter_in, k_, sr, false, out_y, wet_l, wet_r);
+      }
+      const Stereo panned = vstep::pan_law(wet_l + dry_l, wet_r + dry_r, p, cs, sn);
+      x = {panned[0] * gain, panned[1] * gain};
+      samples[k] = x;
+    }
+  };
+  if (filters_idle) {
+    run(std::true_type{});
+  } else {
+    run(std::false_type{});
+  }
+  o = out_o;
+  y = out_y;
+  alignas(16) float after[kOscs];
+  _mm_store_ps(after, phase);
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    oscs[i].phase = after[i];
+    // An unheard phase is left to `settle` from where its last step began.
+    if (!(heard & (1u << i))) osc_sine_t_[i] = t[i];
+  }
+  // No fade: the last output is the one before the fades as well.
+  pre_fade = x;
+  out = x;
+  sounded = true;
+}
+
 void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float tempo_bpm) {
   if (lfo_quiet_[l] == 0) return;
   lfos[l].run_quiet(sound.lfo[l], lfo_quiet_[l], sr, tempo_bpm, lfo_rate_cache_[l]);
@@ -727,8 +849,12 @@ void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float temp
   lfo_unset_ = uint8_t(lfo_unset_ & ~(1u << l));
 }
 
-void Voice::settle(const Sound& sound, float sr, float tempo_bpm) {
-  forget_plan();
+void Voice::settle(const Sound& sound, float sr, float tempo_bpm, bool keep_plan) {
+  if (keep_plan) {
+    owe_quiet_ticks();
+  } else {
+    forget_plan();
+  }
   static_assert(kLfos == 4);
   LfoState::run_quiet(lfos, sound.lfo, lfo_quiet_, sr, tempo_bpm, lfo_rate_cache_);
   for (std::size_t l = 0; l < kLfos; ++l)
