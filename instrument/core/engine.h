@@ -205,6 +205,9 @@ class Engine {
  private:
   EngineStats stats_;
 
+  // The sub-block being rendered is followed by another of the same render call, which reads the
+  // same kit and inputs: the voices keep their plans across the two.
+  bool keep_plans_ = false;
   // One sub-block of `len` frames at `pos`; `b` is the clock advance per frame.
   void render_sub_block(const Patch& kit, std::span<const float, kKitMacros> macros, float* left,
                         float* right, std::size_t len, double b);

@@ -42,11 +42,14 @@ struct OscState {
                float sample_inc, const ReverseClock& clock);
 
   // The Sin wave's value at phase `t` with shape `shape` (0..127).
-  static float sine(float t, float shape) {
+  static float sine(float t, float shape) { return driven_sine(t, sine_drive(shape)); }
+  // Shape drives the sine into the soft clip: the factor of `shape`, and the wave at phase `t`
+  // with that factor.
+  static float sine_drive(float shape) {
     const float s = clampf(shape / 127.0f, 0.0f, 1.0f);
-    // Shape drives the sine into the soft clip.
-    return sat((1.0f + 3.0f * s) * std::sin(kTwoPi * t));
+    return 1.0f + 3.0f * s;
   }
+  static float driven_sine(float t, float drive) { return sat(drive * std::sin(kTwoPi * t)); }
   // The phase step of `render` alone, for a Sin whose value nobody reads.
   void skip_sine(float inc) {
     const float f = frac_near(phase + inc);

@@ -70,6 +70,7 @@ void Engine::render(const Patch& kit, std::span<float> left, std::span<float> ri
           macros[k] = clampf(float(kit.macros[k].value) / 127.0f, 0.0f, 1.0f);
         macros_taken = true;
       }
+      keep_plans_ = pos + len < n;
       render_sub_block(kit, macros, left.data() + pos, right.data() + pos, len, b);
     }
     pos += len;
@@ -198,7 +199,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
         const std::size_t m = v.tick_run(sound, in, macros, sample_rate, tempo, group_mp[0],
                                          active, len, xs.data());
         add(xs.data(), m);
-        v.settle(sound, sample_rate, tempo);
+        v.settle(sound, sample_rate, tempo, keep_plans_);
       } else if (count > 1) {
         std::array<Stereo*, Voice::kLanes> out{};
         for (std::size_t j = 0; j < count; ++j) out[j] = lane_xs[j].data();
@@ -208,7 +209,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
                               taken.data());
         for (std::size_t j = 0; j < count; ++j) {
           add(out[j], taken[j]);
-          group[j]->settle(sound, sample_rate, tempo);
+          group[j]->settle(sound, sample_rate, tempo, keep_plans_);
         }
       }
       count = 0;
@@ -234,7 +235,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
         m = v.tick_run(sound, in, macros, sample_rate, tempo, mp, active, len, xs.data());
       }
       add(xs.data(), m);
-      v.settle(sound, sample_rate, tempo);
+      v.settle(sound, sample_rate, tempo, keep_plans_);
     }
     run_group();
     peak[0] = meter(peak[0], k, stretch_peak(acc_l.data(), len));

@@ -6,7 +6,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "instrument/core/lanes4.h"
 #include "instrument/core/voice.h"
@@ -109,6 +111,49 @@ MixGains glide_mixer(Voice& v, const Sound& sound, const ModAccum& acc, float k)
   return g;
 }
 
+// Which of the gains a listed slot moves through the targets the mixer takes as they are or
+// smooths: bit 0 the sends, bit 1 the dry levels (of the envelope bank), bit 2 a target the
+// smoothers read (a send or dry level of bank 0, or a mixer pan).
+constexpr uint8_t kMovesSends = 1;
+constexpr uint8_t kMovesDry = 2;
+constexpr uint8_t kMovesSmoothed = 4;
+uint8_t mixer_moves(const ActiveSlots& listed) {
+  constexpr std::size_t kFloat = sizeof(float);
+  const auto within = [](std::size_t f, std::size_t from, std::size_t n) {
+    return f >= from && f < from + n;
+  };
+  constexpr std::size_t send = offsetof(ModAccum, send) / kFloat;
+  constexpr std::size_t dry = offsetof(ModAccum, dry) / kFloat;
+  uint8_t moves = 0;
+  for (std::size_t i = 0; i < listed.count; ++i) {
+    const std::size_t f = listed.field[i];
+    if (within(f, send, kOscs * kFilters) || within(f, dry, kOscs) ||
+        within(f, offsetof(ModAccum, pan) / kFloat, kOscs))
+      moves |= kMovesSmoothed;
+    if (within(f, send + kOscs * kFilters, kOscs * kFilters)) moves |= kMovesSends;
+    if (within(f, dry + kOscs, kOscs)) moves |= kMovesDry;
+  }
+  return moves;
+}
+
+// The gains of mixer smoothers that rest, from those `kept` of an earlier sample: the envelope
+// bank's sends and dry levels that `moves` names are added to the held values again, as
+// `glide_mixer` adds them after a step that leaves the smoothers as they are.
+MixGains held_gains(const Voice& v, const ModAccum& acc, MixGains g, uint8_t moves) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 top = _mm_set1_ps(127.0f);
+  if (moves & kMovesSends)
+    for (std::size_t i = 0; i < kOscs; ++i)
+      g.send[i] =
+          clamp4(_mm_add_ps(_mm_loadu_ps(v.smooth_send[i].data()), _mm_loadu_ps(acc.send[1][i])),
+                 zero, top);
+  if (moves & kMovesDry)
+    g.dry = _mm_div_ps(
+        clamp4(_mm_add_ps(_mm_loadu_ps(v.smooth_dry.data()), _mm_loadu_ps(acc.dry[1])), zero, top),
+        top);
+  return g;
+}
+
 // The mixer's gains kept in a run's plan, and back.
 template <typename Plan>
 void plan_gains(Plan& plan, const MixGains& g) {
@@ -139,6 +184,26 @@ uint8_t unheard_oscs(const MixGains& g) {
   return bits;
 }
 
+// Adds the oscillators `o` into the dry sums, oscillator by oscillator; `left` and `right` are
+// 1 - pan and 1 + pan of the gains `dry` was planned with.
+[[gnu::always_inline]] inline void mix_dry(__m128 o, __m128 dry, __m128 left, __m128 right,
+                                           float& dry_l, float& dry_r) {
+  const __m128 half = _mm_mul_ps(_mm_mul_ps(o, dry), _mm_set1_ps(0.5f));
+  alignas(16) float l[kOscs];
+  alignas(16) float r[kOscs];
+  _mm_store_ps(l, _mm_mul_ps(half, left));
+  _mm_store_ps(r, _mm_mul_ps(half, right));
+  // The sums stay in oscillator order, in registers.
+  float sum_l = dry_l;
+  float sum_r = dry_r;
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    sum_l += l[i];
+    sum_r += r[i];
+  }
+  dry_l = sum_l;
+  dry_r = sum_r;
+}
+
 // Adds the oscillators into the filter inputs and the dry sum, oscillator by oscillator.
 void mix_oscs(const MixGains& g, const std::array<float, kOscs>& o,
               std::array<float, kFilters>& filter_in, float& dry_l, float& dry_r) {
@@ -149,20 +214,8 @@ void mix_oscs(const MixGains& g, const std::array<float, kOscs>& o,
   _mm_storeu_ps(filter_in.data(), in);
 
   const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 half = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(o.data()), g.dry), _mm_set1_ps(0.5f));
-  alignas(16) float l[kOscs];
-  alignas(16) float r[kOscs];
-  _mm_store_ps(l, _mm_mul_ps(half, _mm_sub_ps(one, g.pan)));
-  _mm_store_ps(r, _mm_mul_ps(half, _mm_add_ps(one, g.pan)));
-  // The sums stay in oscillator order, in registers.
-  float sum_l = dry_l;
-  float sum_r = dry_r;
-  for (std::size_t i = 0; i < kOscs; ++i) {
-    sum_l += l[i];
-    sum_r += r[i];
-  }
-  dry_l = sum_l;
-  dry_r = sum_r;
+  mix_dry(_mm_loadu_ps(o.data()), g.dry, _mm_sub_ps(one, g.pan), _mm_add_ps(one, g.pan), dry_l,
+          dry_r);
 }
 
 }  // namespace
@@ -200,6 +253,21 @@ void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs,
   filled = true;
 }
 
+void Voice::know_run(const Sound& sound) {
+  plan_.chained = !filters_unchained(sound);
+  plan_.fm_inputs = 0;
+  plan_.fm_fed = 0;
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    const Osc& osc = sound.osc[i];
+    plan_.osc_pitch[i] = float(osc.semitones) + float(osc.cents) / 100.0f;
+    for (const FmSlot& slot : sound.fm[i].slots)
+      if (slot.source.kind == FmSource::Kind::Osc && slot.source.index < kOscs) {
+        plan_.fm_inputs = uint8_t(plan_.fm_inputs | (1u << slot.source.index));
+        plan_.fm_fed = uint8_t(plan_.fm_fed | (1u << i));
+      }
+  }
+}
+
 Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
                    std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
                    float mpe_pressure, const ActiveSlots* slots) {
@@ -230,6 +298,16 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
                        float mpe_pressure, const ActiveSlots* slots, TickTail& t) {
   using vstep::exp2_or_one;
   using vstep::glide;
+
+  // What the sound fixes is worked out once per run of ticks with a list of slots (the kit and
+  // the arguments hold within it); without one, on every tick.
+  if (!slots || !(plan_.parts & RunPlan::kKnown)) {
+    know_run(sound);
+    if (slots) {
+      run_sources_ = vstep::sources(*this, inputs, kit_macros, mpe_pressure, {}, {}, 0.0f);
+      plan_.parts = uint8_t(plan_.parts | RunPlan::kKnown);
+    }
+  }
 
   // Amplitude envelope and where a reversed one stands; the stage times are kept while their
   // inputs stay the same.
@@ -312,13 +390,20 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   ModAccum& acc = acc_;
   // With the slots planned, only those whose targets can move run.
   const ActiveSlots* run = (plan_.parts & RunPlan::kSlots) ? &live_slots_ : slots;
-  if (!slots || run->count != 0) {
-    const ModSources src =
-        vstep::sources(*this, inputs, kit_macros, mpe_pressure, lfo_out, env_out, amp);
-    if (slots) {
-      run_mod_slots(acc, sound, src, amount_off, *run);
+  if (!slots) {
+    run_mod_slots(acc, sound,
+                  vstep::sources(*this, inputs, kit_macros, mpe_pressure, lfo_out, env_out, amp),
+                  amount_off);
+  } else if (run->count != 0) {
+    ModSources& src = run_sources_;
+    src.lfo = lfo_out;
+    src.env = env_out;
+    src.amp_env = amp;
+    src.osc = osc_out;
+    if (plan_.parts & RunPlan::kSlots) {
+      run_live_mod_slots(acc, sound, src, *run);
     } else {
-      run_mod_slots(acc, sound, src, amount_off);
+      run_mod_slots(acc, sound, src, amount_off, *run);
     }
   }
   // Groups of targets that a slot may move within the run: those read from LFOs and oscillators,
@@ -328,8 +413,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   if (slots && slots->count != 0) {
     moving = slots->moving_writes;
     if (!amp_rests) moving |= slots->amp_env_writes;
-    for (unsigned m = ~unsigned(env_rest) & ((1u << kEnvs) - 1); m != 0; m &= m - 1)
-      moving |= slots->env_writes[std::size_t(std::countr_zero(m))];
+    moving |= slots->env_writes[~unsigned(env_rest) & ((1u << kEnvs) - 1)];
   }
   // Offsets that only resting sources write, stored with the bits they hold already, stay so
   // until the run ends (the caches above then keep their inputs).
@@ -362,6 +446,15 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   if (plan_.parts & RunPlan::kMixer) {
     gains = planned_gains(plan_);
     unheard = plan_.unheard;
+  } else if (plan_.parts & RunPlan::kMixerHeld) {
+    // The smoothers rest and their targets hold: a step would leave them as they are.
+    gains = held_gains(*this, acc, planned_gains(plan_), plan_.mixer_moves);
+    unheard = uint8_t(unheard_oscs(gains) & ~(slots->oscs_read | plan_.fm_inputs));
+    if (steady & ActiveSlots::kWriteMixer) {
+      plan_gains(plan_, gains);
+      plan_.unheard = unheard;
+      plan_.parts = uint8_t(plan_.parts | RunPlan::kMixer);
+    }
   } else {
     // The smoothers before the step, to see whether it moved them.
     alignas(16) float before[kOscs * (kFilters + 2)];
@@ -369,20 +462,24 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
     std::memcpy(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry);
     std::memcpy(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan);
     gains = glide_mixer(*this, sound, acc, k);
-    if (slots) unheard = uint8_t(unheard_oscs(gains) & ~slots->oscs_read);
-    for (std::size_t j = 0; j < kFmSlots; ++j)
-      for (std::size_t i = 0; i < kOscs; ++i) {
-        const FmSource& src_j = sound.fm[i].slots[j].source;
-        if (src_j.kind == FmSource::Kind::Osc && src_j.index < kOscs)
-          unheard = uint8_t(unheard & ~(1u << src_j.index));
-      }
-    if ((steady & ActiveSlots::kWriteMixer) &&
+    if (slots) unheard = uint8_t(unheard_oscs(gains) & ~(slots->oscs_read | plan_.fm_inputs));
+    const bool rest =
         std::memcmp(before, smooth_send.data(), sizeof smooth_send) == 0 &&
         std::memcmp(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry) == 0 &&
-        std::memcmp(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan) == 0) {
+        std::memcmp(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan) == 0;
+    if ((steady & ActiveSlots::kWriteMixer) && rest) {
       plan_gains(plan_, gains);
       plan_.unheard = unheard;
       plan_.parts = uint8_t(plan_.parts | RunPlan::kMixer);
+    } else if (rest && slots && (plan_.parts & RunPlan::kSlots)) {
+      // The targets no listed slot writes take only sums the plan keeps in the accumulator,
+      // and the smoothing coefficient holds while the rate does.
+      const uint8_t moves = mixer_moves(live_slots_);
+      if (!(moves & kMovesSmoothed)) {
+        plan_gains(plan_, gains);
+        plan_.mixer_moves = moves;
+        plan_.parts = uint8_t(plan_.parts | RunPlan::kMixerHeld);
+      }
     }
   }
 
@@ -402,7 +499,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
       sample_inc = plan_.osc_sample_inc[i];
     } else {
       const FmRow& row = sound.fm[i];
-      const float pitch = float(osc.semitones) + float(osc.cents) / 100.0f + acc.pitch[i];
+      const float pitch = plan_.osc_pitch[i] + acc.pitch[i];
       IncCache& c = inc_cache_[i];
       const std::array<uint32_t, 3> key{bits_of(pitch), bits_of(inst_pitch[i]), bits_of(sr)};
       if (key != c.key) {
@@ -410,9 +507,11 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
         c.inc = vstep::base_inc(pitch, inst_pitch[i], sr);
       }
       inc = c.inc;
-      float lin;
-      float ex;
-      vstep::fm_sums(*this, row, acc, i, lin, ex);
+      // Without an oscillator as FM source the FM sums are +0 whatever the oscillators give.
+      const bool fm_fed = plan_.fm_fed & bit;
+      float lin = 0.0f;
+      float ex = 0.0f;
+      if (fm_fed) vstep::fm_sums(*this, row, acc, i, lin, ex);
       const float exp_fm = exp2_or_one(ex);
       inc = inc * (1.0f + lin) * exp_fm;
       // fmax of a positive number and 0 is that number: it is called only otherwise.
@@ -422,10 +521,6 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
       glide(smooth_shape[i], clampf(float(osc.shape) + acc.shape[i], 0.0f, 127.0f), k);
       const Sample* sample = osc.sample.get();
       sample_inc = vstep::sample_inc(sample, osc.wave, row, pitch, inst_pitch[i], sr, lin, exp_fm);
-      // Without an oscillator as FM source the FM sums are +0 whatever the oscillators give.
-      bool fm_fed = false;
-      for (const FmSlot& slot : row.slots)
-        fm_fed = fm_fed || (slot.source.kind == FmSource::Kind::Osc && slot.source.index < kOscs);
       if ((oscs_plannable & bit) && !fm_fed && bits_of(smooth_shape[i]) == shape_before) {
         plan_.osc_inc[i] = inc;
         plan_.osc_sample_inc[i] = sample_inc;
@@ -449,7 +544,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   std::array<float, kFilters> y{};
   float wet_l = 0.0f;
   float wet_r = 0.0f;
-  const bool unchained = filters_unchained(sound);
+  const bool unchained = !plan_.chained;
   if (unchained) {
     // Their steps are left to the caller (`run_filters`), which may take them side by side
     // with other voices'.
@@ -518,16 +613,16 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   }
   if (slots) {
     if (plan_.parts & RunPlan::kSlots) {
-      clear_mod_fields(acc_, live_slots_);
+      // The listed slots store into their fields afresh on the next sample: nothing to clear.
     } else if (slots->count != 0 && (plan_.parts & RunPlan::kOffsets)) {
       // The amount offsets and the envelopes' times hold until the run ends, and with them the
       // value of every slot whose source holds: the targets only such slots write keep their
-      // sums.
+      // sums, and the listed slots store into theirs afresh on every later sample.
       // Bit e of the sources is envelope e.
-      uint8_t sources_moving = uint8_t(ActiveSlots::kMovesAlways | (~env_rest & ((1u << kEnvs) - 1)));
+      uint8_t sources_moving =
+          uint8_t(ActiveSlots::kMovesAlways | (~env_rest & ((1u << kEnvs) - 1)));
       if (!amp_rests) sources_moving |= ActiveSlots::kMovesAmpEnv;
-      live_mod_slots(*slots, sources_moving, live_slots_);
-      clear_mod_fields(acc_, live_slots_);
+      live_mod_slots(*slots, sources_moving, sound, amount_off, live_slots_);
       plan_.parts = uint8_t(plan_.parts | RunPlan::kSlots);
     } else if (slots->count != 0) {
       clear_mod_slots(acc_, sound, *slots);
@@ -569,8 +664,7 @@ float Voice::osc_sample(const Osc& osc, std::size_t i, float inc, float sample_i
 
 Stereo Voice::amp_stage(const Sound& sound, float amp, float sum_l, float sum_r, float p) {
   vstep::strike_step(*this);
-  const float v = clampf(float(sound.vel_level) / 127.0f, 0.0f, 1.0f);
-  const float gain = (1.0f - v + v * strike_level) * amp * level_gain_ * 0.22f;
+  const float gain = vstep::amp_gain(*this, sound, amp, level_gain_);
   const Stereo panned = vstep::pan_law(sum_l, sum_r, p, pan_cos_, pan_sin_);
   const float l = panned[0] * gain;
   const float r = panned[1] * gain;
@@ -619,10 +713,19 @@ std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Ster
   }
   osc_unset_ = uint8_t(osc_unset_ & ~sine);
 
+  // Every oscillator a sine within the phase range of `run_steady_sines`.
+  bool steady_sines = (skip | sine) == 0xF;
+  for (std::size_t i = 0; i < kOscs; ++i)
+    steady_sines = steady_sines && oscs[i].phase >= 0.0f && oscs[i].phase <= 1.0f &&
+                   plan_.osc_inc[i] >= -0.5f && plan_.osc_inc[i] <= 0.5f;
+
   std::array<float, kOscs> o{};
   std::array<float, kFilters> y{};
   std::size_t k = 0;
-  while (k < n) {
+  // Nothing within the run starts a glide or a fade: once the amplitude stage has none left, the
+  // steady loop takes the rest.
+  while (k < n && !(steady_sines && (glide_left == 0 || glide_len == 0) && xfade_left == 0 &&
+                    fade_left == 0)) {
     o = {};
     // Unrolled: with the sine inline the loop is too long for the compiler to unroll on its own,
     // and each oscillator's masks and fields are then known where they are read.
@@ -651,6 +754,10 @@ std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Ster
     samples[k++] = amp_stage(sound, amp, wet_l + dry_l, wet_r + dry_r, plan_.amp_pan);
     if (!active) break;
   }
+  if (k < n && active) {
+    run_steady_sines(sound, sr, amp, sine, n - k, samples + k, o, y);
+    k = n;
+  }
   for (std::size_t i = 0; i < kOscs; ++i)
     if (skip & (1u << i)) osc_sine_shape_[i] = smooth_shape[i];
   osc_unset_ = uint8_t(osc_unset_ | skip);
@@ -660,6 +767,107 @@ std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Ster
   return k;
 }
 
+void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t heard,
+                             std::size_t n, Stereo* samples, std::array<float, kOscs>& o,
+                             std::array<float, kFilters>& y) {
+  const MixGains g = planned_gains(plan_);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  // The filters neither run nor sound, and the heard oscillators send nothing: every filter
+  // input is a zero or a NaN, never loud, and the planned filters would leave y and the wet sums
+  // at +0.
+  bool filters_idle = (plan_.gain_on | plan_.sounding) == 0;
+  // The heard oscillators in order; the others give 0.
+  std::array<std::size_t, kOscs> list{};
+  std::size_t heard_n = 0;
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    if (!(heard & (1u << i))) continue;
+    list[heard_n++] = i;
+    filters_idle = filters_idle && _mm_movemask_ps(_mm_cmpeq_ps(g.send[i], zero)) == 0xF;
+  }
+  // The shapes rest, and so does the drive they give.
+  std::array<float, kOscs> drive{};
+  for (std::size_t i = 0; i < kOscs; ++i) drive[i] = OscState::sine_drive(smooth_shape[i]);
+  // `mix_dry`'s factors per oscillator.
+  alignas(16) float dry[kOscs];
+  alignas(16) float left[kOscs];
+  alignas(16) float right[kOscs];
+  _mm_store_ps(dry, g.dry);
+  _mm_store_ps(left, _mm_sub_ps(one, g.pan));
+  _mm_store_ps(right, _mm_add_ps(one, g.pan));
+  // Without a glide the velocity is in effect on every tick, and the gain holds.
+  vstep::strike_step(*this);
+  const float gain = vstep::amp_gain(*this, sound, amp, level_gain_);
+  const float p = plan_.amp_pan;
+  const float cs = pan_cos_;
+  const float sn = pan_sin_;
+
+  // The phase steps of all four, in lanes: from 0..1 by at most half a cycle the sum stays
+  // within -1..2, where `skip_sine` subtracts 1 at or above 1 and adds +0 below (adding -1 is
+  // subtracting 1), and then moves a negative phase up by 1, back into 0..1. There the lanes not
+  // moved add +0, which leaves them as they are: the step before never gives -0.
+  const __m128 inc = _mm_loadu_ps(plan_.osc_inc.data());
+  __m128 phase = _mm_setr_ps(oscs[0].phase, oscs[1].phase, oscs[2].phase, oscs[3].phase);
+  const __m128 minus_one = _mm_set1_ps(-1.0f);
+  alignas(16) float t[kOscs];
+  std::array<float, kOscs> out_o{};
+  std::array<float, kFilters> out_y{};
+  Stereo x{};
+  // One loop for each way of the filters, so that the idle one carries nothing of the other.
+  const auto run = [&](auto idle) {
+    for (std::size_t k = 0; k < n; ++k) {
+      _mm_store_ps(t, phase);
+      const __m128 v = _mm_add_ps(phase, inc);
+      const __m128 f = _mm_add_ps(v, _mm_and_ps(_mm_cmpge_ps(v, one), minus_one));
+      phase = _mm_add_ps(f, _mm_and_ps(_mm_cmplt_ps(f, zero), one));
+      float dry_l = 0.0f;
+      float dry_r = 0.0f;
+      float wet_l = 0.0f;
+      float wet_r = 0.0f;
+      if constexpr (decltype(idle)::value) {
+        // `mix_dry` of the heard oscillators alone: an unheard one adds a zero (a zero times a
+        // zero dry gain and a pan that is a number), and a sum that starts at +0 never becomes
+        // -0, so that adding a zero to it leaves its bits.
+        for (std::size_t j = 0; j < heard_n; ++j) {
+          const std::size_t i = list[j];
+          out_o[i] = OscState::driven_sine(t[i], drive[i]);
+          const float half = out_o[i] * dry[i] * 0.5f;
+          dry_l += half * left[i];
+          dry_r += half * right[i];
+        }
+      } else {
+        for (std::size_t j = 0; j < heard_n; ++j)
+          out_o[list[j]] = OscState::driven_sine(t[list[j]], drive[list[j]]);
+        std::array<float, kFilters> filter_in{};
+        mix_oscs(g, out_o, filter_in, dry_l, dry_r);
+        out_y = {};
+        filter_unchained(sound, acc_, filter_in, k_, sr, false, out_y, wet_l, wet_r);
+      }
+      const Stereo panned = vstep::pan_law(wet_l + dry_l, wet_r + dry_r, p, cs, sn);
+      x = {panned[0] * gain, panned[1] * gain};
+      samples[k] = x;
+    }
+  };
+  if (filters_idle) {
+    run(std::true_type{});
+  } else {
+    run(std::false_type{});
+  }
+  o = out_o;
+  y = out_y;
+  alignas(16) float after[kOscs];
+  _mm_store_ps(after, phase);
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    oscs[i].phase = after[i];
+    // An unheard phase is left to `settle` from where its last step began.
+    if (!(heard & (1u << i))) osc_sine_t_[i] = t[i];
+  }
+  // No fade: the last output is the one before the fades as well.
+  pre_fade = x;
+  out = x;
+  sounded = true;
+}
+
 void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float tempo_bpm) {
   if (lfo_quiet_[l] == 0) return;
   lfos[l].run_quiet(sound.lfo[l], lfo_quiet_[l], sr, tempo_bpm, lfo_rate_cache_[l]);
@@ -667,8 +875,12 @@ void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float temp
   lfo_unset_ = uint8_t(lfo_unset_ & ~(1u << l));
 }
 
-void Voice::settle(const Sound& sound, float sr, float tempo_bpm) {
-  forget_plan();
+void Voice::settle(const Sound& sound, float sr, float tempo_bpm, bool keep_plan) {
+  if (keep_plan) {
+    owe_quiet_ticks();
+  } else {
+    forget_plan();
+  }
   static_assert(kLfos == 4);
   LfoState::run_quiet(lfos, sound.lfo, lfo_quiet_, sr, tempo_bpm, lfo_rate_cache_);
   for (std::size_t l = 0; l < kLfos; ++l)

@@ -138,8 +138,7 @@ Stereo Voice::tick_reference(const Sound& sound, const ModInputs& inputs,
   glide(smooth_amp_pan, clampf(float(sound.pan) + acc.amp_pan, -63.0f, 63.0f), k);
   const float lg = level_gain(clampf(smooth_level, 0.0f, 127.0f));
   vstep::strike_step(*this);
-  const float v = clampf(float(sound.vel_level) / 127.0f, 0.0f, 1.0f);
-  const float gain = (1.0f - v + v * strike_level) * amp * lg * 0.22f;
+  const float gain = vstep::amp_gain(*this, sound, amp, lg);
 
   const float p = clampf(smooth_amp_pan / 63.0f, -1.0f, 1.0f);
   const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;

@@ -115,6 +115,12 @@ inline void strike_step(Voice& v) {
   }
 }
 
+// The amplitude stage's gain from the velocity in effect, the envelope and the level gain.
+inline float amp_gain(const Voice& v, const Sound& sound, float amp, float level_gain) {
+  const float vl = clampf(float(sound.vel_level) / 127.0f, 0.0f, 1.0f);
+  return (1.0f - vl + vl * v.strike_level) * amp * level_gain * 0.22f;
+}
+
 // The pan law keeps the near side and spills the far side into it; `cs` and `sn` are the cosine
 // and sine of the angle of p.
 inline Stereo pan_law(float l0, float r0, float p, float cs, float sn) {

@@ -216,6 +216,47 @@ TEST(ReferencePath, StateVariableFiltersWithMovingSettingsGiveTheSameBits) {
   expect_fast_equals_reference(sc);
 }
 
+// Held voices of sines alone run planned from early on: heard and unheard sines with shapes and
+// pans, filters fed or idle, a wave other than a sine beside them, and old voices that a new
+// note fades out while their plan holds.
+TEST(ReferencePath, HeldSinesGiveTheSameBits) {
+  bench::Scenario sc;
+  sc.name = "held sines";
+  sc.kit = Patch::initial();
+  sc.frames = 30000;
+  for (int i = 0; i < kSounds; ++i) {
+    Sound& s = blank_pad(sc, i);
+    s.voices = 1;
+    s.amp = {0, 20, 90, 30};
+    s.pan = int32_t(i * 25 - 60);
+    s.osc[0].shape = 30 * i;
+    s.osc[2].semitones = 7 + i;
+    s.osc[2].shape = 90;
+    s.osc[3].semitones = 60;
+    s.mix[0].dry = 127;
+    s.mix[0].pan = -30;
+    s.mix[2].dry = 60 + 10 * i;
+    s.mix[2].pan = 50;
+    for (Filter& f : s.filters) f.gain = 0;
+    if (i % 2 == 1) {
+      // Fed filters, one of them heard.
+      s.mix[1].send = {90, 0, 40, 0};
+      s.filters[0].kind = FilterKind::Lp12;
+      s.filters[0].freq_hz = 800.0f;
+      s.filters[0].gain = 100;
+    }
+    if (i == 4) s.osc[1].wave = Wave::Saw;
+  }
+  for (int i = 0; i < kSounds; ++i) {
+    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
+    for (std::size_t t = std::size_t(i) * 700; t < sc.frames; t += 7000 + std::size_t(i) * 900)
+      sc.add(t, bench::Event::On, 0, n, 0.5f + 0.08f * float(i));
+  }
+  sc.sort();
+
+  expect_fast_equals_reference(sc);
+}
+
 // The fast path reuses results only within one run of ticks: a kit edited between render calls
 // (levels, pans, mixer and filter settings, instability smoothers still gliding) must be picked
 // up at once.
