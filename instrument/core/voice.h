@@ -220,6 +220,12 @@ struct Voice {
     uint8_t fm_inputs = 0;    // with kKnown: bit i, oscillator i is an FM input
     uint8_t fm_fed = 0;       // with kKnown: bit i, oscillator i has an oscillator as FM input
     std::array<float, kOscs> osc_pitch{};  // with kKnown: each oscillator's semitones and cents
+    // With kKnown: each filter's gain, cutoff, resonance, drive and pan as the sound sets them.
+    alignas(16) float filter_gain[kFilters];
+    alignas(16) float filter_freq[kFilters];
+    alignas(16) float filter_res[kFilters];
+    alignas(16) float filter_drive[kFilters];
+    alignas(16) float filter_pan[kFilters];
     uint8_t mixer_moves = 0;  // with kMixerHeld: which gains the listed slots still move
     // Bit e: envelope e runs forward, idle at +0, and stays so until a trigger or a release
     // (which end the plan); its steps are left out.
@@ -318,10 +324,10 @@ struct Voice {
   }
   // The rest of the sample once the filters have stepped: the amplitude stage and the fades.
   Stereo tick_back(const Sound& sound, const TickTail& t);
-  // The unchained filters' smoothing and settings of one sample, four lanes at a time.
-  void filter_setup(const Sound& sound, const ModAccum& acc,
-                    const std::array<float, kFilters>& filter_in, float k, float sr,
-                    bool plannable, FilterJob& job);
+  // The unchained filters' smoothing and settings of one sample, four lanes at a time, from
+  // the sound's filter settings that the run's plan holds (RunPlan::kKnown).
+  void filter_setup(const ModAccum& acc, const std::array<float, kFilters>& filter_in, float k,
+                    float sr, bool plannable, FilterJob& job);
   // The steps of `job`'s filters, into `y`, and the wet sums.
   void run_filters(const Sound& sound, const FilterJob& job, float sr,
                    std::array<float, kFilters>& y, float& wet_l, float& wet_r);

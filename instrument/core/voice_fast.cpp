@@ -257,6 +257,14 @@ void Voice::know_run(const Sound& sound) {
   plan_.chained = !filters_unchained(sound);
   plan_.fm_inputs = 0;
   plan_.fm_fed = 0;
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    const Filter& flt = sound.filters[f];
+    plan_.filter_gain[f] = float(flt.gain);
+    plan_.filter_freq[f] = flt.freq_hz;
+    plan_.filter_res[f] = float(flt.res);
+    plan_.filter_drive[f] = float(flt.drive);
+    plan_.filter_pan[f] = float(flt.pan);
+  }
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
     plan_.osc_pitch[i] = float(osc.semitones) + float(osc.cents) / 100.0f;
@@ -548,7 +556,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   if (unchained) {
     // Their steps are left to the caller (`run_filters`), which may take them side by side
     // with other voices'.
-    filter_setup(sound, acc, filter_in, k, sr, (steady & ActiveSlots::kWriteFilter) != 0, t.job);
+    filter_setup(acc, filter_in, k, sr, (steady & ActiveSlots::kWriteFilter) != 0, t.job);
   } else {
     for (std::size_t f = 0; f < kFilters; ++f) {
       const Filter& flt = sound.filters[f];
@@ -901,7 +909,7 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
                              bool plannable, std::array<float, kFilters>& y, float& wet_l,
                              float& wet_r) {
   FilterJob job;
-  filter_setup(sound, acc, filter_in, k, sr, plannable, job);
+  filter_setup(acc, filter_in, k, sr, plannable, job);
   run_filters(sound, job, sr, y, wet_l, wet_r);
 }
 
@@ -938,10 +946,10 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   wet_r = sum_r;
 }
 
-[[gnu::always_inline]] inline void Voice::filter_setup(const Sound& sound, const ModAccum& acc,
-                         const std::array<float, kFilters>& filter_in, float k, float sr,
-                         bool plannable, FilterJob& job) {
-  const auto& fl = sound.filters;
+[[gnu::always_inline]] inline void Voice::filter_setup(const ModAccum& acc,
+                                                      const std::array<float, kFilters>& filter_in,
+                                                      float k, float sr, bool plannable,
+                                                      FilterJob& job) {
   const __m128 zero = _mm_setzero_ps();
   // Without chains every chained sum is +0.
   const __m128 in = _mm_add_ps(_mm_loadu_ps(filter_in.data()), zero);
@@ -975,8 +983,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
                      _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b))));
   };
 
-  const __m128 gain =
-      _mm_setr_ps(float(fl[0].gain), float(fl[1].gain), float(fl[2].gain), float(fl[3].gain));
+  const __m128 gain = _mm_load_ps(plan_.filter_gain);
   const __m128 old_g = _mm_loadu_ps(smooth_gain.data());
   const __m128 g = glide4(old_g, clamp4(_mm_add_ps(gain, _mm_loadu_ps(acc.gain)), zero, top), k4);
   _mm_storeu_ps(smooth_gain.data(), g);
@@ -989,7 +996,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
     moved |= differs(glided, old);
     _mm_storeu_ps(smoothed, _mm_or_ps(_mm_and_ps(run, glided), _mm_andnot_ps(run, old)));
   };
-  const __m128 freq = _mm_setr_ps(fl[0].freq_hz, fl[1].freq_hz, fl[2].freq_hz, fl[3].freq_hz);
+  const __m128 freq = _mm_load_ps(plan_.filter_freq);
   const __m128 octaves = _mm_setr_ps(exp2_or_one(acc.cutoff[0]), exp2_or_one(acc.cutoff[1]),
                                      exp2_or_one(acc.cutoff[2]), exp2_or_one(acc.cutoff[3]));
   const __m128 lowest = _mm_set1_ps(20.0f);
@@ -997,13 +1004,11 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   held(smooth_cutoff.data(),
        clamp4(_mm_mul_ps(_mm_mul_ps(freq, _mm_loadu_ps(inst_cutoff.data())), octaves), lowest,
               highest));
-  const __m128 res =
-      _mm_setr_ps(float(fl[0].res), float(fl[1].res), float(fl[2].res), float(fl[3].res));
+  const __m128 res = _mm_load_ps(plan_.filter_res);
   held(smooth_res.data(),
        clamp4(_mm_add_ps(_mm_add_ps(res, _mm_loadu_ps(acc.res)), _mm_loadu_ps(inst_res.data())),
               zero, top));
-  const __m128 drive =
-      _mm_setr_ps(float(fl[0].drive), float(fl[1].drive), float(fl[2].drive), float(fl[3].drive));
+  const __m128 drive = _mm_load_ps(plan_.filter_drive);
   held(smooth_drive.data(), clamp4(_mm_add_ps(_mm_add_ps(drive, _mm_loadu_ps(acc.drive)),
                                               _mm_loadu_ps(inst_drive.data())),
                                    zero, top));
@@ -1032,8 +1037,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   // The wet factors of the end filters.
   const __m128 level = _mm_div_ps(g, top);
   const __m128 sounding = _mm_cmpgt_ps(level, zero);
-  const __m128 pan =
-      _mm_setr_ps(float(fl[0].pan), float(fl[1].pan), float(fl[2].pan), float(fl[3].pan));
+  const __m128 pan = _mm_load_ps(plan_.filter_pan);
   const __m128 old_pan = _mm_loadu_ps(smooth_filter_pan.data());
   const __m128 moved_pan = glide4(old_pan,
                                   clamp4(_mm_add_ps(_mm_add_ps(pan, _mm_loadu_ps(acc.filter_pan)),
