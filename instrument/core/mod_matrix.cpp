@@ -386,7 +386,8 @@ ActiveSlots active_mod_slots(const Sound& sound) {
       case ModSourceKind::Env:
         // An envelope index out of range reads 0.
         if (slot.source.index < kEnvs) {
-          a.env_writes[slot.source.index] = uint8_t(a.env_writes[slot.source.index] | group);
+          const std::size_t one = std::size_t{1} << slot.source.index;
+          a.env_writes[one] = uint8_t(a.env_writes[one] | group);
           a.moves[listed] = uint8_t(1u << slot.source.index);
         }
         break;
@@ -394,10 +395,14 @@ ActiveSlots active_mod_slots(const Sound& sound) {
         break;
     }
   }
+  // A set writes what its lowest envelope and the rest of it write.
+  for (std::size_t set = 1; set < a.env_writes.size(); ++set)
+    a.env_writes[set] = uint8_t(a.env_writes[set & (set - 1)] | a.env_writes[set & (~set + 1)]);
   return a;
 }
 
-void live_mod_slots(const ActiveSlots& active, uint8_t moving, ActiveSlots& live) {
+void live_mod_slots(const ActiveSlots& active, uint8_t moving, const Sound& sound,
+                    const SlotAmounts& amount_offsets, ActiveSlots& live) {
   // A bit per float of the accumulator: written by a slot whose source may move.
   constexpr std::size_t kFields = sizeof(ModAccum) / sizeof(float);
   std::array<uint64_t, (kFields + 63) / 64> moved{};
@@ -407,16 +412,24 @@ void live_mod_slots(const ActiveSlots& active, uint8_t moving, ActiveSlots& live
       moved[f / 64u] |= uint64_t{1} << (f % 64u);
   }
   live.count = 0;
+  live.first_writes = 0;
+  std::array<uint64_t, (kFields + 63) / 64> written{};
   for (std::size_t i = 0; i < active.count; ++i) {
     const uint16_t f = active.field[i];
+    const uint64_t bit = uint64_t{1} << (f % 64u);
     // A slot without a target adds nothing anywhere.
-    if (f == ActiveSlots::kNoField || !(moved[f / 64u] & (uint64_t{1} << (f % 64u)))) continue;
+    if (f == ActiveSlots::kNoField || !(moved[f / 64u] & bit)) continue;
     const std::size_t n = live.count++;
-    live.index[n] = active.index[i];
+    if (!(written[f / 64u] & bit)) live.first_writes |= uint32_t{1} << n;
+    written[f / 64u] |= bit;
+    const std::size_t k = active.index[i];
+    live.index[n] = uint8_t(k);
     live.field[n] = f;
     live.scale[n] = active.scale[i];
     live.source[n] = active.source[i];
-    live.amount[n] = active.amount[i];
+    // The factor `run_mod_slots` takes with these offsets.
+    const float offset = amount_offsets[k];
+    live.amount[n] = offset == 0.0f ? active.amount[i] : amount_factor(sound.mods[k], offset);
     live.moves[n] = active.moves[i];
   }
 }
@@ -449,6 +462,23 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
     const float offset = amount_offsets[k];
     const float amount = offset == 0.0f ? active.amount[i] : amount_factor(slot, offset);
     if (active.field[i] != ActiveSlots::kNoField) to[active.field[i]] += s * amount * active.scale[i];
+  }
+}
+
+void run_live_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
+                        const ActiveSlots& live) {
+  float* const to = accum_floats(accum);
+  const char* const from = reinterpret_cast<const char*>(&sources);
+  for (std::size_t i = 0; i < live.count; ++i) {
+    float s;
+    if (live.source[i] != ActiveSlots::kOtherSource) {
+      std::memcpy(&s, from + live.source[i], sizeof s);
+    } else {
+      s = mod_source_value(sound.mods[live.index[i]], sound, sources);
+    }
+    const float v = s * live.amount[i] * live.scale[i];
+    float& sum = to[live.field[i]];
+    sum = ((live.first_writes >> i) & 1u) ? 0.0f + v : sum + v;
   }
 }
 

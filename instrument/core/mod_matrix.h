@@ -88,11 +88,13 @@ struct ActiveSlots {
   static constexpr uint8_t kWriteOsc = 16;     // pitch, shape or FM of any oscillator
   uint8_t writes = 0;
   // Groups written from sources that can move within a sub-block: LFOs and oscillators always
-  // (`moving_writes`), the amplitude envelope and envelope e unless they rest. Every other source
-  // (the trigger's values, the sub-block's controllers and pressures, the kit's macros) holds.
+  // (`moving_writes`), the amplitude envelope and the envelopes unless they rest. Every other
+  // source (the trigger's values, the sub-block's controllers and pressures, the kit's macros)
+  // holds. `env_writes` is indexed by a set of envelopes, bit e for envelope e, and gives the
+  // groups that slots reading any of them write.
   uint8_t moving_writes = 0;
   uint8_t amp_env_writes = 0;
-  std::array<uint8_t, kEnvs> env_writes{};
+  std::array<uint8_t, 1u << kEnvs> env_writes{};
   uint8_t oscs_written = 0;  // bit i: a listed slot writes the pitch, shape or FM of oscillator i
   // Per listed slot: where in the accumulator (taken as its 150 floats) its value goes, or
   // kNoField, and the target's scale, so that the walk needs no dispatch on the target.
@@ -111,14 +113,18 @@ struct ActiveSlots {
   static constexpr uint8_t kMovesAmpEnv = 16;
   static constexpr uint8_t kMovesAlways = 32;
   std::array<uint8_t, kModSlots> moves{};
+  // Of a list from `live_mod_slots`: bit i, listed slot i is the first to write its field.
+  uint32_t first_writes = 0;
 };
 ActiveSlots active_mod_slots(const Sound& sound);
 
 // Into `live`, in slot order, the listed slots of `active` that write a target which some slot
-// whose source may move (`moves` & `moving`) writes too; only the per-slot lists and the count
-// are filled. The sums of the other targets stay the same while the sources and amount offsets
-// of their slots hold.
-void live_mod_slots(const ActiveSlots& active, uint8_t moving, ActiveSlots& live);
+// whose source may move (`moves` & `moving`) writes too; only the per-slot lists, the count and
+// `first_writes` are filled, and each amount factor takes the slot's offset in
+// `amount_offsets`. The sums of the other targets stay the same while the sources and amount
+// offsets of their slots hold.
+void live_mod_slots(const ActiveSlots& active, uint8_t moving, const Sound& sound,
+                    const SlotAmounts& amount_offsets, ActiveSlots& live);
 
 // The field `apply_dest` adds into for `dest` (in `amounts` for ModAmount targets); null when it
 // adds nothing.
@@ -133,6 +139,11 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
 // come in all zero, as a fresh one is: clearing it again would cost as much as the slots.
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets, const ActiveSlots& active);
+// The same over a list from `live_mod_slots` whose amount offsets still hold, into an `accum`
+// whose other fields keep their sums: the first slot to write a field stores into it what it
+// would add to a zeroed one, so that the fields need no clearing between samples.
+void run_live_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
+                        const ActiveSlots& live);
 // Zeroes what that call wrote into `accum`, so that it serves the next sample as a fresh one.
 void clear_mod_slots(ModAccum& accum, const Sound& sound, const ActiveSlots& active);
 // Zeroes only the targets the listed slots write, leaving every other field as it is.

@@ -111,7 +111,7 @@ struct Voice {
   // `slots`, when given, lists the sound's slots that can act (see `active_mod_slots`), so the
   // others are not visited, and the values of LFOs that none of them reads, and of sine
   // oscillators that nothing reads or hears, are left to `settle`: call it after the last tick
-  // of a run, before reading `lfos` or `osc_out`.
+  // of a run, before reading `lfos` or `osc_out`. The ticks of a run take the same arguments.
   Stereo tick(const Sound& sound, const ModInputs& inputs,
               std::span<const float, kKitMacros> kit_macros, float sample_rate, float tempo_bpm,
               float mpe_pressure, const ActiveSlots* slots = nullptr);
@@ -187,12 +187,22 @@ struct Voice {
     // With kOffsets: only the slots of `live_slots_` run; the sums of the targets that no slot
     // with a moving source writes stay in `acc_`.
     static constexpr uint8_t kSlots = 32;
+    // With kSlots: the mixer's smoothers rest at targets that no slot of `live_slots_` moves;
+    // only the envelope banks added after the smoothing still move the gains.
+    static constexpr uint8_t kMixerHeld = 64;
+    // The fields below that the sound alone fixes, and `run_sources_`, are worked out.
+    static constexpr uint8_t kKnown = 128;
     uint8_t parts = 0;
     uint8_t quiet = 0;        // bit l: LFO l takes quiet steps (known with kOffsets)
     uint8_t quiet_known = 0;  // bit l: `quiet` holds for LFO l
     // Ticks in which all four LFOs took a quiet step, not yet added to `lfo_quiet_`.
     uint32_t quiet_ticks = 0;
     uint8_t unheard = 0;      // with kMixer: the oscillators nobody hears
+    bool chained = false;     // with kKnown: a filter feeds another
+    uint8_t fm_inputs = 0;    // with kKnown: bit i, oscillator i is an FM input
+    uint8_t fm_fed = 0;       // with kKnown: bit i, oscillator i has an oscillator as FM input
+    std::array<float, kOscs> osc_pitch{};  // with kKnown: each oscillator's semitones and cents
+    uint8_t mixer_moves = 0;  // with kMixerHeld: which gains the listed slots still move
     // Bit e: envelope e runs forward, idle at +0, and stays so until a trigger or a release
     // (which end the plan); its steps are left out.
     uint8_t idle_envs = 0;
@@ -200,7 +210,7 @@ struct Voice {
     // For the oscillators of `oscs`: the clamped increment and the sample increment.
     std::array<float, kOscs> osc_inc{};
     std::array<float, kOscs> osc_sample_inc{};
-    // With kMixer: the gains the mixer gives.
+    // With kMixer: the gains the mixer gives; with kMixerHeld, those the listed slots leave.
     alignas(16) float send[kOscs][kFilters];
     alignas(16) float dry[kOscs];
     alignas(16) float pan[kOscs];
@@ -216,6 +226,11 @@ struct Voice {
     float amp_pan = 0.0f;
   };
   RunPlan plan_{};
+  // With RunPlan::kKnown: the modulation sources of the run's ticks with a list of slots; those
+  // that hold within the run are set once, the LFOs, envelopes and oscillators by every tick.
+  ModSources run_sources_{};
+  // Works out what RunPlan::kKnown says is known.
+  void know_run(const Sound& sound);
   // Adds the ticks in which every LFO took a quiet step to the steps each one owes.
   void owe_quiet_ticks() {
     for (uint32_t& steps : lfo_quiet_) steps += plan_.quiet_ticks;
@@ -233,7 +248,7 @@ struct Voice {
   }
 
   // The modulation accumulator of the fast path, all zero between samples but for the sums the
-  // run's plan keeps (RunPlan::kSlots).
+  // run's plan keeps (RunPlan::kSlots) and those of the fields its listed slots store into.
   ModAccum acc_{};
   ActiveSlots live_slots_{};
 

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -112,6 +113,49 @@ MixGains glide_mixer(Voice& v, const Sound& sound, const ModAccum& acc, float k)
   return g;
 }
 
+// Which of the gains a listed slot moves through the targets the mixer takes as they are or
+// smooths: bit 0 the sends, bit 1 the dry levels (of the envelope bank), bit 2 a target the
+// smoothers read (a send or dry level of bank 0, or a mixer pan).
+constexpr uint8_t kMovesSends = 1;
+constexpr uint8_t kMovesDry = 2;
+constexpr uint8_t kMovesSmoothed = 4;
+uint8_t mixer_moves(const ActiveSlots& listed) {
+  constexpr std::size_t kFloat = sizeof(float);
+  const auto within = [](std::size_t f, std::size_t from, std::size_t n) {
+    return f >= from && f < from + n;
+  };
+  constexpr std::size_t send = offsetof(ModAccum, send) / kFloat;
+  constexpr std::size_t dry = offsetof(ModAccum, dry) / kFloat;
+  uint8_t moves = 0;
+  for (std::size_t i = 0; i < listed.count; ++i) {
+    const std::size_t f = listed.field[i];
+    if (within(f, send, kOscs * kFilters) || within(f, dry, kOscs) ||
+        within(f, offsetof(ModAccum, pan) / kFloat, kOscs))
+      moves |= kMovesSmoothed;
+    if (within(f, send + kOscs * kFilters, kOscs * kFilters)) moves |= kMovesSends;
+    if (within(f, dry + kOscs, kOscs)) moves |= kMovesDry;
+  }
+  return moves;
+}
+
+// The gains of mixer smoothers that rest, from those `kept` of an earlier sample: the envelope
+// bank's sends and dry levels that `moves` names are added to the held values again, as
+// `glide_mixer` adds them after a step that leaves the smoothers as they are.
+MixGains held_gains(const Voice& v, const ModAccum& acc, MixGains g, uint8_t moves) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 top = _mm_set1_ps(127.0f);
+  if (moves & kMovesSends)
+    for (std::size_t i = 0; i < kOscs; ++i)
+      g.send[i] =
+          clamp4(_mm_add_ps(_mm_loadu_ps(v.smooth_send[i].data()), _mm_loadu_ps(acc.send[1][i])),
+                 zero, top);
+  if (moves & kMovesDry)
+    g.dry = _mm_div_ps(
+        clamp4(_mm_add_ps(_mm_loadu_ps(v.smooth_dry.data()), _mm_loadu_ps(acc.dry[1])), zero, top),
+        top);
+  return g;
+}
+
 // The mixer's gains kept in a run's plan, and back.
 template <typename Plan>
 void plan_gains(Plan& plan, const MixGains& g) {
@@ -203,6 +247,22 @@ void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs,
   filled = true;
 }
 
+void Voice::know_run(const Sound& sound) {
+  plan_.chained = false;
+  for (const Filter& f : sound.filters) plan_.chained = plan_.chained || f.chain.has_value();
+  plan_.fm_inputs = 0;
+  plan_.fm_fed = 0;
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    const Osc& osc = sound.osc[i];
+    plan_.osc_pitch[i] = float(osc.semitones) + float(osc.cents) / 100.0f;
+    for (const FmSlot& slot : sound.fm[i].slots)
+      if (slot.source.kind == FmSource::Kind::Osc && slot.source.index < kOscs) {
+        plan_.fm_inputs = uint8_t(plan_.fm_inputs | (1u << slot.source.index));
+        plan_.fm_fed = uint8_t(plan_.fm_fed | (1u << i));
+      }
+  }
+}
+
 Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
                    std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
                    float mpe_pressure, const ActiveSlots* slots) {
@@ -213,6 +273,16 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
     Stereo x{};
     run_planned(sound, sr, 1, &x);
     return x;
+  }
+
+  // What the sound fixes is worked out once per run of ticks with a list of slots (the kit and
+  // the arguments hold within it); without one, on every tick.
+  if (!slots || !(plan_.parts & RunPlan::kKnown)) {
+    know_run(sound);
+    if (slots) {
+      run_sources_ = vstep::sources(*this, inputs, kit_macros, mpe_pressure, {}, {}, 0.0f);
+      plan_.parts = uint8_t(plan_.parts | RunPlan::kKnown);
+    }
   }
 
   // Amplitude envelope and where a reversed one stands; the stage times are kept while their
@@ -297,13 +367,20 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   ModAccum& acc = acc_;
   // With the slots planned, only those whose targets can move run.
   const ActiveSlots* run = (plan_.parts & RunPlan::kSlots) ? &live_slots_ : slots;
-  if (!slots || run->count != 0) {
-    const ModSources src =
-        vstep::sources(*this, inputs, kit_macros, mpe_pressure, lfo_out, env_out, amp);
-    if (slots) {
-      run_mod_slots(acc, sound, src, amount_off, *run);
+  if (!slots) {
+    run_mod_slots(acc, sound,
+                  vstep::sources(*this, inputs, kit_macros, mpe_pressure, lfo_out, env_out, amp),
+                  amount_off);
+  } else if (run->count != 0) {
+    ModSources& src = run_sources_;
+    src.lfo = lfo_out;
+    src.env = env_out;
+    src.amp_env = amp;
+    src.osc = osc_out;
+    if (plan_.parts & RunPlan::kSlots) {
+      run_live_mod_slots(acc, sound, src, *run);
     } else {
-      run_mod_slots(acc, sound, src, amount_off);
+      run_mod_slots(acc, sound, src, amount_off, *run);
     }
   }
   // Groups of targets that a slot may move within the run: those read from LFOs and oscillators,
@@ -313,8 +390,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   if (slots && slots->count != 0) {
     moving = slots->moving_writes;
     if (!amp_rests) moving |= slots->amp_env_writes;
-    for (unsigned m = ~unsigned(env_rest) & ((1u << kEnvs) - 1); m != 0; m &= m - 1)
-      moving |= slots->env_writes[std::size_t(std::countr_zero(m))];
+    moving |= slots->env_writes[~unsigned(env_rest) & ((1u << kEnvs) - 1)];
   }
   // Offsets that only resting sources write, stored with the bits they hold already, stay so
   // until the run ends (the caches above then keep their inputs).
@@ -347,6 +423,15 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   if (plan_.parts & RunPlan::kMixer) {
     gains = planned_gains(plan_);
     unheard = plan_.unheard;
+  } else if (plan_.parts & RunPlan::kMixerHeld) {
+    // The smoothers rest and their targets hold: a step would leave them as they are.
+    gains = held_gains(*this, acc, planned_gains(plan_), plan_.mixer_moves);
+    unheard = uint8_t(unheard_oscs(gains) & ~(slots->oscs_read | plan_.fm_inputs));
+    if (steady & ActiveSlots::kWriteMixer) {
+      plan_gains(plan_, gains);
+      plan_.unheard = unheard;
+      plan_.parts = uint8_t(plan_.parts | RunPlan::kMixer);
+    }
   } else {
     // The smoothers before the step, to see whether it moved them.
     alignas(16) float before[kOscs * (kFilters + 2)];
@@ -354,20 +439,24 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
     std::memcpy(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry);
     std::memcpy(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan);
     gains = glide_mixer(*this, sound, acc, k);
-    if (slots) unheard = uint8_t(unheard_oscs(gains) & ~slots->oscs_read);
-    for (std::size_t j = 0; j < kFmSlots; ++j)
-      for (std::size_t i = 0; i < kOscs; ++i) {
-        const FmSource& src_j = sound.fm[i].slots[j].source;
-        if (src_j.kind == FmSource::Kind::Osc && src_j.index < kOscs)
-          unheard = uint8_t(unheard & ~(1u << src_j.index));
-      }
-    if ((steady & ActiveSlots::kWriteMixer) &&
+    if (slots) unheard = uint8_t(unheard_oscs(gains) & ~(slots->oscs_read | plan_.fm_inputs));
+    const bool rest =
         std::memcmp(before, smooth_send.data(), sizeof smooth_send) == 0 &&
         std::memcmp(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry) == 0 &&
-        std::memcmp(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan) == 0) {
+        std::memcmp(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan) == 0;
+    if ((steady & ActiveSlots::kWriteMixer) && rest) {
       plan_gains(plan_, gains);
       plan_.unheard = unheard;
       plan_.parts = uint8_t(plan_.parts | RunPlan::kMixer);
+    } else if (rest && slots && (plan_.parts & RunPlan::kSlots)) {
+      // The targets no listed slot writes take only sums the plan keeps in the accumulator,
+      // and the smoothing coefficient holds while the rate does.
+      const uint8_t moves = mixer_moves(live_slots_);
+      if (!(moves & kMovesSmoothed)) {
+        plan_gains(plan_, gains);
+        plan_.mixer_moves = moves;
+        plan_.parts = uint8_t(plan_.parts | RunPlan::kMixerHeld);
+      }
     }
   }
 
@@ -387,7 +476,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
       sample_inc = plan_.osc_sample_inc[i];
     } else {
       const FmRow& row = sound.fm[i];
-      const float pitch = float(osc.semitones) + float(osc.cents) / 100.0f + acc.pitch[i];
+      const float pitch = plan_.osc_pitch[i] + acc.pitch[i];
       IncCache& c = inc_cache_[i];
       const std::array<uint32_t, 3> key{bits_of(pitch), bits_of(inst_pitch[i]), bits_of(sr)};
       if (key != c.key) {
@@ -395,9 +484,11 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
         c.inc = vstep::base_inc(pitch, inst_pitch[i], sr);
       }
       inc = c.inc;
-      float lin;
-      float ex;
-      vstep::fm_sums(*this, row, acc, i, lin, ex);
+      // Without an oscillator as FM source the FM sums are +0 whatever the oscillators give.
+      const bool fm_fed = plan_.fm_fed & bit;
+      float lin = 0.0f;
+      float ex = 0.0f;
+      if (fm_fed) vstep::fm_sums(*this, row, acc, i, lin, ex);
       const float exp_fm = exp2_or_one(ex);
       inc = inc * (1.0f + lin) * exp_fm;
       // fmax of a positive number and 0 is that number: it is called only otherwise.
@@ -407,10 +498,6 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
       glide(smooth_shape[i], clampf(float(osc.shape) + acc.shape[i], 0.0f, 127.0f), k);
       const Sample* sample = osc.sample.get();
       sample_inc = vstep::sample_inc(sample, osc.wave, row, pitch, inst_pitch[i], sr, lin, exp_fm);
-      // Without an oscillator as FM source the FM sums are +0 whatever the oscillators give.
-      bool fm_fed = false;
-      for (const FmSlot& slot : row.slots)
-        fm_fed = fm_fed || (slot.source.kind == FmSource::Kind::Osc && slot.source.index < kOscs);
       if ((oscs_plannable & bit) && !fm_fed && bits_of(smooth_shape[i]) == shape_before) {
         plan_.osc_inc[i] = inc;
         plan_.osc_sample_inc[i] = sample_inc;
@@ -434,8 +521,7 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   std::array<float, kFilters> y{};
   float wet_l = 0.0f;
   float wet_r = 0.0f;
-  const bool unchained = !(sound.filters[0].chain || sound.filters[1].chain ||
-                           sound.filters[2].chain || sound.filters[3].chain);
+  const bool unchained = !plan_.chained;
   if (unchained) {
     filter_unchained(sound, acc, filter_in, k, sr,
                      (steady & ActiveSlots::kWriteFilter) != 0, y, wet_l, wet_r);
@@ -504,16 +590,16 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   }
   if (slots) {
     if (plan_.parts & RunPlan::kSlots) {
-      clear_mod_fields(acc_, live_slots_);
+      // The listed slots store into their fields afresh on the next sample: nothing to clear.
     } else if (slots->count != 0 && (plan_.parts & RunPlan::kOffsets)) {
       // The amount offsets and the envelopes' times hold until the run ends, and with them the
       // value of every slot whose source holds: the targets only such slots write keep their
-      // sums.
+      // sums, and the listed slots store into theirs afresh on every later sample.
       // Bit e of the sources is envelope e.
-      uint8_t sources_moving = uint8_t(ActiveSlots::kMovesAlways | (~env_rest & ((1u << kEnvs) - 1)));
+      uint8_t sources_moving =
+          uint8_t(ActiveSlots::kMovesAlways | (~env_rest & ((1u << kEnvs) - 1)));
       if (!amp_rests) sources_moving |= ActiveSlots::kMovesAmpEnv;
-      live_mod_slots(*slots, sources_moving, live_slots_);
-      clear_mod_fields(acc_, live_slots_);
+      live_mod_slots(*slots, sources_moving, sound, amount_off, live_slots_);
       plan_.parts = uint8_t(plan_.parts | RunPlan::kSlots);
     } else if (slots->count != 0) {
       clear_mod_slots(acc_, sound, *slots);

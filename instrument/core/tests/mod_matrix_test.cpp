@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "framework/core/denormal_guard.h"
@@ -253,14 +254,10 @@ TEST(ModRouting, SlotLoop) {
   EXPECT_FLOAT_EQ(accum.amp_pan, 50.0f / 127.0f * 63.0f);
 }
 
-TEST(ModRouting, ListedSlotLoopGivesTheFullLoopsBits) {
-  varne::DenormalGuard ftz;
+// Every source kind, indexes in and out of range, onto targets that sum several slots.
+Sound every_source_mod_sound() {
   using S = ModSourceKind;
   using D = ModDestKind;
-  const ModMatrixBusySources busy;
-  const ModSources& src = busy.src;
-
-  // Every source kind, indexes in and out of range, onto targets that sum several slots.
   const ModSource sources[] = {
       ModSource::of(S::Velocity),  ModSource::of(S::Note),    ModSource::of(S::Aftertouch),
       ModSource::of(S::Poly),      ModSource::of(S::Mpe),     ModSource::of(S::PitchBend),
@@ -278,12 +275,27 @@ TEST(ModRouting, ListedSlotLoopGivesTheFullLoopsBits) {
     sound.mods[k] = slot(sources[k], dests[k % std::size(dests)], int32_t(k * 13 % 255) - 127);
     sound.mods[k].cc = 7;
   }
-  const ActiveSlots active = active_mod_slots(sound);
+  // Alone on its target, a moving source that reads 0 times a negative amount: a sum of -0.
+  sound.mods[std::size(sources)] =
+      slot(ModSource::of(S::Osc, 4), ModDest::of(D::FilterRes, 2), -50);
+  return sound;
+}
 
-  // Zero offsets of both signs, and offsets that move or clamp the amounts.
+// Zero offsets of both signs, and offsets that move or clamp the amounts.
+SlotAmounts every_kind_of_amount_offset() {
   SlotAmounts offsets{};
   for (std::size_t k = 0; k < kModSlots; ++k)
     offsets[k] = k % 4 == 0 ? 0.0f : k % 4 == 1 ? -0.0f : k % 4 == 2 ? 37.5f : -300.0f;
+  return offsets;
+}
+
+TEST(ModRouting, ListedSlotLoopGivesTheFullLoopsBits) {
+  varne::DenormalGuard ftz;
+  const ModMatrixBusySources busy;
+  const ModSources& src = busy.src;
+  const Sound sound = every_source_mod_sound();
+  const ActiveSlots active = active_mod_slots(sound);
+  const SlotAmounts offsets = every_kind_of_amount_offset();
   for (const bool moved : {false, true}) {
     SlotAmounts offs = offsets;
     if (!moved) offs.fill(-0.0f);
@@ -292,6 +304,32 @@ TEST(ModRouting, ListedSlotLoopGivesTheFullLoopsBits) {
     ModAccum listed;
     run_mod_slots(listed, sound, src, offs, active);
     EXPECT_EQ(std::memcmp(&full, &listed, sizeof full), 0) << "offsets moved: " << moved;
+  }
+}
+
+// The live slots run over the sums of the previous sample, stale values of their own fields
+// included (NaN and -0 among them), give the bits of the listed loop run into a zeroed
+// accumulator, whichever sources move.
+TEST(ModRouting, LiveSlotLoopStoresTheListedLoopsBitsWithoutClearing) {
+  varne::DenormalGuard ftz;
+  const ModMatrixBusySources busy;
+  const ModSources& src = busy.src;
+  const Sound sound = every_source_mod_sound();
+  const ActiveSlots active = active_mod_slots(sound);
+  const SlotAmounts offsets = every_kind_of_amount_offset();
+  ModAccum fresh;
+  run_mod_slots(fresh, sound, src, offsets, active);
+  const uint8_t all_sources = ActiveSlots::kMovesAlways | ActiveSlots::kMovesAmpEnv | 0xF;
+  for (const uint8_t moving : {all_sources, ActiveSlots::kMovesAlways, uint8_t(1u << 1)}) {
+    ActiveSlots live;
+    live_mod_slots(active, moving, sound, offsets, live);
+    ASSERT_GT(live.count, 0) << "moving " << int(moving);
+    ModAccum kept = fresh;
+    float* const to = reinterpret_cast<float*>(&kept);
+    const float stale[] = {std::numeric_limits<float>::quiet_NaN(), -0.0f, 5.0f};
+    for (std::size_t i = 0; i < live.count; ++i) to[live.field[i]] = stale[i % 3];
+    run_live_mod_slots(kept, sound, src, live);
+    EXPECT_EQ(std::memcmp(&kept, &fresh, sizeof kept), 0) << "moving " << int(moving);
   }
 }
 
