@@ -184,26 +184,6 @@ uint8_t unheard_oscs(const MixGains& g) {
   return bits;
 }
 
-// Adds the oscillators `o` into the dry sums, oscillator by oscillator; `left` and `right` are
-// 1 - pan and 1 + pan of the gains `dry` was planned with.
-[[gnu::always_inline]] inline void mix_dry(__m128 o, __m128 dry, __m128 left, __m128 right,
-                                           float& dry_l, float& dry_r) {
-  const __m128 half = _mm_mul_ps(_mm_mul_ps(o, dry), _mm_set1_ps(0.5f));
-  alignas(16) float l[kOscs];
-  alignas(16) float r[kOscs];
-  _mm_store_ps(l, _mm_mul_ps(half, left));
-  _mm_store_ps(r, _mm_mul_ps(half, right));
-  // The sums stay in oscillator order, in registers.
-  float sum_l = dry_l;
-  float sum_r = dry_r;
-  for (std::size_t i = 0; i < kOscs; ++i) {
-    sum_l += l[i];
-    sum_r += r[i];
-  }
-  dry_l = sum_l;
-  dry_r = sum_r;
-}
-
 // Adds the oscillators into the filter inputs and the dry sum, oscillator by oscillator.
 void mix_oscs(const MixGains& g, const std::array<float, kOscs>& o,
               std::array<float, kFilters>& filter_in, float& dry_l, float& dry_r) {
@@ -214,8 +194,20 @@ void mix_oscs(const MixGains& g, const std::array<float, kOscs>& o,
   _mm_storeu_ps(filter_in.data(), in);
 
   const __m128 one = _mm_set1_ps(1.0f);
-  mix_dry(_mm_loadu_ps(o.data()), g.dry, _mm_sub_ps(one, g.pan), _mm_add_ps(one, g.pan), dry_l,
-          dry_r);
+  const __m128 half = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(o.data()), g.dry), _mm_set1_ps(0.5f));
+  alignas(16) float l[kOscs];
+  alignas(16) float r[kOscs];
+  _mm_store_ps(l, _mm_mul_ps(half, _mm_sub_ps(one, g.pan)));
+  _mm_store_ps(r, _mm_mul_ps(half, _mm_add_ps(one, g.pan)));
+  // The sums stay in oscillator order, in registers.
+  float sum_l = dry_l;
+  float sum_r = dry_r;
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    sum_l += l[i];
+    sum_r += r[i];
+  }
+  dry_l = sum_l;
+  dry_r = sum_r;
 }
 
 }  // namespace
@@ -796,7 +788,7 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
   // The shapes rest, and so does the drive they give.
   std::array<float, kOscs> drive{};
   for (std::size_t i = 0; i < kOscs; ++i) drive[i] = OscState::sine_drive(smooth_shape[i]);
-  // `mix_dry`'s factors per oscillator.
+  // The dry factors of `mix_oscs` per oscillator.
   alignas(16) float dry[kOscs];
   alignas(16) float left[kOscs];
   alignas(16) float right[kOscs];
@@ -833,9 +825,9 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
       float wet_l = 0.0f;
       float wet_r = 0.0f;
       if constexpr (decltype(idle)::value) {
-        // `mix_dry` of the heard oscillators alone: an unheard one adds a zero (a zero times a
-        // zero dry gain and a pan that is a number), and a sum that starts at +0 never becomes
-        // -0, so that adding a zero to it leaves its bits.
+        // The dry sums of `mix_oscs` from the heard oscillators alone: an unheard one adds a
+        // zero (a zero times a zero dry gain and a pan that is a number), and a sum that starts
+        // at +0 never becomes -0, so that adding a zero to it leaves its bits.
         for (std::size_t j = 0; j < heard_n; ++j) {
           const std::size_t i = list[j];
           out_o[i] = OscState::driven_sine(t[i], drive[i]);
