@@ -289,13 +289,19 @@ SlotAmounts every_kind_of_amount_offset() {
   return offsets;
 }
 
-TEST(ModRouting, ListedSlotLoopGivesTheFullLoopsBits) {
+// The busy sources, the sound whose slots read every kind of source, its listed slots and
+// amount offsets of every kind, under flush-to-zero as on the audio thread.
+class ListedSlots : public ::testing::Test {
+ protected:
   varne::DenormalGuard ftz;
   const ModMatrixBusySources busy;
   const ModSources& src = busy.src;
   const Sound sound = every_source_mod_sound();
   const ActiveSlots active = active_mod_slots(sound);
   const SlotAmounts offsets = every_kind_of_amount_offset();
+};
+
+TEST_F(ListedSlots, ListedSlotLoopGivesTheFullLoopsBits) {
   for (const bool moved : {false, true}) {
     SlotAmounts offs = offsets;
     if (!moved) offs.fill(-0.0f);
@@ -310,13 +316,7 @@ TEST(ModRouting, ListedSlotLoopGivesTheFullLoopsBits) {
 // The live slots run over the sums of the previous sample, stale values of their own fields
 // included (NaN and -0 among them), give the bits of the listed loop run into a zeroed
 // accumulator, whichever sources move.
-TEST(ModRouting, LiveSlotLoopStoresTheListedLoopsBitsWithoutClearing) {
-  varne::DenormalGuard ftz;
-  const ModMatrixBusySources busy;
-  const ModSources& src = busy.src;
-  const Sound sound = every_source_mod_sound();
-  const ActiveSlots active = active_mod_slots(sound);
-  const SlotAmounts offsets = every_kind_of_amount_offset();
+TEST_F(ListedSlots, LiveSlotLoopStoresTheListedLoopsBitsWithoutClearing) {
   ModAccum fresh;
   run_mod_slots(fresh, sound, src, offsets, active);
   const uint8_t all_sources = ActiveSlots::kMovesAlways | ActiveSlots::kMovesAmpEnv | 0xF;
