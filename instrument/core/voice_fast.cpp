@@ -443,18 +443,23 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   // nobody hears can leave out its wave.
   MixGains gains;
   uint8_t unheard = 0;
+  // The oscillators with no gain that no slot and no FM input reads.
+  const auto unread_and_unheard = [&] {
+    return uint8_t(unheard_oscs(gains) & ~(slots->oscs_read | plan_.fm_inputs));
+  };
+  const auto plan_mixer = [&] {
+    plan_gains(plan_, gains);
+    plan_.unheard = unheard;
+    plan_.parts = uint8_t(plan_.parts | RunPlan::kMixer);
+  };
   if (plan_.parts & RunPlan::kMixer) {
     gains = planned_gains(plan_);
     unheard = plan_.unheard;
   } else if (plan_.parts & RunPlan::kMixerHeld) {
     // The smoothers rest and their targets hold: a step would leave them as they are.
     gains = held_gains(*this, acc, planned_gains(plan_), plan_.mixer_moves);
-    unheard = uint8_t(unheard_oscs(gains) & ~(slots->oscs_read | plan_.fm_inputs));
-    if (steady & ActiveSlots::kWriteMixer) {
-      plan_gains(plan_, gains);
-      plan_.unheard = unheard;
-      plan_.parts = uint8_t(plan_.parts | RunPlan::kMixer);
-    }
+    unheard = unread_and_unheard();
+    if (steady & ActiveSlots::kWriteMixer) plan_mixer();
   } else {
     // The smoothers before the step, to see whether it moved them.
     alignas(16) float before[kOscs * (kFilters + 2)];
@@ -462,15 +467,13 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
     std::memcpy(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry);
     std::memcpy(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan);
     gains = glide_mixer(*this, sound, acc, k);
-    if (slots) unheard = uint8_t(unheard_oscs(gains) & ~(slots->oscs_read | plan_.fm_inputs));
+    if (slots) unheard = unread_and_unheard();
     const bool rest =
         std::memcmp(before, smooth_send.data(), sizeof smooth_send) == 0 &&
         std::memcmp(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry) == 0 &&
         std::memcmp(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan) == 0;
     if ((steady & ActiveSlots::kWriteMixer) && rest) {
-      plan_gains(plan_, gains);
-      plan_.unheard = unheard;
-      plan_.parts = uint8_t(plan_.parts | RunPlan::kMixer);
+      plan_mixer();
     } else if (rest && slots && (plan_.parts & RunPlan::kSlots)) {
       // The targets no listed slot writes take only sums the plan keeps in the accumulator,
       // and the smoothing coefficient holds while the rate does.
