@@ -11,11 +11,6 @@ namespace {
 
 constexpr float kSqrt2 = 1.41421356237309515f;
 
-bool oversampled(FilterKind k) {
-  return k == FilterKind::Lpac || k == FilterKind::Lpob || k == FilterKind::Lpms ||
-         k == FilterKind::Lppg;
-}
-
 // tan(pi fc / sr), from the cache while fc and sr are unchanged.
 float warped(FilterState::Cache* c, float fc, float sr) {
   if (!c) return std::tan(kPi * fc / sr);
@@ -72,12 +67,6 @@ void pair_q(FilterState::Cache* c, float zeta, float& q1, float& q2) {
 }
 
 }  // namespace
-
-float filter_limit(FilterKind kind) {
-  if (oversampled(kind)) return 12.0f;
-  if (kind == FilterKind::CmbPos || kind == FilterKind::CmbNeg) return 8.0f;
-  return kSvfLimit;
-}
 
 void FilterState::reset() {
   svf = {};
@@ -144,9 +133,20 @@ float FilterState::run(Cache* c, FilterKind k, float x, float cutoff, float res,
   }
   float y;
   if (oversampled(k)) {
-    // 2x oversampling with the input held: these kinds are nonlinear inside their loop.
-    const float y1 = kernel_with(c, k, x, cutoff, res, drive, 2.0f * sr);
-    const float y2 = kernel_with(c, k, x, cutoff, res, drive, 2.0f * sr);
+    // 2x oversampling with the input held: these kinds are nonlinear inside their loop. The
+    // two steps share the settings, the driven input and (for Lpac) the coefficients.
+    const float sr2 = 2.0f * sr;
+    const StepSettings s = step_settings(c, res, drive);
+    const float xd = sat(s.gain * x);
+    float y1, y2;
+    if (k == FilterKind::Lpac) {
+      const LadderCoeffs lc = ladder_coeffs(c, cutoff, s.r, sr2);
+      y1 = character(lpac(lc, xd), xd, s.n, k, cutoff, sr2);
+      y2 = character(lpac(lc, xd), xd, s.n, k, cutoff, sr2);
+    } else {
+      y1 = character(kernel_step(c, k, xd, cutoff, s, sr2), xd, s.n, k, cutoff, sr2);
+      y2 = character(kernel_step(c, k, xd, cutoff, s, sr2), xd, s.n, k, cutoff, sr2);
+    }
     y = 0.5f * (y1 + y2);
   } else {
     y = kernel_with(c, k, x, cutoff, res, drive, sr);
@@ -159,92 +159,71 @@ float FilterState::run(Cache* c, FilterKind k, float x, float cutoff, float res,
   return clampf(y, -limit, limit);
 }
 
-float FilterState::kernel_with(Cache* c, FilterKind k, float x, float cutoff, float res,
-                               float drive, float sr) {
+FilterState::StepSettings FilterState::step_settings(Cache* c, float res, float drive) {
   const float r = clampf(res / 127.0f, 0.0f, 1.0f);
   const float d = clampf(drive / 127.0f, 0.0f, 1.0f);
-  float gain;
-  float n;
-  float q;
-  float zeta;
   if (c) {
     update_settings(*c, r, d);
-    gain = c->drive_gain;
-    n = c->drive_n;
-    q = c->q;
-    zeta = c->zeta;
-  } else {
-    gain = drive_gain(d);
-    n = drive_amount(d);
-    q = res_q(r);
-    zeta = res_zeta(q);
+    return {res, r, c->drive_gain, c->drive_n, c->q, c->zeta};
   }
-  const float xd = sat(gain * x);
+  const float q = res_q(r);
+  return {res, r, drive_gain(d), drive_amount(d), q, res_zeta(q)};
+}
 
-  float y = 0.0f;
+float FilterState::kernel_with(Cache* c, FilterKind k, float x, float cutoff, float res,
+                               float drive, float sr) {
+  const StepSettings s = step_settings(c, res, drive);
+  const float xd = sat(s.gain * x);
+  return character(kernel_step(c, k, xd, cutoff, s, sr), xd, s.n, k, cutoff, sr);
+}
+
+float FilterState::kernel_step(Cache* c, FilterKind k, float xd, float cutoff,
+                               const StepSettings& s, float sr) {
   switch (k) {
     case FilterKind::Lp12:
-      y = svf_step(svf[0], c, 0, xd, cutoff, q, sr).low;
-      break;
+      return svf_step(svf[0], c, 0, xd, cutoff, s.q, sr).low;
     case FilterKind::Hp12:
-      y = svf_step(svf[0], c, 0, xd, cutoff, q, sr).high;
-      break;
+      return svf_step(svf[0], c, 0, xd, cutoff, s.q, sr).high;
     case FilterKind::Bp12:
-      y = svf_step(svf[0], c, 0, xd, cutoff, q, sr).band;
-      break;
+      return svf_step(svf[0], c, 0, xd, cutoff, s.q, sr).band;
     case FilterKind::Nc12:
-      y = svf_step(svf[0], c, 0, xd, cutoff, q, sr).notch;
-      break;
+      return svf_step(svf[0], c, 0, xd, cutoff, s.q, sr).notch;
     case FilterKind::Lp24:
     case FilterKind::Hp24: {
       float q1, q2;
-      pair_q(c, zeta, q1, q2);
+      pair_q(c, s.zeta, q1, q2);
       const bool low = k == FilterKind::Lp24;
-      if (c) {
-        y = svf_pair(svf[0], svf[1], c->svf[0], c->svf[1], low, xd, cutoff, q1, q2, sr);
-        break;
-      }
+      if (c) return svf_pair(svf[0], svf[1], c->svf[0], c->svf[1], low, xd, cutoff, q1, q2, sr);
       const SvfOut s1 = svf_step(svf[0], c, 0, xd, cutoff, q1, sr);
       const SvfOut s2 = svf_step(svf[1], c, 1, low ? s1.low : s1.high, cutoff, q2, sr);
-      y = low ? s2.low : s2.high;
-      break;
+      return low ? s2.low : s2.high;
     }
     case FilterKind::Lpac:
-      y = lpac(c, xd, cutoff, r, sr);
-      break;
+      return lpac(ladder_coeffs(c, cutoff, s.r, sr), xd);
     case FilterKind::Lpob:
-      y = lpob(c, xd, cutoff, r, sr);
-      break;
+      return lpob(c, xd, cutoff, s.r, sr);
     case FilterKind::Lpms:
-      y = lpms(c, xd, cutoff, r, sr);
-      break;
+      return lpms(c, xd, cutoff, s.r, sr);
     case FilterKind::Lppg:
-      y = lppg(c, xd, cutoff, r, sr);
-      break;
+      return lppg(c, xd, cutoff, s.r, sr);
     case FilterKind::CmbPos:
     case FilterKind::CmbNeg:
       if (!comb) comb.emplace();
-      y = comb->process(k == FilterKind::CmbNeg, xd, cutoff, res, sr);
-      break;
+      return comb->process(k == FilterKind::CmbNeg, xd, cutoff, s.res, sr);
   }
-
-  if (n > 0.0f) y = drive_state.process(y, xd, n, k, cutoff, sr, seed);
-  return y;
+  return 0.0f;
 }
 
 // Four-stage diode ladder, each stage a trapezoidal one-pole coupled to its neighbours, solved
-// exactly for the current sample (no unit delay in the feedback).
-float FilterState::lpac(Cache* c, float x, float cutoff, float r, float sr) {
+// exactly for the current sample (no unit delay in the feedback). The coefficients hang on the
+// cutoff, resonance and rate alone.
+FilterState::LadderCoeffs FilterState::ladder_coeffs(Cache* c, float cutoff, float r, float sr) {
+  LadderCoeffs lc;
   const float fc = clampf(kSqrt2 * cutoff, 15.0f, 0.45f * sr);
   const float g = warped(c, fc, sr);
   const float fl = clampf(cutoff, 20.0f, 20000.0f);
   // Resonance fades below about 100 Hz.
   const float k = 20.0f * r * r * fl / std::sqrt(fl * fl + 10000.0f);
-
-  float& s1 = ladder[0];
-  float& s2 = ladder[1];
-  float& s3 = ladder[2];
-  float& s4 = ladder[3];
   const float p = 1.0f + g;
   const float hg = g / 2.0f;
   const float h1 = hg / p;
@@ -253,22 +232,46 @@ float FilterState::lpac(Cache* c, float x, float cutoff, float r, float sr) {
   const float d3 = p - hg * h2;
   const float h3 = hg / d3;
   const float d4 = p - g * h3;
-  const float sg4 = s4 / p;
-  const float sg3 = (s3 + hg * sg4) / d2;
-  const float sg2 = (s2 + hg * sg3) / d3;
-  const float sg1 = (s1 + g * sg2) / d4;
+  lc.g = g;
+  lc.k = k;
+  lc.p = p;
+  lc.hg = hg;
+  lc.h1 = h1;
+  lc.h2 = h2;
+  lc.h3 = h3;
+  lc.d2 = d2;
+  lc.d3 = d3;
+  lc.d4 = d4;
+  lc.h12 = h1 * h2;
+  lc.h123 = h1 * h2 * h3;
+  lc.den = 1.0f + k * h1 * h2 * h3 * g / d4;
+  lc.gd4 = g / d4;
+  lc.gg = g / (1.0f + g);
+  lc.out = 1.0f + k / 2.0f;
+  return lc;
+}
 
-  const float y0 = sg4 + h1 * sg3 + h1 * h2 * sg2 + h1 * h2 * h3 * sg1;
-  const float u = (x - k * sat(y0)) / (1.0f + k * h1 * h2 * h3 * g / d4);
+float FilterState::lpac(const LadderCoeffs& lc, float x) {
+  float& s1 = ladder[0];
+  float& s2 = ladder[1];
+  float& s3 = ladder[2];
+  float& s4 = ladder[3];
+  const float sg4 = s4 / lc.p;
+  const float sg3 = (s3 + lc.hg * sg4) / lc.d2;
+  const float sg2 = (s2 + lc.hg * sg3) / lc.d3;
+  const float sg1 = (s1 + lc.g * sg2) / lc.d4;
 
-  const float y1 = sg1 + (g / d4) * u;
-  const float y2 = sg2 + h3 * y1;
-  const float y3 = sg3 + h2 * y2;
-  const float y4 = sg4 + h1 * y3;
+  const float y0 = sg4 + lc.h1 * sg3 + lc.h12 * sg2 + lc.h123 * sg1;
+  const float u = (x - lc.k * sat(y0)) / lc.den;
+
+  const float y1 = sg1 + lc.gd4 * u;
+  const float y2 = sg2 + lc.h3 * y1;
+  const float y3 = sg3 + lc.h2 * y2;
+  const float y4 = sg4 + lc.h1 * y3;
 
   // The stage outputs of the solve above feed the state update, so the states stay consistent
   // with the output that was returned.
-  const float gg = g / (1.0f + g);
+  const float gg = lc.gg;
   const float m1 = gg * ((u + y2) - s1);
   const float m2 = gg * ((y1 + y3) / 2.0f - s2);
   const float m3 = gg * ((y2 + y4) / 2.0f - s3);
@@ -278,7 +281,7 @@ float FilterState::lpac(Cache* c, float x, float cutoff, float r, float sr) {
   s3 = flush(y3 + m3);
   s4 = flush(y4 + m4);
 
-  return (1.0f + k / 2.0f) * y4;
+  return lc.out * y4;
 }
 
 // State-variable low-pass whose damping rises with the band-pass swing, so that it can run into

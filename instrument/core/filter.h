@@ -116,20 +116,50 @@ struct FilterState {
   // `process_cached` of a state-variable kind in effect whose settings are cached and leave the
   // character stage off.
   float svf_direct(FilterKind k, float x, float cutoff, float sr);
+  // The values a step takes from its resonance and drive settings: `res` as given, `r` its
+  // 0..1 form, the input gain, the character amount and the q and damping of the resonance.
+  struct StepSettings {
+    float res, r, gain, n, q, zeta;
+  };
+  // The Lpac coefficients of a cutoff, resonance and rate, and the products the step takes.
+  struct LadderCoeffs {
+    float g, k, p, hg, h1, h2, h3, d2, d3, d4, h12, h123, den, gd4, gg, out;
+  };
+
   // `c` null computes everything afresh.
   float run(Cache* c, FilterKind k, float x, float cutoff, float res, float drive, float sr);
+  static StepSettings step_settings(Cache* c, float res, float drive);
   float kernel_with(Cache* c, FilterKind k, float x, float cutoff, float res, float drive,
                     float sr);
-  float lpac(Cache* c, float x, float cutoff, float r, float sr);
+  // The step of kind `k` on the driven input `xd`, before the character stage.
+  float kernel_step(Cache* c, FilterKind k, float xd, float cutoff, const StepSettings& s,
+                    float sr);
+  // The character stage on a step's output `y` when the amount `n` is above 0.
+  float character(float y, float xd, float n, FilterKind k, float cutoff, float sr) {
+    return n > 0.0f ? drive_state.process(y, xd, n, k, cutoff, sr, seed) : y;
+  }
+  static LadderCoeffs ladder_coeffs(Cache* c, float cutoff, float r, float sr);
+  float lpac(const LadderCoeffs& lc, float x);
   float lpob(Cache* c, float x, float cutoff, float r, float sr);
   float lpms(Cache* c, float x, float cutoff, float r, float sr);
   float lppg(Cache* c, float x, float cutoff, float r, float sr);
 };
 
-// The largest output magnitude `process` gives for a kind.
-float filter_limit(FilterKind kind);
-// That of the state-variable kinds.
+// The largest output magnitude of the state-variable kinds.
 inline constexpr float kSvfLimit = 64.0f;
+
+// The kinds that run at twice the rate: they are nonlinear inside their loop.
+inline bool oversampled(FilterKind k) {
+  return k == FilterKind::Lpac || k == FilterKind::Lpob || k == FilterKind::Lpms ||
+         k == FilterKind::Lppg;
+}
+
+// The largest output magnitude `process` gives for a kind.
+inline float filter_limit(FilterKind kind) {
+  if (oversampled(kind)) return 12.0f;
+  if (kind == FilterKind::CmbPos || kind == FilterKind::CmbNeg) return 8.0f;
+  return kSvfLimit;
+}
 
 // Lp24, Lp12, Hp24, Hp12, Bp12 and Nc12: the kinds made of state-variable steps alone.
 inline bool svf_kind(FilterKind k) { return uint8_t(k) <= uint8_t(FilterKind::Nc12); }

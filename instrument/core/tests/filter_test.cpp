@@ -269,9 +269,9 @@ TEST(Filter, KindChangeClearsState) {
   }
 }
 
-// The cached step of the state-variable kinds gives the plain step's bits and states while the
-// settings move (into and out of the character stage, out of range and not numbers) and the
-// input carries special values.
+// The cached step of every kind gives the plain step's bits and states while the settings move
+// (into and out of the character stage, out of range and not numbers) and the input carries
+// special values.
 TEST(Filter, CachedStateVariableStepsEqualThePlainOnes) {
   varne::DenormalGuard ftz;
   const float cutoffs[] = {800.0f, 800.5f, 5.0f, 30000.0f, kNan, testing::kInf, 12000.0f, 15.0f};
@@ -279,12 +279,11 @@ TEST(Filter, CachedStateVariableStepsEqualThePlainOnes) {
   const float drives[] = {0.0f, 25.0f, 26.0f, 127.0f, kNan, -4.0f, 25.4f};
   const float specials[] = {kNan, testing::kInf, -testing::kInf, 1e30f, -0.0f, 0.0f, 1e-30f};
   const float rates[] = {48000.0f, 96000.0f};
-  for (FilterKind kind : {FilterKind::Lp24, FilterKind::Lp12, FilterKind::Hp24,
-                          FilterKind::Hp12, FilterKind::Bp12, FilterKind::Nc12}) {
+  for (FilterKind kind : kAllKinds) {
     FilterState plain;
     FilterState cached;
     // Starting from another kind, the first step resets both.
-    plain.kind = cached.kind = FilterKind::Lpac;
+    plain.kind = cached.kind = kind == FilterKind::Lpac ? FilterKind::Lp12 : FilterKind::Lpac;
     Rng noise{3};
     for (int i = 0; i < 6000; ++i) {
       const float cutoff = cutoffs[(i / 7) % std::size(cutoffs)] + float(i % 7 / 3);
@@ -296,7 +295,9 @@ TEST(Filter, CachedStateVariableStepsEqualThePlainOnes) {
       const float b = cached.process_cached(kind, x, cutoff, res, drive, sr);
       ASSERT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b))
           << kind_name(kind) << " sample " << i;
-      ASSERT_TRUE(plain.svf == cached.svf && plain.drive_state == cached.drive_state)
+      ASSERT_TRUE(plain.svf == cached.svf && plain.ladder == cached.ladder &&
+                  std::bit_cast<uint32_t>(plain.last) == std::bit_cast<uint32_t>(cached.last) &&
+                  plain.drive_state == cached.drive_state)
           << kind_name(kind) << " sample " << i;
     }
   }
