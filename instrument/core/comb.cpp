@@ -31,9 +31,7 @@ std::size_t comb_length(float sr) {
   return std::size_t(sat_cast<uint32_t>(clampf(len, 64.0f, 32768.0f)));
 }
 
-void Comb::prepare(float sr) {
-  // Sized for this very rate: the length is that of the rate already.
-  if (sr == rate && !buf.empty()) return;
+void Comb::resize(float sr) {
   const std::size_t len = comb_length(sr);
   if (buf.size() == len && !(std::fabs(rate - sr) > 1.0f)) return;
   buf.assign(len, 0.0f);
@@ -78,7 +76,13 @@ float Comb::process(bool negative, float x, float freq, float res, float sr) {
 
   // Loop low-pass: its gain and phase delay at the fundamental are compensated below.
   const float fl = minf(0.42f * sr, maxf(4.0f * f0, 9000.0f));
-  const float a = std::exp(-kTwoPi * fl / sr);
+  // Below 2250 Hz the loop's cutoff rests at 9 kHz: its pole is kept for the exact cutoff and rate.
+  if (!(fl == loop_fl && sr == loop_sr)) {
+    loop_fl = fl;
+    loop_sr = sr;
+    loop_a = std::exp(-kTwoPi * fl / sr);
+  }
+  const float a = loop_a;
   const float lp_re = 1.0f - a * cw;
   const float lp_im = a * sw;
   const float m_lp = (1.0f - a) / maxf(std::sqrt(lp_re * lp_re + lp_im * lp_im), 1e-8f);

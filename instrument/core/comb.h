@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace dobrix {
@@ -23,10 +24,18 @@ struct Comb {
   float dc_out = 0.0f;
   bool delay_set = false;  // `delay` holds a value
   bool written = false;    // `process` wrote the buffer since it was last zeroed
+  // The loop low-pass pole and the cutoff and rate it was computed for (NaN: none yet).
+  float loop_fl = std::numeric_limits<float>::quiet_NaN();
+  float loop_sr = std::numeric_limits<float>::quiet_NaN();
+  float loop_a = 0.0f;
 
   // Sizes the buffer for `sample_rate` unless it already fits (same length, rate within 1 Hz);
   // allocates only when the capacity is too small.
-  void prepare(float sample_rate);
+  void prepare(float sample_rate) {
+    // Sized for this very rate: the length is that of the rate already.
+    if (sample_rate == rate && !buf.empty()) return;
+    resize(sample_rate);
+  }
   // Zeroes the samples and clears the position and loop states; keeps the buffer and its rate.
   // A buffer nothing wrote since it was last zeroed is left as it is: every voice start clears
   // the combs of all four filters, most of which never run as combs.
@@ -34,6 +43,10 @@ struct Comb {
 
   // One sample; `negative` selects the comb with inverted feedback (an octave lower).
   float process(bool negative, float x, float freq, float res, float sample_rate);
+
+ private:
+  // `prepare` past its quick check.
+  void resize(float sample_rate);
 };
 
 }  // namespace dobrix

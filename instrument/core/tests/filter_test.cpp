@@ -199,6 +199,42 @@ TEST(Filter, CombSizingAndDelayGlide) {
   EXPECT_EQ(f.comb->delay, 240.0f);
 }
 
+// A comb cleared after running at other rates and tunings gives a new comb's bits: nothing it
+// keeps for the loop filter outlives a change of rate or tuning.
+TEST(Filter, ClearedCombPlaysAsANewOne) {
+  varne::DenormalGuard ftz;
+  struct Run {
+    float sr, freq;
+  };
+  // Tunings below 2250 Hz hold the loop's cutoff at 9 kHz, those above move it.
+  const struct {
+    Run before, after;
+    bool negative;
+  } cases[] = {{{48000.0f, 300.0f}, {44100.0f, 300.0f}, false},
+               {{44100.0f, 300.0f}, {44100.5f, 300.0f}, true},
+               {{48000.0f, 4000.0f}, {48000.0f, 300.0f}, false},
+               {{48000.0f, 300.0f}, {48000.0f, 5000.0f}, true},
+               {{96000.0f, 3000.0f}, {48000.0f, 3000.0f}, false},
+               {{20000.0f, 300.0f}, {48000.0f, 300.0f}, true}};
+  for (const auto& c : cases) {
+    Comb used;
+    Rng noise{9};
+    for (int i = 0; i < 2000; ++i)
+      used.process(c.negative, noise.next_bipolar(), c.before.freq, 100.0f, c.before.sr);
+    used.clear();
+    Comb fresh;
+    for (int i = 0; i < 2000; ++i) {
+      const float x = noise.next_bipolar();
+      // The tuning glides up and down through the range around the case's own.
+      const float freq = c.after.freq * (1.0f + 0.5f * std::sin(float(i) * 0.003f));
+      ASSERT_EQ(std::bit_cast<uint32_t>(used.process(c.negative, x, freq, 100.0f, c.after.sr)),
+                std::bit_cast<uint32_t>(fresh.process(c.negative, x, freq, 100.0f, c.after.sr)))
+          << c.before.sr << " Hz, " << c.before.freq << " to " << c.after.sr << " Hz, "
+          << c.after.freq << " sample " << i;
+    }
+  }
+}
+
 // Output of a comb tuned to 480 samples for an impulse; the sign of the largest value in a
 // window around each multiple of the delay.
 std::vector<float> echo_signs(FilterKind kind, int echoes) {
