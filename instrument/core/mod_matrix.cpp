@@ -398,6 +398,10 @@ ActiveSlots active_mod_slots(const Sound& sound) {
   // A set writes what its lowest envelope and the rest of it write.
   for (std::size_t set = 1; set < a.env_writes.size(); ++set)
     a.env_writes[set] = uint8_t(a.env_writes[set & (set - 1)] | a.env_writes[set & (~set + 1)]);
+  a.direct = true;
+  for (std::size_t i = 0; i < a.count; ++i)
+    if (a.source[i] == ActiveSlots::kOtherSource || a.field[i] == ActiveSlots::kNoField)
+      a.direct = false;
   return a;
 }
 
@@ -450,7 +454,19 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
   // The sums are those of `run_slot`: the same value times the same scale, added in slot order.
   float* const to = accum_floats(accum);
   const char* const from = reinterpret_cast<const char*>(&sources);
-  for (std::size_t i = 0; i < active.count; ++i) {
+  const std::size_t count = active.count;
+  if (active.direct) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t k = active.index[i];
+      // The offset is that of a float member of `sources`.
+      const float s = *reinterpret_cast<const float*>(from + active.source[i]);
+      const float offset = amount_offsets[k];
+      const float amount = offset == 0.0f ? active.amount[i] : amount_factor(sound.mods[k], offset);
+      to[active.field[i]] += s * amount * active.scale[i];
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
     const std::size_t k = active.index[i];
     const ModSlot& slot = sound.mods[k];
     float s;

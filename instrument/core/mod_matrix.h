@@ -115,6 +115,9 @@ struct ActiveSlots {
   std::array<uint8_t, kModSlots> moves{};
   // Of a list from `live_mod_slots`: bit i, listed slot i is the first to write its field.
   uint32_t first_writes = 0;
+  // Of a list from `active_mod_slots`: every listed slot reads its source in `ModSources` and
+  // writes a field, so that the walk needs neither check.
+  bool direct = false;
 };
 ActiveSlots active_mod_slots(const Sound& sound);
 

@@ -281,6 +281,17 @@ Sound every_source_mod_sound() {
   return sound;
 }
 
+// That sound without the slots that read a source worked out apart or have no target: a list
+// whose walk takes neither check.
+Sound direct_mod_sound() {
+  Sound sound = every_source_mod_sound();
+  const ActiveSlots a = active_mod_slots(sound);
+  for (std::size_t i = 0; i < a.count; ++i)
+    if (a.source[i] == ActiveSlots::kOtherSource || a.field[i] == ActiveSlots::kNoField)
+      sound.mods[a.index[i]].source = ModSource{};
+  return sound;
+}
+
 // Zero offsets of both signs, and offsets that move or clamp the amounts.
 SlotAmounts every_kind_of_amount_offset() {
   SlotAmounts offsets{};
@@ -302,14 +313,24 @@ class ListedSlots : public ::testing::Test {
 };
 
 TEST_F(ListedSlots, ListedSlotLoopGivesTheFullLoopsBits) {
-  for (const bool moved : {false, true}) {
-    SlotAmounts offs = offsets;
-    if (!moved) offs.fill(-0.0f);
-    ModAccum full;
-    run_mod_slots(full, sound, src, offs);
-    ModAccum listed;
-    run_mod_slots(listed, sound, src, offs, active);
-    EXPECT_EQ(std::memcmp(&full, &listed, sizeof full), 0) << "offsets moved: " << moved;
+  const struct {
+    Sound sound;
+    bool direct;
+  } cases[] = {{sound, false}, {direct_mod_sound(), true}};
+  for (const auto& c : cases) {
+    const ActiveSlots list = active_mod_slots(c.sound);
+    ASSERT_EQ(list.direct, c.direct);
+    ASSERT_GT(list.count, 4);
+    for (const bool moved : {false, true}) {
+      SlotAmounts offs = offsets;
+      if (!moved) offs.fill(-0.0f);
+      ModAccum full;
+      run_mod_slots(full, c.sound, src, offs);
+      ModAccum listed;
+      run_mod_slots(listed, c.sound, src, offs, list);
+      EXPECT_EQ(std::memcmp(&full, &listed, sizeof full), 0)
+          << "direct: " << c.direct << ", offsets moved: " << moved;
+    }
   }
 }
 
