@@ -339,6 +339,43 @@ TEST(Filter, CachedStateVariableStepsEqualThePlainOnes) {
   }
 }
 
+// The output bits of every kind, pinned, while the cutoff rises, the resonance grows and the
+// drive falls through the crackle, sub-octave and character thresholds, at two rates: a faster
+// step must keep every bit.
+TEST(Filter, OutputBitsArePinned) {
+  varne::DenormalGuard ftz;
+  const struct {
+    FilterKind kind;
+    uint64_t sum;
+  } cases[] = {
+      {FilterKind::Lp24, 0x18b7372cb0f07381ull},
+      {FilterKind::Lp12, 0x429d09454e9f2de0ull},
+      {FilterKind::Hp24, 0xacaed3077e838401ull},
+      {FilterKind::Hp12, 0xe677ee2886994e97ull},
+      {FilterKind::Bp12, 0xbba20f61a5319c40ull},
+      {FilterKind::Nc12, 0x50211f96b665081full},
+      {FilterKind::Lpac, 0x0c06b1025b9633f9ull},
+      {FilterKind::Lpob, 0x1e9bc811b6ab836cull},
+      {FilterKind::Lpms, 0x2deb9ccfe2056853ull},
+      {FilterKind::Lppg, 0x47adf6ef3d81f5afull},
+      {FilterKind::CmbPos, 0x8bf22bd88989e8a1ull},
+      {FilterKind::CmbNeg, 0x4d07dfed0f119effull}};
+  for (const auto& c : cases) {
+    FilterState f;
+    Rng noise{7};
+    uint64_t sum = 14695981039346656037ull;
+    for (int i = 0; i < 24000; ++i) {
+      const float t = float(i) / 24000.0f;
+      const float cutoff = 60.0f * std::exp2(8.0f * t);
+      const float sr = i < 16000 ? 48000.0f : 96000.0f;
+      const float x = 2.0f * noise.next_bipolar() + std::sin(0.02f * float(i));
+      const float y = f.process(c.kind, x, cutoff, 127.0f * t, 127.0f * (1.0f - t), sr);
+      sum = (sum ^ std::bit_cast<uint32_t>(y)) * 1099511628211ull;
+    }
+    EXPECT_EQ(sum, c.sum) << kind_name(c.kind);
+  }
+}
+
 TEST(Filter, LpobSelfOscillatesWithinLimit) {
   varne::DenormalGuard ftz;
   FilterState f;
