@@ -1,8 +1,11 @@
 #include "instrument/core/drive_stage.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 #include "instrument/core/dsp_util.h"
+#include "instrument/core/lanes4.h"
 
 namespace dobrix {
 
@@ -71,13 +74,15 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
     // Those of the rate alone are worked out again only when the rate moves.
     if (!rate_known || sr != cached_rate) {
       rate_known = true;
-      e1_attack = follower_coeff(0.003f, sr);
-      e1_release = follower_coeff(0.030f, sr);
-      e2_release = follower_coeff(0.150f, sr);
-      e3_release = follower_coeff(0.002f, sr);
+      const float e1_attack = follower_coeff(0.003f, sr);
+      const float e1_release = follower_coeff(0.030f, sr);
+      const float e2_release = follower_coeff(0.150f, sr);
+      const float e3_release = follower_coeff(0.002f, sr);
       c_rise = follower_coeff(0.005f, sr);
       c_fall = follower_coeff(0.120f, sr);
-      low_cut = lowpass_coeff(minf(0.45f * sr, 150.0f), sr);
+      const float low_cut = lowpass_coeff(minf(0.45f * sr, 150.0f), sr);
+      rise = {low_cut, e1_attack, e2_release, e3_release};
+      fall = {low_cut, e1_release, e2_release, e3_release};
       dc_pole = 1.0f - 125.663712f / sr;
       crackle_coeff = lowpass_coeff(minf(0.45f * sr, 6000.0f), sr);
       slow_coeff = 1.0f - std::exp(-40.0f / sr);
@@ -98,19 +103,35 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
     sub_amount = 0.2f * q;
   }
 
-  // 2. Followers of |y|.
+  // 2. Followers of |y| and the low cut's state, each lane x = flush(x + (in - x) * k): e1 rises
+  // at its attack, e2 jumps to a higher |y|, e3 holds a new peak for about a period.
   const float ay = std::fabs(y);
-  e1 = flush(e1 + (ay - e1) * (ay > e1 ? e1_attack : e1_release));
-  e2 = ay > e2 ? ay : flush(e2 + (ay - e2) * e2_release);
-  if (ay > e3) {
+  const float e3_before = follow[kE3];
+  {
+    const __m128 x = _mm_loadu_ps(follow.data());
+    const __m128 in = _mm_move_ss(_mm_set1_ps(ay), _mm_set_ss(y));
+    const __m128 above = _mm_cmpgt_ps(in, x);
+    const __m128 lane_e1 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
+    const __m128 lane_e2 = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0));
+    const __m128 attack = _mm_and_ps(above, lane_e1);
+    const __m128 k = _mm_or_ps(_mm_and_ps(attack, _mm_loadu_ps(rise.data())),
+                               _mm_andnot_ps(attack, _mm_loadu_ps(fall.data())));
+    const __m128 stepped = flush4(_mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(in, x), k)));
+    const __m128 jump = _mm_and_ps(above, lane_e2);
+    _mm_storeu_ps(follow.data(), _mm_or_ps(_mm_and_ps(jump, in), _mm_andnot_ps(jump, stepped)));
+  }
+  float& e3 = follow[kE3];
+  if (ay > e3_before) {
     e3 = ay;
     const float h = period > 0 ? minf(float(period), 0.03f * sr) : 0.01f * sr;
     hold = sat_cast<uint32_t>(h);
   } else if (hold > 0) {
+    e3 = e3_before;
     --hold;
-  } else {
-    e3 = flush(e3 + (ay - e3) * e3_release);
   }
+  const float e1 = follow[kE1];
+  const float e2 = follow[kE2];
+  const float w = follow[kW];
 
   // 3. Sub-octave: a square that flips at every rising zero crossing of the input.
   if (xd > 0.1f && !(zc_sign > 0.0f)) {
@@ -157,7 +178,6 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
   // 5. Compression and low cut.
   const float c_target = 0.9f * n * n * sat(0.35f * gain_a * e1);
   c = flush(c + (c_target - c) * (c_target > c ? c_rise : c_fall));
-  w = flush(w + (y - w) * low_cut);
   const float s = y - low_cut_amount * w + crackle;
   const float bias = 0.2f + 0.25f * n - c + 3.0f * crackle_amount * slow_smooth;
 

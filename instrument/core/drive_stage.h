@@ -4,6 +4,8 @@
 // the input's pitch, crackle, compression and two anti-aliased tanh saturators with a tone
 // low-pass. Coefficients are cached and recomputed only when the rate or the amount moves.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "instrument/core/patch.h"
@@ -20,9 +22,11 @@ struct DriveStage {
   float cached_rate = 0.0f;
   bool rate_known = false;  // the coefficients of the rate alone are those of `cached_rate`
   float cached_n = 0.0f;
-  float e1_attack = 0.0f, e1_release = 0.0f, e2_release = 0.0f, e3_release = 0.0f;
+  // Coefficients of the followers below, lane by lane: the low cut, e1's attack (`rise`) or
+  // release (`fall`), e2's and e3's release.
+  std::array<float, 4> rise{}, fall{};
   float c_rise = 0.0f, c_fall = 0.0f;
-  float low_cut = 0.0f, low_cut_amount = 0.0f;
+  float low_cut_amount = 0.0f;
   float o_coeff = 0.0f;
   float dc_pole = 0.0f;
   float crackle_coeff = 0.0f, slow_coeff = 0.0f;
@@ -36,10 +40,12 @@ struct DriveStage {
   uint32_t period = 0;  // 0 while unknown
   float sub_sign = 1.0f, sub_value = 0.0f, sub_coeff = 0.04f;
 
-  // Followers of the filter output.
-  float e1 = 0.0f, e2 = 0.0f, e3 = 0.0f;
+  // Followers of the filter output, stepped side by side: the low cut's state w follows y, e1
+  // (fast), e2 (peak) and e3 (held) follow |y|.
+  static constexpr std::size_t kW = 0, kE1 = 1, kE2 = 2, kE3 = 3;
+  std::array<float, 4> follow{};
   uint32_t hold = 0;
-  float c = 0.0f, w = 0.0f;
+  float c = 0.0f;
 
   // Low-pass after the first saturator, and the tone low-pass with its cached cutoff.
   float o = 0.0f, t = 0.0f, t_coeff = 0.0f, t_cutoff = 0.0f;
