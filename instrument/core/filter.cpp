@@ -77,6 +77,66 @@ void FilterState::reset() {
   if (comb) comb->clear();
 }
 
+// Inlined: a call costs about as much as the settings on a hit.
+[[gnu::always_inline]] inline FilterState::StepSettings FilterState::step_settings(Cache* c,
+                                                                                  float res,
+                                                                                  float drive) {
+  const float r = clampf(res / 127.0f, 0.0f, 1.0f);
+  const float d = clampf(drive / 127.0f, 0.0f, 1.0f);
+  if (c) {
+    update_settings(*c, r, d);
+    return {res, r, c->drive_gain, c->drive_n, c->q, c->zeta};
+  }
+  const float q = res_q(r);
+  return {res, r, drive_gain(d), drive_amount(d), q, res_zeta(q)};
+}
+
+// Inlined into the rate-1 step of `run`, its hot caller.
+[[gnu::always_inline]] inline float FilterState::kernel_with(Cache* c, FilterKind k, float x,
+                                                             float cutoff, float res, float drive,
+                                                             float sr) {
+  const StepSettings s = step_settings(c, res, drive);
+  const float xd = sat(s.gain * x);
+  return character(kernel_step(c, k, xd, cutoff, s, sr), xd, s.n, k, cutoff, sr);
+}
+
+// Inlined into its two callers, the plain and the cached step.
+[[gnu::always_inline]] inline float FilterState::run(Cache* c, FilterKind k, float x, float cutoff,
+                                                     float res, float drive, float sr) {
+  if (k != kind) {
+    // Kinds read their states differently: start the new one from silence.
+    reset();
+    kind = k;
+    cache_.svf_set = false;
+  }
+  float y;
+  if (oversampled(k)) {
+    // 2x oversampling with the input held: these kinds are nonlinear inside their loop. The
+    // two steps share the settings, the driven input and (for Lpac) the coefficients.
+    const float sr2 = 2.0f * sr;
+    const StepSettings s = step_settings(c, res, drive);
+    const float xd = sat(s.gain * x);
+    float y1, y2;
+    if (k == FilterKind::Lpac) {
+      const LadderCoeffs lc = ladder_coeffs(c, cutoff, s.r, sr2);
+      y1 = character(lpac(lc, xd), xd, s.n, k, cutoff, sr2);
+      y2 = character(lpac(lc, xd), xd, s.n, k, cutoff, sr2);
+    } else {
+      y1 = character(kernel_step(c, k, xd, cutoff, s, sr2), xd, s.n, k, cutoff, sr2);
+      y2 = character(kernel_step(c, k, xd, cutoff, s, sr2), xd, s.n, k, cutoff, sr2);
+    }
+    y = 0.5f * (y1 + y2);
+  } else {
+    y = kernel_with(c, k, x, cutoff, res, drive, sr);
+  }
+  if (!std::isfinite(y)) {
+    reset();
+    return 0.0f;
+  }
+  const float limit = filter_limit(k);
+  return clampf(y, -limit, limit);
+}
+
 float FilterState::process(FilterKind k, float x, float cutoff, float res, float drive, float sr) {
   return run(nullptr, k, x, cutoff, res, drive, sr);
 }
@@ -121,60 +181,6 @@ bool FilterState::calm_settings(float cutoff, float res, float drive, float sr) 
 
 float FilterState::kernel(FilterKind k, float x, float cutoff, float res, float drive, float sr) {
   return kernel_with(nullptr, k, x, cutoff, res, drive, sr);
-}
-
-float FilterState::run(Cache* c, FilterKind k, float x, float cutoff, float res, float drive,
-                       float sr) {
-  if (k != kind) {
-    // Kinds read their states differently: start the new one from silence.
-    reset();
-    kind = k;
-    cache_.svf_set = false;
-  }
-  float y;
-  if (oversampled(k)) {
-    // 2x oversampling with the input held: these kinds are nonlinear inside their loop. The
-    // two steps share the settings, the driven input and (for Lpac) the coefficients.
-    const float sr2 = 2.0f * sr;
-    const StepSettings s = step_settings(c, res, drive);
-    const float xd = sat(s.gain * x);
-    float y1, y2;
-    if (k == FilterKind::Lpac) {
-      const LadderCoeffs lc = ladder_coeffs(c, cutoff, s.r, sr2);
-      y1 = character(lpac(lc, xd), xd, s.n, k, cutoff, sr2);
-      y2 = character(lpac(lc, xd), xd, s.n, k, cutoff, sr2);
-    } else {
-      y1 = character(kernel_step(c, k, xd, cutoff, s, sr2), xd, s.n, k, cutoff, sr2);
-      y2 = character(kernel_step(c, k, xd, cutoff, s, sr2), xd, s.n, k, cutoff, sr2);
-    }
-    y = 0.5f * (y1 + y2);
-  } else {
-    y = kernel_with(c, k, x, cutoff, res, drive, sr);
-  }
-  if (!std::isfinite(y)) {
-    reset();
-    return 0.0f;
-  }
-  const float limit = filter_limit(k);
-  return clampf(y, -limit, limit);
-}
-
-FilterState::StepSettings FilterState::step_settings(Cache* c, float res, float drive) {
-  const float r = clampf(res / 127.0f, 0.0f, 1.0f);
-  const float d = clampf(drive / 127.0f, 0.0f, 1.0f);
-  if (c) {
-    update_settings(*c, r, d);
-    return {res, r, c->drive_gain, c->drive_n, c->q, c->zeta};
-  }
-  const float q = res_q(r);
-  return {res, r, drive_gain(d), drive_amount(d), q, res_zeta(q)};
-}
-
-float FilterState::kernel_with(Cache* c, FilterKind k, float x, float cutoff, float res,
-                               float drive, float sr) {
-  const StepSettings s = step_settings(c, res, drive);
-  const float xd = sat(s.gain * x);
-  return character(kernel_step(c, k, xd, cutoff, s, sr), xd, s.n, k, cutoff, sr);
 }
 
 float FilterState::kernel_step(Cache* c, FilterKind k, float xd, float cutoff,
