@@ -66,8 +66,6 @@ bool LfoState::step_unread(const Lfo& lfo, const LfoOffsets& offsets, float sr, 
   return true;
 }
 
-float LfoState::sine_output(float x) { return clampf(std::sin(kTwoPi * x), -1.0f, 1.0f); }
-
 float LfoState::step_with(const Lfo& lfo, const LfoOffsets& offsets, float sr, float tempo_bpm,
                           RateCache* cache, float* sine_x) {
   const float rate = float(lfo.rate) + offsets.rate;

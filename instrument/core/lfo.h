@@ -3,6 +3,7 @@
 // One LFO of a voice: phase, shapes, tempo sync and the humanise drift.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "instrument/core/dsp_util.h"
@@ -57,8 +58,8 @@ struct LfoState {
                         const std::array<uint32_t, 4>& steps, float sample_rate, float tempo_bpm,
                         std::array<RateCache, 4>& caches);
 
-  // The shape value of a sine at phase `x`.
-  static float sine_output(float x);
+  // The shape value of a sine at phase `x`. Inline: the step's call costs as much as the rest.
+  static float sine_output(float x) { return clampf(std::sin(kTwoPi * x), -1.0f, 1.0f); }
 
   // At a trigger: a resetting LFO starts a new cycle from phase 0; every LFO reseeds from the
   // voice's random state and its own index.
