@@ -43,6 +43,11 @@ float adaa_tanh(float z, float& x, float& l) {
   return out;
 }
 
+// One-pole steps side by side: x + (in - x) * k in each lane, flushed.
+__m128 follow4(__m128 x, __m128 in, __m128 k) {
+  return flush4(_mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(in, x), k)));
+}
+
 float tone_target(FilterKind kind, float cutoff, float n) {
   const float top = 18000.0f - 12500.0f * n;
   float fc;
@@ -116,7 +121,7 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
     const __m128 attack = _mm_and_ps(above, lane_e1);
     const __m128 k = _mm_or_ps(_mm_and_ps(attack, _mm_loadu_ps(rise.data())),
                                _mm_andnot_ps(attack, _mm_loadu_ps(fall.data())));
-    const __m128 stepped = flush4(_mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(in, x), k)));
+    const __m128 stepped = follow4(x, in, k);
     const __m128 jump = _mm_and_ps(above, lane_e2);
     _mm_storeu_ps(follow.data(), _mm_or_ps(_mm_and_ps(jump, in), _mm_andnot_ps(jump, stepped)));
   }
@@ -148,7 +153,6 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
   if (zc_counter < UINT32_MAX) ++zc_counter;
   const bool crossing = period > 0 && uint64_t(zc_counter) <= 2 * uint64_t(period);
   const float sub_in = crossing ? e1 * sub_sign : 0.0f;
-  sub_value = flush(sub_value + (sub_in - sub_value) * sub_coeff);
 
   // 4. Crackle, scaled by a slow random wander.
   float crackle = 0.0f;
@@ -175,9 +179,18 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
     crackle = crackle_smooth * (1.0f + 0.6f * slow_smooth) * e3 * crackle_amount;
   }
 
-  // 5. Compression and low cut.
+  // 5. Compression, stepped with the sub-octave's low-pass, and low cut.
   const float c_target = 0.9f * n * n * sat(0.35f * gain_a * e1);
-  c = flush(c + (c_target - c) * (c_target > c ? c_rise : c_fall));
+  {
+    __m64* const at = reinterpret_cast<__m64*>(c_sub.data());
+    const __m128 x = _mm_loadl_pi(_mm_setzero_ps(), at);
+    const __m128 in = _mm_unpacklo_ps(_mm_set_ss(c_target), _mm_set_ss(sub_in));
+    const float c_coeff = c_target > c_sub[kC] ? c_rise : c_fall;
+    const __m128 k = _mm_unpacklo_ps(_mm_set_ss(c_coeff), _mm_set_ss(sub_coeff));
+    _mm_storel_pi(at, follow4(x, in, k));
+  }
+  const float c = c_sub[kC];
+  const float sub_value = c_sub[kSub];
   const float s = y - low_cut_amount * w + crackle;
   const float bias = 0.2f + 0.25f * n - c + 3.0f * crackle_amount * slow_smooth;
 

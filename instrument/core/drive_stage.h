@@ -38,14 +38,17 @@ struct DriveStage {
   float zc_sign = 0.0f;
   uint32_t zc_counter = 0;
   uint32_t period = 0;  // 0 while unknown
-  float sub_sign = 1.0f, sub_value = 0.0f, sub_coeff = 0.04f;
+  float sub_sign = 1.0f, sub_coeff = 0.04f;
 
   // Followers of the filter output, stepped side by side: the low cut's state w follows y, e1
   // (fast), e2 (peak) and e3 (held) follow |y|.
   static constexpr std::size_t kW = 0, kE1 = 1, kE2 = 2, kE3 = 3;
   std::array<float, 4> follow{};
   uint32_t hold = 0;
-  float c = 0.0f;
+  // The compression follower and the sub-octave's low-pass value, stepped side by side (both
+  // follow e1): lanes kC and kSub.
+  static constexpr std::size_t kC = 0, kSub = 1;
+  std::array<float, 2> c_sub{};
 
   // Low-pass after the first saturator, and the tone low-pass with its cached cutoff.
   float o = 0.0f, t = 0.0f, t_coeff = 0.0f, t_cutoff = 0.0f;
