@@ -103,11 +103,9 @@ float PhxState::render_forward(float inc, float shape) {
     e = 0.55f * n * strike_amp;
     strike_amp = decay_level(strike_amp, strike_decay);
   }
+  step_modes(std::span<Mode>(modes.data(), count), e, kPhxModeLimit);
   float sum = 0.0f;
-  for (std::size_t k = 0; k < count; ++k) {
-    modes[k].step(e, 1.0f, kPhxModeLimit);
-    sum += modes[k].re;
-  }
+  for (std::size_t k = 0; k < count; ++k) sum += modes[k].re;
 
   float x = 0.0f;
   if (noise_amp > kLevelEnd) {

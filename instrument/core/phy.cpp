@@ -71,7 +71,7 @@ float PhyState::render(float inc, float shape, const ReverseClock& clock) {
   if (clock.phase == ReverseClock::Forward) {
     const float e = burst();
     if (excite > kBurstEnd) excite = decay_level(excite, excite_decay);
-    for (Mode& m : used) m.step(e, 1.0f, kPhyModeLimit);
+    step_modes(used, e, kPhyModeLimit);
     return output();
   }
 

@@ -3,10 +3,14 @@
 // The damped resonator mode that the struck models (Phy, Phx) are built from, and the steps of a
 // reversed ring that both models share.
 
+#include <xmmintrin.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "instrument/core/dsp_util.h"
+#include "instrument/core/lanes4.h"
 #include "instrument/core/reverse_clock.h"
 
 namespace dobrix {
@@ -30,6 +34,39 @@ struct Mode {
 
   bool operator==(const Mode&) const = default;
 };
+
+static_assert(sizeof(Mode) == 4 * sizeof(float));
+
+// `step(e, 1, limit)` of each mode in turn, four modes at a time in SSE lanes: a lane takes the
+// scalar step's operations in the same order (a loss of 1 scales the damping exactly), so every
+// bit is the same.
+inline void step_modes(std::span<Mode> modes, float e, float limit) {
+  const __m128 ev = _mm_set1_ps(e);
+  const __m128 lo = _mm_set1_ps(-limit);
+  const __m128 hi = _mm_set1_ps(limit);
+  std::size_t k = 0;
+  for (; k + 4 <= modes.size(); k += 4) {
+    float* const m0 = &modes[k].re;
+    float* const m1 = &modes[k + 1].re;
+    float* const m2 = &modes[k + 2].re;
+    float* const m3 = &modes[k + 3].re;
+    __m128 re = _mm_loadu_ps(m0);
+    __m128 im = _mm_loadu_ps(m1);
+    __m128 g = _mm_loadu_ps(m2);
+    __m128 damp = _mm_loadu_ps(m3);
+    _MM_TRANSPOSE4_PS(re, im, g, damp);
+    im = _mm_add_ps(im, _mm_mul_ps(g, re));
+    const __m128 pull = _mm_sub_ps(_mm_sub_ps(ev, im), _mm_mul_ps(damp, re));
+    re = clamp4(_mm_add_ps(re, _mm_mul_ps(g, pull)), lo, hi);
+    const __m128 low = _mm_unpacklo_ps(re, im);
+    const __m128 high = _mm_unpackhi_ps(re, im);
+    _mm_storel_pi(reinterpret_cast<__m64*>(m0), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(m1), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(m2), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(m3), high);
+  }
+  for (; k < modes.size(); ++k) modes[k].step(e, 1.0f, limit);
+}
 
 // Scales (re, im) to magnitude `target` when target > 0 and the magnitude exceeds 1e-12.
 void renorm_mode(float& re, float& im, float target);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,31 @@ constexpr ReverseClock kPhyForward{};
 // The frequency ratio of mode k to mode 0, read back from the coefficients.
 float ratio(const PhyState& s, std::size_t k) {
   return std::asin(s.modes[k].g) / std::asin(s.modes[0].g);
+}
+
+// The modes stepped four at a time give the bits of the scalar step, for every count of modes,
+// with rings clamped at the limit, inputs beyond it and values that are not numbers.
+TEST(Phy, ModesSteppedSideBySideGiveTheScalarBits) {
+  varne::DenormalGuard ftz;
+  Rng r{11};
+  for (std::size_t count = 0; count <= PhyState::kModes; ++count) {
+    std::array<Mode, PhyState::kModes> lanes{};
+    for (Mode& m : lanes) {
+      m.re = 12.0f * r.next_bipolar();
+      m.im = 12.0f * r.next_bipolar();
+      m.g = 1.2f * r.next_u();
+      m.damp = 0.5f * r.next_u();
+    }
+    lanes[count / 2].re = count % 3 == 0 ? std::nanf("") : -0.0f;
+    std::array<Mode, PhyState::kModes> plain = lanes;
+    for (int i = 0; i < 64; ++i) {
+      const float e = i % 16 == 5 ? 1e30f : r.next_bipolar();
+      step_modes(std::span<Mode>(lanes.data(), count), e, 8.0f);
+      for (std::size_t k = 0; k < count; ++k) plain[k].step(e, 1.0f, 8.0f);
+      ASSERT_EQ(std::memcmp(lanes.data(), plain.data(), sizeof lanes), 0)
+          << "count " << count << " sample " << i;
+    }
+  }
 }
 
 TEST(Phy, CoefficientTable) {
