@@ -73,9 +73,10 @@ float tone_target(FilterKind kind, float cutoff, float n) {
 }  // namespace
 
 float DriveStage::process(float y, float xd, float n, FilterKind kind, float cutoff, float sr,
-                          uint32_t& seed) {
-  // 1. Coefficients.
-  if (sr != cached_rate || std::fabs(n - cached_n) > 0.0001f) {
+                          uint32_t& seed, bool repeat) {
+  // 1. Coefficients. A repeated call finds them (and the tone's below) brought up to date for
+  // these very settings: the checks would change nothing.
+  if (!repeat && (sr != cached_rate || std::fabs(n - cached_n) > 0.0001f)) {
     // Those of the rate alone are worked out again only when the rate moves.
     if (!rate_known || sr != cached_rate) {
       rate_known = true;
@@ -210,10 +211,12 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
   dc_out2 = h2;
 
   // 8. Tone low-pass; its exponential is recomputed only when the cutoff moves beyond 2 %.
-  const float fc = tone_target(kind, cutoff, n);
-  if (t_coeff == 0.0f || std::fabs(fc - t_cutoff) > 0.02f * t_cutoff) {
-    t_coeff = lowpass_coeff(minf(fc, 0.45f * sr), sr);
-    t_cutoff = fc;
+  if (!repeat) {
+    const float fc = tone_target(kind, cutoff, n);
+    if (t_coeff == 0.0f || std::fabs(fc - t_cutoff) > 0.02f * t_cutoff) {
+      t_coeff = lowpass_coeff(minf(fc, 0.45f * sr), sr);
+      t_cutoff = fc;
+    }
   }
   const float sub = sub_amount * clampf(sub_value / maxf(e1, 0.0001f), -1.0f, 1.0f);
   t = flush(t + (h2 + sub - t) * t_coeff);

@@ -61,9 +61,10 @@ struct DriveStage {
   void reset() { *this = DriveStage{}; }
 
   // `y` the filter output, `xd` the driven input, `n` the amount (0 to 1, above 0), `cutoff` the
-  // filter's cutoff, `seed` the filter's crackle random state.
+  // filter's cutoff, `seed` the filter's crackle random state. `repeat`: the call before took
+  // the same `n`, `kind`, `cutoff` and rate (the second step of an oversampled filter).
   float process(float y, float xd, float n, FilterKind kind, float cutoff, float sample_rate,
-                uint32_t& seed);
+                uint32_t& seed, bool repeat = false);
 
   bool operator==(const DriveStage&) const = default;
 };

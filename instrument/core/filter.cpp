@@ -120,10 +120,10 @@ void FilterState::reset() {
     if (k == FilterKind::Lpac) {
       const LadderCoeffs lc = ladder_coeffs(c, cutoff, s.r, sr2);
       y1 = character(lpac(lc, xd), xd, s.n, k, cutoff, sr2);
-      y2 = character(lpac(lc, xd), xd, s.n, k, cutoff, sr2);
+      y2 = character(lpac(lc, xd), xd, s.n, k, cutoff, sr2, true);
     } else {
       y1 = character(kernel_step(c, k, xd, cutoff, s, sr2), xd, s.n, k, cutoff, sr2);
-      y2 = character(kernel_step(c, k, xd, cutoff, s, sr2), xd, s.n, k, cutoff, sr2);
+      y2 = character(kernel_step(c, k, xd, cutoff, s, sr2), xd, s.n, k, cutoff, sr2, true);
     }
     y = 0.5f * (y1 + y2);
   } else {

@@ -134,9 +134,11 @@ struct FilterState {
   // The step of kind `k` on the driven input `xd`, before the character stage.
   float kernel_step(Cache* c, FilterKind k, float xd, float cutoff, const StepSettings& s,
                     float sr);
-  // The character stage on a step's output `y` when the amount `n` is above 0.
-  float character(float y, float xd, float n, FilterKind k, float cutoff, float sr) {
-    return n > 0.0f ? drive_state.process(y, xd, n, k, cutoff, sr, seed) : y;
+  // The character stage on a step's output `y` when the amount `n` is above 0; `repeat` as for
+  // `DriveStage::process`.
+  float character(float y, float xd, float n, FilterKind k, float cutoff, float sr,
+                  bool repeat = false) {
+    return n > 0.0f ? drive_state.process(y, xd, n, k, cutoff, sr, seed, repeat) : y;
   }
   static LadderCoeffs ladder_coeffs(Cache* c, float cutoff, float r, float sr);
   float lpac(const LadderCoeffs& lc, float x);
