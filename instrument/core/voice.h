@@ -251,7 +251,9 @@ struct Voice {
   };
   RunPlan plan_{};
   // With RunPlan::kKnown: the modulation sources of the run's ticks with a list of slots; those
-  // that hold within the run are set once, the LFOs, envelopes and oscillators by every tick.
+  // that hold within the run are set once, the LFOs and oscillators by every tick. The envelope
+  // entries are written by every tick's envelope steps, with or without a list: each holds the
+  // output of its envelope's last step (+0 for an idle one, which takes no steps).
   ModSources run_sources_{};
   // Works out what RunPlan::kKnown says is known.
   void know_run(const Sound& sound);

@@ -184,17 +184,25 @@ uint8_t unheard_oscs(const MixGains& g) {
   return bits;
 }
 
-// Adds the oscillators into the filter inputs and the dry sum, oscillator by oscillator.
-void mix_oscs(const MixGains& g, const std::array<float, kOscs>& o,
-              std::array<float, kFilters>& filter_in, float& dry_l, float& dry_r) {
+// The oscillators' outputs in one register. Built from the values rather than loaded from the
+// array they were stored to one by one: a wide load of narrow stores stalls until they retire.
+__m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o[1], o[2], o[3]); }
+
+// Adds the oscillators `o` (one per lane) into the filter inputs and the dry sum, oscillator by
+// oscillator.
+void mix_oscs(const MixGains& g, __m128 o, std::array<float, kFilters>& filter_in, float& dry_l,
+              float& dry_r) {
   const __m128 top = _mm_set1_ps(127.0f);
   __m128 in = _mm_setzero_ps();
-  for (std::size_t i = 0; i < kOscs; ++i)
-    in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(o[i]), g.send[i]), top));
+  in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0x00), g.send[0]), top));
+  in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0x55), g.send[1]), top));
+  in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0xAA), g.send[2]), top));
+  in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0xFF), g.send[3]), top));
+  static_assert(kOscs == 4);
   _mm_storeu_ps(filter_in.data(), in);
 
   const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 half = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(o.data()), g.dry), _mm_set1_ps(0.5f));
+  const __m128 half = _mm_mul_ps(_mm_mul_ps(o, g.dry), _mm_set1_ps(0.5f));
   alignas(16) float l[kOscs];
   alignas(16) float r[kOscs];
   _mm_store_ps(l, _mm_mul_ps(half, _mm_sub_ps(one, g.pan)));
@@ -323,8 +331,11 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
       amp_env.reversed ? reverse_clock(amp_env, amp_cache_.params, sr) : ReverseClock{};
 
   // The idle ones rest: their steps would leave them idle at +0 and give +0, whatever their
-  // times. Only the others step, lowest first.
-  std::array<float, kEnvs> env_out{};
+  // times. Only the others step, lowest first. Their outputs go straight to the sources the
+  // slots read: an idle one's entry keeps the +0 of the step that left it idle (or of the
+  // sources' start), and the sources are never copied out of a stack array that the steps
+  // stored to one by one, which would stall the wide loads of the copy.
+  std::array<float, kEnvs>& env_out = run_sources_.env;
   uint8_t env_rest = plan_.idle_envs;
   for (unsigned live = ~unsigned(plan_.idle_envs) & ((1u << kEnvs) - 1); live != 0;
        live &= live - 1) {
@@ -397,7 +408,6 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   } else if (run->count != 0) {
     ModSources& src = run_sources_;
     src.lfo = lfo_out;
-    src.env = env_out;
     src.amp_env = amp;
     src.osc = osc_out;
     if (plan_.parts & RunPlan::kSlots) {
@@ -535,12 +545,13 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
                                  : osc_sample(osc, i, inc, sample_inc, unheard, clock);
   }
   // An unset output keeps its stale value until `settle`: nothing reads it before.
-  osc_out = o;
+  const __m128 o4 = osc_lanes(o);
+  _mm_storeu_ps(osc_out.data(), o4);
 
   std::array<float, kFilters> filter_in{};
   float dry_l = 0.0f;
   float dry_r = 0.0f;
-  mix_oscs(gains, o, filter_in, dry_l, dry_r);
+  mix_oscs(gains, o4, filter_in, dry_l, dry_r);
 
   // Filters in order: a chain from an earlier filter arrives in the same sample, one from the
   // same or a later filter a sample late.
@@ -748,7 +759,7 @@ std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Ster
     std::array<float, kFilters> filter_in{};
     float dry_l = 0.0f;
     float dry_r = 0.0f;
-    mix_oscs(gains, o, filter_in, dry_l, dry_r);
+    mix_oscs(gains, osc_lanes(o), filter_in, dry_l, dry_r);
     y = {};
     float wet_l = 0.0f;
     float wet_r = 0.0f;
@@ -842,7 +853,7 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
         for (std::size_t j = 0; j < heard_n; ++j)
           out_o[list[j]] = OscState::driven_sine(t[list[j]], drive[list[j]]);
         std::array<float, kFilters> filter_in{};
-        mix_oscs(g, out_o, filter_in, dry_l, dry_r);
+        mix_oscs(g, osc_lanes(out_o), filter_in, dry_l, dry_r);
         out_y = {};
         filter_unchained(sound, acc_, filter_in, k_, sr, false, out_y, wet_l, wet_r);
       }
