@@ -210,6 +210,8 @@ struct Voice {
     static constexpr uint8_t kMixerHeld = 64;
     // The fields below that the sound alone fixes, and `run_sources_`, are worked out.
     static constexpr uint8_t kKnown = 128;
+    // The parts of a lean run (see `lean_run`).
+    static constexpr uint8_t kLeanParts = kKnown | kOffsets | kSlots;
     uint8_t parts = 0;
     uint8_t quiet = 0;        // bit l: LFO l takes quiet steps (known with kOffsets)
     uint8_t quiet_known = 0;  // bit l: `quiet` holds for LFO l
@@ -319,6 +321,18 @@ struct Voice {
   bool tick_front(const Sound& sound, const ModInputs& inputs,
                   std::span<const float, kKitMacros> kit_macros, float sample_rate,
                   float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t);
+  // Whether the run's plan has fixed the sound's fields, the offsets and the live slots, with
+  // quiet LFOs, unchained filters and a forward amplitude envelope: all hold until the plan
+  // ends, and the ticks may leave out the tests they answer, whatever their envelopes still do.
+  bool lean_run() const {
+    return (plan_.parts & RunPlan::kLeanParts) == RunPlan::kLeanParts && plan_.quiet == 0xF &&
+           !plan_.chained && !amp_env.reversed;
+  }
+  // `tick_front`; with `kLean`, of a voice whose `lean_run` holds and a list of slots.
+  template <bool kLean>
+  bool tick_front_as(const Sound& sound, const ModInputs& inputs,
+                     std::span<const float, kKitMacros> kit_macros, float sample_rate,
+                     float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t);
   // The voice ends in this sample: it gives +0 and is active no more.
   void end_here() {
     active = false;

@@ -304,12 +304,27 @@ Stereo Voice::tick_back(const Sound& sound, const TickTail& t) {
 bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
                        std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
                        float mpe_pressure, const ActiveSlots* slots, TickTail& t) {
+  if (slots && lean_run())
+    return tick_front_as<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t);
+  return tick_front_as<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t);
+}
+
+template <bool kLean>
+bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
+                          std::span<const float, kKitMacros> kit_macros, float sr,
+                          float tempo_bpm, float mpe_pressure, const ActiveSlots* slots,
+                          TickTail& t) {
   using vstep::exp2_or_one;
   using vstep::glide;
+  // The parts of a lean run hold until its plan ends: every test they answer folds away.
+  if (kLean && !slots) __builtin_unreachable();
+  const auto planned = [this](uint8_t part) {
+    return (kLean && (part & RunPlan::kLeanParts) == part) || (plan_.parts & part) != 0;
+  };
 
   // What the sound fixes is worked out once per run of ticks with a list of slots (the kit and
   // the arguments hold within it); without one, on every tick.
-  if (!slots || !(plan_.parts & RunPlan::kKnown)) {
+  if (!slots || !planned(RunPlan::kKnown)) {
     know_run(sound);
     if (slots) {
       run_sources_ = vstep::sources(*this, inputs, kit_macros, mpe_pressure, {}, {}, 0.0f);
@@ -320,7 +335,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   // Amplitude envelope and where a reversed one stands; the stage times are kept while their
   // inputs stay the same.
   // With the offsets planned, the caches' inputs are those they hold.
-  const bool offsets_rest = plan_.parts & RunPlan::kOffsets;
+  const bool offsets_rest = planned(RunPlan::kOffsets);
   if (!offsets_rest) amp_cache_.update(sound.amp, amp_off, sr);
   // Whether each envelope rests after its step: the amplitude envelope, then bit e of
   // `env_rest` for envelope e.
@@ -328,7 +343,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   const float amp = step_env(amp_env, amp_cache_.times, amp_cache_.steps, sr, gate, amp_rests);
   // A forward envelope gives the forward clock.
   const ReverseClock clock =
-      amp_env.reversed ? reverse_clock(amp_env, amp_cache_.params, sr) : ReverseClock{};
+      !kLean && amp_env.reversed ? reverse_clock(amp_env, amp_cache_.params, sr) : ReverseClock{};
 
   // The idle ones rest: their steps would leave them idle at +0 and give +0, whatever their
   // times. Only the others step, lowest first. Their outputs go straight to the sources the
@@ -360,7 +375,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
 
   std::array<float, kLfos> lfo_out{};
   // With all four known to take quiet steps, the tick only counts them.
-  const bool all_quiet = offsets_rest && plan_.quiet == 0xF;
+  const bool all_quiet = kLean || (offsets_rest && plan_.quiet == 0xF);
   if (all_quiet) ++plan_.quiet_ticks;
   for (std::size_t l = 0; l < kLfos && !all_quiet; ++l) {
     const LfoOffsets offs{lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]};
@@ -400,7 +415,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   // cost more than the few slots most sounds use.
   ModAccum& acc = acc_;
   // With the slots planned, only those whose targets can move run.
-  const ActiveSlots* run = (plan_.parts & RunPlan::kSlots) ? &live_slots_ : slots;
+  const ActiveSlots* run = planned(RunPlan::kSlots) ? &live_slots_ : slots;
   if (!slots) {
     run_mod_slots(acc, sound,
                   vstep::sources(*this, inputs, kit_macros, mpe_pressure, lfo_out, env_out, amp),
@@ -410,7 +425,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
     src.lfo = lfo_out;
     src.amp_env = amp;
     src.osc = osc_out;
-    if (plan_.parts & RunPlan::kSlots) {
+    if (planned(RunPlan::kSlots)) {
       run_live_mod_slots(acc, sound, src, *run);
     } else {
       run_mod_slots(acc, sound, src, amount_off, *run);
@@ -440,7 +455,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   if (slots) {
     // `writes` has no oscillator bit: the oscillators no slot writes are told apart below.
     steady = uint8_t(~slots->writes & ~ActiveSlots::kWriteOsc);
-    if (plan_.parts & RunPlan::kOffsets) steady = uint8_t(steady | ~moving);
+    if (planned(RunPlan::kOffsets)) steady = uint8_t(steady | ~moving);
   }
 
   if (sr != k_rate_) {
@@ -453,12 +468,13 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   // nobody hears can leave out its wave.
   MixGains gains;
   uint8_t unheard = 0;
-  // The oscillators with no gain that no slot and no FM input reads.
-  const auto unread_and_unheard = [&] {
-    return uint8_t(unheard_oscs(gains) & ~(slots->oscs_read | plan_.fm_inputs));
+  // The oscillators with no gain that no slot and no FM input reads. (The gains are passed, not
+  // captured: a closure of this template may not hold a type of this file's own.)
+  const auto unread_and_unheard = [&](const MixGains& g) {
+    return uint8_t(unheard_oscs(g) & ~(slots->oscs_read | plan_.fm_inputs));
   };
-  const auto plan_mixer = [&] {
-    plan_gains(plan_, gains);
+  const auto plan_mixer = [&](const MixGains& g) {
+    plan_gains(plan_, g);
     plan_.unheard = unheard;
     plan_.parts = uint8_t(plan_.parts | RunPlan::kMixer);
   };
@@ -468,8 +484,8 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   } else if (plan_.parts & RunPlan::kMixerHeld) {
     // The smoothers rest and their targets hold: a step would leave them as they are.
     gains = held_gains(*this, acc, planned_gains(plan_), plan_.mixer_moves);
-    unheard = unread_and_unheard();
-    if (steady & ActiveSlots::kWriteMixer) plan_mixer();
+    unheard = unread_and_unheard(gains);
+    if (steady & ActiveSlots::kWriteMixer) plan_mixer(gains);
   } else {
     // The smoothers before the step, to see whether it moved them.
     alignas(16) float before[kOscs * (kFilters + 2)];
@@ -477,14 +493,14 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
     std::memcpy(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry);
     std::memcpy(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan);
     gains = glide_mixer(*this, sound, acc, k);
-    if (slots) unheard = unread_and_unheard();
+    if (slots) unheard = unread_and_unheard(gains);
     const bool rest =
         std::memcmp(before, smooth_send.data(), sizeof smooth_send) == 0 &&
         std::memcmp(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry) == 0 &&
         std::memcmp(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan) == 0;
     if ((steady & ActiveSlots::kWriteMixer) && rest) {
-      plan_mixer();
-    } else if (rest && slots && (plan_.parts & RunPlan::kSlots)) {
+      plan_mixer(gains);
+    } else if (rest && slots && planned(RunPlan::kSlots)) {
       // The targets no listed slot writes take only sums the plan keeps in the accumulator,
       // and the smoothing coefficient holds while the rate does.
       const uint8_t moves = mixer_moves(live_slots_);
@@ -558,7 +574,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   std::array<float, kFilters> y{};
   float wet_l = 0.0f;
   float wet_r = 0.0f;
-  const bool unchained = !plan_.chained;
+  const bool unchained = kLean || !plan_.chained;
   if (unchained) {
     // Their steps are left to the caller (`run_filters`), which may take them side by side
     // with other voices'.
@@ -626,7 +642,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
     }
   }
   if (slots) {
-    if (plan_.parts & RunPlan::kSlots) {
+    if (planned(RunPlan::kSlots)) {
       // The listed slots store into their fields afresh on the next sample: nothing to clear.
     } else if (slots->count != 0 && (plan_.parts & RunPlan::kOffsets)) {
       // The amount offsets and the envelopes' times hold until the run ends, and with them the
@@ -649,7 +665,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   // Every part planned, with quiet LFOs, envelopes that rest with the gate held (so the voice
   // cannot end but by a fade) and unchained filters: nothing left reads the accumulator, and
   // the next ticks of the run need only the planned steps.
-  if (slots && unchained && gate && plan_.oscs == 0xF && plan_.quiet == 0xF &&
+  if (slots && unchained && gate && plan_.oscs == 0xF && (kLean || plan_.quiet == 0xF) &&
       (plan_.parts & 0xF) == 0xF && amp_rests && env_rest == (1u << kEnvs) - 1)
     plan_.parts = uint8_t(plan_.parts | RunPlan::kWhole);
 
