@@ -248,6 +248,18 @@ struct Voice {
     int calm = 0;
     int gain_on = 0;
     int sounding = 0;
+    // The unchained filters' smoothing targets of gain, cutoff, resonance, drive and pan, as
+    // the last step before kFilters took them; with `targets_held`, no slot moves them until the
+    // run ends, and the steps take them from here.
+    struct FilterTargets {
+      alignas(16) float gain[kFilters];
+      alignas(16) float cutoff[kFilters];
+      alignas(16) float res[kFilters];
+      alignas(16) float drive[kFilters];
+      alignas(16) float pan[kFilters];
+    };
+    FilterTargets filter_targets{};
+    bool targets_held = false;
     // With kAmp: the pan position.
     float amp_pan = 0.0f;
   };
@@ -273,6 +285,7 @@ struct Voice {
     plan_.quiet = 0;
     plan_.quiet_known = 0;
     plan_.idle_envs = 0;
+    plan_.targets_held = false;
   }
 
   // The modulation accumulator of the fast path, all zero between samples but for the sums the

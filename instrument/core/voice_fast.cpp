@@ -1005,9 +1005,36 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
                      _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b))));
   };
 
-  const __m128 gain = _mm_load_ps(plan_.filter_gain);
+  const __m128 lowest = _mm_set1_ps(20.0f);
+  const __m128 highest = _mm_set1_ps(20000.0f);
+  // The smoothers' targets; while no slot can move them they hold for the rest of the run.
+  RunPlan::FilterTargets& aim = plan_.filter_targets;
+  if (!plan_.targets_held) {
+    const __m128 gain = _mm_load_ps(plan_.filter_gain);
+    _mm_store_ps(aim.gain, clamp4(_mm_add_ps(gain, _mm_loadu_ps(acc.gain)), zero, top));
+    const __m128 freq = _mm_load_ps(plan_.filter_freq);
+    const __m128 octaves = _mm_setr_ps(exp2_or_one(acc.cutoff[0]), exp2_or_one(acc.cutoff[1]),
+                                       exp2_or_one(acc.cutoff[2]), exp2_or_one(acc.cutoff[3]));
+    _mm_store_ps(aim.cutoff,
+                 clamp4(_mm_mul_ps(_mm_mul_ps(freq, _mm_loadu_ps(inst_cutoff.data())), octaves),
+                        lowest, highest));
+    const __m128 res = _mm_load_ps(plan_.filter_res);
+    _mm_store_ps(aim.res, clamp4(_mm_add_ps(_mm_add_ps(res, _mm_loadu_ps(acc.res)),
+                                            _mm_loadu_ps(inst_res.data())),
+                                 zero, top));
+    const __m128 drive = _mm_load_ps(plan_.filter_drive);
+    _mm_store_ps(aim.drive, clamp4(_mm_add_ps(_mm_add_ps(drive, _mm_loadu_ps(acc.drive)),
+                                              _mm_loadu_ps(inst_drive.data())),
+                                   zero, top));
+    const __m128 pan = _mm_load_ps(plan_.filter_pan);
+    _mm_store_ps(aim.pan, clamp4(_mm_add_ps(_mm_add_ps(pan, _mm_loadu_ps(acc.filter_pan)),
+                                            _mm_loadu_ps(inst_filter_pan.data())),
+                                 _mm_sub_ps(zero, edge), edge));
+    plan_.targets_held = plannable;
+  }
+
   const __m128 old_g = _mm_loadu_ps(smooth_gain.data());
-  const __m128 g = glide4(old_g, clamp4(_mm_add_ps(gain, _mm_loadu_ps(acc.gain)), zero, top), k4);
+  const __m128 g = glide4(old_g, _mm_load_ps(aim.gain), k4);
   _mm_storeu_ps(smooth_gain.data(), g);
   moved |= differs(g, old_g);
   // A silent, muted end filter is skipped, its smoothers held.
@@ -1018,22 +1045,9 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
     moved |= differs(glided, old);
     _mm_storeu_ps(smoothed, _mm_or_ps(_mm_and_ps(run, glided), _mm_andnot_ps(run, old)));
   };
-  const __m128 freq = _mm_load_ps(plan_.filter_freq);
-  const __m128 octaves = _mm_setr_ps(exp2_or_one(acc.cutoff[0]), exp2_or_one(acc.cutoff[1]),
-                                     exp2_or_one(acc.cutoff[2]), exp2_or_one(acc.cutoff[3]));
-  const __m128 lowest = _mm_set1_ps(20.0f);
-  const __m128 highest = _mm_set1_ps(20000.0f);
-  held(smooth_cutoff.data(),
-       clamp4(_mm_mul_ps(_mm_mul_ps(freq, _mm_loadu_ps(inst_cutoff.data())), octaves), lowest,
-              highest));
-  const __m128 res = _mm_load_ps(plan_.filter_res);
-  held(smooth_res.data(),
-       clamp4(_mm_add_ps(_mm_add_ps(res, _mm_loadu_ps(acc.res)), _mm_loadu_ps(inst_res.data())),
-              zero, top));
-  const __m128 drive = _mm_load_ps(plan_.filter_drive);
-  held(smooth_drive.data(), clamp4(_mm_add_ps(_mm_add_ps(drive, _mm_loadu_ps(acc.drive)),
-                                              _mm_loadu_ps(inst_drive.data())),
-                                   zero, top));
+  held(smooth_cutoff.data(), _mm_load_ps(aim.cutoff));
+  held(smooth_res.data(), _mm_load_ps(aim.res));
+  held(smooth_drive.data(), _mm_load_ps(aim.drive));
 
   float* const cutoff = job.cutoff;
   _mm_store_ps(cutoff, clamp4(_mm_loadu_ps(smooth_cutoff.data()), lowest, highest));
@@ -1059,13 +1073,8 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   // The wet factors of the end filters.
   const __m128 level = _mm_div_ps(g, top);
   const __m128 sounding = _mm_cmpgt_ps(level, zero);
-  const __m128 pan = _mm_load_ps(plan_.filter_pan);
   const __m128 old_pan = _mm_loadu_ps(smooth_filter_pan.data());
-  const __m128 moved_pan = glide4(old_pan,
-                                  clamp4(_mm_add_ps(_mm_add_ps(pan, _mm_loadu_ps(acc.filter_pan)),
-                                                    _mm_loadu_ps(inst_filter_pan.data())),
-                                         _mm_sub_ps(zero, edge), edge),
-                                  k4);
+  const __m128 moved_pan = glide4(old_pan, _mm_load_ps(aim.pan), k4);
   moved |= differs(moved_pan, old_pan);
   const __m128 fp = _mm_or_ps(_mm_and_ps(sounding, moved_pan), _mm_andnot_ps(sounding, old_pan));
   _mm_storeu_ps(smooth_filter_pan.data(), fp);
