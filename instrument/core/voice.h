@@ -229,9 +229,10 @@ struct Voice {
     alignas(16) float filter_drive[kFilters];
     alignas(16) float filter_pan[kFilters];
     uint8_t mixer_moves = 0;  // with kMixerHeld: which gains the listed slots still move
-    // Bit e: envelope e runs forward, idle at +0, and stays so until a trigger or a release
-    // (which end the plan); its steps are left out.
-    uint8_t idle_envs = 0;
+    // Bit e: envelope e runs forward and rests until a trigger or a release (which end the
+    // plan), idle at +0 or, with kOffsets, sustaining with the gate held; its steps are left
+    // out. Bit kEnvs: the amplitude envelope, likewise.
+    uint8_t resting_envs = 0;
     uint8_t oscs = 0;         // bit i: oscillator i's pitch, FM and shape rest
     // For the oscillators of `oscs`: the clamped increment and the sample increment.
     std::array<float, kOscs> osc_inc{};
@@ -284,7 +285,7 @@ struct Voice {
     plan_.oscs = 0;
     plan_.quiet = 0;
     plan_.quiet_known = 0;
-    plan_.idle_envs = 0;
+    plan_.resting_envs = 0;
     plan_.targets_held = false;
   }
 

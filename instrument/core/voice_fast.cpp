@@ -338,22 +338,34 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
   const bool offsets_rest = planned(RunPlan::kOffsets);
   if (!offsets_rest) amp_cache_.update(sound.amp, amp_off, sr);
   // Whether each envelope rests after its step: the amplitude envelope, then bit e of
-  // `env_rest` for envelope e.
-  bool amp_rests;
-  const float amp = step_env(amp_env, amp_cache_.times, amp_cache_.steps, sr, gate, amp_rests);
+  // `env_rest` for envelope e. One that rests for good takes no more steps: they would leave it
+  // as it is and give its clamped level again.
+  constexpr uint8_t kAmpRests = 1u << kEnvs;
+  const auto rests_for_good = [&](const EnvState& env) {
+    return env.stage == EnvState::Idle || offsets_rest;
+  };
+  bool amp_rests = true;
+  float amp;
+  if (plan_.resting_envs & kAmpRests) {
+    amp = clampf(amp_env.level, 0.0f, 1.0f);
+  } else {
+    amp = step_env(amp_env, amp_cache_.times, amp_cache_.steps, sr, gate, amp_rests);
+    if (amp_rests && rests_for_good(amp_env))
+      plan_.resting_envs = uint8_t(plan_.resting_envs | kAmpRests);
+  }
   // A forward envelope gives the forward clock.
   const ReverseClock clock =
       !kLean && amp_env.reversed ? reverse_clock(amp_env, amp_cache_.params, sr) : ReverseClock{};
 
-  // The idle ones rest: their steps would leave them idle at +0 and give +0, whatever their
-  // times. Only the others step, lowest first. Their outputs go straight to the sources the
-  // slots read: an idle one's entry keeps the +0 of the step that left it idle (or of the
-  // sources' start), and the sources are never copied out of a stack array that the steps
-  // stored to one by one, which would stall the wide loads of the copy.
+  // Only the envelopes that do not rest for good step, lowest first. Their outputs go straight
+  // to the sources the slots read: a resting one's entry keeps the output of the step that left
+  // it resting (or the +0 of the sources' start, for an idle one), and the sources are never
+  // copied out of a stack array that the steps stored to one by one, which would stall the
+  // wide loads of the copy.
   std::array<float, kEnvs>& env_out = run_sources_.env;
-  uint8_t env_rest = plan_.idle_envs;
-  for (unsigned live = ~unsigned(plan_.idle_envs) & ((1u << kEnvs) - 1); live != 0;
-       live &= live - 1) {
+  constexpr unsigned kAllEnvs = (1u << kEnvs) - 1;
+  uint8_t env_rest = uint8_t(plan_.resting_envs & kAllEnvs);
+  for (unsigned live = ~unsigned(plan_.resting_envs) & kAllEnvs; live != 0; live &= live - 1) {
     const auto e = std::size_t(std::countr_zero(live));
     const uint8_t bit = uint8_t(1u << e);
     if (!offsets_rest)
@@ -363,9 +375,10 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
                            sr);
     bool rests;
     env_out[e] = step_env(envs[e], env_cache_[e].times, env_cache_[e].steps, sr, gate, rests);
-    if (rests) env_rest = uint8_t(env_rest | bit);
-    if (envs[e].stage == EnvState::Idle && !envs[e].reversed && bits_of(envs[e].level) == 0)
-      plan_.idle_envs = uint8_t(plan_.idle_envs | bit);
+    if (rests) {
+      env_rest = uint8_t(env_rest | bit);
+      if (rests_for_good(envs[e])) plan_.resting_envs = uint8_t(plan_.resting_envs | bit);
+    }
   }
 
   if (vstep::ends(*this)) {
