@@ -66,6 +66,23 @@ __m128 glide4(__m128 x, __m128 target, __m128 k) {
   return _mm_add_ps(x, _mm_mul_ps(k, _mm_sub_ps(target, x)));
 }
 
+// `OscState::skip_sine` of four phases within 0..1 by increments of at most half a cycle: the
+// sum stays within -1..2, where `skip_sine` subtracts 1 at or above 1 and adds +0 below (adding
+// -1 is subtracting 1), and then moves a negative phase up by 1, back into 0..1. There the lanes
+// not moved add +0, which leaves them as they are: the step before never gives -0.
+__m128 skip_sines4(__m128 phase, __m128 inc) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 v = _mm_add_ps(phase, inc);
+  const __m128 f = _mm_add_ps(v, _mm_and_ps(_mm_cmpge_ps(v, one), _mm_set1_ps(-1.0f)));
+  return _mm_add_ps(f, _mm_and_ps(_mm_cmplt_ps(f, zero), one));
+}
+
+// Whether `skip_sines4` takes the steps of a phase and increment.
+bool skips_in_lanes(float phase, float inc) {
+  return phase >= 0.0f && phase <= 1.0f && inc >= -0.5f && inc <= 0.5f;
+}
+
 // The mixer's gains of one sample after the smoothing, per oscillator: the four send levels
 // (0..127, not yet scaled), the dry level (0..1) and the pan position (-1..1).
 struct MixGains {
@@ -539,6 +556,16 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
       // Pitch, FM and shape rest: the increments of the last full step hold.
       inc = plan_.osc_inc[i];
       sample_inc = plan_.osc_sample_inc[i];
+      // An unheard sine's steps only move its phase: they are owed and taken later in one go
+      // (`pay_sine_steps`). With a finite increment from a finite phase every one of them stays
+      // the plain step of an unheard sine.
+      if ((unheard & bit) && osc.wave == Wave::Sin && !std::isnan(smooth_shape[i]) &&
+          std::isfinite(inc) && (osc_owed_[i] != 0 || std::isfinite(oscs[i].phase))) {
+        ++osc_owed_[i];
+        o[i] = 0.0f;
+        continue;
+      }
+      pay_sine_steps(i);
     } else {
       const FmRow& row = sound.fm[i];
       const float pitch = plan_.osc_pitch[i] + acc.pitch[i];
@@ -734,6 +761,7 @@ std::size_t Voice::tick_run(const Sound& sound, const ModInputs& inputs,
 
 std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Stereo* samples) {
   if (n == 0) return 0;
+  pay_sine_steps();
   // The envelopes rest: their steps would change nothing and give their levels again.
   const float amp = clampf(amp_env.level, 0.0f, 1.0f);
   const MixGains gains = planned_gains(plan_);
@@ -759,8 +787,7 @@ std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Ster
   // Every oscillator a sine within the phase range of `run_steady_sines`.
   bool steady_sines = (skip | sine) == 0xF;
   for (std::size_t i = 0; i < kOscs; ++i)
-    steady_sines = steady_sines && oscs[i].phase >= 0.0f && oscs[i].phase <= 1.0f &&
-                   plan_.osc_inc[i] >= -0.5f && plan_.osc_inc[i] <= 0.5f;
+    steady_sines = steady_sines && skips_in_lanes(oscs[i].phase, plan_.osc_inc[i]);
 
   std::array<float, kOscs> o{};
   std::array<float, kFilters> y{};
@@ -845,13 +872,9 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
   const float cs = pan_cos_;
   const float sn = pan_sin_;
 
-  // The phase steps of all four, in lanes: from 0..1 by at most half a cycle the sum stays
-  // within -1..2, where `skip_sine` subtracts 1 at or above 1 and adds +0 below (adding -1 is
-  // subtracting 1), and then moves a negative phase up by 1, back into 0..1. There the lanes not
-  // moved add +0, which leaves them as they are: the step before never gives -0.
+  // The phase steps of all four, in lanes.
   const __m128 inc = _mm_loadu_ps(plan_.osc_inc.data());
   __m128 phase = _mm_setr_ps(oscs[0].phase, oscs[1].phase, oscs[2].phase, oscs[3].phase);
-  const __m128 minus_one = _mm_set1_ps(-1.0f);
   alignas(16) float t[kOscs];
   std::array<float, kOscs> out_o{};
   std::array<float, kFilters> out_y{};
@@ -860,9 +883,7 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
   const auto run = [&](auto idle) {
     for (std::size_t k = 0; k < n; ++k) {
       _mm_store_ps(t, phase);
-      const __m128 v = _mm_add_ps(phase, inc);
-      const __m128 f = _mm_add_ps(v, _mm_and_ps(_mm_cmpge_ps(v, one), minus_one));
-      phase = _mm_add_ps(f, _mm_and_ps(_mm_cmplt_ps(f, zero), one));
+      phase = skip_sines4(phase, inc);
       float dry_l = 0.0f;
       float dry_r = 0.0f;
       float wet_l = 0.0f;
@@ -911,6 +932,43 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
   sounded = true;
 }
 
+void Voice::pay_sine_steps() {
+  uint8_t owed = 0;
+  for (std::size_t i = 0; i < kOscs; ++i)
+    if (osc_owed_[i] != 0) owed = uint8_t(owed | (1u << i));
+  if (owed == 0) return;
+  // Mostly every unheard sine owes the steps of the same ticks: they take them in lanes.
+  const uint32_t n = osc_owed_[std::size_t(std::countr_zero(unsigned(owed)))];
+  bool lanes = std::popcount(unsigned(owed)) > 1;
+  for (std::size_t i = 0; i < kOscs; ++i)
+    if (owed & (1u << i))
+      lanes = lanes && osc_owed_[i] == n && skips_in_lanes(oscs[i].phase, plan_.osc_inc[i]);
+  if (!lanes) {
+    for (std::size_t i = 0; i < kOscs; ++i) pay_sine_steps(i);
+    return;
+  }
+  // The other lanes step along and are left as they were.
+  const __m128 inc = _mm_loadu_ps(plan_.osc_inc.data());
+  __m128 phase = _mm_setr_ps(oscs[0].phase, oscs[1].phase, oscs[2].phase, oscs[3].phase);
+  __m128 t = phase;
+  for (uint32_t k = 0; k < n; ++k) {
+    t = phase;
+    phase = skip_sines4(phase, inc);
+  }
+  alignas(16) float after[kOscs];
+  alignas(16) float before[kOscs];
+  _mm_store_ps(after, phase);
+  _mm_store_ps(before, t);
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    if (!(owed & (1u << i))) continue;
+    oscs[i].phase = after[i];
+    osc_sine_t_[i] = before[i];
+    osc_sine_shape_[i] = smooth_shape[i];
+    osc_owed_[i] = 0;
+  }
+  osc_unset_ = uint8_t(osc_unset_ | owed);
+}
+
 void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float tempo_bpm) {
   if (lfo_quiet_[l] == 0) return;
   lfos[l].run_quiet(sound.lfo[l], lfo_quiet_[l], sr, tempo_bpm, lfo_rate_cache_[l]);
@@ -920,6 +978,7 @@ void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float temp
 
 void Voice::settle(const Sound& sound, float sr, float tempo_bpm, bool keep_plan) {
   if (keep_plan) {
+    pay_sine_steps();
     owe_quiet_ticks();
   } else {
     forget_plan();
