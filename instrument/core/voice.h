@@ -362,7 +362,7 @@ struct Voice {
   // The steps of `job`'s filters, into `y`, and the wet sums.
   void run_filters(const Sound& sound, const FilterJob& job, float sr,
                    std::array<float, kFilters>& y, float& wet_l, float& wet_r);
-  // Adds the heard filters' outputs `y`, filter by filter, to the wet sums.
+  // Adds the heard filters' outputs `y`, filter by filter, to the wet sums, which start at +0.
   static void wet_sums(const FilterJob& job, const std::array<float, kFilters>& y, float& wet_l,
                        float& wet_r);
   // The filter steps of the runs of the voices of `lanes` (bit j: voices[j] with the len[j]

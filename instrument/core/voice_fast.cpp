@@ -1024,20 +1024,22 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
 void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y, float& wet_l,
                      float& wet_r) {
   const __m128 ys = _mm_loadu_ps(y.data());
-  alignas(16) float l[kFilters];
-  alignas(16) float r[kFilters];
-  _mm_store_ps(l, _mm_mul_ps(_mm_load_ps(job.fac_l), ys));
-  _mm_store_ps(r, _mm_mul_ps(_mm_load_ps(job.fac_r), ys));
-  // Summed in registers: the sums behind the references would go through memory.
-  float sum_l = wet_l;
-  float sum_r = wet_r;
-  for (std::size_t f = 0; f < kFilters; ++f)
-    if (job.heard & (1 << f)) {
-      sum_l += l[f];
-      sum_r += r[f];
-    }
-  wet_l = sum_l;
-  wet_r = sum_r;
+  // The filters not heard give +0 instead of being left out: a sum from +0 is never -0, and
+  // adding +0 leaves any other value as it is.
+  const __m128i lane = _mm_setr_epi32(1, 2, 4, 8);
+  const __m128 heard = _mm_castsi128_ps(
+      _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(job.heard), lane), lane));
+  const __m128 l = _mm_and_ps(heard, _mm_mul_ps(_mm_load_ps(job.fac_l), ys));
+  const __m128 r = _mm_and_ps(heard, _mm_mul_ps(_mm_load_ps(job.fac_r), ys));
+  // Both sums side by side in the two low lanes, filter by filter.
+  const __m128 lr01 = _mm_unpacklo_ps(l, r);
+  const __m128 lr23 = _mm_unpackhi_ps(l, r);
+  __m128 sums = _mm_add_ps(_mm_setr_ps(wet_l, wet_r, 0.0f, 0.0f), lr01);
+  sums = _mm_add_ps(sums, _mm_movehl_ps(lr01, lr01));
+  sums = _mm_add_ps(sums, lr23);
+  sums = _mm_add_ps(sums, _mm_movehl_ps(lr23, lr23));
+  wet_l = _mm_cvtss_f32(sums);
+  wet_r = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 0x55));
 }
 
 [[gnu::always_inline]] inline void Voice::filter_setup(const ModAccum& acc,
