@@ -207,8 +207,10 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
 
 // Adds the oscillators `o` (one per lane) into the filter inputs and the dry sum, oscillator by
 // oscillator.
-void mix_oscs(const MixGains& g, __m128 o, std::array<float, kFilters>& filter_in, float& dry_l,
-              float& dry_r) {
+// Inline: a call would pass the gains through memory.
+[[gnu::always_inline]] inline void mix_oscs(const MixGains& g, __m128 o,
+                                             std::array<float, kFilters>& filter_in,
+                                             float& dry_l, float& dry_r) {
   const __m128 top = _mm_set1_ps(127.0f);
   __m128 in = _mm_setzero_ps();
   in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0x00), g.send[0]), top));
