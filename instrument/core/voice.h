@@ -261,8 +261,11 @@ struct Voice {
     };
     FilterTargets filter_targets{};
     bool targets_held = false;
-    // With kAmp: the pan position.
+    // With kAmp or `pan_held`: the pan position.
     float amp_pan = 0.0f;
+    // The amplitude stage's pan smoother rests at a target that no listed slot moves (with
+    // kSlots), while its level may still move.
+    bool pan_held = false;
   };
   RunPlan plan_{};
   // With RunPlan::kKnown: the modulation sources of the run's ticks with a list of slots; those
@@ -287,6 +290,7 @@ struct Voice {
     plan_.quiet = 0;
     plan_.quiet_known = 0;
     plan_.resting_envs = 0;
+    plan_.pan_held = false;
     plan_.targets_held = false;
   }
 

@@ -128,6 +128,13 @@ MixGains glide_mixer(Voice& v, const Sound& sound, const ModAccum& acc, float k)
   return g;
 }
 
+// Whether a listed slot writes field `f` of the accumulator (counted in floats).
+bool writes_field(const ActiveSlots& listed, std::size_t f) {
+  for (std::size_t i = 0; i < listed.count; ++i)
+    if (listed.field[i] == f) return true;
+  return false;
+}
+
 // Which of the gains a listed slot moves through the targets the mixer takes as they are or
 // smooths: bit 0 the sends, bit 1 the dry levels (of the envelope bank), bit 2 a target the
 // smoothers read (a send or dry level of bank 0, or a mixer pan).
@@ -662,23 +669,36 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
     p = plan_.amp_pan;
   } else {
     const uint32_t level_before = bits_of(smooth_level);
-    const uint32_t pan_before = bits_of(smooth_amp_pan);
     glide(smooth_level, clampf(float(sound.level) + acc.amp_level, 0.0f, 127.0f), k);
-    glide(smooth_amp_pan, clampf(float(sound.pan) + acc.amp_pan, -63.0f, 63.0f), k);
     const float level = clampf(smooth_level, 0.0f, 127.0f);
     if (const uint32_t key = bits_of(level); key != level_key_) {
       level_key_ = key;
       level_gain_ = level_gain(level);
     }
-    p = clampf(smooth_amp_pan / 63.0f, -1.0f, 1.0f);
-    const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;
-    if (const uint32_t key = bits_of(angle); key != angle_key_) {
-      angle_key_ = key;
-      pan_cos_ = angle == 0.0f ? 1.0f : std::cos(angle);
-      pan_sin_ = angle == 0.0f ? 0.0f : std::sin(angle);
+    bool pan_rests = true;
+    if (plan_.pan_held) {
+      // The pan smoother rests while the level still moves: the pan and its factors hold.
+      p = plan_.amp_pan;
+    } else {
+      const uint32_t pan_before = bits_of(smooth_amp_pan);
+      glide(smooth_amp_pan, clampf(float(sound.pan) + acc.amp_pan, -63.0f, 63.0f), k);
+      p = clampf(smooth_amp_pan / 63.0f, -1.0f, 1.0f);
+      const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;
+      if (const uint32_t key = bits_of(angle); key != angle_key_) {
+        angle_key_ = key;
+        pan_cos_ = angle == 0.0f ? 1.0f : std::cos(angle);
+        pan_sin_ = angle == 0.0f ? 0.0f : std::sin(angle);
+      }
+      pan_rests = bits_of(smooth_amp_pan) == pan_before;
+      // With the slots planned, a pan target that no listed slot writes takes only a sum the
+      // plan keeps: a smoother that rests at it rests until the run ends.
+      if (pan_rests && slots && planned(RunPlan::kSlots) &&
+          !writes_field(live_slots_, offsetof(ModAccum, amp_pan) / sizeof(float))) {
+        plan_.amp_pan = p;
+        plan_.pan_held = true;
+      }
     }
-    if ((steady & ActiveSlots::kWriteAmp) &&
-        bits_of(smooth_level) == level_before && bits_of(smooth_amp_pan) == pan_before) {
+    if ((steady & ActiveSlots::kWriteAmp) && bits_of(smooth_level) == level_before && pan_rests) {
       plan_.amp_pan = p;
       plan_.parts = uint8_t(plan_.parts | RunPlan::kAmp);
     }
