@@ -136,6 +136,8 @@ TEST(ReferencePath, PlansOnHoldingSourcesGiveTheSameBits) {
       // Holding and moving sources into one target: its sum is taken again on every sample.
       {ModSource::of(ModSourceKind::Lfo, 0), ModDest::of(ModDestKind::AmpLevel), 15},
       {ModSource::of(ModSourceKind::Velocity), ModDest::of(ModDestKind::OscPitch, 1), -25},
+      // A pan that comes to rest while the level still moves.
+      {ModSource::of(ModSourceKind::Velocity), ModDest::of(ModDestKind::AmpPan), 35},
   };
   for (int i = 0; i < kSounds; ++i) {
     Sound& s = blank_pad(sc, i);
