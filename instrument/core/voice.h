@@ -431,7 +431,8 @@ struct Voice {
   void pay_sine_steps();
   // The amplitude stage and the fades from the mixed sums, with the level gain and the pan-law
   // factors in `level_gain_`, `pan_cos_` and `pan_sin_` for the pan position p.
-  Stereo amp_stage(const Sound& sound, float amp, float sum_l, float sum_r, float p);
+  // Inline (defined with the fast tick, its only user): each side-by-side sample takes it.
+  inline Stereo amp_stage(const Sound& sound, float amp, float sum_l, float sum_r, float p);
 
   // Takes the quiet steps of LFO l still owed.
   void catch_up_lfo(std::size_t l, const Sound& sound, float sr, float tempo_bpm);

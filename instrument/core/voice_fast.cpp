@@ -754,7 +754,8 @@ float Voice::osc_sample(const Osc& osc, std::size_t i, float inc, float sample_i
                         sample_inc, clock);
 }
 
-Stereo Voice::amp_stage(const Sound& sound, float amp, float sum_l, float sum_r, float p) {
+[[gnu::always_inline]] inline Stereo Voice::amp_stage(const Sound& sound, float amp,
+                                                      float sum_l, float sum_r, float p) {
   vstep::strike_step(*this);
   const float gain = vstep::amp_gain(*this, sound, amp, level_gain_);
   const Stereo panned = vstep::pan_law(sum_l, sum_r, p, pan_cos_, pan_sin_);
