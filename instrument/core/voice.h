@@ -282,7 +282,6 @@ struct Voice {
   }
   // Ends the run's plan: the next tick starts from the full steps.
   void forget_plan() {
-    pay_sine_steps();
     if (plan_.parts & RunPlan::kSlots) acc_ = ModAccum{};
     owe_quiet_ticks();
     plan_.parts = 0;
@@ -400,35 +399,15 @@ struct Voice {
     const uint8_t bit = uint8_t(1u << i);
     // A finite value times zero gains adds only zeros, which leave every sum as it is.
     if ((unheard & bit) && !std::isnan(smooth_shape[i]) && std::isfinite(oscs[i].phase)) {
-      skip_sine_steps(i, inc, 1);
+      osc_sine_t_[i] = oscs[i].phase;
+      osc_sine_shape_[i] = smooth_shape[i];
+      osc_unset_ = uint8_t(osc_unset_ | bit);
+      oscs[i].skip_sine(inc);
       return 0.0f;
     }
     osc_unset_ = uint8_t(osc_unset_ & ~bit);
     return oscs[i].render_sine(inc, smooth_shape[i]);
   }
-  // `n` steps of an unheard sine i with increment `inc`: only its phase moves, and its output
-  // is left to `settle` from where the last step began.
-  void skip_sine_steps(std::size_t i, float inc, uint32_t n) {
-    OscState& osc = oscs[i];
-    float t = osc_sine_t_[i];
-    for (; n != 0; --n) {
-      t = osc.phase;
-      osc.skip_sine(inc);
-    }
-    osc_sine_t_[i] = t;
-    osc_sine_shape_[i] = smooth_shape[i];
-    osc_unset_ = uint8_t(osc_unset_ | (1u << i));
-  }
-  // Steps that the planned ticks owe oscillator i (an unheard sine of the plan's `oscs`), with
-  // its planned increment; each tick that reads or moves it otherwise takes them first.
-  std::array<uint32_t, kOscs> osc_owed_{};
-  void pay_sine_steps(std::size_t i) {
-    if (osc_owed_[i] == 0) return;
-    skip_sine_steps(i, plan_.osc_inc[i], osc_owed_[i]);
-    osc_owed_[i] = 0;
-  }
-  // The steps owed to every oscillator, side by side where they can be.
-  void pay_sine_steps();
   // The amplitude stage and the fades from the mixed sums, with the level gain and the pan-law
   // factors in `level_gain_`, `pan_cos_` and `pan_sin_` for the pan position p.
   // Inline (defined with the fast tick, its only user): each side-by-side sample takes it.

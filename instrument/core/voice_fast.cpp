@@ -565,16 +565,6 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
       // Pitch, FM and shape rest: the increments of the last full step hold.
       inc = plan_.osc_inc[i];
       sample_inc = plan_.osc_sample_inc[i];
-      // An unheard sine's steps only move its phase: they are owed and taken later in one go
-      // (`pay_sine_steps`). With a finite increment from a finite phase every one of them stays
-      // the plain step of an unheard sine.
-      if ((unheard & bit) && osc.wave == Wave::Sin && !std::isnan(smooth_shape[i]) &&
-          std::isfinite(inc) && (osc_owed_[i] != 0 || std::isfinite(oscs[i].phase))) {
-        ++osc_owed_[i];
-        o[i] = 0.0f;
-        continue;
-      }
-      pay_sine_steps(i);
     } else {
       const FmRow& row = sound.fm[i];
       const float pitch = plan_.osc_pitch[i] + acc.pitch[i];
@@ -784,7 +774,6 @@ std::size_t Voice::tick_run(const Sound& sound, const ModInputs& inputs,
 
 std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Stereo* samples) {
   if (n == 0) return 0;
-  pay_sine_steps();
   // The envelopes rest: their steps would change nothing and give their levels again.
   const float amp = clampf(amp_env.level, 0.0f, 1.0f);
   const MixGains gains = planned_gains(plan_);
@@ -955,43 +944,6 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
   sounded = true;
 }
 
-void Voice::pay_sine_steps() {
-  uint8_t owed = 0;
-  for (std::size_t i = 0; i < kOscs; ++i)
-    if (osc_owed_[i] != 0) owed = uint8_t(owed | (1u << i));
-  if (owed == 0) return;
-  // Mostly every unheard sine owes the steps of the same ticks: they take them in lanes.
-  const uint32_t n = osc_owed_[std::size_t(std::countr_zero(unsigned(owed)))];
-  bool lanes = std::popcount(unsigned(owed)) > 1;
-  for (std::size_t i = 0; i < kOscs; ++i)
-    if (owed & (1u << i))
-      lanes = lanes && osc_owed_[i] == n && skips_in_lanes(oscs[i].phase, plan_.osc_inc[i]);
-  if (!lanes) {
-    for (std::size_t i = 0; i < kOscs; ++i) pay_sine_steps(i);
-    return;
-  }
-  // The other lanes step along and are left as they were.
-  const __m128 inc = _mm_loadu_ps(plan_.osc_inc.data());
-  __m128 phase = _mm_setr_ps(oscs[0].phase, oscs[1].phase, oscs[2].phase, oscs[3].phase);
-  __m128 t = phase;
-  for (uint32_t k = 0; k < n; ++k) {
-    t = phase;
-    phase = skip_sines4(phase, inc);
-  }
-  alignas(16) float after[kOscs];
-  alignas(16) float before[kOscs];
-  _mm_store_ps(after, phase);
-  _mm_store_ps(before, t);
-  for (std::size_t i = 0; i < kOscs; ++i) {
-    if (!(owed & (1u << i))) continue;
-    oscs[i].phase = after[i];
-    osc_sine_t_[i] = before[i];
-    osc_sine_shape_[i] = smooth_shape[i];
-    osc_owed_[i] = 0;
-  }
-  osc_unset_ = uint8_t(osc_unset_ | owed);
-}
-
 void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float tempo_bpm) {
   if (lfo_quiet_[l] == 0) return;
   lfos[l].run_quiet(sound.lfo[l], lfo_quiet_[l], sr, tempo_bpm, lfo_rate_cache_[l]);
@@ -1001,7 +953,6 @@ void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float temp
 
 void Voice::settle(const Sound& sound, float sr, float tempo_bpm, bool keep_plan) {
   if (keep_plan) {
-    pay_sine_steps();
     owe_quiet_ticks();
   } else {
     forget_plan();
