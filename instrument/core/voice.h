@@ -242,7 +242,8 @@ struct Voice {
     alignas(16) float dry[kOscs];
     alignas(16) float pan[kOscs];
     // With kFilters: the clamped cutoffs, the lanes whose settings let a silent filter rest,
-    // the lanes of positive gain and of positive level, and the wet factors of each side.
+    // the lanes of positive gain and of positive level, and the wet factors of each side (the
+    // last two also with SmootherRest::kFactors).
     alignas(16) float cutoff[kFilters];
     alignas(16) float wet_l[kFilters];
     alignas(16) float wet_r[kFilters];
@@ -261,6 +262,18 @@ struct Voice {
     };
     FilterTargets filter_targets{};
     bool targets_held = false;
+    // With `targets_held`: the groups of the unchained filters' smoothers that rest for good.
+    struct SmootherRest {
+      static constexpr uint8_t kGain = 1;
+      static constexpr uint8_t kCutoff = 2;
+      static constexpr uint8_t kRes = 4;
+      static constexpr uint8_t kDrive = 8;
+      static constexpr uint8_t kPan = 16;
+      // With kGain and kPan: the wet factors and the lanes heard are in `wet_l`, `wet_r` and
+      // `sounding`.
+      static constexpr uint8_t kFactors = 32;
+    };
+    uint8_t smoothers_rest = 0;
     // With kAmp or `pan_held`: the pan position.
     float amp_pan = 0.0f;
     // The amplitude stage's pan smoother rests at a target that no listed slot moves (with
@@ -291,6 +304,7 @@ struct Voice {
     plan_.resting_envs = 0;
     plan_.pan_held = false;
     plan_.targets_held = false;
+    plan_.smoothers_rest = 0;
   }
 
   // The modulation accumulator of the fast path, all zero between samples but for the sums the

@@ -1081,21 +1081,36 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
     plan_.targets_held = plannable;
   }
 
+  // A group of smoothers whose step leaves all four lanes as they are, toward targets held for
+  // the run, rests until it ends: its steps are left out.
+  using Rest = RunPlan::SmootherRest;
+  const auto rests = [this](uint8_t group, int group_moved) {
+    if (plan_.targets_held && group_moved == 0)
+      plan_.smoothers_rest = uint8_t(plan_.smoothers_rest | group);
+  };
   const __m128 old_g = _mm_loadu_ps(smooth_gain.data());
-  const __m128 g = glide4(old_g, _mm_load_ps(aim.gain), k4);
-  _mm_storeu_ps(smooth_gain.data(), g);
-  moved |= differs(g, old_g);
+  __m128 g = old_g;
+  if (!(plan_.smoothers_rest & Rest::kGain)) {
+    g = glide4(old_g, _mm_load_ps(aim.gain), k4);
+    _mm_storeu_ps(smooth_gain.data(), g);
+    const int d = differs(g, old_g);
+    moved |= d;
+    rests(Rest::kGain, d);
+  }
   // A silent, muted end filter is skipped, its smoothers held.
   const __m128 run = _mm_or_ps(loud, _mm_cmpgt_ps(g, zero));
-  const auto held = [&](float* smoothed, __m128 target) {
+  const auto held = [&](uint8_t group, float* smoothed, __m128 target) {
+    if (plan_.smoothers_rest & group) return;
     const __m128 old = _mm_loadu_ps(smoothed);
     const __m128 glided = glide4(old, target, k4);
-    moved |= differs(glided, old);
+    const int d = differs(glided, old);
+    moved |= d;
+    rests(group, d);
     _mm_storeu_ps(smoothed, _mm_or_ps(_mm_and_ps(run, glided), _mm_andnot_ps(run, old)));
   };
-  held(smooth_cutoff.data(), _mm_load_ps(aim.cutoff));
-  held(smooth_res.data(), _mm_load_ps(aim.res));
-  held(smooth_drive.data(), _mm_load_ps(aim.drive));
+  held(Rest::kCutoff, smooth_cutoff.data(), _mm_load_ps(aim.cutoff));
+  held(Rest::kRes, smooth_res.data(), _mm_load_ps(aim.res));
+  held(Rest::kDrive, smooth_drive.data(), _mm_load_ps(aim.drive));
 
   float* const cutoff = job.cutoff;
   _mm_store_ps(cutoff, clamp4(_mm_loadu_ps(smooth_cutoff.data()), lowest, highest));
@@ -1118,21 +1133,38 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   const int calm_settings =
       (sr > 0.0f && std::isfinite(sr)) ? _mm_movemask_ps(_mm_andnot_ps(driven, numbers)) : 0;
 
-  // The wet factors of the end filters.
-  const __m128 level = _mm_div_ps(g, top);
-  const __m128 sounding = _mm_cmpgt_ps(level, zero);
-  const __m128 old_pan = _mm_loadu_ps(smooth_filter_pan.data());
-  const __m128 moved_pan = glide4(old_pan, _mm_load_ps(aim.pan), k4);
-  moved |= differs(moved_pan, old_pan);
-  const __m128 fp = _mm_or_ps(_mm_and_ps(sounding, moved_pan), _mm_andnot_ps(sounding, old_pan));
-  _mm_storeu_ps(smooth_filter_pan.data(), fp);
-  const __m128 p = clamp4(_mm_div_ps(fp, edge), _mm_sub_ps(zero, one), one);
-  const __m128 half = _mm_set1_ps(0.5f);
-  float* const fac_l = job.fac_l;
-  float* const fac_r = job.fac_r;
-  _mm_store_ps(fac_l, _mm_mul_ps(_mm_mul_ps(half, _mm_sub_ps(one, p)), level));
-  _mm_store_ps(fac_r, _mm_mul_ps(_mm_mul_ps(half, _mm_add_ps(one, p)), level));
-  const int heard = _mm_movemask_ps(sounding);
+  // The wet factors of the end filters; with the gains and pans at rest they hold, and are
+  // kept with the lanes heard as the plan keeps them for kFilters.
+  int heard;
+  if (plan_.smoothers_rest & Rest::kFactors) {
+    std::memcpy(job.fac_l, plan_.wet_l, sizeof job.fac_l);
+    std::memcpy(job.fac_r, plan_.wet_r, sizeof job.fac_r);
+    heard = plan_.sounding;
+  } else {
+    const __m128 level = _mm_div_ps(g, top);
+    const __m128 sounding = _mm_cmpgt_ps(level, zero);
+    __m128 fp = _mm_loadu_ps(smooth_filter_pan.data());
+    if (!(plan_.smoothers_rest & Rest::kPan)) {
+      const __m128 old_pan = fp;
+      const __m128 moved_pan = glide4(old_pan, _mm_load_ps(aim.pan), k4);
+      const int d = differs(moved_pan, old_pan);
+      moved |= d;
+      rests(Rest::kPan, d);
+      fp = _mm_or_ps(_mm_and_ps(sounding, moved_pan), _mm_andnot_ps(sounding, old_pan));
+      _mm_storeu_ps(smooth_filter_pan.data(), fp);
+    }
+    const __m128 p = clamp4(_mm_div_ps(fp, edge), _mm_sub_ps(zero, one), one);
+    const __m128 half = _mm_set1_ps(0.5f);
+    _mm_store_ps(job.fac_l, _mm_mul_ps(_mm_mul_ps(half, _mm_sub_ps(one, p)), level));
+    _mm_store_ps(job.fac_r, _mm_mul_ps(_mm_mul_ps(half, _mm_add_ps(one, p)), level));
+    heard = _mm_movemask_ps(sounding);
+    if ((plan_.smoothers_rest & (Rest::kGain | Rest::kPan)) == (Rest::kGain | Rest::kPan)) {
+      std::memcpy(plan_.wet_l, job.fac_l, sizeof job.fac_l);
+      std::memcpy(plan_.wet_r, job.fac_r, sizeof job.fac_r);
+      plan_.sounding = heard;
+      plan_.smoothers_rest = uint8_t(plan_.smoothers_rest | Rest::kFactors);
+    }
+  }
   job.running = running;
   job.calm = calm_settings & silent;
   job.heard = heard;
