@@ -234,6 +234,9 @@ struct Voice {
     // out. Bit kEnvs: the amplitude envelope, likewise.
     uint8_t resting_envs = 0;
     uint8_t oscs = 0;         // bit i: oscillator i's pitch, FM and shape rest
+    // Bit i: oscillator i's shape smoother rests at a target that no listed slot moves (with
+    // kSlots), while its pitch or FM may still move.
+    uint8_t shapes_rest = 0;
     // For the oscillators of `oscs`: the clamped increment and the sample increment.
     std::array<float, kOscs> osc_inc{};
     std::array<float, kOscs> osc_sample_inc{};
@@ -299,6 +302,7 @@ struct Voice {
     owe_quiet_ticks();
     plan_.parts = 0;
     plan_.oscs = 0;
+    plan_.shapes_rest = 0;
     plan_.quiet = 0;
     plan_.quiet_known = 0;
     plan_.resting_envs = 0;

@@ -585,11 +585,21 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
       // fmax of a positive number and 0 is that number: it is called only otherwise.
       if (!row.through_zero && !(inc > 0.0f)) inc = maxf(inc, 0.0f);
       inc = clampf(inc, -0.45f, 0.45f);
-      const uint32_t shape_before = bits_of(smooth_shape[i]);
-      glide(smooth_shape[i], clampf(float(osc.shape) + acc.shape[i], 0.0f, 127.0f), k);
+      bool shape_rests = plan_.shapes_rest & bit;
+      if (!shape_rests) {
+        const uint32_t shape_before = bits_of(smooth_shape[i]);
+        glide(smooth_shape[i], clampf(float(osc.shape) + acc.shape[i], 0.0f, 127.0f), k);
+        shape_rests = bits_of(smooth_shape[i]) == shape_before;
+        // With the slots planned, a shape target that no listed slot writes takes only a sum
+        // the plan keeps: a smoother that rests at it rests until the run ends, while the
+        // oscillator's pitch or FM may still move.
+        if (shape_rests && slots && planned(RunPlan::kSlots) &&
+            !writes_field(live_slots_, offsetof(ModAccum, shape) / sizeof(float) + i))
+          plan_.shapes_rest = uint8_t(plan_.shapes_rest | bit);
+      }
       const Sample* sample = osc.sample.get();
       sample_inc = vstep::sample_inc(sample, osc.wave, row, pitch, inst_pitch[i], sr, lin, exp_fm);
-      if ((oscs_plannable & bit) && !fm_fed && bits_of(smooth_shape[i]) == shape_before) {
+      if ((oscs_plannable & bit) && !fm_fed && shape_rests) {
         plan_.osc_inc[i] = inc;
         plan_.osc_sample_inc[i] = sample_inc;
         plan_.oscs = uint8_t(plan_.oscs | bit);
