@@ -229,6 +229,9 @@ struct Voice {
     alignas(16) float filter_drive[kFilters];
     alignas(16) float filter_pan[kFilters];
     uint8_t mixer_moves = 0;  // with kMixerHeld: which gains the listed slots still move
+    // With kSlots: bit i, a listed slot writes oscillator i's shape; bit kOscs, the amplitude
+    // stage's pan.
+    uint8_t live_writes = 0;
     // Bit e: envelope e runs forward and rests until a trigger or a release (which end the
     // plan), idle at +0 or, with kOffsets, sustaining with the gate held; its steps are left
     // out. Bit kEnvs: the amplitude envelope, likewise.

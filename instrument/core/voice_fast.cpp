@@ -128,11 +128,18 @@ MixGains glide_mixer(Voice& v, const Sound& sound, const ModAccum& acc, float k)
   return g;
 }
 
-// Whether a listed slot writes field `f` of the accumulator (counted in floats).
-bool writes_field(const ActiveSlots& listed, std::size_t f) {
-  for (std::size_t i = 0; i < listed.count; ++i)
-    if (listed.field[i] == f) return true;
-  return false;
+// Which of the targets a smoother may come to rest at alone a listed slot writes: bit i the
+// shape of oscillator i, bit kOscs the amplitude stage's pan.
+uint8_t smoothed_writes(const ActiveSlots& listed) {
+  constexpr std::size_t shape = offsetof(ModAccum, shape) / sizeof(float);
+  constexpr std::size_t pan = offsetof(ModAccum, amp_pan) / sizeof(float);
+  uint8_t bits = 0;
+  for (std::size_t i = 0; i < listed.count; ++i) {
+    const std::size_t f = listed.field[i];
+    if (f >= shape && f < shape + kOscs) bits = uint8_t(bits | (1u << (f - shape)));
+    if (f == pan) bits = uint8_t(bits | (1u << kOscs));
+  }
+  return bits;
 }
 
 // Which of the gains a listed slot moves through the targets the mixer takes as they are or
@@ -594,7 +601,7 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
         // the plan keeps: a smoother that rests at it rests until the run ends, while the
         // oscillator's pitch or FM may still move.
         if (shape_rests && slots && planned(RunPlan::kSlots) &&
-            !writes_field(live_slots_, offsetof(ModAccum, shape) / sizeof(float) + i))
+            !(plan_.live_writes & bit))
           plan_.shapes_rest = uint8_t(plan_.shapes_rest | bit);
       }
       const Sample* sample = osc.sample.get();
@@ -693,7 +700,7 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
       // With the slots planned, a pan target that no listed slot writes takes only a sum the
       // plan keeps: a smoother that rests at it rests until the run ends.
       if (pan_rests && slots && planned(RunPlan::kSlots) &&
-          !writes_field(live_slots_, offsetof(ModAccum, amp_pan) / sizeof(float))) {
+          !(plan_.live_writes & (1u << kOscs))) {
         plan_.amp_pan = p;
         plan_.pan_held = true;
       }
@@ -715,6 +722,7 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
           uint8_t(ActiveSlots::kMovesAlways | (~env_rest & ((1u << kEnvs) - 1)));
       if (!amp_rests) sources_moving |= ActiveSlots::kMovesAmpEnv;
       live_mod_slots(*slots, sources_moving, sound, amount_off, live_slots_);
+      plan_.live_writes = smoothed_writes(live_slots_);
       plan_.parts = uint8_t(plan_.parts | RunPlan::kSlots);
     } else if (slots->count != 0) {
       clear_mod_slots(acc_, sound, *slots);
