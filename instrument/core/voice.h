@@ -210,6 +210,8 @@ struct Voice {
     static constexpr uint8_t kMixerHeld = 64;
     // The fields below that the sound alone fixes, and `run_sources_`, are worked out.
     static constexpr uint8_t kKnown = 128;
+    // The parts of a lean run (see `lean_run`).
+    static constexpr uint8_t kLeanParts = kKnown | kOffsets | kSlots;
     uint8_t parts = 0;
     uint8_t quiet = 0;        // bit l: LFO l takes quiet steps (known with kOffsets)
     uint8_t quiet_known = 0;  // bit l: `quiet` holds for LFO l
@@ -227,10 +229,17 @@ struct Voice {
     alignas(16) float filter_drive[kFilters];
     alignas(16) float filter_pan[kFilters];
     uint8_t mixer_moves = 0;  // with kMixerHeld: which gains the listed slots still move
-    // Bit e: envelope e runs forward, idle at +0, and stays so until a trigger or a release
-    // (which end the plan); its steps are left out.
-    uint8_t idle_envs = 0;
+    // With kSlots: bit i, a listed slot writes oscillator i's shape; bit kOscs, the amplitude
+    // stage's pan.
+    uint8_t live_writes = 0;
+    // Bit e: envelope e runs forward and rests until a trigger or a release (which end the
+    // plan), idle at +0 or, with kOffsets, sustaining with the gate held; its steps are left
+    // out. Bit kEnvs: the amplitude envelope, likewise.
+    uint8_t resting_envs = 0;
     uint8_t oscs = 0;         // bit i: oscillator i's pitch, FM and shape rest
+    // Bit i: oscillator i's shape smoother rests at a target that no listed slot moves (with
+    // kSlots), while its pitch or FM may still move.
+    uint8_t shapes_rest = 0;
     // For the oscillators of `oscs`: the clamped increment and the sample increment.
     std::array<float, kOscs> osc_inc{};
     std::array<float, kOscs> osc_sample_inc{};
@@ -239,19 +248,49 @@ struct Voice {
     alignas(16) float dry[kOscs];
     alignas(16) float pan[kOscs];
     // With kFilters: the clamped cutoffs, the lanes whose settings let a silent filter rest,
-    // the lanes of positive gain and of positive level, and the wet factors of each side.
+    // the lanes of positive gain and of positive level, and the wet factors of each side (the
+    // last two also with SmootherRest::kFactors).
     alignas(16) float cutoff[kFilters];
     alignas(16) float wet_l[kFilters];
     alignas(16) float wet_r[kFilters];
     int calm = 0;
     int gain_on = 0;
     int sounding = 0;
-    // With kAmp: the pan position.
+    // The unchained filters' smoothing targets of gain, cutoff, resonance, drive and pan, as
+    // the last step before kFilters took them; with `targets_held`, no slot moves them until the
+    // run ends, and the steps take them from here.
+    struct FilterTargets {
+      alignas(16) float gain[kFilters];
+      alignas(16) float cutoff[kFilters];
+      alignas(16) float res[kFilters];
+      alignas(16) float drive[kFilters];
+      alignas(16) float pan[kFilters];
+    };
+    FilterTargets filter_targets{};
+    bool targets_held = false;
+    // With `targets_held`: the groups of the unchained filters' smoothers that rest for good.
+    struct SmootherRest {
+      static constexpr uint8_t kGain = 1;
+      static constexpr uint8_t kCutoff = 2;
+      static constexpr uint8_t kRes = 4;
+      static constexpr uint8_t kDrive = 8;
+      static constexpr uint8_t kPan = 16;
+      // With kGain and kPan: the wet factors and the lanes heard are in `wet_l`, `wet_r` and
+      // `sounding`.
+      static constexpr uint8_t kFactors = 32;
+    };
+    uint8_t smoothers_rest = 0;
+    // With kAmp or `pan_held`: the pan position.
     float amp_pan = 0.0f;
+    // The amplitude stage's pan smoother rests at a target that no listed slot moves (with
+    // kSlots), while its level may still move.
+    bool pan_held = false;
   };
   RunPlan plan_{};
   // With RunPlan::kKnown: the modulation sources of the run's ticks with a list of slots; those
-  // that hold within the run are set once, the LFOs, envelopes and oscillators by every tick.
+  // that hold within the run are set once, the LFOs and oscillators by every tick. The envelope
+  // entries are written by every tick's envelope steps, with or without a list: each holds the
+  // output of its envelope's last step (+0 for an idle one, which takes no steps).
   ModSources run_sources_{};
   // Works out what RunPlan::kKnown says is known.
   void know_run(const Sound& sound);
@@ -266,9 +305,13 @@ struct Voice {
     owe_quiet_ticks();
     plan_.parts = 0;
     plan_.oscs = 0;
+    plan_.shapes_rest = 0;
     plan_.quiet = 0;
     plan_.quiet_known = 0;
-    plan_.idle_envs = 0;
+    plan_.resting_envs = 0;
+    plan_.pan_held = false;
+    plan_.targets_held = false;
+    plan_.smoothers_rest = 0;
   }
 
   // The modulation accumulator of the fast path, all zero between samples but for the sums the
@@ -317,6 +360,18 @@ struct Voice {
   bool tick_front(const Sound& sound, const ModInputs& inputs,
                   std::span<const float, kKitMacros> kit_macros, float sample_rate,
                   float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t);
+  // Whether the run's plan has fixed the sound's fields, the offsets and the live slots, with
+  // quiet LFOs, unchained filters and a forward amplitude envelope: all hold until the plan
+  // ends, and the ticks may leave out the tests they answer, whatever their envelopes still do.
+  bool lean_run() const {
+    return (plan_.parts & RunPlan::kLeanParts) == RunPlan::kLeanParts && plan_.quiet == 0xF &&
+           !plan_.chained && !amp_env.reversed;
+  }
+  // `tick_front`; with `kLean`, of a voice whose `lean_run` holds and a list of slots.
+  template <bool kLean>
+  bool tick_front_as(const Sound& sound, const ModInputs& inputs,
+                     std::span<const float, kKitMacros> kit_macros, float sample_rate,
+                     float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t);
   // The voice ends in this sample: it gives +0 and is active no more.
   void end_here() {
     active = false;
@@ -331,7 +386,7 @@ struct Voice {
   // The steps of `job`'s filters, into `y`, and the wet sums.
   void run_filters(const Sound& sound, const FilterJob& job, float sr,
                    std::array<float, kFilters>& y, float& wet_l, float& wet_r);
-  // Adds the heard filters' outputs `y`, filter by filter, to the wet sums.
+  // Adds the heard filters' outputs `y`, filter by filter, to the wet sums, which start at +0.
   static void wet_sums(const FilterJob& job, const std::array<float, kFilters>& y, float& wet_l,
                        float& wet_r);
   // The filter steps of the runs of the voices of `lanes` (bit j: voices[j] with the len[j]
@@ -376,7 +431,8 @@ struct Voice {
   }
   // The amplitude stage and the fades from the mixed sums, with the level gain and the pan-law
   // factors in `level_gain_`, `pan_cos_` and `pan_sin_` for the pan position p.
-  Stereo amp_stage(const Sound& sound, float amp, float sum_l, float sum_r, float p);
+  // Inline (defined with the fast tick, its only user): each side-by-side sample takes it.
+  inline Stereo amp_stage(const Sound& sound, float amp, float sum_l, float sum_r, float p);
 
   // Takes the quiet steps of LFO l still owed.
   void catch_up_lfo(std::size_t l, const Sound& sound, float sr, float tempo_bpm);

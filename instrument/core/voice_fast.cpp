@@ -66,6 +66,23 @@ __m128 glide4(__m128 x, __m128 target, __m128 k) {
   return _mm_add_ps(x, _mm_mul_ps(k, _mm_sub_ps(target, x)));
 }
 
+// `OscState::skip_sine` of four phases within 0..1 by increments of at most half a cycle: the
+// sum stays within -1..2, where `skip_sine` subtracts 1 at or above 1 and adds +0 below (adding
+// -1 is subtracting 1), and then moves a negative phase up by 1, back into 0..1. There the lanes
+// not moved add +0, which leaves them as they are: the step before never gives -0.
+__m128 skip_sines4(__m128 phase, __m128 inc) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 v = _mm_add_ps(phase, inc);
+  const __m128 f = _mm_add_ps(v, _mm_and_ps(_mm_cmpge_ps(v, one), _mm_set1_ps(-1.0f)));
+  return _mm_add_ps(f, _mm_and_ps(_mm_cmplt_ps(f, zero), one));
+}
+
+// Whether `skip_sines4` takes the steps of a phase and increment.
+bool skips_in_lanes(float phase, float inc) {
+  return phase >= 0.0f && phase <= 1.0f && inc >= -0.5f && inc <= 0.5f;
+}
+
 // The mixer's gains of one sample after the smoothing, per oscillator: the four send levels
 // (0..127, not yet scaled), the dry level (0..1) and the pan position (-1..1).
 struct MixGains {
@@ -109,6 +126,20 @@ MixGains glide_mixer(Voice& v, const Sound& sound, const ModAccum& acc, float k)
   const __m128 one = _mm_set1_ps(1.0f);
   g.pan = clamp4(_mm_div_ps(p, edge), _mm_sub_ps(zero, one), one);
   return g;
+}
+
+// Which of the targets a smoother may come to rest at alone a listed slot writes: bit i the
+// shape of oscillator i, bit kOscs the amplitude stage's pan.
+uint8_t smoothed_writes(const ActiveSlots& listed) {
+  constexpr std::size_t shape = offsetof(ModAccum, shape) / sizeof(float);
+  constexpr std::size_t pan = offsetof(ModAccum, amp_pan) / sizeof(float);
+  uint8_t bits = 0;
+  for (std::size_t i = 0; i < listed.count; ++i) {
+    const std::size_t f = listed.field[i];
+    if (f >= shape && f < shape + kOscs) bits = uint8_t(bits | (1u << (f - shape)));
+    if (f == pan) bits = uint8_t(bits | (1u << kOscs));
+  }
+  return bits;
 }
 
 // Which of the gains a listed slot moves through the targets the mixer takes as they are or
@@ -184,17 +215,27 @@ uint8_t unheard_oscs(const MixGains& g) {
   return bits;
 }
 
-// Adds the oscillators into the filter inputs and the dry sum, oscillator by oscillator.
-void mix_oscs(const MixGains& g, const std::array<float, kOscs>& o,
-              std::array<float, kFilters>& filter_in, float& dry_l, float& dry_r) {
+// The oscillators' outputs in one register. Built from the values rather than loaded from the
+// array they were stored to one by one: a wide load of narrow stores stalls until they retire.
+__m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o[1], o[2], o[3]); }
+
+// Adds the oscillators `o` (one per lane) into the filter inputs and the dry sum, oscillator by
+// oscillator.
+// Inline: a call would pass the gains through memory.
+[[gnu::always_inline]] inline void mix_oscs(const MixGains& g, __m128 o,
+                                             std::array<float, kFilters>& filter_in,
+                                             float& dry_l, float& dry_r) {
   const __m128 top = _mm_set1_ps(127.0f);
   __m128 in = _mm_setzero_ps();
-  for (std::size_t i = 0; i < kOscs; ++i)
-    in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(o[i]), g.send[i]), top));
+  in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0x00), g.send[0]), top));
+  in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0x55), g.send[1]), top));
+  in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0xAA), g.send[2]), top));
+  in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0xFF), g.send[3]), top));
+  static_assert(kOscs == 4);
   _mm_storeu_ps(filter_in.data(), in);
 
   const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 half = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(o.data()), g.dry), _mm_set1_ps(0.5f));
+  const __m128 half = _mm_mul_ps(_mm_mul_ps(o, g.dry), _mm_set1_ps(0.5f));
   alignas(16) float l[kOscs];
   alignas(16) float r[kOscs];
   _mm_store_ps(l, _mm_mul_ps(half, _mm_sub_ps(one, g.pan)));
@@ -296,12 +337,27 @@ Stereo Voice::tick_back(const Sound& sound, const TickTail& t) {
 bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
                        std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
                        float mpe_pressure, const ActiveSlots* slots, TickTail& t) {
+  if (slots && lean_run())
+    return tick_front_as<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t);
+  return tick_front_as<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t);
+}
+
+template <bool kLean>
+bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
+                          std::span<const float, kKitMacros> kit_macros, float sr,
+                          float tempo_bpm, float mpe_pressure, const ActiveSlots* slots,
+                          TickTail& t) {
   using vstep::exp2_or_one;
   using vstep::glide;
+  // The parts of a lean run hold until its plan ends: every test they answer folds away.
+  if (kLean && !slots) __builtin_unreachable();
+  const auto planned = [this](uint8_t part) {
+    return (kLean && (part & RunPlan::kLeanParts) == part) || (plan_.parts & part) != 0;
+  };
 
   // What the sound fixes is worked out once per run of ticks with a list of slots (the kit and
   // the arguments hold within it); without one, on every tick.
-  if (!slots || !(plan_.parts & RunPlan::kKnown)) {
+  if (!slots || !planned(RunPlan::kKnown)) {
     know_run(sound);
     if (slots) {
       run_sources_ = vstep::sources(*this, inputs, kit_macros, mpe_pressure, {}, {}, 0.0f);
@@ -312,22 +368,37 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   // Amplitude envelope and where a reversed one stands; the stage times are kept while their
   // inputs stay the same.
   // With the offsets planned, the caches' inputs are those they hold.
-  const bool offsets_rest = plan_.parts & RunPlan::kOffsets;
+  const bool offsets_rest = planned(RunPlan::kOffsets);
   if (!offsets_rest) amp_cache_.update(sound.amp, amp_off, sr);
   // Whether each envelope rests after its step: the amplitude envelope, then bit e of
-  // `env_rest` for envelope e.
-  bool amp_rests;
-  const float amp = step_env(amp_env, amp_cache_.times, amp_cache_.steps, sr, gate, amp_rests);
+  // `env_rest` for envelope e. One that rests for good takes no more steps: they would leave it
+  // as it is and give its clamped level again.
+  constexpr uint8_t kAmpRests = 1u << kEnvs;
+  const auto rests_for_good = [&](const EnvState& env) {
+    return env.stage == EnvState::Idle || offsets_rest;
+  };
+  bool amp_rests = true;
+  float amp;
+  if (plan_.resting_envs & kAmpRests) {
+    amp = clampf(amp_env.level, 0.0f, 1.0f);
+  } else {
+    amp = step_env(amp_env, amp_cache_.times, amp_cache_.steps, sr, gate, amp_rests);
+    if (amp_rests && rests_for_good(amp_env))
+      plan_.resting_envs = uint8_t(plan_.resting_envs | kAmpRests);
+  }
   // A forward envelope gives the forward clock.
   const ReverseClock clock =
-      amp_env.reversed ? reverse_clock(amp_env, amp_cache_.params, sr) : ReverseClock{};
+      !kLean && amp_env.reversed ? reverse_clock(amp_env, amp_cache_.params, sr) : ReverseClock{};
 
-  // The idle ones rest: their steps would leave them idle at +0 and give +0, whatever their
-  // times. Only the others step, lowest first.
-  std::array<float, kEnvs> env_out{};
-  uint8_t env_rest = plan_.idle_envs;
-  for (unsigned live = ~unsigned(plan_.idle_envs) & ((1u << kEnvs) - 1); live != 0;
-       live &= live - 1) {
+  // Only the envelopes that do not rest for good step, lowest first. Their outputs go straight
+  // to the sources the slots read: a resting one's entry keeps the output of the step that left
+  // it resting (or the +0 of the sources' start, for an idle one), and the sources are never
+  // copied out of a stack array that the steps stored to one by one, which would stall the
+  // wide loads of the copy.
+  std::array<float, kEnvs>& env_out = run_sources_.env;
+  constexpr unsigned kAllEnvs = (1u << kEnvs) - 1;
+  uint8_t env_rest = uint8_t(plan_.resting_envs & kAllEnvs);
+  for (unsigned live = ~unsigned(plan_.resting_envs) & kAllEnvs; live != 0; live &= live - 1) {
     const auto e = std::size_t(std::countr_zero(live));
     const uint8_t bit = uint8_t(1u << e);
     if (!offsets_rest)
@@ -337,9 +408,10 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
                            sr);
     bool rests;
     env_out[e] = step_env(envs[e], env_cache_[e].times, env_cache_[e].steps, sr, gate, rests);
-    if (rests) env_rest = uint8_t(env_rest | bit);
-    if (envs[e].stage == EnvState::Idle && !envs[e].reversed && bits_of(envs[e].level) == 0)
-      plan_.idle_envs = uint8_t(plan_.idle_envs | bit);
+    if (rests) {
+      env_rest = uint8_t(env_rest | bit);
+      if (rests_for_good(envs[e])) plan_.resting_envs = uint8_t(plan_.resting_envs | bit);
+    }
   }
 
   if (vstep::ends(*this)) {
@@ -349,7 +421,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
 
   std::array<float, kLfos> lfo_out{};
   // With all four known to take quiet steps, the tick only counts them.
-  const bool all_quiet = offsets_rest && plan_.quiet == 0xF;
+  const bool all_quiet = kLean || (offsets_rest && plan_.quiet == 0xF);
   if (all_quiet) ++plan_.quiet_ticks;
   for (std::size_t l = 0; l < kLfos && !all_quiet; ++l) {
     const LfoOffsets offs{lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]};
@@ -389,7 +461,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   // cost more than the few slots most sounds use.
   ModAccum& acc = acc_;
   // With the slots planned, only those whose targets can move run.
-  const ActiveSlots* run = (plan_.parts & RunPlan::kSlots) ? &live_slots_ : slots;
+  const ActiveSlots* run = planned(RunPlan::kSlots) ? &live_slots_ : slots;
   if (!slots) {
     run_mod_slots(acc, sound,
                   vstep::sources(*this, inputs, kit_macros, mpe_pressure, lfo_out, env_out, amp),
@@ -397,10 +469,9 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   } else if (run->count != 0) {
     ModSources& src = run_sources_;
     src.lfo = lfo_out;
-    src.env = env_out;
     src.amp_env = amp;
     src.osc = osc_out;
-    if (plan_.parts & RunPlan::kSlots) {
+    if (planned(RunPlan::kSlots)) {
       run_live_mod_slots(acc, sound, src, *run);
     } else {
       run_mod_slots(acc, sound, src, amount_off, *run);
@@ -430,7 +501,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   if (slots) {
     // `writes` has no oscillator bit: the oscillators no slot writes are told apart below.
     steady = uint8_t(~slots->writes & ~ActiveSlots::kWriteOsc);
-    if (plan_.parts & RunPlan::kOffsets) steady = uint8_t(steady | ~moving);
+    if (planned(RunPlan::kOffsets)) steady = uint8_t(steady | ~moving);
   }
 
   if (sr != k_rate_) {
@@ -443,12 +514,13 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   // nobody hears can leave out its wave.
   MixGains gains;
   uint8_t unheard = 0;
-  // The oscillators with no gain that no slot and no FM input reads.
-  const auto unread_and_unheard = [&] {
-    return uint8_t(unheard_oscs(gains) & ~(slots->oscs_read | plan_.fm_inputs));
+  // The oscillators with no gain that no slot and no FM input reads. (The gains are passed, not
+  // captured: a closure of this template may not hold a type of this file's own.)
+  const auto unread_and_unheard = [&](const MixGains& g) {
+    return uint8_t(unheard_oscs(g) & ~(slots->oscs_read | plan_.fm_inputs));
   };
-  const auto plan_mixer = [&] {
-    plan_gains(plan_, gains);
+  const auto plan_mixer = [&](const MixGains& g) {
+    plan_gains(plan_, g);
     plan_.unheard = unheard;
     plan_.parts = uint8_t(plan_.parts | RunPlan::kMixer);
   };
@@ -458,8 +530,8 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   } else if (plan_.parts & RunPlan::kMixerHeld) {
     // The smoothers rest and their targets hold: a step would leave them as they are.
     gains = held_gains(*this, acc, planned_gains(plan_), plan_.mixer_moves);
-    unheard = unread_and_unheard();
-    if (steady & ActiveSlots::kWriteMixer) plan_mixer();
+    unheard = unread_and_unheard(gains);
+    if (steady & ActiveSlots::kWriteMixer) plan_mixer(gains);
   } else {
     // The smoothers before the step, to see whether it moved them.
     alignas(16) float before[kOscs * (kFilters + 2)];
@@ -467,14 +539,14 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
     std::memcpy(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry);
     std::memcpy(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan);
     gains = glide_mixer(*this, sound, acc, k);
-    if (slots) unheard = unread_and_unheard();
+    if (slots) unheard = unread_and_unheard(gains);
     const bool rest =
         std::memcmp(before, smooth_send.data(), sizeof smooth_send) == 0 &&
         std::memcmp(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry) == 0 &&
         std::memcmp(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan) == 0;
     if ((steady & ActiveSlots::kWriteMixer) && rest) {
-      plan_mixer();
-    } else if (rest && slots && (plan_.parts & RunPlan::kSlots)) {
+      plan_mixer(gains);
+    } else if (rest && slots && planned(RunPlan::kSlots)) {
       // The targets no listed slot writes take only sums the plan keeps in the accumulator,
       // and the smoothing coefficient holds while the rate does.
       const uint8_t moves = mixer_moves(live_slots_);
@@ -520,11 +592,21 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
       // fmax of a positive number and 0 is that number: it is called only otherwise.
       if (!row.through_zero && !(inc > 0.0f)) inc = maxf(inc, 0.0f);
       inc = clampf(inc, -0.45f, 0.45f);
-      const uint32_t shape_before = bits_of(smooth_shape[i]);
-      glide(smooth_shape[i], clampf(float(osc.shape) + acc.shape[i], 0.0f, 127.0f), k);
+      bool shape_rests = plan_.shapes_rest & bit;
+      if (!shape_rests) {
+        const uint32_t shape_before = bits_of(smooth_shape[i]);
+        glide(smooth_shape[i], clampf(float(osc.shape) + acc.shape[i], 0.0f, 127.0f), k);
+        shape_rests = bits_of(smooth_shape[i]) == shape_before;
+        // With the slots planned, a shape target that no listed slot writes takes only a sum
+        // the plan keeps: a smoother that rests at it rests until the run ends, while the
+        // oscillator's pitch or FM may still move.
+        if (shape_rests && slots && planned(RunPlan::kSlots) &&
+            !(plan_.live_writes & bit))
+          plan_.shapes_rest = uint8_t(plan_.shapes_rest | bit);
+      }
       const Sample* sample = osc.sample.get();
       sample_inc = vstep::sample_inc(sample, osc.wave, row, pitch, inst_pitch[i], sr, lin, exp_fm);
-      if ((oscs_plannable & bit) && !fm_fed && bits_of(smooth_shape[i]) == shape_before) {
+      if ((oscs_plannable & bit) && !fm_fed && shape_rests) {
         plan_.osc_inc[i] = inc;
         plan_.osc_sample_inc[i] = sample_inc;
         plan_.oscs = uint8_t(plan_.oscs | bit);
@@ -535,19 +617,20 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
                                  : osc_sample(osc, i, inc, sample_inc, unheard, clock);
   }
   // An unset output keeps its stale value until `settle`: nothing reads it before.
-  osc_out = o;
+  const __m128 o4 = osc_lanes(o);
+  _mm_storeu_ps(osc_out.data(), o4);
 
   std::array<float, kFilters> filter_in{};
   float dry_l = 0.0f;
   float dry_r = 0.0f;
-  mix_oscs(gains, o, filter_in, dry_l, dry_r);
+  mix_oscs(gains, o4, filter_in, dry_l, dry_r);
 
   // Filters in order: a chain from an earlier filter arrives in the same sample, one from the
   // same or a later filter a sample late.
   std::array<float, kFilters> y{};
   float wet_l = 0.0f;
   float wet_r = 0.0f;
-  const bool unchained = !plan_.chained;
+  const bool unchained = kLean || !plan_.chained;
   if (unchained) {
     // Their steps are left to the caller (`run_filters`), which may take them side by side
     // with other voices'.
@@ -593,29 +676,42 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
     p = plan_.amp_pan;
   } else {
     const uint32_t level_before = bits_of(smooth_level);
-    const uint32_t pan_before = bits_of(smooth_amp_pan);
     glide(smooth_level, clampf(float(sound.level) + acc.amp_level, 0.0f, 127.0f), k);
-    glide(smooth_amp_pan, clampf(float(sound.pan) + acc.amp_pan, -63.0f, 63.0f), k);
     const float level = clampf(smooth_level, 0.0f, 127.0f);
     if (const uint32_t key = bits_of(level); key != level_key_) {
       level_key_ = key;
       level_gain_ = level_gain(level);
     }
-    p = clampf(smooth_amp_pan / 63.0f, -1.0f, 1.0f);
-    const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;
-    if (const uint32_t key = bits_of(angle); key != angle_key_) {
-      angle_key_ = key;
-      pan_cos_ = angle == 0.0f ? 1.0f : std::cos(angle);
-      pan_sin_ = angle == 0.0f ? 0.0f : std::sin(angle);
+    bool pan_rests = true;
+    if (plan_.pan_held) {
+      // The pan smoother rests while the level still moves: the pan and its factors hold.
+      p = plan_.amp_pan;
+    } else {
+      const uint32_t pan_before = bits_of(smooth_amp_pan);
+      glide(smooth_amp_pan, clampf(float(sound.pan) + acc.amp_pan, -63.0f, 63.0f), k);
+      p = clampf(smooth_amp_pan / 63.0f, -1.0f, 1.0f);
+      const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;
+      if (const uint32_t key = bits_of(angle); key != angle_key_) {
+        angle_key_ = key;
+        pan_cos_ = angle == 0.0f ? 1.0f : std::cos(angle);
+        pan_sin_ = angle == 0.0f ? 0.0f : std::sin(angle);
+      }
+      pan_rests = bits_of(smooth_amp_pan) == pan_before;
+      // With the slots planned, a pan target that no listed slot writes takes only a sum the
+      // plan keeps: a smoother that rests at it rests until the run ends.
+      if (pan_rests && slots && planned(RunPlan::kSlots) &&
+          !(plan_.live_writes & (1u << kOscs))) {
+        plan_.amp_pan = p;
+        plan_.pan_held = true;
+      }
     }
-    if ((steady & ActiveSlots::kWriteAmp) &&
-        bits_of(smooth_level) == level_before && bits_of(smooth_amp_pan) == pan_before) {
+    if ((steady & ActiveSlots::kWriteAmp) && bits_of(smooth_level) == level_before && pan_rests) {
       plan_.amp_pan = p;
       plan_.parts = uint8_t(plan_.parts | RunPlan::kAmp);
     }
   }
   if (slots) {
-    if (plan_.parts & RunPlan::kSlots) {
+    if (planned(RunPlan::kSlots)) {
       // The listed slots store into their fields afresh on the next sample: nothing to clear.
     } else if (slots->count != 0 && (plan_.parts & RunPlan::kOffsets)) {
       // The amount offsets and the envelopes' times hold until the run ends, and with them the
@@ -626,6 +722,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
           uint8_t(ActiveSlots::kMovesAlways | (~env_rest & ((1u << kEnvs) - 1)));
       if (!amp_rests) sources_moving |= ActiveSlots::kMovesAmpEnv;
       live_mod_slots(*slots, sources_moving, sound, amount_off, live_slots_);
+      plan_.live_writes = smoothed_writes(live_slots_);
       plan_.parts = uint8_t(plan_.parts | RunPlan::kSlots);
     } else if (slots->count != 0) {
       clear_mod_slots(acc_, sound, *slots);
@@ -638,7 +735,7 @@ bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
   // Every part planned, with quiet LFOs, envelopes that rest with the gate held (so the voice
   // cannot end but by a fade) and unchained filters: nothing left reads the accumulator, and
   // the next ticks of the run need only the planned steps.
-  if (slots && unchained && gate && plan_.oscs == 0xF && plan_.quiet == 0xF &&
+  if (slots && unchained && gate && plan_.oscs == 0xF && (kLean || plan_.quiet == 0xF) &&
       (plan_.parts & 0xF) == 0xF && amp_rests && env_rest == (1u << kEnvs) - 1)
     plan_.parts = uint8_t(plan_.parts | RunPlan::kWhole);
 
@@ -665,7 +762,8 @@ float Voice::osc_sample(const Osc& osc, std::size_t i, float inc, float sample_i
                         sample_inc, clock);
 }
 
-Stereo Voice::amp_stage(const Sound& sound, float amp, float sum_l, float sum_r, float p) {
+[[gnu::always_inline]] inline Stereo Voice::amp_stage(const Sound& sound, float amp,
+                                                      float sum_l, float sum_r, float p) {
   vstep::strike_step(*this);
   const float gain = vstep::amp_gain(*this, sound, amp, level_gain_);
   const Stereo panned = vstep::pan_law(sum_l, sum_r, p, pan_cos_, pan_sin_);
@@ -719,8 +817,7 @@ std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Ster
   // Every oscillator a sine within the phase range of `run_steady_sines`.
   bool steady_sines = (skip | sine) == 0xF;
   for (std::size_t i = 0; i < kOscs; ++i)
-    steady_sines = steady_sines && oscs[i].phase >= 0.0f && oscs[i].phase <= 1.0f &&
-                   plan_.osc_inc[i] >= -0.5f && plan_.osc_inc[i] <= 0.5f;
+    steady_sines = steady_sines && skips_in_lanes(oscs[i].phase, plan_.osc_inc[i]);
 
   std::array<float, kOscs> o{};
   std::array<float, kFilters> y{};
@@ -748,7 +845,7 @@ std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Ster
     std::array<float, kFilters> filter_in{};
     float dry_l = 0.0f;
     float dry_r = 0.0f;
-    mix_oscs(gains, o, filter_in, dry_l, dry_r);
+    mix_oscs(gains, osc_lanes(o), filter_in, dry_l, dry_r);
     y = {};
     float wet_l = 0.0f;
     float wet_r = 0.0f;
@@ -805,13 +902,9 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
   const float cs = pan_cos_;
   const float sn = pan_sin_;
 
-  // The phase steps of all four, in lanes: from 0..1 by at most half a cycle the sum stays
-  // within -1..2, where `skip_sine` subtracts 1 at or above 1 and adds +0 below (adding -1 is
-  // subtracting 1), and then moves a negative phase up by 1, back into 0..1. There the lanes not
-  // moved add +0, which leaves them as they are: the step before never gives -0.
+  // The phase steps of all four, in lanes.
   const __m128 inc = _mm_loadu_ps(plan_.osc_inc.data());
   __m128 phase = _mm_setr_ps(oscs[0].phase, oscs[1].phase, oscs[2].phase, oscs[3].phase);
-  const __m128 minus_one = _mm_set1_ps(-1.0f);
   alignas(16) float t[kOscs];
   std::array<float, kOscs> out_o{};
   std::array<float, kFilters> out_y{};
@@ -820,9 +913,7 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
   const auto run = [&](auto idle) {
     for (std::size_t k = 0; k < n; ++k) {
       _mm_store_ps(t, phase);
-      const __m128 v = _mm_add_ps(phase, inc);
-      const __m128 f = _mm_add_ps(v, _mm_and_ps(_mm_cmpge_ps(v, one), minus_one));
-      phase = _mm_add_ps(f, _mm_and_ps(_mm_cmplt_ps(f, zero), one));
+      phase = skip_sines4(phase, inc);
       float dry_l = 0.0f;
       float dry_r = 0.0f;
       float wet_l = 0.0f;
@@ -842,7 +933,7 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
         for (std::size_t j = 0; j < heard_n; ++j)
           out_o[list[j]] = OscState::driven_sine(t[list[j]], drive[list[j]]);
         std::array<float, kFilters> filter_in{};
-        mix_oscs(g, out_o, filter_in, dry_l, dry_r);
+        mix_oscs(g, osc_lanes(out_o), filter_in, dry_l, dry_r);
         out_y = {};
         filter_unchained(sound, acc_, filter_in, k_, sr, false, out_y, wet_l, wet_r);
       }
@@ -925,20 +1016,22 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
 void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y, float& wet_l,
                      float& wet_r) {
   const __m128 ys = _mm_loadu_ps(y.data());
-  alignas(16) float l[kFilters];
-  alignas(16) float r[kFilters];
-  _mm_store_ps(l, _mm_mul_ps(_mm_load_ps(job.fac_l), ys));
-  _mm_store_ps(r, _mm_mul_ps(_mm_load_ps(job.fac_r), ys));
-  // Summed in registers: the sums behind the references would go through memory.
-  float sum_l = wet_l;
-  float sum_r = wet_r;
-  for (std::size_t f = 0; f < kFilters; ++f)
-    if (job.heard & (1 << f)) {
-      sum_l += l[f];
-      sum_r += r[f];
-    }
-  wet_l = sum_l;
-  wet_r = sum_r;
+  // The filters not heard give +0 instead of being left out: a sum from +0 is never -0, and
+  // adding +0 leaves any other value as it is.
+  const __m128i lane = _mm_setr_epi32(1, 2, 4, 8);
+  const __m128 heard = _mm_castsi128_ps(
+      _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(job.heard), lane), lane));
+  const __m128 l = _mm_and_ps(heard, _mm_mul_ps(_mm_load_ps(job.fac_l), ys));
+  const __m128 r = _mm_and_ps(heard, _mm_mul_ps(_mm_load_ps(job.fac_r), ys));
+  // Both sums side by side in the two low lanes, filter by filter.
+  const __m128 lr01 = _mm_unpacklo_ps(l, r);
+  const __m128 lr23 = _mm_unpackhi_ps(l, r);
+  __m128 sums = _mm_add_ps(_mm_setr_ps(wet_l, wet_r, 0.0f, 0.0f), lr01);
+  sums = _mm_add_ps(sums, _mm_movehl_ps(lr01, lr01));
+  sums = _mm_add_ps(sums, lr23);
+  sums = _mm_add_ps(sums, _mm_movehl_ps(lr23, lr23));
+  wet_l = _mm_cvtss_f32(sums);
+  wet_r = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 0x55));
 }
 
 [[gnu::always_inline]] inline void Voice::filter_setup(const ModAccum& acc,
@@ -978,35 +1071,64 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
                      _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b))));
   };
 
-  const __m128 gain = _mm_load_ps(plan_.filter_gain);
-  const __m128 old_g = _mm_loadu_ps(smooth_gain.data());
-  const __m128 g = glide4(old_g, clamp4(_mm_add_ps(gain, _mm_loadu_ps(acc.gain)), zero, top), k4);
-  _mm_storeu_ps(smooth_gain.data(), g);
-  moved |= differs(g, old_g);
-  // A silent, muted end filter is skipped, its smoothers held.
-  const __m128 run = _mm_or_ps(loud, _mm_cmpgt_ps(g, zero));
-  const auto held = [&](float* smoothed, __m128 target) {
-    const __m128 old = _mm_loadu_ps(smoothed);
-    const __m128 glided = glide4(old, target, k4);
-    moved |= differs(glided, old);
-    _mm_storeu_ps(smoothed, _mm_or_ps(_mm_and_ps(run, glided), _mm_andnot_ps(run, old)));
-  };
-  const __m128 freq = _mm_load_ps(plan_.filter_freq);
-  const __m128 octaves = _mm_setr_ps(exp2_or_one(acc.cutoff[0]), exp2_or_one(acc.cutoff[1]),
-                                     exp2_or_one(acc.cutoff[2]), exp2_or_one(acc.cutoff[3]));
   const __m128 lowest = _mm_set1_ps(20.0f);
   const __m128 highest = _mm_set1_ps(20000.0f);
-  held(smooth_cutoff.data(),
-       clamp4(_mm_mul_ps(_mm_mul_ps(freq, _mm_loadu_ps(inst_cutoff.data())), octaves), lowest,
-              highest));
-  const __m128 res = _mm_load_ps(plan_.filter_res);
-  held(smooth_res.data(),
-       clamp4(_mm_add_ps(_mm_add_ps(res, _mm_loadu_ps(acc.res)), _mm_loadu_ps(inst_res.data())),
-              zero, top));
-  const __m128 drive = _mm_load_ps(plan_.filter_drive);
-  held(smooth_drive.data(), clamp4(_mm_add_ps(_mm_add_ps(drive, _mm_loadu_ps(acc.drive)),
+  // The smoothers' targets; while no slot can move them they hold for the rest of the run.
+  RunPlan::FilterTargets& aim = plan_.filter_targets;
+  if (!plan_.targets_held) {
+    const __m128 gain = _mm_load_ps(plan_.filter_gain);
+    _mm_store_ps(aim.gain, clamp4(_mm_add_ps(gain, _mm_loadu_ps(acc.gain)), zero, top));
+    const __m128 freq = _mm_load_ps(plan_.filter_freq);
+    const __m128 octaves = _mm_setr_ps(exp2_or_one(acc.cutoff[0]), exp2_or_one(acc.cutoff[1]),
+                                       exp2_or_one(acc.cutoff[2]), exp2_or_one(acc.cutoff[3]));
+    _mm_store_ps(aim.cutoff,
+                 clamp4(_mm_mul_ps(_mm_mul_ps(freq, _mm_loadu_ps(inst_cutoff.data())), octaves),
+                        lowest, highest));
+    const __m128 res = _mm_load_ps(plan_.filter_res);
+    _mm_store_ps(aim.res, clamp4(_mm_add_ps(_mm_add_ps(res, _mm_loadu_ps(acc.res)),
+                                            _mm_loadu_ps(inst_res.data())),
+                                 zero, top));
+    const __m128 drive = _mm_load_ps(plan_.filter_drive);
+    _mm_store_ps(aim.drive, clamp4(_mm_add_ps(_mm_add_ps(drive, _mm_loadu_ps(acc.drive)),
                                               _mm_loadu_ps(inst_drive.data())),
                                    zero, top));
+    const __m128 pan = _mm_load_ps(plan_.filter_pan);
+    _mm_store_ps(aim.pan, clamp4(_mm_add_ps(_mm_add_ps(pan, _mm_loadu_ps(acc.filter_pan)),
+                                            _mm_loadu_ps(inst_filter_pan.data())),
+                                 _mm_sub_ps(zero, edge), edge));
+    plan_.targets_held = plannable;
+  }
+
+  // A group of smoothers whose step leaves all four lanes as they are, toward targets held for
+  // the run, rests until it ends: its steps are left out.
+  using Rest = RunPlan::SmootherRest;
+  const auto rests = [this](uint8_t group, int group_moved) {
+    if (plan_.targets_held && group_moved == 0)
+      plan_.smoothers_rest = uint8_t(plan_.smoothers_rest | group);
+  };
+  const __m128 old_g = _mm_loadu_ps(smooth_gain.data());
+  __m128 g = old_g;
+  if (!(plan_.smoothers_rest & Rest::kGain)) {
+    g = glide4(old_g, _mm_load_ps(aim.gain), k4);
+    _mm_storeu_ps(smooth_gain.data(), g);
+    const int d = differs(g, old_g);
+    moved |= d;
+    rests(Rest::kGain, d);
+  }
+  // A silent, muted end filter is skipped, its smoothers held.
+  const __m128 run = _mm_or_ps(loud, _mm_cmpgt_ps(g, zero));
+  const auto held = [&](uint8_t group, float* smoothed, __m128 target) {
+    if (plan_.smoothers_rest & group) return;
+    const __m128 old = _mm_loadu_ps(smoothed);
+    const __m128 glided = glide4(old, target, k4);
+    const int d = differs(glided, old);
+    moved |= d;
+    rests(group, d);
+    _mm_storeu_ps(smoothed, _mm_or_ps(_mm_and_ps(run, glided), _mm_andnot_ps(run, old)));
+  };
+  held(Rest::kCutoff, smooth_cutoff.data(), _mm_load_ps(aim.cutoff));
+  held(Rest::kRes, smooth_res.data(), _mm_load_ps(aim.res));
+  held(Rest::kDrive, smooth_drive.data(), _mm_load_ps(aim.drive));
 
   float* const cutoff = job.cutoff;
   _mm_store_ps(cutoff, clamp4(_mm_loadu_ps(smooth_cutoff.data()), lowest, highest));
@@ -1029,26 +1151,38 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   const int calm_settings =
       (sr > 0.0f && std::isfinite(sr)) ? _mm_movemask_ps(_mm_andnot_ps(driven, numbers)) : 0;
 
-  // The wet factors of the end filters.
-  const __m128 level = _mm_div_ps(g, top);
-  const __m128 sounding = _mm_cmpgt_ps(level, zero);
-  const __m128 pan = _mm_load_ps(plan_.filter_pan);
-  const __m128 old_pan = _mm_loadu_ps(smooth_filter_pan.data());
-  const __m128 moved_pan = glide4(old_pan,
-                                  clamp4(_mm_add_ps(_mm_add_ps(pan, _mm_loadu_ps(acc.filter_pan)),
-                                                    _mm_loadu_ps(inst_filter_pan.data())),
-                                         _mm_sub_ps(zero, edge), edge),
-                                  k4);
-  moved |= differs(moved_pan, old_pan);
-  const __m128 fp = _mm_or_ps(_mm_and_ps(sounding, moved_pan), _mm_andnot_ps(sounding, old_pan));
-  _mm_storeu_ps(smooth_filter_pan.data(), fp);
-  const __m128 p = clamp4(_mm_div_ps(fp, edge), _mm_sub_ps(zero, one), one);
-  const __m128 half = _mm_set1_ps(0.5f);
-  float* const fac_l = job.fac_l;
-  float* const fac_r = job.fac_r;
-  _mm_store_ps(fac_l, _mm_mul_ps(_mm_mul_ps(half, _mm_sub_ps(one, p)), level));
-  _mm_store_ps(fac_r, _mm_mul_ps(_mm_mul_ps(half, _mm_add_ps(one, p)), level));
-  const int heard = _mm_movemask_ps(sounding);
+  // The wet factors of the end filters; with the gains and pans at rest they hold, and are
+  // kept with the lanes heard as the plan keeps them for kFilters.
+  int heard;
+  if (plan_.smoothers_rest & Rest::kFactors) {
+    std::memcpy(job.fac_l, plan_.wet_l, sizeof job.fac_l);
+    std::memcpy(job.fac_r, plan_.wet_r, sizeof job.fac_r);
+    heard = plan_.sounding;
+  } else {
+    const __m128 level = _mm_div_ps(g, top);
+    const __m128 sounding = _mm_cmpgt_ps(level, zero);
+    __m128 fp = _mm_loadu_ps(smooth_filter_pan.data());
+    if (!(plan_.smoothers_rest & Rest::kPan)) {
+      const __m128 old_pan = fp;
+      const __m128 moved_pan = glide4(old_pan, _mm_load_ps(aim.pan), k4);
+      const int d = differs(moved_pan, old_pan);
+      moved |= d;
+      rests(Rest::kPan, d);
+      fp = _mm_or_ps(_mm_and_ps(sounding, moved_pan), _mm_andnot_ps(sounding, old_pan));
+      _mm_storeu_ps(smooth_filter_pan.data(), fp);
+    }
+    const __m128 p = clamp4(_mm_div_ps(fp, edge), _mm_sub_ps(zero, one), one);
+    const __m128 half = _mm_set1_ps(0.5f);
+    _mm_store_ps(job.fac_l, _mm_mul_ps(_mm_mul_ps(half, _mm_sub_ps(one, p)), level));
+    _mm_store_ps(job.fac_r, _mm_mul_ps(_mm_mul_ps(half, _mm_add_ps(one, p)), level));
+    heard = _mm_movemask_ps(sounding);
+    if ((plan_.smoothers_rest & (Rest::kGain | Rest::kPan)) == (Rest::kGain | Rest::kPan)) {
+      std::memcpy(plan_.wet_l, job.fac_l, sizeof job.fac_l);
+      std::memcpy(plan_.wet_r, job.fac_r, sizeof job.fac_r);
+      plan_.sounding = heard;
+      plan_.smoothers_rest = uint8_t(plan_.smoothers_rest | Rest::kFactors);
+    }
+  }
   job.running = running;
   job.calm = calm_settings & silent;
   job.heard = heard;

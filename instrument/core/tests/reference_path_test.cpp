@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -135,6 +136,8 @@ TEST(ReferencePath, PlansOnHoldingSourcesGiveTheSameBits) {
       // Holding and moving sources into one target: its sum is taken again on every sample.
       {ModSource::of(ModSourceKind::Lfo, 0), ModDest::of(ModDestKind::AmpLevel), 15},
       {ModSource::of(ModSourceKind::Velocity), ModDest::of(ModDestKind::OscPitch, 1), -25},
+      // A pan that comes to rest while the level still moves.
+      {ModSource::of(ModSourceKind::Velocity), ModDest::of(ModDestKind::AmpPan), 35},
   };
   for (int i = 0; i < kSounds; ++i) {
     Sound& s = blank_pad(sc, i);
@@ -251,6 +254,76 @@ TEST(ReferencePath, HeldSinesGiveTheSameBits) {
     const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
     for (std::size_t t = std::size_t(i) * 700; t < sc.frames; t += 7000 + std::size_t(i) * 900)
       sc.add(t, bench::Event::On, 0, n, 0.5f + 0.08f * float(i));
+  }
+  sc.sort();
+
+  expect_fast_equals_reference(sc);
+}
+
+// Sines that nobody hears while a planned run lasts, each pad a way for their phase steps to be
+// left out and taken later: one heard again within the run (an envelope holds its dry level at
+// zero only while it is high), two that fall silent at different samples, one near the largest
+// increment, and old voices released or re-struck while steps are still owed.
+TEST(ReferencePath, UnheardSinesOfPlannedRunsGiveTheSameBits) {
+  bench::Scenario sc;
+  sc.name = "unheard sines";
+  sc.kit = Patch::initial();
+  sc.frames = 24000;
+  const auto dry_from_env = [](Sound& s, std::size_t slot, uint8_t osc, uint8_t env,
+                               int32_t amount) {
+    s.mods[slot] = ModSlot{ModSource::of(ModSourceKind::Env, env), 1,
+                           ModDest::of(ModDestKind::MixerDry, osc), amount, 0};
+  };
+  const std::function<void(Sound&)> pads[] = {
+      // Heard again once its envelope has fallen below half.
+      [&](Sound& s) {
+        s.mix[1].dry = 60;
+        s.osc[1].semitones = 12;
+        dry_from_env(s, 0, 1, 0, -127);
+        s.env[0] = {0, 60, 0, 20};
+      },
+      // Silent from different samples: each owes its own count of steps.
+      [&](Sound& s) {
+        s.osc[1].semitones = 5;
+        s.osc[2].semitones = 19;
+        dry_from_env(s, 0, 1, 0, 127);
+        dry_from_env(s, 1, 2, 1, 127);
+        s.env[0] = {0, 25, 0, 10};
+        s.env[1] = {0, 45, 0, 10};
+      },
+      // The increment clamped to its largest, phases near the wrap on every step.
+      [&](Sound& s) {
+        s.osc[1].semitones = 96;
+        s.osc[2].semitones = 95;
+        s.osc[3].semitones = -40;
+      },
+      // Unheard sines of a voice with a filter fed by the heard one and an amplitude envelope
+      // still decaying into its sustain.
+      [&](Sound& s) {
+        s.amp = {0, 70, 60, 40};
+        s.mix[0].send = {100, 0, 0, 0};
+        s.filters[0].kind = FilterKind::Lp12;
+        s.filters[0].freq_hz = 900.0f;
+        s.filters[0].gain = 90;
+        s.osc[2].semitones = 3;
+      },
+  };
+  for (int i = 0; i < kSounds; ++i) {
+    Sound& s = blank_pad(sc, i);
+    s.voices = 3;
+    s.amp = {0, 40, 90, 30};
+    s.mix[0].dry = 100;
+    for (Filter& f : s.filters) f.gain = 0;
+    pads[std::size_t(i) % std::size(pads)](s);
+  }
+  for (int i = 0; i < kSounds; ++i) {
+    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
+    for (std::size_t t = std::size_t(i) * 400, r = 0; t < sc.frames; t += 3100, ++r) {
+      const auto ch = uint8_t(r % 3);
+      sc.add(t, bench::Event::On, ch, n, 0.5f + 0.08f * float(i));
+      // Some notes end within a sub-block, others are struck again while they still ring.
+      if (r % 2 == 0) sc.add(t + 1700 + 37 * r, bench::Event::Off, ch, n, 0.0f);
+    }
   }
   sc.sort();
 
