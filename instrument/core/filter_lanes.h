@@ -3,9 +3,10 @@
 // Up to four filters of one state-variable kind, each of its own voice, stepping side by side in
 // SSE lanes through a run of samples: the states and cached coefficients stay in lanes while the
 // settings' cache keys hold, and each lane does the scalar operations of
-// `FilterState::step_or_rest` in their order. A moved cutoff takes new coefficients for its lane
-// through the filter's own cache; a lane whose settings keys do not hold, or whose settings take
-// the character stage, takes the scalar step for that sample.
+// `FilterState::step_or_rest` in their order. A moved cutoff takes its tangent lane by lane and
+// the rest of its coefficients in lanes, which go back to the filter's cache with the states; a
+// lane whose settings keys do not hold, or whose settings take the character stage, takes the
+// scalar step for that sample.
 
 #include <emmintrin.h>
 
@@ -54,10 +55,14 @@ class SvfLanes {
   alignas(16) float co_[kFields][kLanes] = {};
   __m128 co(int field) const { return _mm_load_ps(co_[field]); }
   __m128 st(int field) const { return _mm_load_ps(st_[field]); }
+  // Lanes whose coefficients `refresh` moved and that their filter's cache is still to take.
+  int dirty_ = 0;
   // Takes lane j's coefficients from its filter's cache.
   void take_coeffs(std::size_t j);
-  // `svf_ready` (or `svf_pair_ready`) of the lanes of `moved` for their `cutoff`.
-  [[gnu::noinline]] void refresh(int moved, __m128 cutoff);
+  // `svf_ready` (or `svf_pair_ready`) of the ready lanes of `moved` for their clamped cutoff
+  // `fc`: the coefficients of `svf_coeffs` (or `svf_coeffs_pair`) worked out in lanes, the
+  // tangent by lane; the filters' caches take them in `store_lane`.
+  [[gnu::noinline]] void refresh(int moved, __m128 fc);
 
   // Lane j from its filter, and back.
   void load_lane(std::size_t j);
@@ -138,7 +143,7 @@ struct Step {
     const __m128 fc = clamp4(cutoff, _mm_set1_ps(15.0f), fmax_);
     __m128 same = _mm_cmpeq_ps(fc, co(kFc1));
     if (pair_) same = _mm_and_ps(same, _mm_cmpeq_ps(fc, co(kFc2)));
-    if (const int moved = lanes & ~_mm_movemask_ps(same); moved != 0) refresh(moved, cutoff);
+    if (const int moved = lanes & ~_mm_movemask_ps(same); moved != 0) refresh(moved, fc);
 
     // svf_direct, lane by lane.
     const __m128 xd = sat4(_mm_mul_ps(co(kGain), x));
