@@ -9,6 +9,7 @@ namespace dobrix {
 SvfLanes::SvfLanes(FilterKind k, FilterState* const* fs, int lanes, float sample_rate)
     : k_(k),
       pair_(k == FilterKind::Lp24 || k == FilterKind::Hp24),
+      passes_(k == FilterKind::Hp12 || k == FilterKind::Nc12 || k == FilterKind::Hp24),
       sr_(sample_rate),
       lanes_(lanes) {
   fmax_ = _mm_set1_ps(0.45f * sr_);

@@ -35,7 +35,8 @@ class SvfLanes {
 
  private:
   FilterKind k_;
-  bool pair_;  // Lp24 or Hp24: two stages
+  bool pair_;    // Lp24 or Hp24: two stages
+  bool passes_;  // Hp12, Nc12 or Hp24: a resting filter gives its input (FilterState::rest_output)
   float sr_;
   int lanes_;
   FilterState* fs_[kLanes] = {};
@@ -125,8 +126,7 @@ struct Step {
   const int rest = run & calm & kind_ok_ & _mm_movemask_ps(zeros);
   const int stepping = run & ~rest;
   // FilterState::rest_output: the input itself for the kinds that pass it, else +0.
-  const bool passes = k_ == FilterKind::Hp12 || k_ == FilterKind::Nc12 || k_ == FilterKind::Hp24;
-  __m128 y = passes ? _mm_and_ps(lane_mask(rest), x) : zero;
+  __m128 y = passes_ ? _mm_and_ps(lane_mask(rest), x) : zero;
   if (stepping == 0) return y;
 
   // The keys of the settings, as `direct_settings` tests them: the lanes that do not hold them
@@ -161,11 +161,16 @@ struct Step {
                                      : notch4(xd, co(kK1), a);
     }
     const __m128 m = lane_mask(lanes);
-    _mm_store_ps(st_[kIc1], blend(m, i1, st(kIc1)));
-    _mm_store_ps(st_[kIc2], blend(m, i2, st(kIc2)));
+    // Lanes of no filter keep no state: when every filter's lane stepped, the states go as they are.
+    const bool every = ((lanes | ~lanes_) & 0xF) == 0xF;
+    const auto keep = [&](int field, __m128 v) {
+      _mm_store_ps(st_[field], every ? v : blend(m, v, st(field)));
+    };
+    keep(kIc1, i1);
+    keep(kIc2, i2);
     if (pair_) {
-      _mm_store_ps(st_[kJc1], blend(m, j1, st(kJc1)));
-      _mm_store_ps(st_[kJc2], blend(m, j2, st(kJc2)));
+      keep(kJc1, j1);
+      keep(kJc2, j2);
     }
     const __m128 limit = _mm_set1_ps(kSvfLimit);
     y = _mm_or_ps(y, _mm_and_ps(m, clamp4(out, _mm_sub_ps(zero, limit), limit)));
