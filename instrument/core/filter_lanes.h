@@ -46,6 +46,11 @@ class SvfLanes {
   int kind_ok_ = 0;
   int ready_ = 0;
   __m128 fmax_;
+  // The constants of the step (see Consts4): the lowest cutoff and the output limits.
+  Consts4 k4_;
+  __m128 fmin_ = _mm_set1_ps(15.0f);
+  __m128 limit_ = _mm_set1_ps(kSvfLimit);
+  __m128 minus_limit_ = _mm_set1_ps(-kSvfLimit);
   // Per lane: the states of the first and second stage, the settings keys (the bits of res and
   // drive), drive gain, the first and second stage's coefficients k, a1, a2, a3, and the cutoffs
   // they are of.
@@ -92,13 +97,13 @@ struct Step {
   __m128 low;
 };
 [[gnu::always_inline]] inline Step svf_step4(__m128& ic1, __m128& ic2, __m128 x, __m128 a1,
-                                             __m128 a2, __m128 a3) {
+                                             __m128 a2, __m128 a3, const Consts4& k) {
   const __m128 m3 = _mm_sub_ps(x, ic2);
   const __m128 m1 = _mm_add_ps(_mm_mul_ps(a1, ic1), _mm_mul_ps(a2, m3));
   const __m128 m2 = _mm_add_ps(_mm_add_ps(ic2, _mm_mul_ps(a2, ic1)), _mm_mul_ps(a3, m3));
   const __m128 two = _mm_set1_ps(2.0f);
-  ic1 = flush4(_mm_sub_ps(_mm_mul_ps(two, m1), ic1));
-  ic2 = flush4(_mm_sub_ps(_mm_mul_ps(two, m2), ic2));
+  ic1 = flush4(_mm_sub_ps(_mm_mul_ps(two, m1), ic1), k);
+  ic2 = flush4(_mm_sub_ps(_mm_mul_ps(two, m2), ic2), k);
   return {m1, m2};
 }
 
@@ -140,19 +145,19 @@ struct Step {
   const int lanes = stepping & ~scalar;
   if (lanes != 0) {
     // The coefficients, as `svf_ready` tests them.
-    const __m128 fc = clamp4(cutoff, _mm_set1_ps(15.0f), fmax_);
+    const __m128 fc = clamp4(cutoff, fmin_, fmax_);
     __m128 same = _mm_cmpeq_ps(fc, co(kFc1));
     if (pair_) same = _mm_and_ps(same, _mm_cmpeq_ps(fc, co(kFc2)));
     if (const int moved = lanes & ~_mm_movemask_ps(same); moved != 0) refresh(moved, fc);
 
     // svf_direct, lane by lane.
-    const __m128 xd = sat4(_mm_mul_ps(co(kGain), x));
-    const Step a = svf_step4(i1, i2, xd, co(kA1), co(kA2), co(kA3));
+    const __m128 xd = sat4(_mm_mul_ps(co(kGain), x), k4_);
+    const Step a = svf_step4(i1, i2, xd, co(kA1), co(kA2), co(kA3), k4_);
     __m128 out;
     if (pair_) {
       const bool low = k_ == FilterKind::Lp24;
       const __m128 x2 = low ? a.low : high4(xd, co(kK1), a);
-      const Step b = svf_step4(j1, j2, x2, co(kB1), co(kB2), co(kB3));
+      const Step b = svf_step4(j1, j2, x2, co(kB1), co(kB2), co(kB3), k4_);
       out = low ? b.low : high4(x2, co(kK2), b);
     } else {
       out = k_ == FilterKind::Lp12   ? a.low
@@ -172,9 +177,8 @@ struct Step {
       keep(kJc1, j1);
       keep(kJc2, j2);
     }
-    const __m128 limit = _mm_set1_ps(kSvfLimit);
-    y = _mm_or_ps(y, _mm_and_ps(m, clamp4(out, _mm_sub_ps(zero, limit), limit)));
-    if (const int bad = lanes & ~_mm_movemask_ps(finite4(out)); bad != 0) {
+    y = _mm_or_ps(y, _mm_and_ps(m, clamp4(out, minus_limit_, limit_)));
+    if (const int bad = lanes & ~_mm_movemask_ps(finite4(out, k4_)); bad != 0) {
       reset_lanes(bad);
       y = _mm_andnot_ps(lane_mask(bad), y);
     }
