@@ -7,6 +7,7 @@
 // its lane.
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 
 #include "instrument/core/filter_lanes.h"
@@ -40,17 +41,20 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     for (std::size_t j = 0; j < kLanes; ++j) job[j] = &tails[j][i].job;
     // Lane j: the bits of the state-variable filters that run in lane j (then of the calm ones),
     // tested filter by filter with the bit moved to the sign.
+    // A job's running and calm bits lie side by side: one load takes both.
+    static_assert(offsetof(FilterJob, calm) == offsetof(FilterJob, running) + sizeof(int));
+    const auto flags = [&job](std::size_t j) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&job[j]->running));
+    };
+    const __m128i low = _mm_unpacklo_epi32(flags(0), flags(1));   // running 0, 1, calm 0, 1
+    const __m128i high = _mm_unpacklo_epi32(flags(2), flags(3));  // running 2, 3, calm 2, 3
     const __m128i within = _mm_cmpgt_epi32(len4, _mm_set1_epi32(int(i)));
-    const __m128i running = _mm_and_si128(
-        _mm_and_si128(_mm_setr_epi32(job[0]->running, job[1]->running, job[2]->running,
-                                     job[3]->running),
-                      svf4),
-        within);
+    const __m128i running =
+        _mm_and_si128(_mm_and_si128(_mm_unpacklo_epi64(low, high), svf4), within);
     // Bit j: lane j runs a filter.
     const int idle = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(running, zero4)));
     if (idle == 0xF) continue;
-    const __m128i calm =
-        _mm_setr_epi32(job[0]->calm, job[1]->calm, job[2]->calm, job[3]->calm);
+    const __m128i calm = _mm_unpackhi_epi64(low, high);
     // Filter by lane to lane by filter.
     __m128 x[4] = {_mm_loadu_ps(job[0]->input), _mm_loadu_ps(job[1]->input),
                    _mm_loadu_ps(job[2]->input), _mm_loadu_ps(job[3]->input)};
