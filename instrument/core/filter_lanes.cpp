@@ -93,6 +93,8 @@ void SvfLanes::refresh(int moved, __m128 fc) {
   const __m128 g4 = _mm_load_ps(g);
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 m = lanes_detail::lane_mask(moved);
+  // Lanes of no filter keep no coefficients: when every filter's cutoff moved, they go as they are.
+  const bool every = ((moved | ~lanes_) & 0xF) == 0xF;
   // a1 = 1/(1 + g(g + k)), a2 = g a1, a3 = g a2, into the fields from `first` on.
   const auto stage = [&](int fc_field, int k_field, int first) {
     const __m128 a1 =
@@ -100,7 +102,7 @@ void SvfLanes::refresh(int moved, __m128 fc) {
     const __m128 a2 = _mm_mul_ps(g4, a1);
     const __m128 a3 = _mm_mul_ps(g4, a2);
     const auto put = [&](int field, __m128 v) {
-      _mm_store_ps(co_[field], lanes_detail::blend(m, v, co(field)));
+      _mm_store_ps(co_[field], every ? v : lanes_detail::blend(m, v, co(field)));
     };
     put(fc_field, fc);
     put(first, a1);
