@@ -28,8 +28,10 @@ class SvfLanes {
       if (lanes_ & (1 << j)) store_lane(j);
   }
 
-  // One sample: lane j of `run` takes fs[j]->step_or_rest(k, bit j of `calm`, x, cutoff, res,
-  // drive, sample_rate) with its lane of the inputs; the other lanes give +0 and keep their state.
+  // One sample: lane j of `run` (which holds only lanes with a filter) takes
+  // fs[j]->step_or_rest(k, bit j of `calm`, x, cutoff, res, drive, sample_rate) with its lane of
+  // the inputs; the other lanes with a filter give +0 and keep their state, and those without one
+  // give values that mean nothing.
   [[gnu::always_inline]] inline __m128 step(int run, int calm, __m128 x, __m128 cutoff, __m128 res,
                                             __m128 drive);
 
@@ -165,9 +167,10 @@ struct Step {
             : k_ == FilterKind::Bp12 ? a.band
                                      : notch4(xd, co(kK1), a);
     }
-    const __m128 m = lane_mask(lanes);
-    // Lanes of no filter keep no state: when every filter's lane stepped, the states go as they are.
+    // Lanes of no filter keep no state and give nothing that is read: when every filter's lane
+    // stepped (so none rested), the states and outputs go as they are.
     const bool every = ((lanes | ~lanes_) & 0xF) == 0xF;
+    const __m128 m = lane_mask(lanes);
     const auto keep = [&](int field, __m128 v) {
       _mm_store_ps(st_[field], every ? v : blend(m, v, st(field)));
     };
@@ -177,7 +180,8 @@ struct Step {
       keep(kJc1, j1);
       keep(kJc2, j2);
     }
-    y = _mm_or_ps(y, _mm_and_ps(m, clamp4(out, minus_limit_, limit_)));
+    const __m128 clamped = clamp4(out, minus_limit_, limit_);
+    y = every ? clamped : _mm_or_ps(y, _mm_and_ps(m, clamped));
     if (const int bad = lanes & ~_mm_movemask_ps(finite4(out, k4_)); bad != 0) {
       reset_lanes(bad);
       y = _mm_andnot_ps(lane_mask(bad), y);
