@@ -127,10 +127,15 @@ struct Step {
   __m128 i2 = st(kIc2);
   __m128 j1 = st(kJc1);
   __m128 j2 = st(kJc2);
-  // A lane rests when its kind is in effect and its states are zero (see FilterState::resting).
-  __m128 zeros = _mm_and_ps(_mm_cmpeq_ps(i1, zero), _mm_cmpeq_ps(i2, zero));
-  if (pair_) zeros = _mm_and_ps(zeros, _mm_and_ps(_mm_cmpeq_ps(j1, zero), _mm_cmpeq_ps(j2, zero)));
-  const int rest = run & calm & kind_ok_ & _mm_movemask_ps(zeros);
+  // A calm lane rests when its kind is in effect and its states are zero (see
+  // FilterState::resting); with a loud input no lane is calm.
+  int rest = run & calm & kind_ok_;
+  if (rest != 0) {
+    __m128 zeros = _mm_and_ps(_mm_cmpeq_ps(i1, zero), _mm_cmpeq_ps(i2, zero));
+    if (pair_)
+      zeros = _mm_and_ps(zeros, _mm_and_ps(_mm_cmpeq_ps(j1, zero), _mm_cmpeq_ps(j2, zero)));
+    rest &= _mm_movemask_ps(zeros);
+  }
   const int stepping = run & ~rest;
   // FilterState::rest_output: the input itself for the kinds that pass it, else +0.
   __m128 y = passes_ ? _mm_and_ps(lane_mask(rest), x) : zero;
