@@ -8,7 +8,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <optional>
+#include <new>
+#include <type_traits>
 
 #include "instrument/core/filter_lanes.h"
 #include "instrument/core/voice.h"
@@ -23,14 +24,20 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   // The state-variable filters step in lanes, sample by sample, one set of lanes per filter
   // alive through the run.
   int svf_filters = 0;
-  std::optional<SvfLanes> svf[kFilters];
+  // Built only for the filters of `svf_filters` (optionals of them cleared the storage of all
+  // four on every run); nothing to destroy.
+  static_assert(std::is_trivially_destructible_v<SvfLanes>);
+  union Slot {
+    Slot() {}
+    SvfLanes lanes;
+  } svf[kFilters];
   for (std::size_t f = 0; f < kFilters; ++f) {
     if (!svf_kind(sound.filters[f].kind)) continue;
     svf_filters |= 1 << f;
     FilterState* fs[kLanes] = {};
     for (std::size_t j = 0; j < kLanes; ++j)
       if (lanes & (1 << j)) fs[j] = &voices[j]->filters[f];
-    svf[f].emplace(sound.filters[f].kind, fs, lanes, sr);
+    new (&svf[f].lanes) SvfLanes(sound.filters[f].kind, fs, lanes, sr);
   }
   // Lanes past their voice's run read a job of the scratch as it is, and run nothing.
   const FilterJob* job[kLanes];
@@ -77,7 +84,7 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       };
       const int run = gather(running);
       if (run == 0) continue;
-      y[f] = svf[f]->step(run, gather(calm), x[f], c[f], r[f], d[f]);
+      y[f] = svf[f].lanes.step(run, gather(calm), x[f], c[f], r[f], d[f]);
     }
     // Back to filter by lane: a filter that did not run gives +0, as it left y.
     _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
@@ -85,8 +92,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       if (!(idle & (1 << j))) _mm_storeu_ps(tails[j][i].y.data(), y[j]);
     }
   }
-  for (std::optional<SvfLanes>& l : svf)
-    if (l) l->finish();
+  for (std::size_t f = 0; f < kFilters; ++f)
+    if (svf_filters & (1 << f)) svf[f].lanes.finish();
 
   // The other kinds carry state of their own: each voice takes their steps in turn (filters do
   // not feed one another here, so their order does not matter).
