@@ -37,6 +37,8 @@ inline __m128 flush4(__m128 v, const Consts4& k) {
   const __m128 keep = _mm_and_ps(_mm_cmpgt_ps(a, k.tiny), _mm_cmple_ps(a, k.largest));
   return _mm_and_ps(keep, v);
 }
+// The same with constants built in place, for steps that have registers to spare.
+inline __m128 flush4(__m128 v) { return flush4(v, Consts4{}); }
 
 // sat: the rational soft clip after clamping to -3..3.
 inline __m128 sat4(__m128 x, const Consts4& k) {
