@@ -13,26 +13,39 @@ namespace dobrix {
 // is exactly clampf's `x < lo ? lo : x` then `y > hi ? hi : y`, signed zeros and NaN included.
 inline __m128 clamp4(__m128 x, __m128 lo, __m128 hi) { return _mm_min_ps(hi, _mm_max_ps(lo, x)); }
 
+// The constants of the helpers below, as vectors in memory: a loop that steps them keeps one in
+// an object of its own and, short of registers, reads them as operands, where constants built in
+// place would cost two instructions each in every pass.
+struct Consts4 {
+  __m128 sign = _mm_set1_ps(-0.0f);
+  __m128 largest = _mm_set1_ps(FLT_MAX);
+  __m128 tiny = _mm_set1_ps(1e-15f);
+  __m128 three = _mm_set1_ps(3.0f);
+  __m128 minus_three = _mm_set1_ps(-3.0f);
+  __m128 nine = _mm_set1_ps(9.0f);
+  __m128 twenty_seven = _mm_set1_ps(27.0f);
+};
+
 // The lanes whose value is finite: |x| at most the largest float (false for NaN and infinity).
-inline __m128 finite4(__m128 x) {
-  return _mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), _mm_set1_ps(FLT_MAX));
+inline __m128 finite4(__m128 x, const Consts4& k) {
+  return _mm_cmple_ps(_mm_andnot_ps(k.sign, x), k.largest);
 }
 
 // flush: +0 unless |v| > 1e-15 and v is finite.
-inline __m128 flush4(__m128 v) {
-  const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-  const __m128 keep =
-      _mm_and_ps(_mm_cmpgt_ps(a, _mm_set1_ps(1e-15f)), _mm_cmple_ps(a, _mm_set1_ps(FLT_MAX)));
+inline __m128 flush4(__m128 v, const Consts4& k) {
+  const __m128 a = _mm_andnot_ps(k.sign, v);
+  const __m128 keep = _mm_and_ps(_mm_cmpgt_ps(a, k.tiny), _mm_cmple_ps(a, k.largest));
   return _mm_and_ps(keep, v);
 }
+// The same with constants built in place, for steps that have registers to spare.
+inline __m128 flush4(__m128 v) { return flush4(v, Consts4{}); }
 
 // sat: the rational soft clip after clamping to -3..3.
-inline __m128 sat4(__m128 x) {
-  const __m128 y = clamp4(x, _mm_set1_ps(-3.0f), _mm_set1_ps(3.0f));
+inline __m128 sat4(__m128 x, const Consts4& k) {
+  const __m128 y = clamp4(x, k.minus_three, k.three);
   const __m128 y2 = _mm_mul_ps(y, y);
-  const __m128 c = _mm_set1_ps(27.0f);
-  return _mm_div_ps(_mm_mul_ps(y, _mm_add_ps(y2, c)),
-                    _mm_add_ps(_mm_mul_ps(_mm_set1_ps(9.0f), y2), c));
+  return _mm_div_ps(_mm_mul_ps(y, _mm_add_ps(y2, k.twenty_seven)),
+                    _mm_add_ps(_mm_mul_ps(k.nine, y2), k.twenty_seven));
 }
 
 }  // namespace dobrix

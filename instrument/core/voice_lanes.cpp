@@ -7,7 +7,9 @@
 // its lane.
 
 #include <algorithm>
-#include <optional>
+#include <cstddef>
+#include <new>
+#include <type_traits>
 
 #include "instrument/core/filter_lanes.h"
 #include "instrument/core/voice.h"
@@ -22,28 +24,44 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   // The state-variable filters step in lanes, sample by sample, one set of lanes per filter
   // alive through the run.
   int svf_filters = 0;
-  std::optional<SvfLanes> svf[kFilters];
+  // Built only for the filters of `svf_filters` (optionals of them cleared the storage of all
+  // four on every run); nothing to destroy.
+  static_assert(std::is_trivially_destructible_v<SvfLanes>);
+  union Slot {
+    Slot() {}
+    SvfLanes lanes;
+  } svf[kFilters];
   for (std::size_t f = 0; f < kFilters; ++f) {
     if (!svf_kind(sound.filters[f].kind)) continue;
     svf_filters |= 1 << f;
     FilterState* fs[kLanes] = {};
     for (std::size_t j = 0; j < kLanes; ++j)
       if (lanes & (1 << j)) fs[j] = &voices[j]->filters[f];
-    svf[f].emplace(sound.filters[f].kind, fs, lanes, sr);
+    new (&svf[f].lanes) SvfLanes(sound.filters[f].kind, fs, lanes, sr);
   }
   // Lanes past their voice's run read a job of the scratch as it is, and run nothing.
   const FilterJob* job[kLanes];
+  const __m128i len4 = _mm_setr_epi32(int(len[0]), int(len[1]), int(len[2]), int(len[3]));
+  const __m128i svf4 = _mm_set1_epi32(svf_filters);
+  const __m128i zero4 = _mm_setzero_si128();
   for (std::size_t i = 0; i < longest; ++i) {
-    // Bits 4j..4j+3: the filters that run in lane j, and the calm ones.
-    int running = 0;
-    int calm = 0;
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      job[j] = &tails[j][i].job;
-      if (!(lanes & (1 << j)) || i >= len[j]) continue;
-      running |= (job[j]->running & svf_filters) << (4 * j);
-      calm |= job[j]->calm << (4 * j);
-    }
-    if (running == 0) continue;
+    for (std::size_t j = 0; j < kLanes; ++j) job[j] = &tails[j][i].job;
+    // Lane j: the bits of the state-variable filters that run in lane j (then of the calm ones),
+    // tested filter by filter with the bit moved to the sign.
+    // A job's running and calm bits lie side by side: one load takes both.
+    static_assert(offsetof(FilterJob, calm) == offsetof(FilterJob, running) + sizeof(int));
+    const auto flags = [&job](std::size_t j) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&job[j]->running));
+    };
+    const __m128i low = _mm_unpacklo_epi32(flags(0), flags(1));   // running 0, 1, calm 0, 1
+    const __m128i high = _mm_unpacklo_epi32(flags(2), flags(3));  // running 2, 3, calm 2, 3
+    const __m128i within = _mm_cmpgt_epi32(len4, _mm_set1_epi32(int(i)));
+    const __m128i running =
+        _mm_and_si128(_mm_and_si128(_mm_unpacklo_epi64(low, high), svf4), within);
+    // Bit j: lane j runs a filter.
+    const int idle = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(running, zero4)));
+    if (idle == 0xF) continue;
+    const __m128i calm = _mm_unpackhi_epi64(low, high);
     // Filter by lane to lane by filter.
     __m128 x[4] = {_mm_loadu_ps(job[0]->input), _mm_loadu_ps(job[1]->input),
                    _mm_loadu_ps(job[2]->input), _mm_loadu_ps(job[3]->input)};
@@ -60,22 +78,22 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     __m128 y[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     for (std::size_t f = 0; f < kFilters; ++f) {
       // Bit j: lane j's bit f.
-      const auto gather = [f](int bits) {
-        const int b = (bits >> f) & 0x1111;
-        return (b | (b >> 3) | (b >> 6) | (b >> 9)) & 0xF;
+      const __m128i to_sign = _mm_cvtsi32_si128(int(31 - f));
+      const auto gather = [to_sign](__m128i bits) {
+        return _mm_movemask_ps(_mm_castsi128_ps(_mm_sll_epi32(bits, to_sign)));
       };
       const int run = gather(running);
       if (run == 0) continue;
-      y[f] = svf[f]->step(run, gather(calm), x[f], c[f], r[f], d[f]);
+      y[f] = svf[f].lanes.step(run, gather(calm), x[f], c[f], r[f], d[f]);
     }
     // Back to filter by lane: a filter that did not run gives +0, as it left y.
     _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
     for (std::size_t j = 0; j < kLanes; ++j) {
-      if ((running >> (4 * j)) & 0xF) _mm_storeu_ps(tails[j][i].y.data(), y[j]);
+      if (!(idle & (1 << j))) _mm_storeu_ps(tails[j][i].y.data(), y[j]);
     }
   }
-  for (std::optional<SvfLanes>& l : svf)
-    if (l) l->finish();
+  for (std::size_t f = 0; f < kFilters; ++f)
+    if (svf_filters & (1 << f)) svf[f].lanes.finish();
 
   // The other kinds carry state of their own: each voice takes their steps in turn (filters do
   // not feed one another here, so their order does not matter).

@@ -497,6 +497,55 @@ TEST(ReferencePath, VoicesOfOneSoundSideBySideGiveTheSameBits) {
   }
 }
 
+// A filter that stops running in some voices of a group (its input falls silent at a muted
+// gain) keeps its state there and gives +0, while it steps in the voices that still feed it:
+// after every render call the side-by-side voices keep the reference's outputs and states.
+TEST(ReferencePath, FiltersThatStopInSomeVoicesOfAGroupGiveNothing) {
+  varne::DenormalGuard ftz;
+  std::unique_ptr<Engine> engines[2] = {std::make_unique<Engine>(bench::kRate),
+                                        std::make_unique<Engine>(bench::kRate)};
+  engines[1]->reference_path = true;
+  bench::Scenario sc;
+  sc.kit = Patch::initial();
+  Sound& s = blank_pad(sc, 0);
+  s.voices = 4;
+  s.amp = {0, 40, 127, 20};
+  s.osc[0].wave = Wave::Saw;
+  s.mix[0].send = {127, 0, 0, 0};
+  // Filter 0 runs all along; filter 2 runs, unheard, while a decaying envelope feeds it.
+  const FilterKind kinds[kFilters] = {FilterKind::Lp12, FilterKind::Lp24, FilterKind::Bp12,
+                                      FilterKind::Hp12};
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    s.filters[f].kind = kinds[f];
+    s.filters[f].freq_hz = 700.0f + 500.0f * float(f);
+    s.filters[f].res = 60;
+    s.filters[f].gain = f == 0 ? 110 : 0;
+  }
+  s.env[0] = {0, 30, 0, 10};
+  s.mods[0] = ModSlot{ModSource::of(ModSourceKind::Env, 0), 1, ModDest::mixer_send(0, 2), 127, 0};
+  // A swaying pan keeps every voice from being planned whole, so that they stay side by side.
+  s.lfo[0].rate = 80;
+  s.mods[1] = ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
+                      ModDest::of(ModDestKind::FilterPan, 0), 20, 0};
+  const Patch& kit = sc.kit;
+  std::vector<float> out[2][2];
+  for (auto& channels : out)
+    for (auto& channel : channels) channel.assign(100, 0.0f);
+  for (std::size_t b = 0; b < 60; ++b) {
+    for (int e = 0; e < 2; ++e) {
+      Engine& en = *engines[e];
+      // Held notes 900 samples apart: their envelopes end at different times.
+      if (b % 9 == 0 && b < 36) en.note_on_channel(kit, uint8_t(b / 9), s.note, 0.9f);
+      en.render(kit, std::span<float>(out[e][0]), std::span<float>(out[e][1]));
+    }
+    const std::string what = "block " + std::to_string(b);
+    for (int c = 0; c < 2; ++c)
+      EXPECT_EQ(std::memcmp(out[0][c].data(), out[1][c].data(), 100 * sizeof(float)), 0) << what;
+    lanes_expect_same_voices(*engines[0], *engines[1], what);
+    if (HasFailure()) break;
+  }
+}
+
 TEST(ReferencePath, FullLoadAllocatesNothingAfterTheFirstBlock) {
   varne::DenormalGuard ftz;
   const bench::Scenario sc = bench::full_scenario(2.0);
