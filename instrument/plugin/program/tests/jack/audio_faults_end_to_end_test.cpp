@@ -66,7 +66,7 @@ TEST(HeadlessEndToEnd, StatePathThatIsNoFileEndsTheLoadAtOnce) {
   }
 }
 
-// The Part's line, and nothing else: the program stays up, silent, until it is ended.
+// The one error line, and nothing else: the program stays up, silent, until it is ended.
 TEST(HeadlessEndToEnd, LosingTheAudioServerPrintsAudioError) {
   const std::optional<fs::path> account = account_home();
   ASSERT_TRUE(account) << "no home folder in the account record";
