@@ -8,7 +8,11 @@
 #include <chrono>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "framework/standalone/error_relay.h"
 #include "framework/standalone/quiet_system_libraries.h"
@@ -47,6 +51,10 @@ std::uint16_t clamp_channels(unsigned n) {
   return std::uint16_t(std::min<unsigned>(n, std::numeric_limits<std::uint16_t>::max()));
 }
 
+std::string reporter_failure(const std::string& reason) {
+  return "could not start its error reporter: " + reason;
+}
+
 // RtAudio's error callback has no user data: the stream it concerns is the one whose thread
 // reports it. A stream's data callback marks its thread; our own calls into RtAudio collect
 // what it reports into a text instead. Errors of a running stream arrive on its real-time
@@ -70,32 +78,6 @@ class Capture {
   std::string* previous_;
 };
 
-// RtAudio 5.2 meets a JACK server that goes away with a line of its own on stderr and never
-// calls the error callback. A client of our own, without ports (so no device lists it), hears
-// the server's shutdown on a libjack thread and posts the server's reason to the relay.
-class JackWatch {
- public:
-  static std::unique_ptr<JackWatch> open(const std::string& name, ErrorRelay& relay) {
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
-    if (!client) return nullptr;
-    jack_on_info_shutdown(client, &JackWatch::on_shutdown, &relay);
-    return std::unique_ptr<JackWatch>(new JackWatch(client));
-  }
-  ~JackWatch() { jack_client_close(client_); }
-  JackWatch(const JackWatch&) = delete;
-  JackWatch& operator=(const JackWatch&) = delete;
-
- private:
-  explicit JackWatch(jack_client_t* client) : client_(client) {}
-
-  static void on_shutdown(jack_status_t, const char* reason, void* relay) {
-    static_cast<ErrorRelay*>(relay)->post(reason ? reason : "the JACK server went away");
-  }
-
-  jack_client_t* client_;
-};
-
 class RtStream : public AudioStream {
  public:
   RtStream(std::unique_ptr<RtAudio> rt, OutputCallback out, InputCallback in, ErrorCallback error,
@@ -112,21 +94,19 @@ class RtStream : public AudioStream {
     Capture ignored;
     try {
       // Abort rather than stop: stopping waits for the output to drain, which never ends when
-      // the server has gone away.
+      // the device has gone away.
       if (rt_->isStreamRunning()) rt_->abortStream();
       if (rt_->isStreamOpen()) rt_->closeStream();
     } catch (const RtAudioError&) {
       // Closing is best effort; the RtAudio object goes away with us anyway.
     }
-    watch_.reset();
   }
 
-  Fallible<std::uint32_t> open(RtAudio::Api api, unsigned device, std::uint32_t rate,
-                               std::uint32_t frames, const std::string& client_name) {
+  Fallible<std::uint32_t> open(unsigned device, std::uint32_t rate, std::uint32_t frames,
+                               const std::string& client_name) {
     if (auto failure = relay_.start()) {
-      return Fallible<std::uint32_t>::failure("could not start its error reporter: " + *failure);
+      return Fallible<std::uint32_t>::failure(reporter_failure(*failure));
     }
-    if (api == RtAudio::UNIX_JACK) watch_ = JackWatch::open(client_name + "-watch", relay_);
     RtAudio::StreamParameters params;
     params.deviceId = device;
     params.nChannels = channels_;
@@ -186,10 +166,148 @@ class RtStream : public AudioStream {
   OutputCallback out_;
   InputCallback in_;
   ErrorRelay relay_;
-  std::unique_ptr<JackWatch> watch_;
   std::uint16_t channels_;
   std::uint32_t granted_ = 0;
   std::atomic<bool> closing_{false};
+};
+
+// A JACK stream on a client of its own, driven through libjack. RtAudio's JACK streams meet a
+// server that goes away by closing their client from a thread they start for it (which then
+// ends with pthread_exit) while the libjack threads that heard of the loss still run, and
+// closing a client cancels those threads: a race with libjack's own threads and with the
+// stream's owner, which can end the process or lose the report. Here only the stream's owner
+// ever closes the client; the loss is only reported.
+class JackStream : public AudioStream {
+ public:
+  JackStream(OutputCallback out, InputCallback in, ErrorCallback error, std::uint16_t channels)
+      : out_(std::move(out)), in_(std::move(in)), relay_(std::move(error)), channels_(channels) {}
+
+  ~JackStream() override {
+    relay_.silence();
+    // Closing deactivates the client first: no callback runs once it returns.
+    if (client_) jack_client_close(client_);
+  }
+
+  JackStream(const JackStream&) = delete;
+  JackStream& operator=(const JackStream&) = delete;
+
+  // Joins the server as `client_name` and registers one port per channel, to be connected to the
+  // device's ports in their order (the device name matches them as an unanchored pattern).
+  std::optional<std::string> open(const std::string& device, std::uint32_t rate,
+                                  const std::string& client_name) {
+    if (auto failure = relay_.start()) return reporter_failure(*failure);
+    client_ = jack_client_open(client_name.c_str(), JackNoStartServer, nullptr);
+    if (!client_) return std::string("the JACK server could not be reached");
+    const jack_nframes_t server_rate = jack_get_sample_rate(client_);
+    if (server_rate != rate) {
+      return "the requested sample rate (" + std::to_string(rate) +
+             " Hz) differs from the JACK server's (" + std::to_string(server_rate) + " Hz)";
+    }
+    // A busy server can fail a listing now and then: look a few times before calling the
+    // device gone.
+    for (int attempt = 0; attempt < 3 && targets_.empty(); ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      targets_ = device_ports(device);
+    }
+    if (targets_.empty()) return "the device '" + device + "' is gone";
+    if (targets_.size() < channels_) {
+      return "the device '" + device + "' has " + std::to_string(targets_.size()) +
+             " channels, not " + std::to_string(channels_);
+    }
+    targets_.resize(channels_);
+    for (unsigned c = 0; c < channels_; ++c) {
+      const std::string label = (out_ ? "outport " : "inport ") + std::to_string(c);
+      jack_port_t* port = jack_port_register(client_, label.c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                             out_ ? JackPortIsOutput : JackPortIsInput, 0);
+      if (!port) return "could not register the JACK port '" + label + "'";
+      ports_.push_back(port);
+    }
+    frames_ = jack_get_buffer_size(client_);
+    interleaved_.assign(std::size_t(frames_) * channels_, 0.0f);
+    jack_set_process_callback(client_, &JackStream::on_process, this);
+    jack_on_info_shutdown(client_, &JackStream::on_shutdown, this);
+    return std::nullopt;
+  }
+
+  std::optional<std::string> start() override {
+    if (jack_activate(client_) != 0) return std::string("could not activate the JACK client");
+    for (std::size_t c = 0; c < ports_.size(); ++c) {
+      const char* ours = jack_port_name(ports_[c]);
+      const char* theirs = targets_[c].c_str();
+      if ((out_ ? jack_connect(client_, ours, theirs) : jack_connect(client_, theirs, ours)) != 0) {
+        return "could not connect " + std::string(ours) + " to " + targets_[c];
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::uint32_t buffer_frames() const override { return frames_; }
+
+ private:
+  // The device's ports that take our output, or feed our input, in the server's order.
+  std::vector<std::string> device_ports(const std::string& device) const {
+    std::vector<std::string> names;
+    const char** ports = jack_get_ports(client_, device.c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                        out_ ? JackPortIsInput : JackPortIsOutput);
+    if (!ports) return names;
+    for (const char** p = ports; *p; ++p) names.emplace_back(*p);
+    jack_free(ports);
+    return names;
+  }
+
+  static float* port_buffer(jack_port_t* port, jack_nframes_t frames) {
+    return static_cast<float*>(jack_port_get_buffer(port, frames));
+  }
+
+  // The first error says what went wrong; later ones are not reported.
+  void report(std::string_view text) noexcept {
+    if (!reported_.exchange(true)) relay_.post(text);
+  }
+
+  static int on_process(jack_nframes_t frames, void* user) {
+    auto* s = static_cast<JackStream*>(user);
+    const std::size_t channels = s->ports_.size();
+    const std::size_t samples = std::size_t(frames) * channels;
+    float* buffer = s->interleaved_.data();
+    if (samples > s->interleaved_.size()) {
+      // The buffer is sized once, off this thread: a longer period plays silence.
+      if (s->out_) {
+        for (jack_port_t* port : s->ports_) std::fill_n(port_buffer(port, frames), frames, 0.0f);
+      }
+      s->report("the JACK server's period grew past the stream's buffer");
+      return 0;
+    }
+    if (s->out_) {
+      s->out_(buffer, samples);
+      for (std::size_t c = 0; c < channels; ++c) {
+        float* port = port_buffer(s->ports_[c], frames);
+        for (std::size_t f = 0; f < frames; ++f) port[f] = buffer[f * channels + c];
+      }
+    } else {
+      for (std::size_t c = 0; c < channels; ++c) {
+        const float* port = port_buffer(s->ports_[c], frames);
+        for (std::size_t f = 0; f < frames; ++f) buffer[f * channels + c] = port[f];
+      }
+      s->in_(buffer, samples);
+    }
+    return 0;
+  }
+
+  // On a libjack thread, which must be left to end on its own.
+  static void on_shutdown(jack_status_t, const char* reason, void* user) {
+    static_cast<JackStream*>(user)->report(reason ? reason : "the JACK server went away");
+  }
+
+  OutputCallback out_;
+  InputCallback in_;
+  ErrorRelay relay_;
+  std::uint16_t channels_;
+  jack_client_t* client_ = nullptr;
+  std::vector<jack_port_t*> ports_;
+  std::vector<std::string> targets_;
+  std::vector<float> interleaved_;
+  std::uint32_t frames_ = 0;
+  std::atomic<bool> reported_{false};
 };
 
 class RtDevice : public AudioDevice {
@@ -263,10 +381,18 @@ class RtDevice : public AudioDevice {
 
   StreamResult build(const StreamConfig& config, OutputCallback out, InputCallback in,
                      ErrorCallback error) {
+    if (api_ == RtAudio::UNIX_JACK) {
+      auto stream = std::make_unique<JackStream>(std::move(out), std::move(in), std::move(error),
+                                                 config.channels);
+      if (auto failure = stream->open(info_.name, config.sample_rate, client_name_)) {
+        return StreamResult::failure(*failure);
+      }
+      return StreamResult(std::move(stream));
+    }
     std::unique_ptr<RtAudio> rt;
     std::optional<unsigned> index;
-    // A busy JACK server can fail a client's probe now and then, which lists no devices at all:
-    // look a few times before calling the device gone.
+    // A busy server can fail a probe now and then, which lists no devices at all: look a few
+    // times before calling the device gone.
     for (int attempt = 0; attempt < 3 && !index; ++attempt) {
       if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       try {
@@ -279,9 +405,9 @@ class RtDevice : public AudioDevice {
     if (!index) return StreamResult::failure("the device '" + info_.name + "' is gone");
     auto stream = std::make_unique<RtStream>(std::move(rt), std::move(out), std::move(in),
                                              std::move(error), config.channels);
-    // The device's default: 512 frames for ALSA; JACK always runs at its own period.
+    // The device's default: 512 frames.
     constexpr std::uint32_t kDefaultFrames = 512;
-    const auto opened = stream->open(api_, *index, config.sample_rate,
+    const auto opened = stream->open(*index, config.sample_rate,
                                      config.buffer_frames.value_or(kDefaultFrames), client_name_);
     if (!opened) return StreamResult::failure(opened.error());
     return StreamResult(std::move(stream));

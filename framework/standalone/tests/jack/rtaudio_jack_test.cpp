@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/standalone/devices.h"
 #include "framework/standalone/rtaudio_layer.h"
@@ -96,6 +102,82 @@ TEST(RtAudioJack, InputStreamRuns) {
   ASSERT_TRUE(stream) << stream.error();
   EXPECT_EQ(stream.value()->start(), std::nullopt);
   EXPECT_TRUE(eventually([&] { return calls.load() >= 5; }));
+}
+
+// A server of one test's own, which the test may stop; JACK_DEFAULT_SERVER names it while it
+// lives.
+class OwnServer {
+ public:
+  OwnServer()
+      : folder_(std::filesystem::temp_directory_path() /
+                ("dobrix-lost-server-" + std::to_string(getpid()))) {
+    if (const char* shared = std::getenv("JACK_DEFAULT_SERVER")) shared_ = shared;
+    started_ = script("start") == 0;
+    setenv("JACK_DEFAULT_SERVER", LOST_JACK_SERVER, 1);
+  }
+  ~OwnServer() {
+    stop();
+    if (shared_) {
+      setenv("JACK_DEFAULT_SERVER", shared_->c_str(), 1);
+    } else {
+      unsetenv("JACK_DEFAULT_SERVER");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  OwnServer(const OwnServer&) = delete;
+  OwnServer& operator=(const OwnServer&) = delete;
+
+  bool started() const { return started_; }
+  bool stop() { return script("stop") == 0; }
+
+ private:
+  int script(const char* action) const {
+    return std::system(("'" JACK_SERVER_SCRIPT "' " + std::string(action) +
+                        " " LOST_JACK_SERVER " '" + folder_.string() + "'")
+                           .c_str());
+  }
+
+  std::filesystem::path folder_;
+  std::optional<std::string> shared_;
+  bool started_ = false;
+};
+
+// The server going away under a playing stream: its reason comes once through the error
+// callback, and the stream still closes when its owner drops it. (JACK client names are short:
+// so is this test's name.)
+TEST(RtAudioJack, LostServerIsReported) {
+  OwnServer server;
+  ASSERT_TRUE(server.started());
+  RtAudioLayer layer(client_name());
+  const DevicePtr system = find_device(layer, "system", Direction::Output);
+  ASSERT_TRUE(system);
+
+  std::atomic<int> calls{0};
+  std::mutex mutex;
+  std::vector<std::string> errors;
+  auto stream = system->build_output_stream(
+      StreamConfig{std::nullopt, 48000, 2},
+      [&](float* data, std::size_t samples) {
+        std::fill_n(data, samples, 0.0f);
+        calls.fetch_add(1);
+      },
+      [&](const std::string& error) {
+        std::lock_guard lock(mutex);
+        errors.push_back(error);
+      });
+  ASSERT_TRUE(stream) << stream.error();
+  ASSERT_EQ(stream.value()->start(), std::nullopt);
+  ASSERT_TRUE(eventually([&] { return calls.load() >= 5; }));
+
+  ASSERT_TRUE(server.stop());
+  EXPECT_TRUE(eventually([&] {
+    std::lock_guard lock(mutex);
+    return !errors.empty();
+  }));
+  stream.value().reset();
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(errors, std::vector<std::string>{"JACK server has been closed"});
 }
 
 TEST(RtAudioJack, WrongRateFailsToBuild) {
