@@ -394,6 +394,15 @@ struct Voice {
   // kinds voice by voice.
   static void run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
                                const std::size_t* len, int lanes, float sr);
+  // The wet sums and amplitude stages of the runs of the voices of `lanes` side by side, one
+  // voice per lane, into samples[j]: voices with no strike glide, crossfade or steal fade to
+  // run, whose stage only scales and pans. Each voice ends as its `tick_back`s would leave it.
+  static void back_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
+                         const std::size_t* len, int lanes, Stereo* const* samples);
+  // Whether the amplitude stage of the next samples has no strike glide and no fade to run.
+  bool plain_stage() const {
+    return !(glide_left != 0 && glide_len != 0) && xfade_left == 0 && fade_left == 0;
+  }
 
   // The filters of a sound none of whose filters chains, four lanes at a time: smoothing, the
   // filters themselves and the wet sum.

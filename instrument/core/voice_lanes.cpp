@@ -11,7 +11,9 @@
 #include <new>
 #include <type_traits>
 
+#include "instrument/core/dsp_util.h"
 #include "instrument/core/filter_lanes.h"
+#include "instrument/core/lanes4.h"
 #include "instrument/core/voice.h"
 
 namespace dobrix {
@@ -114,6 +116,99 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   }
 }
 
+void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
+                       const std::size_t* len, int lanes, Stereo* const* samples) {
+  // Each tail's sums and stage inputs lie side by side: one load takes four of them.
+  static_assert(offsetof(TickTail, wet_r) == offsetof(TickTail, wet_l) + sizeof(float) &&
+                offsetof(TickTail, dry_l) == offsetof(TickTail, wet_l) + 2 * sizeof(float) &&
+                offsetof(TickTail, dry_r) == offsetof(TickTail, wet_l) + 3 * sizeof(float));
+  static_assert(offsetof(TickTail, p) == offsetof(TickTail, amp) + sizeof(float) &&
+                offsetof(TickTail, level_gain) == offsetof(TickTail, amp) + 2 * sizeof(float) &&
+                offsetof(TickTail, pan_cos) == offsetof(TickTail, amp) + 3 * sizeof(float));
+  std::size_t longest = 0;
+  // Without a glide the velocity is in effect on every sample, and so is the part of the gain
+  // it gives: `amp_gain`'s (1 - vl + vl v) with v the velocity.
+  const float vl = clampf(float(sound.vel_level) / 127.0f, 0.0f, 1.0f);
+  alignas(16) float strike[kLanes] = {};
+  alignas(16) int32_t ends[kLanes] = {};
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1 << j))) continue;
+    longest = std::max(longest, len[j]);
+    strike[j] = 1.0f - vl + vl * voices[j]->velocity;
+    ends[j] = int32_t(len[j]);
+  }
+  const __m128 strike4 = _mm_load_ps(strike);
+  const __m128i len4 = _mm_load_si128(reinterpret_cast<const __m128i*>(ends));
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 share = _mm_set1_ps(0.22f);
+  for (std::size_t i = 0; i < longest; ++i) {
+    // Lanes past their voice's run read a tail of the scratch as it is, and store nothing.
+    const TickTail* t[kLanes] = {&tails[0][i], &tails[1][i], &tails[2][i], &tails[3][i]};
+    __m128 y[4], fl[4], fr[4], sums[4], stage[4];
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      y[j] = _mm_loadu_ps(t[j]->y.data());
+      fl[j] = _mm_load_ps(t[j]->job.fac_l);
+      fr[j] = _mm_load_ps(t[j]->job.fac_r);
+      sums[j] = _mm_loadu_ps(&t[j]->wet_l);
+      stage[j] = _mm_loadu_ps(&t[j]->amp);
+    }
+    _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
+    _MM_TRANSPOSE4_PS(fl[0], fl[1], fl[2], fl[3]);
+    _MM_TRANSPOSE4_PS(fr[0], fr[1], fr[2], fr[3]);
+    _MM_TRANSPOSE4_PS(sums[0], sums[1], sums[2], sums[3]);
+    _MM_TRANSPOSE4_PS(stage[0], stage[1], stage[2], stage[3]);
+    const __m128 sn = _mm_setr_ps(t[0]->pan_sin, t[1]->pan_sin, t[2]->pan_sin, t[3]->pan_sin);
+    const __m128i heard =
+        _mm_setr_epi32(t[0]->job.heard, t[1]->job.heard, t[2]->job.heard, t[3]->job.heard);
+    // `wet_sums` by lane: filter by filter, a filter not heard adding +0.
+    __m128 wet_l = sums[0];
+    __m128 wet_r = sums[1];
+    for (int f = 0; f < 4; ++f) {
+      const __m128i bit = _mm_set1_epi32(1 << f);
+      const __m128 on = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(heard, bit), bit));
+      wet_l = _mm_add_ps(wet_l, _mm_and_ps(on, _mm_mul_ps(fl[f], y[f])));
+      wet_r = _mm_add_ps(wet_r, _mm_and_ps(on, _mm_mul_ps(fr[f], y[f])));
+    }
+    // `tick_back` by lane: the pan law on the mixed sums, then the gain.
+    const __m128 l0 = _mm_add_ps(wet_l, sums[2]);
+    const __m128 r0 = _mm_add_ps(wet_r, sums[3]);
+    const __m128 amp = stage[0];
+    const __m128 p = stage[1];
+    const __m128 level = stage[2];
+    const __m128 cs = stage[3];
+    const __m128 right = _mm_cmpgt_ps(p, zero);
+    const __m128 l = lanes_detail::blend(right, _mm_mul_ps(l0, cs),
+                                         _mm_add_ps(l0, _mm_mul_ps(r0, sn)));
+    const __m128 r = lanes_detail::blend(right, _mm_add_ps(r0, _mm_mul_ps(l0, sn)),
+                                         _mm_mul_ps(r0, cs));
+    const __m128 gain = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(strike4, amp), level), share);
+    const __m128 out_l = _mm_mul_ps(l, gain);
+    const __m128 out_r = _mm_mul_ps(r, gain);
+    const __m128 lo = _mm_unpacklo_ps(out_l, out_r);
+    const __m128 hi = _mm_unpackhi_ps(out_l, out_r);
+    const int within =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(len4, _mm_set1_epi32(int(i)))));
+    if (within & 1) _mm_storel_pi(reinterpret_cast<__m64*>(samples[0][i].data()), lo);
+    if (within & 2) _mm_storeh_pi(reinterpret_cast<__m64*>(samples[1][i].data()), lo);
+    if (within & 4) _mm_storel_pi(reinterpret_cast<__m64*>(samples[2][i].data()), hi);
+    if (within & 8) _mm_storeh_pi(reinterpret_cast<__m64*>(samples[3][i].data()), hi);
+  }
+  // What the last `tick_back` of each run leaves in its voice.
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1 << j)) || len[j] == 0) continue;
+    Voice& v = *voices[j];
+    const TickTail& last = tails[j][len[j] - 1];
+    v.filter_out = last.y;
+    v.level_gain_ = last.level_gain;
+    v.pan_cos_ = last.pan_cos;
+    v.pan_sin_ = last.pan_sin;
+    v.strike_level = v.velocity;
+    v.pre_fade = samples[j][len[j] - 1];
+    v.out = v.pre_fade;
+    v.sounded = true;
+  }
+}
+
 void Voice::tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size_t count,
                            const Sound& sound, const ModInputs& inputs,
                            std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
@@ -153,10 +248,15 @@ void Voice::tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size
   }
   // Without chains every voice's tick left its filter steps in the scratch.
   run_filter_lanes(sound, voices, tails, len, lanes, sr);
-  // The wet sums and the amplitude stage, then what ended the voice's run.
+  // The wet sums and the amplitude stage, side by side for the voices whose stage only scales
+  // and pans, then what ended the voice's run.
+  int plain = 0;
+  for (std::size_t j = 0; j < count; ++j)
+    if (len[j] > 0 && voices[j]->plain_stage()) plain |= 1 << j;
+  if (plain != 0) back_lanes(sound, voices, tails, len, plain, samples);
   for (std::size_t j = 0; j < count; ++j) {
     Voice& v = *voices[j];
-    std::size_t k = 0;
+    std::size_t k = (plain & (1 << j)) ? len[j] : 0;
     for (; k < len[j]; ++k) {
       TickTail& t = tails[j][k];
       wet_sums(t.job, t.y, t.wet_l, t.wet_r);
