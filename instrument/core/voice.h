@@ -391,14 +391,20 @@ struct Voice {
                        float& wet_r);
   // The filter steps of the runs of the voices of `lanes` (bit j: voices[j] with the len[j]
   // samples of tails[j]): the state-variable steps side by side, sample by sample, the other
-  // kinds voice by voice.
-  static void run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
-                               const std::size_t* len, int lanes, float sr);
+  // kinds voice by voice. When every filter is of a state-variable kind, the outputs of sample i
+  // go to y_lanes[i] as well, filter by filter, four lanes each (as `back_lanes` reads them), and
+  // it returns true.
+  static bool run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
+                               const std::size_t* len, int lanes, float sr,
+                               std::array<float, kFilters * kLanes>* y_lanes);
   // The wet sums and amplitude stages of the runs of the voices of `lanes` side by side, one
   // voice per lane, into samples[j]: voices with no strike glide, crossfade or steal fade to
   // run, whose stage only scales and pans. Each voice ends as its `tick_back`s would leave it.
+  // The filters' outputs come from `y_lanes` when it is given, else from the tails.
   static void back_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
-                         const std::size_t* len, int lanes, Stereo* const* samples);
+                         const std::size_t* len, int lanes,
+                         const std::array<float, kFilters * kLanes>* y_lanes,
+                         Stereo* const* samples);
   // Whether the amplitude stage of the next samples has no strike glide and no fade to run.
   bool plain_stage() const {
     return !(glide_left != 0 && glide_len != 0) && xfade_left == 0 && fade_left == 0;
@@ -454,6 +460,7 @@ struct Voice {
 struct Voice::LaneScratch {
   static constexpr std::size_t kSamples = 64;
   std::array<std::array<TickTail, kSamples>, kLanes> tails{};
+  alignas(16) std::array<std::array<float, kFilters * kLanes>, kSamples> y_lanes{};
 };
 
 }  // namespace dobrix

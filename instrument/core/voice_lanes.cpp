@@ -18,8 +18,9 @@
 
 namespace dobrix {
 
-void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
-                             const std::size_t* len, int lanes, float sr) {
+bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
+                             const std::size_t* len, int lanes, float sr,
+                             std::array<float, kFilters * kLanes>* y_lanes) {
   std::size_t longest = 0;
   for (std::size_t j = 0; j < kLanes; ++j)
     if (lanes & (1 << j)) longest = std::max(longest, len[j]);
@@ -62,7 +63,11 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         _mm_and_si128(_mm_and_si128(_mm_unpacklo_epi64(low, high), svf4), within);
     // Bit j: lane j runs a filter.
     const int idle = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(running, zero4)));
-    if (idle == 0xF) continue;
+    if (idle == 0xF) {
+      // Every tail's outputs stay the +0 its control steps left.
+      if (svf_filters == 0xF) y_lanes[i] = {};
+      continue;
+    }
     const __m128i calm = _mm_unpackhi_epi64(low, high);
     // Filter by lane to lane by filter.
     __m128 x[4] = {_mm_loadu_ps(job[0]->input), _mm_loadu_ps(job[1]->input),
@@ -88,6 +93,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       if (run == 0) continue;
       y[f] = svf[f].lanes.step(run, gather(calm), x[f], c[f], r[f], d[f]);
     }
+    if (svf_filters == 0xF)
+      for (std::size_t f = 0; f < kFilters; ++f) _mm_store_ps(y_lanes[i].data() + 4 * f, y[f]);
     // Back to filter by lane: a filter that did not run gives +0, as it left y.
     _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
     for (std::size_t j = 0; j < kLanes; ++j) {
@@ -96,6 +103,7 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   }
   for (std::size_t f = 0; f < kFilters; ++f)
     if (svf_filters & (1 << f)) svf[f].lanes.finish();
+  if (svf_filters == 0xF) return true;
 
   // The other kinds carry state of their own: each voice takes their steps in turn (filters do
   // not feed one another here, so their order does not matter).
@@ -114,10 +122,13 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       }
     }
   }
+  return false;
 }
 
 void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
-                       const std::size_t* len, int lanes, Stereo* const* samples) {
+                       const std::size_t* len, int lanes,
+                       const std::array<float, kFilters * kLanes>* y_lanes,
+                       Stereo* const* samples) {
   // Each tail's sums and stage inputs lie side by side: one load takes four of them.
   static_assert(offsetof(TickTail, wet_r) == offsetof(TickTail, wet_l) + sizeof(float) &&
                 offsetof(TickTail, dry_l) == offsetof(TickTail, wet_l) + 2 * sizeof(float) &&
@@ -144,25 +155,33 @@ void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const
   for (std::size_t i = 0; i < longest; ++i) {
     // Lanes past their voice's run read a tail of the scratch as it is, and store nothing.
     const TickTail* t[kLanes] = {&tails[0][i], &tails[1][i], &tails[2][i], &tails[3][i]};
-    __m128 y[4], fl[4], fr[4], sums[4], stage[4];
+    __m128 y[4], fl[4], fr[4], stage[4];
+    if (y_lanes) {
+      for (std::size_t f = 0; f < kFilters; ++f) y[f] = _mm_load_ps(y_lanes[i].data() + 4 * f);
+    } else {
+      for (std::size_t j = 0; j < kLanes; ++j) y[j] = _mm_loadu_ps(t[j]->y.data());
+      _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
+    }
     for (std::size_t j = 0; j < kLanes; ++j) {
-      y[j] = _mm_loadu_ps(t[j]->y.data());
       fl[j] = _mm_load_ps(t[j]->job.fac_l);
       fr[j] = _mm_load_ps(t[j]->job.fac_r);
-      sums[j] = _mm_loadu_ps(&t[j]->wet_l);
       stage[j] = _mm_loadu_ps(&t[j]->amp);
     }
-    _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
     _MM_TRANSPOSE4_PS(fl[0], fl[1], fl[2], fl[3]);
     _MM_TRANSPOSE4_PS(fr[0], fr[1], fr[2], fr[3]);
-    _MM_TRANSPOSE4_PS(sums[0], sums[1], sums[2], sums[3]);
     _MM_TRANSPOSE4_PS(stage[0], stage[1], stage[2], stage[3]);
+    // The dry sums: the last two of each tail's four sums.
+    const __m128 lr01 = _mm_unpackhi_ps(_mm_loadu_ps(&t[0]->wet_l), _mm_loadu_ps(&t[1]->wet_l));
+    const __m128 lr23 = _mm_unpackhi_ps(_mm_loadu_ps(&t[2]->wet_l), _mm_loadu_ps(&t[3]->wet_l));
+    const __m128 dry_l = _mm_movelh_ps(lr01, lr23);
+    const __m128 dry_r = _mm_movehl_ps(lr23, lr01);
     const __m128 sn = _mm_setr_ps(t[0]->pan_sin, t[1]->pan_sin, t[2]->pan_sin, t[3]->pan_sin);
     const __m128i heard =
         _mm_setr_epi32(t[0]->job.heard, t[1]->job.heard, t[2]->job.heard, t[3]->job.heard);
-    // `wet_sums` by lane: filter by filter, a filter not heard adding +0.
-    __m128 wet_l = sums[0];
-    __m128 wet_r = sums[1];
+    // `wet_sums` by lane: filter by filter from the +0 the control steps of an unchained sound
+    // leave, a filter not heard adding +0.
+    __m128 wet_l = zero;
+    __m128 wet_r = zero;
     for (int f = 0; f < 4; ++f) {
       const __m128i bit = _mm_set1_epi32(1 << f);
       const __m128 on = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(heard, bit), bit));
@@ -170,8 +189,8 @@ void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const
       wet_r = _mm_add_ps(wet_r, _mm_and_ps(on, _mm_mul_ps(fr[f], y[f])));
     }
     // `tick_back` by lane: the pan law on the mixed sums, then the gain.
-    const __m128 l0 = _mm_add_ps(wet_l, sums[2]);
-    const __m128 r0 = _mm_add_ps(wet_r, sums[3]);
+    const __m128 l0 = _mm_add_ps(wet_l, dry_l);
+    const __m128 r0 = _mm_add_ps(wet_r, dry_r);
     const __m128 amp = stage[0];
     const __m128 p = stage[1];
     const __m128 level = stage[2];
@@ -247,13 +266,15 @@ void Voice::tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size
     if (i > 0) lanes |= 1 << j;
   }
   // Without chains every voice's tick left its filter steps in the scratch.
-  run_filter_lanes(sound, voices, tails, len, lanes, sr);
+  const bool in_lanes =
+      run_filter_lanes(sound, voices, tails, len, lanes, sr, scratch.y_lanes.data());
   // The wet sums and the amplitude stage, side by side for the voices whose stage only scales
   // and pans, then what ended the voice's run.
   int plain = 0;
   for (std::size_t j = 0; j < count; ++j)
     if (len[j] > 0 && voices[j]->plain_stage()) plain |= 1 << j;
-  if (plain != 0) back_lanes(sound, voices, tails, len, plain, samples);
+  if (plain != 0) back_lanes(sound, voices, tails, len, plain, in_lanes ? scratch.y_lanes.data() : nullptr,
+               samples);
   for (std::size_t j = 0; j < count; ++j) {
     Voice& v = *voices[j];
     std::size_t k = (plain & (1 << j)) ? len[j] : 0;
