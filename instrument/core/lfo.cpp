@@ -192,6 +192,17 @@ uint32_t quiet_lanes(const std::array<LfoState, 4>& lfos, const float* inc, floa
   const __m128 rising = _mm_and_ps(_mm_and_ps(up, _mm_cmple_ps(d, _mm_set1_ps(0.5f))),
                                    _mm_and_ps(_mm_cmpge_ps(old, zero), _mm_cmplt_ps(old, one)));
   if (_mm_movemask_ps(rising) == 0xF) {
+    // A rising sum never falls: when the fourth of four steps stays below 1, so do the three
+    // before it, and all four are taken at once.
+    for (; i + 4 <= steps; i += 4) {
+      const __m128 v1 = _mm_add_ps(old, d);
+      const __m128 v2 = _mm_add_ps(v1, d);
+      const __m128 v3 = _mm_add_ps(v2, d);
+      const __m128 v4 = _mm_add_ps(v3, d);
+      if (_mm_movemask_ps(_mm_cmpge_ps(v4, one)) != 0) break;
+      last = v3;
+      old = v4;
+    }
     for (; i < steps; ++i) {
       const __m128 v = _mm_add_ps(old, d);
       if (_mm_movemask_ps(_mm_cmpge_ps(v, one)) != 0) break;

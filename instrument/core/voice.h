@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "instrument/core/dsp_util.h"
@@ -162,7 +163,17 @@ struct Voice {
     EnvTimes times{};
     EnvSteps steps{};  // of `times` and `sample_rate`
 
-    void update(const Adsr& adsr, const std::array<float, 4>& offs, float sr);
+    // Inline: nearly every sample finds the settings, the offsets' bits and the rate held, and
+    // the test costs less than a call.
+    void update(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
+      if (filled && adsr.attack == fields[0] && adsr.decay == fields[1] &&
+          adsr.sustain == fields[2] && adsr.release == fields[3] && sr == sample_rate &&
+          std::memcmp(offs.data(), offsets.data(), sizeof offsets) == 0)
+        return;
+      renew(adsr, offs, sr);
+    }
+    // `update` when something moved.
+    void renew(const Adsr& adsr, const std::array<float, 4>& offs, float sr);
   };
   // An oscillator's base increment with the exact pitch, instability factor and rate it came
   // from (compared bit for bit).

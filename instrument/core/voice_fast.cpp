@@ -253,7 +253,7 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
 
 }  // namespace
 
-void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
+void Voice::EnvCache::renew(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
   const std::array<int32_t, 4> f{adsr.attack, adsr.decay, adsr.sustain, adsr.release};
   if (filled && f == fields && sr == sample_rate) {
     // Moving offsets mostly round to the same settings, which give the same times: only the
