@@ -122,11 +122,6 @@ float LfoState::step_with(const Lfo& lfo, const LfoOffsets& offsets, float sr, f
   return clampf(1.0f + offsets.depth, 0.0f, 4.0f) * output;
 }
 
-bool LfoState::quiet_ok(const Lfo& lfo, const LfoOffsets& offsets) {
-  return lfo.shape != LfoShape::Sg && offsets.rate == 0.0f && offsets.humanise == 0.0f &&
-         !(clampf(float(lfo.humanise), 0.0f, 127.0f) > 0.0f);
-}
-
 float LfoState::quiet_inc(const Lfo& lfo, float sr, float tempo_bpm, RateCache& cache) {
   // `step` with a zero rate offset and no drift (m = 1): one increment for every step.
   const float f = lfo.sync ? beats_per_second(tempo_bpm) / division_quarters(lfo.division)
