@@ -368,9 +368,17 @@ struct Voice {
   };
   // `tick` of a voice that is active and not planned whole, up to the filter steps of an
   // unchained sound; false when the voice ends in this sample (it then gave +0).
-  bool tick_front(const Sound& sound, const ModInputs& inputs,
-                  std::span<const float, kKitMacros> kit_macros, float sample_rate,
-                  float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t);
+  inline bool tick_front(const Sound& sound, const ModInputs& inputs,
+                         std::span<const float, kKitMacros> kit_macros, float sample_rate,
+                         float tempo_bpm, float mpe_pressure, const ActiveSlots* slots,
+                         TickTail& t);
+  // `tick_front` of up to `m` samples with a list of slots into `tails`, until the plan holds
+  // whole (before that sample) or the voice ends (`ended`, with that sample not counted);
+  // returns the samples taken.
+  std::size_t front_run(const Sound& sound, const ModInputs& inputs,
+                        std::span<const float, kKitMacros> kit_macros, float sample_rate,
+                        float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
+                        std::size_t m, TickTail* tails, bool& ended);
   // Whether the run's plan has fixed the sound's fields, the offsets and the live slots, with
   // quiet LFOs, unchained filters and a forward amplitude envelope: all hold until the plan
   // ends, and the ticks may leave out the tests they answer, whatever their envelopes still do.

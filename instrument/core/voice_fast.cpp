@@ -334,12 +334,29 @@ Stereo Voice::tick_back(const Sound& sound, const TickTail& t) {
   return amp_stage(sound, t.amp, t.wet_l + t.dry_l, t.wet_r + t.dry_r, t.p);
 }
 
-bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
-                       std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
-                       float mpe_pressure, const ActiveSlots* slots, TickTail& t) {
+// Inline: a dispatch that the ticks of a run take on every sample.
+[[gnu::always_inline]] inline bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
+                                                     std::span<const float, kKitMacros> kit_macros,
+                                                     float sr, float tempo_bpm, float mpe_pressure,
+                                                     const ActiveSlots* slots, TickTail& t) {
   if (slots && lean_run())
     return tick_front_as<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t);
   return tick_front_as<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t);
+}
+
+std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
+                             std::span<const float, kKitMacros> kit_macros, float sr,
+                             float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
+                             std::size_t m, TickTail* tails, bool& ended) {
+  ended = false;
+  for (std::size_t i = 0; i < m; ++i) {
+    if (plan_.parts & RunPlan::kWhole) return i;
+    if (!tick_front(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots, tails[i])) {
+      ended = true;
+      return i;
+    }
+  }
+  return m;
 }
 
 template <bool kLean>

@@ -248,21 +248,12 @@ void Voice::tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size
     std::size_t m = v.active ? n : 0;
     // A steal fade ends the voice with its last sample.
     if (v.fade_left > 0 && v.fade_left < m) m = v.fade_left;
-    std::size_t i = 0;
-    uint8_t why = kRan;
-    for (; i < m; ++i) {
-      if (v.plan_.parts & RunPlan::kWhole) {
-        why = kPlanned;
-        break;
-      }
-      if (!v.tick_front(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure[j], &slots,
-                        tails[j][i])) {
-        why = kEnded;
-        break;
-      }
-    }
+    bool ended;
+    const std::size_t i =
+        v.front_run(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure[j], slots, m, tails[j],
+                    ended);
     len[j] = i;
-    stop[j] = why;
+    stop[j] = ended ? kEnded : i < m ? kPlanned : kRan;
     if (i > 0) lanes |= 1 << j;
   }
   // Without chains every voice's tick left its filter steps in the scratch.
