@@ -348,6 +348,9 @@ struct Voice {
     int running = 0;
     int calm = 0;
     int heard = 0;
+    // The wet factors and the lanes heard are the run's plan's `wet_l`, `wet_r` and `sounding`
+    // (the factors may be left out when no lane is heard), and stay so until the plan ends.
+    bool planned_factors = false;
   };
   // What a sample's control steps leave for its filter steps and its amplitude stage. With
   // `unchained` the filters' steps are still to take (`job`), else `y` and the wet sums hold.

@@ -1067,6 +1067,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
     // The smoothers rest: only the input decides which filters run.
     job.running = _mm_movemask_ps(loud) | plan_.gain_on;
     job.heard = plan_.sounding;
+    job.planned_factors = true;
     job.calm = plan_.calm & silent;
     if ((job.running | job.heard) == 0) return;
     std::memcpy(job.res, smooth_res.data(), sizeof job.res);
@@ -1171,7 +1172,8 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   // The wet factors of the end filters; with the gains and pans at rest they hold, and are
   // kept with the lanes heard as the plan keeps them for kFilters.
   int heard;
-  if (plan_.smoothers_rest & Rest::kFactors) {
+  job.planned_factors = (plan_.smoothers_rest & Rest::kFactors) != 0;
+  if (job.planned_factors) {
     std::memcpy(job.fac_l, plan_.wet_l, sizeof job.fac_l);
     std::memcpy(job.fac_r, plan_.wet_r, sizeof job.fac_r);
     heard = plan_.sounding;

@@ -152,66 +152,108 @@ void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const
   const __m128i len4 = _mm_load_si128(reinterpret_cast<const __m128i*>(ends));
   const __m128 zero = _mm_setzero_ps();
   const __m128 share = _mm_set1_ps(0.22f);
-  for (std::size_t i = 0; i < longest; ++i) {
-    // Lanes past their voice's run read a tail of the scratch as it is, and store nothing.
-    const TickTail* t[kLanes] = {&tails[0][i], &tails[1][i], &tails[2][i], &tails[3][i]};
-    __m128 y[4], fl[4], fr[4], stage[4];
-    if (y_lanes) {
-      for (std::size_t f = 0; f < kFilters; ++f) y[f] = _mm_load_ps(y_lanes[i].data() + 4 * f);
-    } else {
-      for (std::size_t j = 0; j < kLanes; ++j) y[j] = _mm_loadu_ps(t[j]->y.data());
-      _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
+  // From the first sample whose wet factors and heard lanes are the plan's, they stay so to the
+  // end of the run (see FilterJob::planned_factors): from the last lane's first such sample on,
+  // they are taken once, lane by filter.
+  std::size_t planned_from = 0;
+  alignas(16) float fac[2][kFilters][kLanes] = {};
+  alignas(16) int32_t sounding[kLanes] = {};
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1 << j))) continue;
+    std::size_t k = 0;
+    while (k < len[j] && !tails[j][k].job.planned_factors) ++k;
+    planned_from = std::max(planned_from, k);
+    const RunPlan& plan = voices[j]->plan_;
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      fac[0][f][j] = plan.wet_l[f];
+      fac[1][f][j] = plan.wet_r[f];
     }
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      fl[j] = _mm_load_ps(t[j]->job.fac_l);
-      fr[j] = _mm_load_ps(t[j]->job.fac_r);
-      stage[j] = _mm_loadu_ps(&t[j]->amp);
-    }
-    _MM_TRANSPOSE4_PS(fl[0], fl[1], fl[2], fl[3]);
-    _MM_TRANSPOSE4_PS(fr[0], fr[1], fr[2], fr[3]);
-    _MM_TRANSPOSE4_PS(stage[0], stage[1], stage[2], stage[3]);
-    // The dry sums: the last two of each tail's four sums.
-    const __m128 lr01 = _mm_unpackhi_ps(_mm_loadu_ps(&t[0]->wet_l), _mm_loadu_ps(&t[1]->wet_l));
-    const __m128 lr23 = _mm_unpackhi_ps(_mm_loadu_ps(&t[2]->wet_l), _mm_loadu_ps(&t[3]->wet_l));
-    const __m128 dry_l = _mm_movelh_ps(lr01, lr23);
-    const __m128 dry_r = _mm_movehl_ps(lr23, lr01);
-    const __m128 sn = _mm_setr_ps(t[0]->pan_sin, t[1]->pan_sin, t[2]->pan_sin, t[3]->pan_sin);
-    const __m128i heard =
-        _mm_setr_epi32(t[0]->job.heard, t[1]->job.heard, t[2]->job.heard, t[3]->job.heard);
-    // `wet_sums` by lane: filter by filter from the +0 the control steps of an unchained sound
-    // leave, a filter not heard adding +0.
-    __m128 wet_l = zero;
-    __m128 wet_r = zero;
-    for (int f = 0; f < 4; ++f) {
-      const __m128i bit = _mm_set1_epi32(1 << f);
-      const __m128 on = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(heard, bit), bit));
-      wet_l = _mm_add_ps(wet_l, _mm_and_ps(on, _mm_mul_ps(fl[f], y[f])));
-      wet_r = _mm_add_ps(wet_r, _mm_and_ps(on, _mm_mul_ps(fr[f], y[f])));
-    }
-    // `tick_back` by lane: the pan law on the mixed sums, then the gain.
-    const __m128 l0 = _mm_add_ps(wet_l, dry_l);
-    const __m128 r0 = _mm_add_ps(wet_r, dry_r);
-    const __m128 amp = stage[0];
-    const __m128 p = stage[1];
-    const __m128 level = stage[2];
-    const __m128 cs = stage[3];
-    const __m128 right = _mm_cmpgt_ps(p, zero);
-    const __m128 l = lanes_detail::blend(right, _mm_mul_ps(l0, cs),
-                                         _mm_add_ps(l0, _mm_mul_ps(r0, sn)));
-    const __m128 r = lanes_detail::blend(right, _mm_add_ps(r0, _mm_mul_ps(l0, sn)),
-                                         _mm_mul_ps(r0, cs));
-    const __m128 gain = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(strike4, amp), level), share);
-    const __m128 out_l = _mm_mul_ps(l, gain);
-    const __m128 out_r = _mm_mul_ps(r, gain);
-    const __m128 lo = _mm_unpacklo_ps(out_l, out_r);
-    const __m128 hi = _mm_unpackhi_ps(out_l, out_r);
-    const int within =
-        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(len4, _mm_set1_epi32(int(i)))));
-    if (within & 1) _mm_storel_pi(reinterpret_cast<__m64*>(samples[0][i].data()), lo);
-    if (within & 2) _mm_storeh_pi(reinterpret_cast<__m64*>(samples[1][i].data()), lo);
-    if (within & 4) _mm_storel_pi(reinterpret_cast<__m64*>(samples[2][i].data()), hi);
-    if (within & 8) _mm_storeh_pi(reinterpret_cast<__m64*>(samples[3][i].data()), hi);
+    sounding[j] = plan.sounding;
   }
+  // The heard lanes of filter f, from the bits of each lane.
+  const auto heard_of = [](__m128i heard, int f) {
+    const __m128i bit = _mm_set1_epi32(1 << f);
+    return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(heard, bit), bit));
+  };
+  __m128 held_l[kFilters], held_r[kFilters], held_on[kFilters];
+  for (int f = 0; f < 4; ++f) {
+    held_l[f] = _mm_load_ps(fac[0][f]);
+    held_r[f] = _mm_load_ps(fac[1][f]);
+    held_on[f] = heard_of(_mm_load_si128(reinterpret_cast<const __m128i*>(sounding)), f);
+  }
+  const auto run = [&](std::size_t from, std::size_t to, auto planned) {
+    for (std::size_t i = from; i < to; ++i) {
+      // Lanes past their voice's run read a tail of the scratch as it is, and store nothing.
+      const TickTail* t[kLanes] = {&tails[0][i], &tails[1][i], &tails[2][i], &tails[3][i]};
+      __m128 y[4], fl[4], fr[4], on[4], stage[4];
+      if (y_lanes) {
+        for (std::size_t f = 0; f < kFilters; ++f) y[f] = _mm_load_ps(y_lanes[i].data() + 4 * f);
+      } else {
+        for (std::size_t j = 0; j < kLanes; ++j) y[j] = _mm_loadu_ps(t[j]->y.data());
+        _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
+      }
+      if constexpr (decltype(planned)::value) {
+        for (int f = 0; f < 4; ++f) {
+          fl[f] = held_l[f];
+          fr[f] = held_r[f];
+          on[f] = held_on[f];
+        }
+      } else {
+        for (std::size_t j = 0; j < kLanes; ++j) {
+          fl[j] = _mm_load_ps(t[j]->job.fac_l);
+          fr[j] = _mm_load_ps(t[j]->job.fac_r);
+        }
+        _MM_TRANSPOSE4_PS(fl[0], fl[1], fl[2], fl[3]);
+        _MM_TRANSPOSE4_PS(fr[0], fr[1], fr[2], fr[3]);
+        const __m128i heard =
+            _mm_setr_epi32(t[0]->job.heard, t[1]->job.heard, t[2]->job.heard, t[3]->job.heard);
+        for (int f = 0; f < 4; ++f) on[f] = heard_of(heard, f);
+      }
+      for (std::size_t j = 0; j < kLanes; ++j) stage[j] = _mm_loadu_ps(&t[j]->amp);
+      _MM_TRANSPOSE4_PS(stage[0], stage[1], stage[2], stage[3]);
+      // The dry sums: the last two of each tail's four sums.
+      const __m128 lr01 =
+          _mm_unpackhi_ps(_mm_loadu_ps(&t[0]->wet_l), _mm_loadu_ps(&t[1]->wet_l));
+      const __m128 lr23 =
+          _mm_unpackhi_ps(_mm_loadu_ps(&t[2]->wet_l), _mm_loadu_ps(&t[3]->wet_l));
+      const __m128 dry_l = _mm_movelh_ps(lr01, lr23);
+      const __m128 dry_r = _mm_movehl_ps(lr23, lr01);
+      const __m128 sn = _mm_setr_ps(t[0]->pan_sin, t[1]->pan_sin, t[2]->pan_sin, t[3]->pan_sin);
+      // `wet_sums` by lane: filter by filter from the +0 the control steps of an unchained sound
+      // leave, a filter not heard adding +0.
+      __m128 wet_l = zero;
+      __m128 wet_r = zero;
+      for (int f = 0; f < 4; ++f) {
+        wet_l = _mm_add_ps(wet_l, _mm_and_ps(on[f], _mm_mul_ps(fl[f], y[f])));
+        wet_r = _mm_add_ps(wet_r, _mm_and_ps(on[f], _mm_mul_ps(fr[f], y[f])));
+      }
+      // `tick_back` by lane: the pan law on the mixed sums, then the gain.
+      const __m128 l0 = _mm_add_ps(wet_l, dry_l);
+      const __m128 r0 = _mm_add_ps(wet_r, dry_r);
+      const __m128 amp = stage[0];
+      const __m128 p = stage[1];
+      const __m128 level = stage[2];
+      const __m128 cs = stage[3];
+      const __m128 right = _mm_cmpgt_ps(p, zero);
+      const __m128 l = lanes_detail::blend(right, _mm_mul_ps(l0, cs),
+                                           _mm_add_ps(l0, _mm_mul_ps(r0, sn)));
+      const __m128 r = lanes_detail::blend(right, _mm_add_ps(r0, _mm_mul_ps(l0, sn)),
+                                           _mm_mul_ps(r0, cs));
+      const __m128 gain = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(strike4, amp), level), share);
+      const __m128 out_l = _mm_mul_ps(l, gain);
+      const __m128 out_r = _mm_mul_ps(r, gain);
+      const __m128 lo = _mm_unpacklo_ps(out_l, out_r);
+      const __m128 hi = _mm_unpackhi_ps(out_l, out_r);
+      const int within =
+          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(len4, _mm_set1_epi32(int(i)))));
+      if (within & 1) _mm_storel_pi(reinterpret_cast<__m64*>(samples[0][i].data()), lo);
+      if (within & 2) _mm_storeh_pi(reinterpret_cast<__m64*>(samples[1][i].data()), lo);
+      if (within & 4) _mm_storel_pi(reinterpret_cast<__m64*>(samples[2][i].data()), hi);
+      if (within & 8) _mm_storeh_pi(reinterpret_cast<__m64*>(samples[3][i].data()), hi);
+    }
+  };
+  run(0, planned_from, std::false_type{});
+  run(planned_from, longest, std::true_type{});
   // What the last `tick_back` of each run leaves in its voice.
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(lanes & (1 << j)) || len[j] == 0) continue;
