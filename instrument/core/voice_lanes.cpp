@@ -42,6 +42,12 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       if (lanes & (1 << j)) fs[j] = &voices[j]->filters[f];
     new (&svf[f].lanes) SvfLanes(sound.filters[f].kind, fs, lanes, sr);
   }
+  // With every filter in lanes, the voices whose amplitude stages go side by side read their
+  // outputs from `y_lanes` alone; the others' tails keep them as well.
+  int tailed = 0xF;
+  if (svf_filters == 0xF)
+    for (std::size_t j = 0; j < kLanes; ++j)
+      if ((lanes & (1 << j)) && voices[j]->plain_stage()) tailed &= ~(1 << j);
   // Lanes past their voice's run read a job of the scratch as it is, and run nothing.
   const FilterJob* job[kLanes];
   const __m128i len4 = _mm_setr_epi32(int(len[0]), int(len[1]), int(len[2]), int(len[3]));
@@ -95,10 +101,12 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     }
     if (svf_filters == 0xF)
       for (std::size_t f = 0; f < kFilters; ++f) _mm_store_ps(y_lanes[i].data() + 4 * f, y[f]);
-    // Back to filter by lane: a filter that did not run gives +0, as it left y.
-    _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      if (!(idle & (1 << j))) _mm_storeu_ps(tails[j][i].y.data(), y[j]);
+    // Back to filter by lane, for the tails that keep them: a filter that did not run gives +0,
+    // as it left y.
+    if (const int keep = tailed & ~idle; keep != 0) {
+      _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
+      for (std::size_t j = 0; j < kLanes; ++j)
+        if (keep & (1 << j)) _mm_storeu_ps(tails[j][i].y.data(), y[j]);
     }
   }
   for (std::size_t f = 0; f < kFilters; ++f)
@@ -259,7 +267,11 @@ void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const
     if (!(lanes & (1 << j)) || len[j] == 0) continue;
     Voice& v = *voices[j];
     const TickTail& last = tails[j][len[j] - 1];
-    v.filter_out = last.y;
+    if (y_lanes) {
+      for (std::size_t f = 0; f < kFilters; ++f) v.filter_out[f] = y_lanes[len[j] - 1][4 * f + j];
+    } else {
+      v.filter_out = last.y;
+    }
     v.level_gain_ = last.level_gain;
     v.pan_cos_ = last.pan_cos;
     v.pan_sin_ = last.pan_sin;
