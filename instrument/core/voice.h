@@ -163,16 +163,19 @@ struct Voice {
     EnvTimes times{};
     EnvSteps steps{};  // of `times` and `sample_rate`
 
-    // Inline: nearly every sample finds the settings, the offsets' bits and the rate held, and
-    // the test costs less than a call.
+    // Inline: most samples find the settings, the offsets' bits and the rate held, and the
+    // test costs less than a call.
     void update(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
       if (filled && adsr.attack == fields[0] && adsr.decay == fields[1] &&
-          adsr.sustain == fields[2] && adsr.release == fields[3] && sr == sample_rate &&
-          std::memcmp(offs.data(), offsets.data(), sizeof offsets) == 0)
+          adsr.sustain == fields[2] && adsr.release == fields[3] && sr == sample_rate) {
+        if (std::memcmp(offs.data(), offsets.data(), sizeof offsets) != 0) move_offsets(offs);
         return;
+      }
       renew(adsr, offs, sr);
     }
-    // `update` when something moved.
+    // `update` with only the offsets moved.
+    void move_offsets(const std::array<float, 4>& offs);
+    // `update` from nothing kept.
     void renew(const Adsr& adsr, const std::array<float, 4>& offs, float sr);
   };
   // An oscillator's base increment with the exact pitch, instability factor and rate it came

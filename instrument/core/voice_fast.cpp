@@ -253,34 +253,33 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
 
 }  // namespace
 
-void Voice::EnvCache::renew(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
-  const std::array<int32_t, 4> f{adsr.attack, adsr.decay, adsr.sustain, adsr.release};
-  if (filled && f == fields && sr == sample_rate) {
-    // Moving offsets mostly round to the same settings, which give the same times: only the
-    // settings whose offset moved are rounded again.
-    bool moved = false;
-    for (std::size_t i = 0; i < 4; ++i) {
-      if (bits_of(offs[i]) == bits_of(offsets[i])) continue;
-      offsets[i] = offs[i];
-      // Strictly within half a step of the setting held, the sum rounds to it (a clamped
-      // setting or a NaN fails the test and is rounded as usual).
-      const float x = float(f[i]) + offs[i];
-      const float held = float(params[i]);
-      if (x > held - 0.5f && x < held + 0.5f) continue;
-      const int32_t n = env_param(f[i], offs[i]);
-      moved = moved || n != params[i];
-      params[i] = n;
-    }
-    if (moved) {
-      times = env_times(params, sr);
-      steps = env_steps(times, sr);
-    }
-    return;
+void Voice::EnvCache::move_offsets(const std::array<float, 4>& offs) {
+  // Moving offsets mostly round to the same settings, which give the same times: only the
+  // settings whose offset moved are rounded again.
+  bool moved = false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (bits_of(offs[i]) == bits_of(offsets[i])) continue;
+    offsets[i] = offs[i];
+    // Strictly within half a step of the setting held, the sum rounds to it (a clamped
+    // setting or a NaN fails the test and is rounded as usual).
+    const float x = float(fields[i]) + offs[i];
+    const float held = float(params[i]);
+    if (x > held - 0.5f && x < held + 0.5f) continue;
+    const int32_t n = env_param(fields[i], offs[i]);
+    moved = moved || n != params[i];
+    params[i] = n;
   }
+  if (moved) {
+    times = env_times(params, sample_rate);
+    steps = env_steps(times, sample_rate);
+  }
+}
+
+void Voice::EnvCache::renew(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
   params = env_params(adsr, offs);
   times = env_times(params, sr);
   steps = env_steps(times, sr);
-  fields = f;
+  fields = {adsr.attack, adsr.decay, adsr.sustain, adsr.release};
   offsets = offs;
   sample_rate = sr;
   filled = true;
