@@ -2,7 +2,9 @@
 
 #include "instrument/core/filter_lanes.h"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
 
 namespace dobrix {
 
@@ -13,74 +15,94 @@ SvfLanes::SvfLanes(FilterKind k, FilterState* const* fs, int lanes, float sample
       sr_(sample_rate),
       lanes_(lanes) {
   fmax_ = _mm_set1_ps(0.45f * sr_);
+  for (std::size_t j = 0; j < kLanes; ++j)
+    if (lanes & (1 << j)) fs_[j] = fs[j];
+  if (lanes != 0) load_lanes(lanes);
+}
+
+namespace {
+
+// A stage's states, ic1 then ic2, and the two stages side by side: one load each filter.
+static_assert(sizeof(Svf) == 2 * sizeof(float) && offsetof(Svf, ic2) == sizeof(float));
+// A stage's damping and coefficients k, a1, a2, a3 side by side.
+static_assert(offsetof(SvfCoeffs, a1) == offsetof(SvfCoeffs, k) + sizeof(float) &&
+              offsetof(SvfCoeffs, a2) == offsetof(SvfCoeffs, k) + 2 * sizeof(float) &&
+              offsetof(SvfCoeffs, a3) == offsetof(SvfCoeffs, k) + 3 * sizeof(float));
+
+}  // namespace
+
+void SvfLanes::load_lanes(int which) {
+  using lanes_detail::blend;
+  // Lanes not taken read the first lane taken, and keep their own values.
+  FilterState* src[kLanes];
+  FilterState* const first = fs_[std::countr_zero(unsigned(which))];
+  for (std::size_t j = 0; j < kLanes; ++j) src[j] = (which & (1 << j)) ? fs_[j] : first;
+  // Lanes of no filter hold nothing that is read: when every filter's lane is taken, the values
+  // go in as they are.
+  const bool every = ((which | ~lanes_) & 0xF) == 0xF;
+  const __m128 m = lanes_detail::lane_mask(which);
+  const auto put = [&](float* to, __m128 v) {
+    _mm_store_ps(to, every ? v : blend(m, v, _mm_load_ps(to)));
+  };
+  // Four floats of each filter at `at`, into the four fields from `field` on.
+  const auto take = [&](float (*to)[kLanes], int field, const auto& at) {
+    __m128 v[4] = {_mm_loadu_ps(at(*src[0])), _mm_loadu_ps(at(*src[1])),
+                   _mm_loadu_ps(at(*src[2])), _mm_loadu_ps(at(*src[3]))};
+    _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+    for (int i = 0; i < 4; ++i) put(to[field + i], v[i]);
+  };
+  take(st_, kIc1, [](const FilterState& f) { return &f.svf[0].ic1; });
+  take(co_, kK1, [](const FilterState& f) { return &f.cache_.svf[0].k; });
+  take(co_, kK2, [](const FilterState& f) { return &f.cache_.svf[1].k; });
   for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(lanes & (1 << j))) continue;
-    fs_[j] = fs[j];
-    load_lane(j);
+    if (!(which & (1 << j))) continue;
+    const FilterState& f = *fs_[j];
+    const FilterState::Cache& cc = f.cache_;
+    co_[kGain][j] = cc.svf_gain;
+    co_[kFc1][j] = cc.svf[0].fc;
+    co_[kFc2][j] = cc.svf[1].fc;
+    key_[0][j] = cc.svf_res;
+    key_[1][j] = cc.svf_drive;
+    const int bit = 1 << j;
+    kind_ok_ &= ~bit;
+    ready_ &= ~bit;
+    if (f.kind != k_) continue;
+    kind_ok_ |= bit;
+    // What `svf_ready` and `svf_pair_ready` compare besides the cutoff.
+    bool ready = cc.svf_set && !(cc.svf_n > 0.0f) && sr_ == cc.svf[0].sr;
+    if (pair_) {
+      ready = ready && clampf(cc.svf_q1, 0.5f, 500.0f) == cc.svf[0].qc &&
+              clampf(cc.svf_q2, 0.5f, 500.0f) == cc.svf[1].qc && sr_ == cc.svf[1].sr;
+    } else {
+      ready = ready && clampf(cc.svf_q, 0.5f, 500.0f) == cc.svf[0].qc;
+    }
+    if (ready) ready_ |= bit;
   }
 }
 
-void SvfLanes::take_coeffs(std::size_t j) {
-  const FilterState::Cache& c = fs_[j]->cache_;
-  co_[kGain][j] = c.svf_gain;
-  co_[kK1][j] = c.svf[0].k;
-  co_[kA1][j] = c.svf[0].a1;
-  co_[kA2][j] = c.svf[0].a2;
-  co_[kA3][j] = c.svf[0].a3;
-  co_[kK2][j] = c.svf[1].k;
-  co_[kB1][j] = c.svf[1].a1;
-  co_[kB2][j] = c.svf[1].a2;
-  co_[kB3][j] = c.svf[1].a3;
-  co_[kFc1][j] = c.svf[0].fc;
-  co_[kFc2][j] = c.svf[1].fc;
-}
-
-void SvfLanes::load_lane(std::size_t j) {
-  const FilterState& f = *fs_[j];
-  const FilterState::Cache& cc = f.cache_;
-  st_[kIc1][j] = f.svf[0].ic1;
-  st_[kIc2][j] = f.svf[0].ic2;
-  st_[kJc1][j] = f.svf[1].ic1;
-  st_[kJc2][j] = f.svf[1].ic2;
-  take_coeffs(j);
-  key_[0][j] = cc.svf_res;
-  key_[1][j] = cc.svf_drive;
-  const int bit = 1 << j;
-  kind_ok_ &= ~bit;
-  ready_ &= ~bit;
-  if (f.kind != k_) return;
-  kind_ok_ |= bit;
-  // What `svf_ready` and `svf_pair_ready` compare besides the cutoff.
-  bool ready = cc.svf_set && !(cc.svf_n > 0.0f) && sr_ == cc.svf[0].sr;
-  if (pair_) {
-    ready = ready && clampf(cc.svf_q1, 0.5f, 500.0f) == cc.svf[0].qc &&
-            clampf(cc.svf_q2, 0.5f, 500.0f) == cc.svf[1].qc && sr_ == cc.svf[1].sr;
-  } else {
-    ready = ready && clampf(cc.svf_q, 0.5f, 500.0f) == cc.svf[0].qc;
+void SvfLanes::store_lanes(int which) {
+  // Four fields from `field` on, back to four floats of each filter of `which` at `at`.
+  const auto give = [&](float (*from)[kLanes], int field, int lanes, const auto& at) {
+    __m128 v[4] = {_mm_load_ps(from[field]), _mm_load_ps(from[field + 1]),
+                   _mm_load_ps(from[field + 2]), _mm_load_ps(from[field + 3])};
+    _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+    for (std::size_t j = 0; j < kLanes; ++j)
+      if (lanes & (1 << j)) _mm_storeu_ps(at(*fs_[j]), v[j]);
+  };
+  give(st_, kIc1, which, [](FilterState& f) { return &f.svf[0].ic1; });
+  const int dirty = dirty_ & which;
+  if (dirty == 0) return;
+  dirty_ &= ~dirty;
+  // Only the cutoff and what follows from it moved: q, rate and damping are those cached (the
+  // damping goes back with the bits it was taken with).
+  give(co_, kK1, dirty, [](FilterState& f) { return &f.cache_.svf[0].k; });
+  if (pair_) give(co_, kK2, dirty, [](FilterState& f) { return &f.cache_.svf[1].k; });
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(dirty & (1 << j))) continue;
+    FilterState::Cache& c = fs_[j]->cache_;
+    c.svf[0].fc = co_[kFc1][j];
+    if (pair_) c.svf[1].fc = co_[kFc2][j];
   }
-  if (ready) ready_ |= bit;
-}
-
-void SvfLanes::store_lane(std::size_t j) {
-  FilterState& f = *fs_[j];
-  f.svf[0].ic1 = st_[kIc1][j];
-  f.svf[0].ic2 = st_[kIc2][j];
-  f.svf[1].ic1 = st_[kJc1][j];
-  f.svf[1].ic2 = st_[kJc2][j];
-  const int bit = 1 << j;
-  if (!(dirty_ & bit)) return;
-  dirty_ &= ~bit;
-  // Only the cutoff and what follows from it moved: q, rate and damping are those cached.
-  FilterState::Cache& c = f.cache_;
-  c.svf[0].fc = co_[kFc1][j];
-  c.svf[0].a1 = co_[kA1][j];
-  c.svf[0].a2 = co_[kA2][j];
-  c.svf[0].a3 = co_[kA3][j];
-  if (!pair_) return;
-  c.svf[1].fc = co_[kFc2][j];
-  c.svf[1].a1 = co_[kB1][j];
-  c.svf[1].a2 = co_[kB2][j];
-  c.svf[1].a3 = co_[kB3][j];
 }
 
 void SvfLanes::refresh(int moved, __m128 fc) {
@@ -123,10 +145,10 @@ __m128 SvfLanes::scalar_lanes(int lanes, int calm, __m128 y, __m128 x, __m128 cu
   _mm_store_ps(in[4], y);
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(lanes & (1 << j))) continue;
-    store_lane(j);
+    store_lanes(1 << j);
     in[4][j] =
         fs_[j]->step_or_rest(k_, calm & (1 << j), in[0][j], in[1][j], in[2][j], in[3][j], sr_);
-    load_lane(j);
+    load_lanes(1 << j);
   }
   return _mm_load_ps(in[4]);
 }
@@ -134,9 +156,9 @@ __m128 SvfLanes::scalar_lanes(int lanes, int calm, __m128 y, __m128 x, __m128 cu
 void SvfLanes::reset_lanes(int bad) {
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(bad & (1 << j))) continue;
-    store_lane(j);
+    store_lanes(1 << j);
     fs_[j]->reset();
-    load_lane(j);
+    load_lanes(1 << j);
   }
 }
 

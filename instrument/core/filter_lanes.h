@@ -23,10 +23,7 @@ class SvfLanes {
   // `k` (a state-variable kind) at `sample_rate`.
   SvfLanes(FilterKind k, FilterState* const* fs, int lanes, float sample_rate);
   // Gives the states back to the filters; call it after the last `step`.
-  void finish() {
-    for (std::size_t j = 0; j < kLanes; ++j)
-      if (lanes_ & (1 << j)) store_lane(j);
-  }
+  void finish() { store_lanes(lanes_); }
 
   // One sample: lane j of `run` (which holds only lanes with a filter) takes
   // fs[j]->step_or_rest(k, bit j of `calm`, x, cutoff, res, drive, sample_rate) with its lane of
@@ -65,16 +62,15 @@ class SvfLanes {
   __m128 st(int field) const { return _mm_load_ps(st_[field]); }
   // Lanes whose coefficients `refresh` moved and that their filter's cache is still to take.
   int dirty_ = 0;
-  // Takes lane j's coefficients from its filter's cache.
-  void take_coeffs(std::size_t j);
   // `svf_ready` (or `svf_pair_ready`) of the ready lanes of `moved` for their clamped cutoff
   // `fc`: the coefficients of `svf_coeffs` (or `svf_coeffs_pair`) worked out in lanes, the
-  // tangent by lane; the filters' caches take them in `store_lane`.
+  // tangent by lane; the filters' caches take them in `store_lanes`.
   [[gnu::noinline]] void refresh(int moved, __m128 fc);
 
-  // Lane j from its filter, and back.
-  void load_lane(std::size_t j);
-  void store_lane(std::size_t j);
+  // The lanes of `which` (filters' lanes only) from their filters, and back; the other lanes
+  // keep what they hold.
+  void load_lanes(int which);
+  void store_lanes(int which);
   // The lanes of `lanes` through their scalar step, into `y`.
   [[gnu::noinline]] __m128 scalar_lanes(int lanes, int calm, __m128 y, __m128 x, __m128 cutoff,
                                         __m128 res, __m128 drive);

@@ -122,11 +122,6 @@ float LfoState::step_with(const Lfo& lfo, const LfoOffsets& offsets, float sr, f
   return clampf(1.0f + offsets.depth, 0.0f, 4.0f) * output;
 }
 
-bool LfoState::quiet_ok(const Lfo& lfo, const LfoOffsets& offsets) {
-  return lfo.shape != LfoShape::Sg && offsets.rate == 0.0f && offsets.humanise == 0.0f &&
-         !(clampf(float(lfo.humanise), 0.0f, 127.0f) > 0.0f);
-}
-
 float LfoState::quiet_inc(const Lfo& lfo, float sr, float tempo_bpm, RateCache& cache) {
   // `step` with a zero rate offset and no drift (m = 1): one increment for every step.
   const float f = lfo.sync ? beats_per_second(tempo_bpm) / division_quarters(lfo.division)
@@ -192,6 +187,17 @@ uint32_t quiet_lanes(const std::array<LfoState, 4>& lfos, const float* inc, floa
   const __m128 rising = _mm_and_ps(_mm_and_ps(up, _mm_cmple_ps(d, _mm_set1_ps(0.5f))),
                                    _mm_and_ps(_mm_cmpge_ps(old, zero), _mm_cmplt_ps(old, one)));
   if (_mm_movemask_ps(rising) == 0xF) {
+    // A rising sum never falls: when the fourth of four steps stays below 1, so do the three
+    // before it, and all four are taken at once.
+    for (; i + 4 <= steps; i += 4) {
+      const __m128 v1 = _mm_add_ps(old, d);
+      const __m128 v2 = _mm_add_ps(v1, d);
+      const __m128 v3 = _mm_add_ps(v2, d);
+      const __m128 v4 = _mm_add_ps(v3, d);
+      if (_mm_movemask_ps(_mm_cmpge_ps(v4, one)) != 0) break;
+      last = v3;
+      old = v4;
+    }
     for (; i < steps; ++i) {
       const __m128 v = _mm_add_ps(old, d);
       if (_mm_movemask_ps(_mm_cmpge_ps(v, one)) != 0) break;

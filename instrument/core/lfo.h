@@ -46,8 +46,11 @@ struct LfoState {
   bool step_unread(const Lfo& lfo, const LfoOffsets& offsets, float sample_rate, float tempo_bpm,
                    RateCache& cache, float& sine_x);
   // Whether `run_quiet` can stand for a step of `lfo` with `offsets`: not a Sg, zero rate and
-  // humanise offsets and no humanise.
-  static bool quiet_ok(const Lfo& lfo, const LfoOffsets& offsets);
+  // humanise offsets and no humanise. Inline: a tick asks it of every LFO nobody reads.
+  static bool quiet_ok(const Lfo& lfo, const LfoOffsets& offsets) {
+    return lfo.shape != LfoShape::Sg && offsets.rate == 0.0f && offsets.humanise == 0.0f &&
+           !(clampf(float(lfo.humanise), 0.0f, 127.0f) > 0.0f);
+  }
   // `steps` such steps whose values nobody read, at once: the same states and `output` as that
   // many calls of `step`.
   void run_quiet(const Lfo& lfo, uint32_t steps, float sample_rate, float tempo_bpm,

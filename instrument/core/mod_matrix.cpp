@@ -481,23 +481,6 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
   }
 }
 
-void run_live_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
-                        const ActiveSlots& live) {
-  float* const to = accum_floats(accum);
-  const char* const from = reinterpret_cast<const char*>(&sources);
-  for (std::size_t i = 0; i < live.count; ++i) {
-    float s;
-    if (live.source[i] != ActiveSlots::kOtherSource) {
-      std::memcpy(&s, from + live.source[i], sizeof s);
-    } else {
-      s = mod_source_value(sound.mods[live.index[i]], sound, sources);
-    }
-    const float v = s * live.amount[i] * live.scale[i];
-    float& sum = to[live.field[i]];
-    sum = ((live.first_writes >> i) & 1u) ? 0.0f + v : sum + v;
-  }
-}
-
 void clear_mod_slots(ModAccum& accum, const Sound&, const ActiveSlots& active) {
   // Beyond a few slots one sweep over the whole accumulator costs less than a store per slot.
   if (active.count > 8) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "instrument/core/patch.h"
@@ -145,8 +146,26 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
 // The same over a list from `live_mod_slots` whose amount offsets still hold, into an `accum`
 // whose other fields keep their sums: the first slot to write a field stores into it what it
 // would add to a zeroed one, so that the fields need no clearing between samples.
-void run_live_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
-                        const ActiveSlots& live);
+// Inline: every tick of a planned run takes it, for a few slots that cost less than the call.
+inline void run_live_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
+                               const ActiveSlots& live) {
+  float* const to = reinterpret_cast<float*>(&accum);
+  const char* const from = reinterpret_cast<const char*>(&sources);
+  // Read once: as far as the compiler knows, the stores below might change them.
+  const std::size_t count = live.count;
+  const uint32_t first = live.first_writes;
+  for (std::size_t i = 0; i < count; ++i) {
+    float s;
+    if (live.source[i] != ActiveSlots::kOtherSource) {
+      std::memcpy(&s, from + live.source[i], sizeof s);
+    } else {
+      s = mod_source_value(sound.mods[live.index[i]], sound, sources);
+    }
+    const float v = s * live.amount[i] * live.scale[i];
+    float& sum = to[live.field[i]];
+    sum = ((first >> i) & 1u) ? 0.0f + v : sum + v;
+  }
+}
 // Zeroes what that call wrote into `accum`, so that it serves the next sample as a fresh one.
 void clear_mod_slots(ModAccum& accum, const Sound& sound, const ActiveSlots& active);
 // Zeroes only the targets the listed slots write, leaving every other field as it is.

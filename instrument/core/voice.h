@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "instrument/core/dsp_util.h"
@@ -162,7 +163,20 @@ struct Voice {
     EnvTimes times{};
     EnvSteps steps{};  // of `times` and `sample_rate`
 
-    void update(const Adsr& adsr, const std::array<float, 4>& offs, float sr);
+    // Inline: most samples find the settings, the offsets' bits and the rate held, and the
+    // test costs less than a call.
+    void update(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
+      if (filled && adsr.attack == fields[0] && adsr.decay == fields[1] &&
+          adsr.sustain == fields[2] && adsr.release == fields[3] && sr == sample_rate) {
+        if (std::memcmp(offs.data(), offsets.data(), sizeof offsets) != 0) move_offsets(offs);
+        return;
+      }
+      renew(adsr, offs, sr);
+    }
+    // `update` with only the offsets moved.
+    void move_offsets(const std::array<float, 4>& offs);
+    // `update` from nothing kept.
+    void renew(const Adsr& adsr, const std::array<float, 4>& offs, float sr);
   };
   // An oscillator's base increment with the exact pitch, instability factor and rate it came
   // from (compared bit for bit).
@@ -337,6 +351,9 @@ struct Voice {
     int running = 0;
     int calm = 0;
     int heard = 0;
+    // The wet factors and the lanes heard are the run's plan's `wet_l`, `wet_r` and `sounding`
+    // (the factors may be left out when no lane is heard), and stay so until the plan ends.
+    bool planned_factors = false;
   };
   // What a sample's control steps leave for its filter steps and its amplitude stage. With
   // `unchained` the filters' steps are still to take (`job`), else `y` and the wet sums hold.
@@ -357,9 +374,17 @@ struct Voice {
   };
   // `tick` of a voice that is active and not planned whole, up to the filter steps of an
   // unchained sound; false when the voice ends in this sample (it then gave +0).
-  bool tick_front(const Sound& sound, const ModInputs& inputs,
-                  std::span<const float, kKitMacros> kit_macros, float sample_rate,
-                  float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t);
+  inline bool tick_front(const Sound& sound, const ModInputs& inputs,
+                         std::span<const float, kKitMacros> kit_macros, float sample_rate,
+                         float tempo_bpm, float mpe_pressure, const ActiveSlots* slots,
+                         TickTail& t);
+  // `tick_front` of up to `m` samples with a list of slots into `tails`, until the plan holds
+  // whole (before that sample) or the voice ends (`ended`, with that sample not counted);
+  // returns the samples taken.
+  std::size_t front_run(const Sound& sound, const ModInputs& inputs,
+                        std::span<const float, kKitMacros> kit_macros, float sample_rate,
+                        float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
+                        std::size_t m, TickTail* tails, bool& ended);
   // Whether the run's plan has fixed the sound's fields, the offsets and the live slots, with
   // quiet LFOs, unchained filters and a forward amplitude envelope: all hold until the plan
   // ends, and the ticks may leave out the tests they answer, whatever their envelopes still do.
@@ -391,9 +416,24 @@ struct Voice {
                        float& wet_r);
   // The filter steps of the runs of the voices of `lanes` (bit j: voices[j] with the len[j]
   // samples of tails[j]): the state-variable steps side by side, sample by sample, the other
-  // kinds voice by voice.
-  static void run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
-                               const std::size_t* len, int lanes, float sr);
+  // kinds voice by voice. When every filter is of a state-variable kind, the outputs of sample i
+  // go to y_lanes[i], filter by filter, four lanes each (as `back_lanes` reads them), and only
+  // to the tails of the voices whose stage is not plain (`plain_stage`), and it returns true.
+  static bool run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
+                               const std::size_t* len, int lanes, float sr,
+                               std::array<float, kFilters * kLanes>* y_lanes);
+  // The wet sums and amplitude stages of the runs of the voices of `lanes` side by side, one
+  // voice per lane, into samples[j]: voices with no strike glide, crossfade or steal fade to
+  // run, whose stage only scales and pans. Each voice ends as its `tick_back`s would leave it.
+  // The filters' outputs come from `y_lanes` when it is given, else from the tails.
+  static void back_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
+                         const std::size_t* len, int lanes,
+                         const std::array<float, kFilters * kLanes>* y_lanes,
+                         Stereo* const* samples);
+  // Whether the amplitude stage of the next samples has no strike glide and no fade to run.
+  bool plain_stage() const {
+    return !(glide_left != 0 && glide_len != 0) && xfade_left == 0 && fade_left == 0;
+  }
 
   // The filters of a sound none of whose filters chains, four lanes at a time: smoothing, the
   // filters themselves and the wet sum.
@@ -445,6 +485,7 @@ struct Voice {
 struct Voice::LaneScratch {
   static constexpr std::size_t kSamples = 64;
   std::array<std::array<TickTail, kSamples>, kLanes> tails{};
+  alignas(16) std::array<std::array<float, kFilters * kLanes>, kSamples> y_lanes{};
 };
 
 }  // namespace dobrix

@@ -253,34 +253,33 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
 
 }  // namespace
 
-void Voice::EnvCache::update(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
-  const std::array<int32_t, 4> f{adsr.attack, adsr.decay, adsr.sustain, adsr.release};
-  if (filled && f == fields && sr == sample_rate) {
-    // Moving offsets mostly round to the same settings, which give the same times: only the
-    // settings whose offset moved are rounded again.
-    bool moved = false;
-    for (std::size_t i = 0; i < 4; ++i) {
-      if (bits_of(offs[i]) == bits_of(offsets[i])) continue;
-      offsets[i] = offs[i];
-      // Strictly within half a step of the setting held, the sum rounds to it (a clamped
-      // setting or a NaN fails the test and is rounded as usual).
-      const float x = float(f[i]) + offs[i];
-      const float held = float(params[i]);
-      if (x > held - 0.5f && x < held + 0.5f) continue;
-      const int32_t n = env_param(f[i], offs[i]);
-      moved = moved || n != params[i];
-      params[i] = n;
-    }
-    if (moved) {
-      times = env_times(params, sr);
-      steps = env_steps(times, sr);
-    }
-    return;
+void Voice::EnvCache::move_offsets(const std::array<float, 4>& offs) {
+  // Moving offsets mostly round to the same settings, which give the same times: only the
+  // settings whose offset moved are rounded again.
+  bool moved = false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (bits_of(offs[i]) == bits_of(offsets[i])) continue;
+    offsets[i] = offs[i];
+    // Strictly within half a step of the setting held, the sum rounds to it (a clamped
+    // setting or a NaN fails the test and is rounded as usual).
+    const float x = float(fields[i]) + offs[i];
+    const float held = float(params[i]);
+    if (x > held - 0.5f && x < held + 0.5f) continue;
+    const int32_t n = env_param(fields[i], offs[i]);
+    moved = moved || n != params[i];
+    params[i] = n;
   }
+  if (moved) {
+    times = env_times(params, sample_rate);
+    steps = env_steps(times, sample_rate);
+  }
+}
+
+void Voice::EnvCache::renew(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
   params = env_params(adsr, offs);
   times = env_times(params, sr);
   steps = env_steps(times, sr);
-  fields = f;
+  fields = {adsr.attack, adsr.decay, adsr.sustain, adsr.release};
   offsets = offs;
   sample_rate = sr;
   filled = true;
@@ -334,12 +333,29 @@ Stereo Voice::tick_back(const Sound& sound, const TickTail& t) {
   return amp_stage(sound, t.amp, t.wet_l + t.dry_l, t.wet_r + t.dry_r, t.p);
 }
 
-bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
-                       std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
-                       float mpe_pressure, const ActiveSlots* slots, TickTail& t) {
+// Inline: a dispatch that the ticks of a run take on every sample.
+[[gnu::always_inline]] inline bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
+                                                     std::span<const float, kKitMacros> kit_macros,
+                                                     float sr, float tempo_bpm, float mpe_pressure,
+                                                     const ActiveSlots* slots, TickTail& t) {
   if (slots && lean_run())
     return tick_front_as<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t);
   return tick_front_as<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t);
+}
+
+std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
+                             std::span<const float, kKitMacros> kit_macros, float sr,
+                             float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
+                             std::size_t m, TickTail* tails, bool& ended) {
+  ended = false;
+  for (std::size_t i = 0; i < m; ++i) {
+    if (plan_.parts & RunPlan::kWhole) return i;
+    if (!tick_front(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots, tails[i])) {
+      ended = true;
+      return i;
+    }
+  }
+  return m;
 }
 
 template <bool kLean>
@@ -1050,6 +1066,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
     // The smoothers rest: only the input decides which filters run.
     job.running = _mm_movemask_ps(loud) | plan_.gain_on;
     job.heard = plan_.sounding;
+    job.planned_factors = true;
     job.calm = plan_.calm & silent;
     if ((job.running | job.heard) == 0) return;
     std::memcpy(job.res, smooth_res.data(), sizeof job.res);
@@ -1154,7 +1171,8 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   // The wet factors of the end filters; with the gains and pans at rest they hold, and are
   // kept with the lanes heard as the plan keeps them for kFilters.
   int heard;
-  if (plan_.smoothers_rest & Rest::kFactors) {
+  job.planned_factors = (plan_.smoothers_rest & Rest::kFactors) != 0;
+  if (job.planned_factors) {
     std::memcpy(job.fac_l, plan_.wet_l, sizeof job.fac_l);
     std::memcpy(job.fac_r, plan_.wet_r, sizeof job.fac_r);
     heard = plan_.sounding;

@@ -11,13 +11,16 @@
 #include <new>
 #include <type_traits>
 
+#include "instrument/core/dsp_util.h"
 #include "instrument/core/filter_lanes.h"
+#include "instrument/core/lanes4.h"
 #include "instrument/core/voice.h"
 
 namespace dobrix {
 
-void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
-                             const std::size_t* len, int lanes, float sr) {
+bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
+                             const std::size_t* len, int lanes, float sr,
+                             std::array<float, kFilters * kLanes>* y_lanes) {
   std::size_t longest = 0;
   for (std::size_t j = 0; j < kLanes; ++j)
     if (lanes & (1 << j)) longest = std::max(longest, len[j]);
@@ -39,6 +42,12 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       if (lanes & (1 << j)) fs[j] = &voices[j]->filters[f];
     new (&svf[f].lanes) SvfLanes(sound.filters[f].kind, fs, lanes, sr);
   }
+  // With every filter in lanes, the voices whose amplitude stages go side by side read their
+  // outputs from `y_lanes` alone; the others' tails keep them as well.
+  int tailed = 0xF;
+  if (svf_filters == 0xF)
+    for (std::size_t j = 0; j < kLanes; ++j)
+      if ((lanes & (1 << j)) && voices[j]->plain_stage()) tailed &= ~(1 << j);
   // Lanes past their voice's run read a job of the scratch as it is, and run nothing.
   const FilterJob* job[kLanes];
   const __m128i len4 = _mm_setr_epi32(int(len[0]), int(len[1]), int(len[2]), int(len[3]));
@@ -60,7 +69,11 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         _mm_and_si128(_mm_and_si128(_mm_unpacklo_epi64(low, high), svf4), within);
     // Bit j: lane j runs a filter.
     const int idle = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(running, zero4)));
-    if (idle == 0xF) continue;
+    if (idle == 0xF) {
+      // Every tail's outputs stay the +0 its control steps left.
+      if (svf_filters == 0xF) y_lanes[i] = {};
+      continue;
+    }
     const __m128i calm = _mm_unpackhi_epi64(low, high);
     // Filter by lane to lane by filter.
     __m128 x[4] = {_mm_loadu_ps(job[0]->input), _mm_loadu_ps(job[1]->input),
@@ -86,14 +99,19 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       if (run == 0) continue;
       y[f] = svf[f].lanes.step(run, gather(calm), x[f], c[f], r[f], d[f]);
     }
-    // Back to filter by lane: a filter that did not run gives +0, as it left y.
-    _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      if (!(idle & (1 << j))) _mm_storeu_ps(tails[j][i].y.data(), y[j]);
+    if (svf_filters == 0xF)
+      for (std::size_t f = 0; f < kFilters; ++f) _mm_store_ps(y_lanes[i].data() + 4 * f, y[f]);
+    // Back to filter by lane, for the tails that keep them: a filter that did not run gives +0,
+    // as it left y.
+    if (const int keep = tailed & ~idle; keep != 0) {
+      _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
+      for (std::size_t j = 0; j < kLanes; ++j)
+        if (keep & (1 << j)) _mm_storeu_ps(tails[j][i].y.data(), y[j]);
     }
   }
   for (std::size_t f = 0; f < kFilters; ++f)
     if (svf_filters & (1 << f)) svf[f].lanes.finish();
+  if (svf_filters == 0xF) return true;
 
   // The other kinds carry state of their own: each voice takes their steps in turn (filters do
   // not feed one another here, so their order does not matter).
@@ -111,6 +129,156 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
                                  t.job.res[f], t.job.drive[f], sr);
       }
     }
+  }
+  return false;
+}
+
+void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
+                       const std::size_t* len, int lanes,
+                       const std::array<float, kFilters * kLanes>* y_lanes,
+                       Stereo* const* samples) {
+  // Each tail's sums and stage inputs lie side by side: one load takes four of them.
+  static_assert(offsetof(TickTail, wet_r) == offsetof(TickTail, wet_l) + sizeof(float) &&
+                offsetof(TickTail, dry_l) == offsetof(TickTail, wet_l) + 2 * sizeof(float) &&
+                offsetof(TickTail, dry_r) == offsetof(TickTail, wet_l) + 3 * sizeof(float));
+  static_assert(offsetof(TickTail, p) == offsetof(TickTail, amp) + sizeof(float) &&
+                offsetof(TickTail, level_gain) == offsetof(TickTail, amp) + 2 * sizeof(float) &&
+                offsetof(TickTail, pan_cos) == offsetof(TickTail, amp) + 3 * sizeof(float));
+  std::size_t longest = 0;
+  // Without a glide the velocity is in effect on every sample, and so is the part of the gain
+  // it gives: `amp_gain`'s (1 - vl + vl v) with v the velocity.
+  const float vl = clampf(float(sound.vel_level) / 127.0f, 0.0f, 1.0f);
+  alignas(16) float strike[kLanes] = {};
+  alignas(16) int32_t ends[kLanes] = {};
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1 << j))) continue;
+    longest = std::max(longest, len[j]);
+    strike[j] = 1.0f - vl + vl * voices[j]->velocity;
+    ends[j] = int32_t(len[j]);
+  }
+  const __m128 strike4 = _mm_load_ps(strike);
+  const __m128i len4 = _mm_load_si128(reinterpret_cast<const __m128i*>(ends));
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 share = _mm_set1_ps(0.22f);
+  // From the first sample whose wet factors and heard lanes are the plan's, they stay so to the
+  // end of the run (see FilterJob::planned_factors): from the last lane's first such sample on,
+  // they are taken once, lane by filter.
+  std::size_t planned_from = 0;
+  alignas(16) float fac[2][kFilters][kLanes] = {};
+  alignas(16) int32_t sounding[kLanes] = {};
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1 << j))) continue;
+    std::size_t k = 0;
+    while (k < len[j] && !tails[j][k].job.planned_factors) ++k;
+    planned_from = std::max(planned_from, k);
+    const RunPlan& plan = voices[j]->plan_;
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      fac[0][f][j] = plan.wet_l[f];
+      fac[1][f][j] = plan.wet_r[f];
+    }
+    sounding[j] = plan.sounding;
+  }
+  // The heard lanes of filter f, from the bits of each lane.
+  const auto heard_of = [](__m128i heard, int f) {
+    const __m128i bit = _mm_set1_epi32(1 << f);
+    return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(heard, bit), bit));
+  };
+  __m128 held_l[kFilters], held_r[kFilters], held_on[kFilters];
+  for (int f = 0; f < 4; ++f) {
+    held_l[f] = _mm_load_ps(fac[0][f]);
+    held_r[f] = _mm_load_ps(fac[1][f]);
+    held_on[f] = heard_of(_mm_load_si128(reinterpret_cast<const __m128i*>(sounding)), f);
+  }
+  const auto run = [&](std::size_t from, std::size_t to, auto planned) {
+    for (std::size_t i = from; i < to; ++i) {
+      // Lanes past their voice's run read a tail of the scratch as it is, and store nothing.
+      const TickTail* t[kLanes] = {&tails[0][i], &tails[1][i], &tails[2][i], &tails[3][i]};
+      __m128 y[4], fl[4], fr[4], on[4], stage[4];
+      if (y_lanes) {
+        for (std::size_t f = 0; f < kFilters; ++f) y[f] = _mm_load_ps(y_lanes[i].data() + 4 * f);
+      } else {
+        for (std::size_t j = 0; j < kLanes; ++j) y[j] = _mm_loadu_ps(t[j]->y.data());
+        _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
+      }
+      if constexpr (decltype(planned)::value) {
+        for (int f = 0; f < 4; ++f) {
+          fl[f] = held_l[f];
+          fr[f] = held_r[f];
+          on[f] = held_on[f];
+        }
+      } else {
+        for (std::size_t j = 0; j < kLanes; ++j) {
+          fl[j] = _mm_load_ps(t[j]->job.fac_l);
+          fr[j] = _mm_load_ps(t[j]->job.fac_r);
+        }
+        _MM_TRANSPOSE4_PS(fl[0], fl[1], fl[2], fl[3]);
+        _MM_TRANSPOSE4_PS(fr[0], fr[1], fr[2], fr[3]);
+        const __m128i heard =
+            _mm_setr_epi32(t[0]->job.heard, t[1]->job.heard, t[2]->job.heard, t[3]->job.heard);
+        for (int f = 0; f < 4; ++f) on[f] = heard_of(heard, f);
+      }
+      for (std::size_t j = 0; j < kLanes; ++j) stage[j] = _mm_loadu_ps(&t[j]->amp);
+      _MM_TRANSPOSE4_PS(stage[0], stage[1], stage[2], stage[3]);
+      // The dry sums: the last two of each tail's four sums.
+      const __m128 lr01 =
+          _mm_unpackhi_ps(_mm_loadu_ps(&t[0]->wet_l), _mm_loadu_ps(&t[1]->wet_l));
+      const __m128 lr23 =
+          _mm_unpackhi_ps(_mm_loadu_ps(&t[2]->wet_l), _mm_loadu_ps(&t[3]->wet_l));
+      const __m128 dry_l = _mm_movelh_ps(lr01, lr23);
+      const __m128 dry_r = _mm_movehl_ps(lr23, lr01);
+      const __m128 sn = _mm_setr_ps(t[0]->pan_sin, t[1]->pan_sin, t[2]->pan_sin, t[3]->pan_sin);
+      // `wet_sums` by lane: filter by filter from the +0 the control steps of an unchained sound
+      // leave, a filter not heard adding +0.
+      __m128 wet_l = zero;
+      __m128 wet_r = zero;
+      for (int f = 0; f < 4; ++f) {
+        wet_l = _mm_add_ps(wet_l, _mm_and_ps(on[f], _mm_mul_ps(fl[f], y[f])));
+        wet_r = _mm_add_ps(wet_r, _mm_and_ps(on[f], _mm_mul_ps(fr[f], y[f])));
+      }
+      // `tick_back` by lane: the pan law on the mixed sums, then the gain.
+      const __m128 l0 = _mm_add_ps(wet_l, dry_l);
+      const __m128 r0 = _mm_add_ps(wet_r, dry_r);
+      const __m128 amp = stage[0];
+      const __m128 p = stage[1];
+      const __m128 level = stage[2];
+      const __m128 cs = stage[3];
+      const __m128 right = _mm_cmpgt_ps(p, zero);
+      const __m128 l = lanes_detail::blend(right, _mm_mul_ps(l0, cs),
+                                           _mm_add_ps(l0, _mm_mul_ps(r0, sn)));
+      const __m128 r = lanes_detail::blend(right, _mm_add_ps(r0, _mm_mul_ps(l0, sn)),
+                                           _mm_mul_ps(r0, cs));
+      const __m128 gain = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(strike4, amp), level), share);
+      const __m128 out_l = _mm_mul_ps(l, gain);
+      const __m128 out_r = _mm_mul_ps(r, gain);
+      const __m128 lo = _mm_unpacklo_ps(out_l, out_r);
+      const __m128 hi = _mm_unpackhi_ps(out_l, out_r);
+      const int within =
+          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(len4, _mm_set1_epi32(int(i)))));
+      if (within & 1) _mm_storel_pi(reinterpret_cast<__m64*>(samples[0][i].data()), lo);
+      if (within & 2) _mm_storeh_pi(reinterpret_cast<__m64*>(samples[1][i].data()), lo);
+      if (within & 4) _mm_storel_pi(reinterpret_cast<__m64*>(samples[2][i].data()), hi);
+      if (within & 8) _mm_storeh_pi(reinterpret_cast<__m64*>(samples[3][i].data()), hi);
+    }
+  };
+  run(0, planned_from, std::false_type{});
+  run(planned_from, longest, std::true_type{});
+  // What the last `tick_back` of each run leaves in its voice.
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1 << j)) || len[j] == 0) continue;
+    Voice& v = *voices[j];
+    const TickTail& last = tails[j][len[j] - 1];
+    if (y_lanes) {
+      for (std::size_t f = 0; f < kFilters; ++f) v.filter_out[f] = y_lanes[len[j] - 1][4 * f + j];
+    } else {
+      v.filter_out = last.y;
+    }
+    v.level_gain_ = last.level_gain;
+    v.pan_cos_ = last.pan_cos;
+    v.pan_sin_ = last.pan_sin;
+    v.strike_level = v.velocity;
+    v.pre_fade = samples[j][len[j] - 1];
+    v.out = v.pre_fade;
+    v.sounded = true;
   }
 }
 
@@ -134,29 +302,27 @@ void Voice::tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size
     std::size_t m = v.active ? n : 0;
     // A steal fade ends the voice with its last sample.
     if (v.fade_left > 0 && v.fade_left < m) m = v.fade_left;
-    std::size_t i = 0;
-    uint8_t why = kRan;
-    for (; i < m; ++i) {
-      if (v.plan_.parts & RunPlan::kWhole) {
-        why = kPlanned;
-        break;
-      }
-      if (!v.tick_front(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure[j], &slots,
-                        tails[j][i])) {
-        why = kEnded;
-        break;
-      }
-    }
+    bool ended;
+    const std::size_t i =
+        v.front_run(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure[j], slots, m, tails[j],
+                    ended);
     len[j] = i;
-    stop[j] = why;
+    stop[j] = ended ? kEnded : i < m ? kPlanned : kRan;
     if (i > 0) lanes |= 1 << j;
   }
   // Without chains every voice's tick left its filter steps in the scratch.
-  run_filter_lanes(sound, voices, tails, len, lanes, sr);
-  // The wet sums and the amplitude stage, then what ended the voice's run.
+  const bool in_lanes =
+      run_filter_lanes(sound, voices, tails, len, lanes, sr, scratch.y_lanes.data());
+  // The wet sums and the amplitude stage, side by side for the voices whose stage only scales
+  // and pans, then what ended the voice's run.
+  int plain = 0;
+  for (std::size_t j = 0; j < count; ++j)
+    if (len[j] > 0 && voices[j]->plain_stage()) plain |= 1 << j;
+  if (plain != 0) back_lanes(sound, voices, tails, len, plain, in_lanes ? scratch.y_lanes.data() : nullptr,
+               samples);
   for (std::size_t j = 0; j < count; ++j) {
     Voice& v = *voices[j];
-    std::size_t k = 0;
+    std::size_t k = (plain & (1 << j)) ? len[j] : 0;
     for (; k < len[j]; ++k) {
       TickTail& t = tails[j][k];
       wet_sums(t.job, t.y, t.wet_l, t.wet_r);
