@@ -303,8 +303,10 @@ void Voice::know_run(const Sound& sound) {
     plan_.filter_drive[f] = float(flt.drive);
     plan_.filter_pan[f] = float(flt.pan);
   }
+  plan_.sines = 0;
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
+    if (osc.wave == Wave::Sin) plan_.sines = uint8_t(plan_.sines | (1u << i));
     plan_.osc_pitch[i] = float(osc.semitones) + float(osc.cents) / 100.0f;
     for (const FmSlot& slot : sound.fm[i].slots)
       if (slot.source.kind == FmSource::Kind::Osc && slot.source.index < kOscs) {
@@ -567,10 +569,14 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
   // Oscillators no slot moves; the others change with their slots from sample to sample.
   uint8_t oscs_plannable = slots ? uint8_t(~slots->oscs_written) : uint8_t(0);
   if (steady & ActiveSlots::kWriteOsc) oscs_plannable = 0xF;
+  // The unheard sines whose steps go side by side give 0 below.
+  const uint8_t lane_skips = kLean ? uint8_t(plan_.lane_sines & unheard) : uint8_t(0);
+  if (lane_skips != 0) skip_unheard_sines(lane_skips);
 #pragma GCC unroll 4
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
     const uint8_t bit = uint8_t(1u << i);
+    if (lane_skips & bit) continue;
     float inc;
     float sample_inc;
     if (plan_.oscs & bit) {
@@ -620,6 +626,19 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
 
     o[i] = osc.wave == Wave::Sin ? sine_sample(i, inc, unheard)
                                  : osc_sample(osc, i, inc, sample_inc, unheard, clock);
+  }
+  if constexpr (kLean) {
+    // Planned sines that nobody hears, not yet stepping side by side, join the lanes once their
+    // phase and increment are within the lanes' range, where their steps keep them.
+    for (unsigned join = plan_.oscs & plan_.sines & unheard & ~plan_.lane_sines; join != 0;
+         join &= join - 1) {
+      const auto i = std::size_t(std::countr_zero(join));
+      if (!std::isnan(smooth_shape[i]) && skips_in_lanes(oscs[i].phase, plan_.osc_inc[i])) {
+        plan_.lane_sines = uint8_t(plan_.lane_sines | (1u << i));
+        // The shape rests as long as the plan lasts.
+        osc_sine_shape_[i] = smooth_shape[i];
+      }
+    }
   }
   // An unset output keeps its stale value until `settle`: nothing reads it before.
   const __m128 o4 = osc_lanes(o);
@@ -765,6 +784,22 @@ float Voice::osc_sample(const Osc& osc, std::size_t i, float inc, float sample_i
   const Sample* sample = osc.sample.get();
   return oscs[i].render(osc.wave, sample ? &sample->frames : nullptr, inc, smooth_shape[i],
                         sample_inc, clock);
+}
+
+[[gnu::always_inline]] inline void Voice::skip_unheard_sines(uint8_t lanes) {
+  const __m128 t = _mm_setr_ps(oscs[0].phase, oscs[1].phase, oscs[2].phase, oscs[3].phase);
+  const __m128i lane = _mm_setr_epi32(1, 2, 4, 8);
+  const __m128 mask = _mm_castsi128_ps(
+      _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(lanes), lane), lane));
+  const auto blend = [mask](__m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  };
+  _mm_storeu_ps(osc_sine_t_.data(), blend(t, _mm_loadu_ps(osc_sine_t_.data())));
+  // The other lanes store back the phases they hold, which their own steps then read.
+  alignas(16) float after[kOscs];
+  _mm_store_ps(after, blend(skip_sines4(t, _mm_loadu_ps(plan_.osc_inc.data())), t));
+  for (std::size_t i = 0; i < kOscs; ++i) oscs[i].phase = after[i];
+  osc_unset_ = uint8_t(osc_unset_ | lanes);
 }
 
 [[gnu::always_inline]] inline Stereo Voice::amp_stage(const Sound& sound, float amp,
