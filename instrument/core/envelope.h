@@ -66,9 +66,9 @@ struct EnvState {
   // not work them out again.
   float advance_steps(const EnvTimes& times, const EnvSteps& steps, float sample_rate);
 
-  // `advance_steps` of a forward envelope in its decay or release whose step leaves it in that
-  // stage: the step's arithmetic alone, without the stage dispatch; the gate rule would leave
-  // such a step as it is. False, with the envelope untouched, for any other step.
+  // `advance_steps` of a forward envelope in its attack, decay or release whose step leaves it
+  // in that stage: the step's arithmetic alone, without the stage dispatch; the gate rule
+  // would leave such a step as it is. False, with the envelope untouched, for any other step.
   bool advance_within(const EnvTimes& times, const EnvSteps& steps, float& out);
 
   // Starts the envelope at a trigger; `sustain` is the setting with its offset applied.
@@ -148,7 +148,10 @@ inline float EnvState::advance_steps(const EnvTimes& times, const EnvSteps& step
 inline bool EnvState::advance_within(const EnvTimes& times, const EnvSteps& steps, float& out) {
   if (reversed) return false;
   float next;
-  if (stage == Decay) {
+  if (stage == Attack) {
+    next = level + steps.attack;
+    if (!(next < 1.0f)) return false;
+  } else if (stage == Decay) {
     next = level - steps.decay;
     if (!(steps.decay > 0.0f && next > times.sustain)) return false;
   } else if (stage == Release) {

@@ -34,7 +34,7 @@ uint32_t bits_of(float x) {
 [[gnu::always_inline]] inline float step_env(EnvState& env, const EnvTimes& times,
                                              const EnvSteps& steps, float sr, bool gate,
                                              bool& rests) {
-  // Most steps of a decaying voice stay within the decay or release; such a step never rests.
+  // Most steps stay within the attack, decay or release; such a step never rests.
   if (float within; env.advance_within(times, steps, within)) {
     rests = false;
     return within;
