@@ -621,24 +621,18 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
         plan_.osc_inc[i] = inc;
         plan_.osc_sample_inc[i] = sample_inc;
         plan_.oscs = uint8_t(plan_.oscs | bit);
+        // A sine within the lanes' range stays there, whichever way its steps are taken; its
+        // shape rests as long as the plan lasts.
+        if ((plan_.sines & bit) && !std::isnan(smooth_shape[i]) &&
+            skips_in_lanes(oscs[i].phase, inc)) {
+          plan_.lane_sines = uint8_t(plan_.lane_sines | bit);
+          osc_sine_shape_[i] = smooth_shape[i];
+        }
       }
     }
 
     o[i] = osc.wave == Wave::Sin ? sine_sample(i, inc, unheard)
                                  : osc_sample(osc, i, inc, sample_inc, unheard, clock);
-  }
-  if constexpr (kLean) {
-    // Planned sines that nobody hears, not yet stepping side by side, join the lanes once their
-    // phase and increment are within the lanes' range, where their steps keep them.
-    for (unsigned join = plan_.oscs & plan_.sines & unheard & ~plan_.lane_sines; join != 0;
-         join &= join - 1) {
-      const auto i = std::size_t(std::countr_zero(join));
-      if (!std::isnan(smooth_shape[i]) && skips_in_lanes(oscs[i].phase, plan_.osc_inc[i])) {
-        plan_.lane_sines = uint8_t(plan_.lane_sines | (1u << i));
-        // The shape rests as long as the plan lasts.
-        osc_sine_shape_[i] = smooth_shape[i];
-      }
-    }
   }
   // An unset output keeps its stale value until `settle`: nothing reads it before.
   const __m128 o4 = osc_lanes(o);
