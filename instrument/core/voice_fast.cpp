@@ -224,6 +224,19 @@ uint8_t unheard_oscs(const MixGains& g) {
 // array they were stored to one by one: a wide load of narrow stores stalls until they retire.
 __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o[1], o[2], o[3]); }
 
+// Adds the four lanes of `l` to `sum_l` and those of `r` to `sum_r`, lane by lane in order, both
+// sums side by side in the two low lanes.
+[[gnu::always_inline]] inline void add_in_order(__m128 l, __m128 r, float& sum_l, float& sum_r) {
+  const __m128 lr01 = _mm_unpacklo_ps(l, r);
+  const __m128 lr23 = _mm_unpackhi_ps(l, r);
+  __m128 sums = _mm_add_ps(_mm_setr_ps(sum_l, sum_r, 0.0f, 0.0f), lr01);
+  sums = _mm_add_ps(sums, _mm_movehl_ps(lr01, lr01));
+  sums = _mm_add_ps(sums, lr23);
+  sums = _mm_add_ps(sums, _mm_movehl_ps(lr23, lr23));
+  sum_l = _mm_cvtss_f32(sums);
+  sum_r = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 0x55));
+}
+
 // Adds the oscillators `o` (one per lane) into the filter inputs and the dry sum, oscillator by
 // oscillator.
 // Inline: a call would pass the gains through memory.
@@ -241,19 +254,8 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
 
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 half = _mm_mul_ps(_mm_mul_ps(o, g.dry), _mm_set1_ps(0.5f));
-  alignas(16) float l[kOscs];
-  alignas(16) float r[kOscs];
-  _mm_store_ps(l, _mm_mul_ps(half, _mm_sub_ps(one, g.pan)));
-  _mm_store_ps(r, _mm_mul_ps(half, _mm_add_ps(one, g.pan)));
-  // The sums stay in oscillator order, in registers.
-  float sum_l = dry_l;
-  float sum_r = dry_r;
-  for (std::size_t i = 0; i < kOscs; ++i) {
-    sum_l += l[i];
-    sum_r += r[i];
-  }
-  dry_l = sum_l;
-  dry_r = sum_r;
+  add_in_order(_mm_mul_ps(half, _mm_sub_ps(one, g.pan)), _mm_mul_ps(half, _mm_add_ps(one, g.pan)),
+               dry_l, dry_r);
 }
 
 }  // namespace
@@ -1057,15 +1059,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
       _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(job.heard), lane), lane));
   const __m128 l = _mm_and_ps(heard, _mm_mul_ps(_mm_load_ps(job.fac_l), ys));
   const __m128 r = _mm_and_ps(heard, _mm_mul_ps(_mm_load_ps(job.fac_r), ys));
-  // Both sums side by side in the two low lanes, filter by filter.
-  const __m128 lr01 = _mm_unpacklo_ps(l, r);
-  const __m128 lr23 = _mm_unpackhi_ps(l, r);
-  __m128 sums = _mm_add_ps(_mm_setr_ps(wet_l, wet_r, 0.0f, 0.0f), lr01);
-  sums = _mm_add_ps(sums, _mm_movehl_ps(lr01, lr01));
-  sums = _mm_add_ps(sums, lr23);
-  sums = _mm_add_ps(sums, _mm_movehl_ps(lr23, lr23));
-  wet_l = _mm_cvtss_f32(sums);
-  wet_r = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 0x55));
+  add_in_order(l, r, wet_l, wet_r);
 }
 
 [[gnu::always_inline]] inline void Voice::filter_setup(const ModAccum& acc,
