@@ -236,6 +236,9 @@ struct Voice {
     // plan), idle at +0 or, with kOffsets, sustaining with the gate held; its steps are left
     // out. Bit kEnvs: the amplitude envelope, likewise.
     uint8_t resting_envs = 0;
+    // With bit kEnvs of `resting_envs`: the amplitude envelope's clamped level, which its steps
+    // would give again.
+    float amp_resting = 0.0f;
     uint8_t oscs = 0;         // bit i: oscillator i's pitch, FM and shape rest
     // Bit i: oscillator i of `oscs` is a sine whose shape is a number and whose phase and
     // increment stay where `skip_sines4` takes their steps: whenever nobody hears it, its step

@@ -389,11 +389,13 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
   bool amp_rests = true;
   float amp;
   if (plan_.resting_envs & kAmpRests) {
-    amp = clampf(amp_env.level, 0.0f, 1.0f);
+    amp = plan_.amp_resting;
   } else {
     amp = step_env(amp_env, amp_cache_.times, amp_cache_.steps, sr, gate, amp_rests);
-    if (amp_rests && rests_for_good(amp_env))
+    if (amp_rests && rests_for_good(amp_env)) {
       plan_.resting_envs = uint8_t(plan_.resting_envs | kAmpRests);
+      plan_.amp_resting = amp;
+    }
   }
   // A forward envelope gives the forward clock.
   const ReverseClock clock =
@@ -513,7 +515,8 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
     if (planned(RunPlan::kOffsets)) steady = uint8_t(steady | ~moving);
   }
 
-  if (sr != k_rate_) {
+  // A lean run's first tick was a full one, with the same rate.
+  if (!kLean && sr != k_rate_) {
     k_rate_ = sr;
     k_ = smooth_coeff(sr);
   }
@@ -755,8 +758,9 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
   // Every part planned, with quiet LFOs, envelopes that rest with the gate held (so the voice
   // cannot end but by a fade) and unchained filters: nothing left reads the accumulator, and
   // the next ticks of the run need only the planned steps.
-  if (slots && unchained && gate && plan_.oscs == 0xF && (kLean || plan_.quiet == 0xF) &&
-      (plan_.parts & 0xF) == 0xF && amp_rests && env_rest == (1u << kEnvs) - 1)
+  // (The envelopes first: while one still moves, nothing else need be asked.)
+  if (env_rest == (1u << kEnvs) - 1 && amp_rests && slots && unchained && gate &&
+      plan_.oscs == 0xF && (kLean || plan_.quiet == 0xF) && (plan_.parts & 0xF) == 0xF)
     plan_.parts = uint8_t(plan_.parts | RunPlan::kWhole);
 
   t.unchained = unchained;
