@@ -4,7 +4,6 @@
 
 #include <emmintrin.h>
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -409,9 +408,12 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
   std::array<float, kEnvs>& env_out = run_sources_.env;
   constexpr unsigned kAllEnvs = (1u << kEnvs) - 1;
   uint8_t env_rest = uint8_t(plan_.resting_envs & kAllEnvs);
-  for (unsigned live = ~unsigned(plan_.resting_envs) & kAllEnvs; live != 0; live &= live - 1) {
-    const auto e = std::size_t(std::countr_zero(live));
+  const unsigned live = ~unsigned(plan_.resting_envs) & kAllEnvs;
+  // Unrolled, so that each envelope's fields sit at fixed offsets.
+#pragma GCC unroll 4
+  for (std::size_t e = 0; e < kEnvs; ++e) {
     const uint8_t bit = uint8_t(1u << e);
+    if (!(live & bit)) continue;
     if (!offsets_rest)
       env_cache_[e].update(sound.env[e],
                            {env_attack_off[e], env_decay_off[e], env_sustain_off[e],
