@@ -433,6 +433,17 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
   }
 
   std::array<float, kLfos> lfo_out{};
+  // Whether LFO l takes quiet steps with the offsets it carries, which the plan keeps once they
+  // hold (with kOffsets).
+  const auto learn_quiet = [this, &sound, &planned](std::size_t l, const LfoOffsets& offs) {
+    const bool quiet = LfoState::quiet_ok(sound.lfo[l], offs);
+    if (planned(RunPlan::kOffsets)) {
+      const uint8_t bit = uint8_t(1u << l);
+      plan_.quiet_known = uint8_t(plan_.quiet_known | bit);
+      if (quiet) plan_.quiet = uint8_t(plan_.quiet | bit);
+    }
+    return quiet;
+  };
   // With all four known to take quiet steps, the tick only counts them.
   const bool all_quiet = kLean || (offsets_rest && plan_.quiet == 0xF);
   if (all_quiet) ++plan_.quiet_ticks;
@@ -442,16 +453,8 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
     if (slots && !(slots->lfos_read & bit)) {
       // Nobody reads the value: plain steps are taken all at once by `settle`, and a sine's
       // value is worked out once.
-      bool quiet;
-      if (offsets_rest && (plan_.quiet_known & bit)) {
-        quiet = plan_.quiet & bit;
-      } else {
-        quiet = LfoState::quiet_ok(sound.lfo[l], offs);
-        if (offsets_rest) {
-          plan_.quiet_known = uint8_t(plan_.quiet_known | bit);
-          if (quiet) plan_.quiet = uint8_t(plan_.quiet | bit);
-        }
-      }
+      const bool quiet = offsets_rest && (plan_.quiet_known & bit) ? (plan_.quiet & bit) != 0
+                                                                  : learn_quiet(l, offs);
       if (quiet) {
         ++lfo_quiet_[l];
         continue;
@@ -504,6 +507,11 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
   if (!offsets_rest) {
     if (slots && !(moving & ActiveSlots::kWriteCarried) && carried_same(*this, acc)) {
       plan_.parts = uint8_t(plan_.parts | RunPlan::kOffsets);
+      // The offsets the LFOs carry hold from here: which unread ones take quiet steps is known
+      // now, so that the next tick may already be a lean one.
+      for (std::size_t l = 0; l < kLfos; ++l)
+        if (!(slots->lfos_read & (1u << l)) && !(plan_.quiet_known & (1u << l)))
+          learn_quiet(l, {lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]});
     } else {
       vstep::keep_offsets(*this, acc);
     }
