@@ -609,14 +609,19 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
       }
       inc = c.inc;
       // Without an oscillator as FM source the FM sums are +0 whatever the oscillators give.
+      // Their factors are then 1 + +0 and 2^+0, both 1, which leave the increment's bits as they
+      // are (a NaN as well).
       const bool fm_fed = plan_.fm_fed & bit;
       float lin = 0.0f;
-      float ex = 0.0f;
-      if (fm_fed) vstep::fm_sums(*this, row, acc, i, lin, ex);
-      const float exp_fm = exp2_or_one(ex);
-      inc = inc * (1.0f + lin) * exp_fm;
+      float exp_fm = 1.0f;
+      if (fm_fed) {
+        float ex = 0.0f;
+        vstep::fm_sums(*this, row, acc, i, lin, ex);
+        exp_fm = exp2_or_one(ex);
+        inc = inc * (1.0f + lin) * exp_fm;
+      }
       // fmax of a positive number and 0 is that number: it is called only otherwise.
-      if (!row.through_zero && !(inc > 0.0f)) inc = maxf(inc, 0.0f);
+      if (!(inc > 0.0f) && !row.through_zero) inc = maxf(inc, 0.0f);
       inc = clampf(inc, -0.45f, 0.45f);
       bool shape_rests = plan_.shapes_rest & bit;
       if (!shape_rests) {
