@@ -582,8 +582,10 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
 
   std::array<float, kOscs> o{};
   // Oscillators no slot moves; the others change with their slots from sample to sample.
-  uint8_t oscs_plannable = slots ? uint8_t(~slots->oscs_written) : uint8_t(0);
-  if (steady & ActiveSlots::kWriteOsc) oscs_plannable = 0xF;
+  // (Asked only of the oscillators not yet planned.)
+  const auto osc_plannable = [&](uint8_t bit) {
+    return (steady & ActiveSlots::kWriteOsc) || (slots && !(slots->oscs_written & bit));
+  };
   // The unheard sines whose steps go side by side give 0 below.
   const uint8_t lane_skips = kLean ? uint8_t(plan_.lane_sines & unheard) : uint8_t(0);
   if (lane_skips != 0) skip_unheard_sines(lane_skips);
@@ -637,7 +639,7 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
       }
       const Sample* sample = osc.sample.get();
       sample_inc = vstep::sample_inc(sample, osc.wave, row, pitch, inst_pitch[i], sr, lin, exp_fm);
-      if ((oscs_plannable & bit) && !fm_fed && shape_rests) {
+      if (!fm_fed && shape_rests && osc_plannable(bit)) {
         plan_.osc_inc[i] = inc;
         plan_.osc_sample_inc[i] = sample_inc;
         plan_.oscs = uint8_t(plan_.oscs | bit);
