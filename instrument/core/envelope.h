@@ -66,6 +66,11 @@ struct EnvState {
   // not work them out again.
   float advance_steps(const EnvTimes& times, const EnvSteps& steps, float sample_rate);
 
+  // `advance_steps` of a forward envelope in its attack, decay or release whose step leaves it
+  // in that stage: the step's arithmetic alone, without the stage dispatch; the gate rule
+  // would leave such a step as it is. False, with the envelope untouched, for any other step.
+  bool advance_within(const EnvTimes& times, const EnvSteps& steps, float& out);
+
   // Starts the envelope at a trigger; `sustain` is the setting with its offset applied.
   void open(bool reversed_run, int32_t sustain);
   // Note off.
@@ -135,6 +140,29 @@ inline float EnvState::advance_steps(const EnvTimes& times, const EnvSteps& step
     float release() const { return k.release; }
   };
   return forward_step(times.sustain, Kept{steps});
+}
+
+// The same operations as the stages of `forward_step`, with their stage tests turned into the
+// test that the step stays: a NaN, a step that is not positive or a level that reaches the end
+// of the stage leaves the work to the full step, which takes it from the same state.
+inline bool EnvState::advance_within(const EnvTimes& times, const EnvSteps& steps, float& out) {
+  if (reversed) return false;
+  float next;
+  if (stage == Attack) {
+    next = level + steps.attack;
+    if (!(next < 1.0f)) return false;
+  } else if (stage == Decay) {
+    next = level - steps.decay;
+    if (!(steps.decay > 0.0f && next > times.sustain)) return false;
+  } else if (stage == Release) {
+    next = level - maxf(level, env_limits::kReleaseKnee) / steps.release;
+    if (!(next > env_limits::kReleaseEnd)) return false;
+  } else {
+    return false;
+  }
+  level = next;
+  out = clampf(next, 0.0f, 1.0f);
+  return true;
 }
 
 }  // namespace dobrix

@@ -250,7 +250,15 @@ struct Voice {
     // plan), idle at +0 or, with kOffsets, sustaining with the gate held; its steps are left
     // out. Bit kEnvs: the amplitude envelope, likewise.
     uint8_t resting_envs = 0;
+    // With bit kEnvs of `resting_envs`: the amplitude envelope's clamped level, which its steps
+    // would give again.
+    float amp_resting = 0.0f;
     uint8_t oscs = 0;         // bit i: oscillator i's pitch, FM and shape rest
+    // Bit i: oscillator i of `oscs` is a sine whose shape is a number and whose phase and
+    // increment stay where `skip_sines4` takes their steps: whenever nobody hears it, its step
+    // is taken beside the others' (see `skip_unheard_sines`).
+    uint8_t lane_sines = 0;
+    uint8_t sines = 0;        // with kKnown: bit i, oscillator i is a sine
     // Bit i: oscillator i's shape smoother rests at a target that no listed slot moves (with
     // kSlots), while its pitch or FM may still move.
     uint8_t shapes_rest = 0;
@@ -319,6 +327,7 @@ struct Voice {
     owe_quiet_ticks();
     plan_.parts = 0;
     plan_.oscs = 0;
+    plan_.lane_sines = 0;
     plan_.shapes_rest = 0;
     plan_.quiet = 0;
     plan_.quiet_known = 0;
@@ -469,6 +478,10 @@ struct Voice {
     osc_unset_ = uint8_t(osc_unset_ & ~bit);
     return oscs[i].render_sine(inc, smooth_shape[i]);
   }
+  // The steps of the unheard sines `lanes` (of `plan_.lane_sines`) side by side, each as
+  // `sine_sample` takes it: the phase moves and the output is left to `settle`, with the shape
+  // the sine had when it joined the lanes.
+  inline void skip_unheard_sines(uint8_t lanes);
   // The amplitude stage and the fades from the mixed sums, with the level gain and the pan-law
   // factors in `level_gain_`, `pan_cos_` and `pan_sin_` for the pan position p.
   // Inline (defined with the fast tick, its only user): each side-by-side sample takes it.

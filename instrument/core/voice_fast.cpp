@@ -4,7 +4,6 @@
 
 #include <emmintrin.h>
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -34,6 +33,11 @@ uint32_t bits_of(float x) {
 [[gnu::always_inline]] inline float step_env(EnvState& env, const EnvTimes& times,
                                              const EnvSteps& steps, float sr, bool gate,
                                              bool& rests) {
+  // Most steps stay within the attack, decay or release; such a step never rests.
+  if (float within; env.advance_within(times, steps, within)) {
+    rests = false;
+    return within;
+  }
   const float out = env.advance_steps(times, steps, sr);
   env.gate_rule(gate);
   rests = !env.reversed && (env.stage == EnvState::Sustain ||
@@ -219,6 +223,19 @@ uint8_t unheard_oscs(const MixGains& g) {
 // array they were stored to one by one: a wide load of narrow stores stalls until they retire.
 __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o[1], o[2], o[3]); }
 
+// Adds the four lanes of `l` to `sum_l` and those of `r` to `sum_r`, lane by lane in order, both
+// sums side by side in the two low lanes.
+[[gnu::always_inline]] inline void add_in_order(__m128 l, __m128 r, float& sum_l, float& sum_r) {
+  const __m128 lr01 = _mm_unpacklo_ps(l, r);
+  const __m128 lr23 = _mm_unpackhi_ps(l, r);
+  __m128 sums = _mm_add_ps(_mm_setr_ps(sum_l, sum_r, 0.0f, 0.0f), lr01);
+  sums = _mm_add_ps(sums, _mm_movehl_ps(lr01, lr01));
+  sums = _mm_add_ps(sums, lr23);
+  sums = _mm_add_ps(sums, _mm_movehl_ps(lr23, lr23));
+  sum_l = _mm_cvtss_f32(sums);
+  sum_r = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 0x55));
+}
+
 // Adds the oscillators `o` (one per lane) into the filter inputs and the dry sum, oscillator by
 // oscillator.
 // Inline: a call would pass the gains through memory.
@@ -236,19 +253,8 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
 
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 half = _mm_mul_ps(_mm_mul_ps(o, g.dry), _mm_set1_ps(0.5f));
-  alignas(16) float l[kOscs];
-  alignas(16) float r[kOscs];
-  _mm_store_ps(l, _mm_mul_ps(half, _mm_sub_ps(one, g.pan)));
-  _mm_store_ps(r, _mm_mul_ps(half, _mm_add_ps(one, g.pan)));
-  // The sums stay in oscillator order, in registers.
-  float sum_l = dry_l;
-  float sum_r = dry_r;
-  for (std::size_t i = 0; i < kOscs; ++i) {
-    sum_l += l[i];
-    sum_r += r[i];
-  }
-  dry_l = sum_l;
-  dry_r = sum_r;
+  add_in_order(_mm_mul_ps(half, _mm_sub_ps(one, g.pan)), _mm_mul_ps(half, _mm_add_ps(one, g.pan)),
+               dry_l, dry_r);
 }
 
 }  // namespace
@@ -297,8 +303,10 @@ void Voice::know_run(const Sound& sound) {
     plan_.filter_drive[f] = float(flt.drive);
     plan_.filter_pan[f] = float(flt.pan);
   }
+  plan_.sines = 0;
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
+    if (osc.wave == Wave::Sin) plan_.sines = uint8_t(plan_.sines | (1u << i));
     plan_.osc_pitch[i] = float(osc.semitones) + float(osc.cents) / 100.0f;
     for (const FmSlot& slot : sound.fm[i].slots)
       if (slot.source.kind == FmSource::Kind::Osc && slot.source.index < kOscs) {
@@ -396,11 +404,13 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
   bool amp_rests = true;
   float amp;
   if (plan_.resting_envs & kAmpRests) {
-    amp = clampf(amp_env.level, 0.0f, 1.0f);
+    amp = plan_.amp_resting;
   } else {
     amp = step_env(amp_env, amp_cache_.times, amp_cache_.steps, sr, gate, amp_rests);
-    if (amp_rests && rests_for_good(amp_env))
+    if (amp_rests && rests_for_good(amp_env)) {
       plan_.resting_envs = uint8_t(plan_.resting_envs | kAmpRests);
+      plan_.amp_resting = amp;
+    }
   }
   // A forward envelope gives the forward clock.
   const ReverseClock clock =
@@ -414,9 +424,12 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
   std::array<float, kEnvs>& env_out = run_sources_.env;
   constexpr unsigned kAllEnvs = (1u << kEnvs) - 1;
   uint8_t env_rest = uint8_t(plan_.resting_envs & kAllEnvs);
-  for (unsigned live = ~unsigned(plan_.resting_envs) & kAllEnvs; live != 0; live &= live - 1) {
-    const auto e = std::size_t(std::countr_zero(live));
+  const unsigned live = ~unsigned(plan_.resting_envs) & kAllEnvs;
+  // Unrolled, so that each envelope's fields sit at fixed offsets.
+#pragma GCC unroll 4
+  for (std::size_t e = 0; e < kEnvs; ++e) {
     const uint8_t bit = uint8_t(1u << e);
+    if (!(live & bit)) continue;
     if (!offsets_rest)
       env_cache_[e].update(sound.env[e],
                            {env_attack_off[e], env_decay_off[e], env_sustain_off[e],
@@ -436,6 +449,17 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
   }
 
   std::array<float, kLfos> lfo_out{};
+  // Whether LFO l takes quiet steps with the offsets it carries, which the plan keeps once they
+  // hold (with kOffsets).
+  const auto learn_quiet = [this, &sound, &planned](std::size_t l, const LfoOffsets& offs) {
+    const bool quiet = LfoState::quiet_ok(sound.lfo[l], offs);
+    if (planned(RunPlan::kOffsets)) {
+      const uint8_t bit = uint8_t(1u << l);
+      plan_.quiet_known = uint8_t(plan_.quiet_known | bit);
+      if (quiet) plan_.quiet = uint8_t(plan_.quiet | bit);
+    }
+    return quiet;
+  };
   // With all four known to take quiet steps, the tick only counts them.
   const bool all_quiet = kLean || (offsets_rest && plan_.quiet == 0xF);
   if (all_quiet) ++plan_.quiet_ticks;
@@ -445,16 +469,8 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
     if (slots && !(slots->lfos_read & bit)) {
       // Nobody reads the value: plain steps are taken all at once by `settle`, and a sine's
       // value is worked out once.
-      bool quiet;
-      if (offsets_rest && (plan_.quiet_known & bit)) {
-        quiet = plan_.quiet & bit;
-      } else {
-        quiet = LfoState::quiet_ok(sound.lfo[l], offs);
-        if (offsets_rest) {
-          plan_.quiet_known = uint8_t(plan_.quiet_known | bit);
-          if (quiet) plan_.quiet = uint8_t(plan_.quiet | bit);
-        }
-      }
+      const bool quiet = offsets_rest && (plan_.quiet_known & bit) ? (plan_.quiet & bit) != 0
+                                                                  : learn_quiet(l, offs);
       if (quiet) {
         ++lfo_quiet_[l];
         continue;
@@ -507,6 +523,11 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
   if (!offsets_rest) {
     if (slots && !(moving & ActiveSlots::kWriteCarried) && carried_same(*this, acc)) {
       plan_.parts = uint8_t(plan_.parts | RunPlan::kOffsets);
+      // The offsets the LFOs carry hold from here: which unread ones take quiet steps is known
+      // now, so that the next tick may already be a lean one.
+      for (std::size_t l = 0; l < kLfos; ++l)
+        if (!(slots->lfos_read & (1u << l)) && !(plan_.quiet_known & (1u << l)))
+          learn_quiet(l, {lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]});
     } else {
       vstep::keep_offsets(*this, acc);
     }
@@ -520,7 +541,8 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
     if (planned(RunPlan::kOffsets)) steady = uint8_t(steady | ~moving);
   }
 
-  if (sr != k_rate_) {
+  // A lean run's first tick was a full one, with the same rate.
+  if (!kLean && sr != k_rate_) {
     k_rate_ = sr;
     k_ = smooth_coeff(sr);
   }
@@ -576,12 +598,18 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
 
   std::array<float, kOscs> o{};
   // Oscillators no slot moves; the others change with their slots from sample to sample.
-  uint8_t oscs_plannable = slots ? uint8_t(~slots->oscs_written) : uint8_t(0);
-  if (steady & ActiveSlots::kWriteOsc) oscs_plannable = 0xF;
+  // (Asked only of the oscillators not yet planned.)
+  const auto osc_plannable = [&](uint8_t bit) {
+    return (steady & ActiveSlots::kWriteOsc) || (slots && !(slots->oscs_written & bit));
+  };
+  // The unheard sines whose steps go side by side give 0 below.
+  const uint8_t lane_skips = kLean ? uint8_t(plan_.lane_sines & unheard) : uint8_t(0);
+  if (lane_skips != 0) skip_unheard_sines(lane_skips);
 #pragma GCC unroll 4
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
     const uint8_t bit = uint8_t(1u << i);
+    if (lane_skips & bit) continue;
     float inc;
     float sample_inc;
     if (plan_.oscs & bit) {
@@ -599,14 +627,19 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
       }
       inc = c.inc;
       // Without an oscillator as FM source the FM sums are +0 whatever the oscillators give.
+      // Their factors are then 1 + +0 and 2^+0, both 1, which leave the increment's bits as they
+      // are (a NaN as well).
       const bool fm_fed = plan_.fm_fed & bit;
       float lin = 0.0f;
-      float ex = 0.0f;
-      if (fm_fed) vstep::fm_sums(*this, row, acc, i, lin, ex);
-      const float exp_fm = exp2_or_one(ex);
-      inc = inc * (1.0f + lin) * exp_fm;
+      float exp_fm = 1.0f;
+      if (fm_fed) {
+        float ex = 0.0f;
+        vstep::fm_sums(*this, row, acc, i, lin, ex);
+        exp_fm = exp2_or_one(ex);
+        inc = inc * (1.0f + lin) * exp_fm;
+      }
       // fmax of a positive number and 0 is that number: it is called only otherwise.
-      if (!row.through_zero && !(inc > 0.0f)) inc = maxf(inc, 0.0f);
+      if (!(inc > 0.0f) && !row.through_zero) inc = maxf(inc, 0.0f);
       inc = clampf(inc, -0.45f, 0.45f);
       bool shape_rests = plan_.shapes_rest & bit;
       if (!shape_rests) {
@@ -622,10 +655,17 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
       }
       const Sample* sample = osc.sample.get();
       sample_inc = vstep::sample_inc(sample, osc.wave, row, pitch, inst_pitch[i], sr, lin, exp_fm);
-      if ((oscs_plannable & bit) && !fm_fed && shape_rests) {
+      if (!fm_fed && shape_rests && osc_plannable(bit)) {
         plan_.osc_inc[i] = inc;
         plan_.osc_sample_inc[i] = sample_inc;
         plan_.oscs = uint8_t(plan_.oscs | bit);
+        // A sine within the lanes' range stays there, whichever way its steps are taken; its
+        // shape rests as long as the plan lasts.
+        if ((plan_.sines & bit) && !std::isnan(smooth_shape[i]) &&
+            skips_in_lanes(oscs[i].phase, inc)) {
+          plan_.lane_sines = uint8_t(plan_.lane_sines | bit);
+          osc_sine_shape_[i] = smooth_shape[i];
+        }
       }
     }
 
@@ -751,8 +791,9 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
   // Every part planned, with quiet LFOs, envelopes that rest with the gate held (so the voice
   // cannot end but by a fade) and unchained filters: nothing left reads the accumulator, and
   // the next ticks of the run need only the planned steps.
-  if (slots && unchained && gate && plan_.oscs == 0xF && (kLean || plan_.quiet == 0xF) &&
-      (plan_.parts & 0xF) == 0xF && amp_rests && env_rest == (1u << kEnvs) - 1)
+  // (The envelopes first: while one still moves, nothing else need be asked.)
+  if (env_rest == (1u << kEnvs) - 1 && amp_rests && slots && unchained && gate &&
+      plan_.oscs == 0xF && (kLean || plan_.quiet == 0xF) && (plan_.parts & 0xF) == 0xF)
     plan_.parts = uint8_t(plan_.parts | RunPlan::kWhole);
 
   t.unchained = unchained;
@@ -776,6 +817,22 @@ float Voice::osc_sample(const Osc& osc, std::size_t i, float inc, float sample_i
   const Sample* sample = osc.sample.get();
   return oscs[i].render(osc.wave, sample ? &sample->frames : nullptr, inc, smooth_shape[i],
                         sample_inc, clock);
+}
+
+[[gnu::always_inline]] inline void Voice::skip_unheard_sines(uint8_t lanes) {
+  const __m128 t = _mm_setr_ps(oscs[0].phase, oscs[1].phase, oscs[2].phase, oscs[3].phase);
+  const __m128i lane = _mm_setr_epi32(1, 2, 4, 8);
+  const __m128 mask = _mm_castsi128_ps(
+      _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(lanes), lane), lane));
+  const auto blend = [mask](__m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  };
+  _mm_storeu_ps(osc_sine_t_.data(), blend(t, _mm_loadu_ps(osc_sine_t_.data())));
+  // The other lanes store back the phases they hold, which their own steps then read.
+  alignas(16) float after[kOscs];
+  _mm_store_ps(after, blend(skip_sines4(t, _mm_loadu_ps(plan_.osc_inc.data())), t));
+  for (std::size_t i = 0; i < kOscs; ++i) oscs[i].phase = after[i];
+  osc_unset_ = uint8_t(osc_unset_ | lanes);
 }
 
 [[gnu::always_inline]] inline Stereo Voice::amp_stage(const Sound& sound, float amp,
@@ -1039,15 +1096,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
       _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(job.heard), lane), lane));
   const __m128 l = _mm_and_ps(heard, _mm_mul_ps(_mm_load_ps(job.fac_l), ys));
   const __m128 r = _mm_and_ps(heard, _mm_mul_ps(_mm_load_ps(job.fac_r), ys));
-  // Both sums side by side in the two low lanes, filter by filter.
-  const __m128 lr01 = _mm_unpacklo_ps(l, r);
-  const __m128 lr23 = _mm_unpackhi_ps(l, r);
-  __m128 sums = _mm_add_ps(_mm_setr_ps(wet_l, wet_r, 0.0f, 0.0f), lr01);
-  sums = _mm_add_ps(sums, _mm_movehl_ps(lr01, lr01));
-  sums = _mm_add_ps(sums, lr23);
-  sums = _mm_add_ps(sums, _mm_movehl_ps(lr23, lr23));
-  wet_l = _mm_cvtss_f32(sums);
-  wet_r = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 0x55));
+  add_in_order(l, r, wet_l, wet_r);
 }
 
 [[gnu::always_inline]] inline void Voice::filter_setup(const ModAccum& acc,

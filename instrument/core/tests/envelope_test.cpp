@@ -188,9 +188,9 @@ TEST(Envelope, ParameterRule) {
   EXPECT_EQ(env_params(Adsr{1, 2, 3, 4}, {0.5f, 0.0f, -3.0f, 200.0f}), (EnvParams{2, 2, 0, 127}));
 }
 
-// The step from derived steps against the plain step, stage by stage from levels at and around
-// each stage's bounds, forward and reversed, at the rates an engine runs at (it raises any rate
-// to at least 1).
+// The step from derived steps, alone and behind the step within a stage, against the plain
+// step, stage by stage from levels at and around each stage's bounds, forward and reversed, at
+// the rates an engine runs at (it raises any rate to at least 1).
 TEST(Envelope, StepsGiveThePlainStepsBits) {
   varne::DenormalGuard ftz;
   const float rates[] = {48000.0f, 44100.0f, 1.0f, 3.0f, std::numeric_limits<float>::infinity()};
@@ -210,14 +210,22 @@ TEST(Envelope, StepsGiveThePlainStepsBits) {
             plain.stage = stage;
             plain.reversed = reversed;
             EnvState fast = plain;
+            EnvState within = plain;
             // Several steps, so that stage changes are followed as well.
             for (int n = 0; n < 4; ++n) {
               const float a = plain.advance_times(times, sr);
               const float b = fast.advance_steps(times, steps, sr);
+              float c;
+              if (!within.advance_within(times, steps, c))
+                c = within.advance_steps(times, steps, sr);
               ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
                   << sr << " stage " << int(stage) << " level " << level << " step " << n;
               ASSERT_EQ(std::memcmp(&plain.level, &fast.level, sizeof(float)), 0);
               ASSERT_EQ(plain.stage, fast.stage);
+              ASSERT_EQ(std::memcmp(&a, &c, sizeof a), 0)
+                  << sr << " stage " << int(stage) << " level " << level << " step " << n;
+              ASSERT_EQ(std::memcmp(&plain.level, &within.level, sizeof(float)), 0);
+              ASSERT_EQ(plain.stage, within.stage);
             }
           }
     }
