@@ -120,11 +120,11 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
     const __m128 lane_e1 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
     const __m128 lane_e2 = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0));
     const __m128 attack = _mm_and_ps(above, lane_e1);
-    const __m128 k = _mm_or_ps(_mm_and_ps(attack, _mm_loadu_ps(rise.data())),
-                               _mm_andnot_ps(attack, _mm_loadu_ps(fall.data())));
+    const __m128 k =
+        lanes_detail::blend(attack, _mm_loadu_ps(rise.data()), _mm_loadu_ps(fall.data()));
     const __m128 stepped = follow4(x, in, k);
     const __m128 jump = _mm_and_ps(above, lane_e2);
-    _mm_storeu_ps(follow.data(), _mm_or_ps(_mm_and_ps(jump, in), _mm_andnot_ps(jump, stepped)));
+    _mm_storeu_ps(follow.data(), lanes_detail::blend(jump, in, stepped));
   }
   float& e3 = follow[kE3];
   if (ay > e3_before) {

@@ -80,15 +80,6 @@ class SvfLanes {
 
 namespace lanes_detail {
 
-// All-ones in lane j for bit j of `bits`.
-[[gnu::always_inline]] inline __m128 lane_mask(int bits) {
-  const __m128i each = _mm_setr_epi32(1, 2, 4, 8);
-  return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), each), each));
-}
-[[gnu::always_inline]] inline __m128 blend(__m128 mask, __m128 a, __m128 b) {
-  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
-
 // Svf::step on four lanes; gives the band-pass (m1) and low-pass (m2) values.
 struct Step {
   __m128 band;

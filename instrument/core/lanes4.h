@@ -48,4 +48,18 @@ inline __m128 sat4(__m128 x, const Consts4& k) {
                     _mm_add_ps(_mm_mul_ps(k.nine, y2), k.twenty_seven));
 }
 
+namespace lanes_detail {
+
+// All-ones in lane j for bit j of `bits`.
+[[gnu::always_inline]] inline __m128 lane_mask(int bits) {
+  const __m128i each = _mm_setr_epi32(1, 2, 4, 8);
+  return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), each), each));
+}
+// `a` in the lanes of `mask`, `b` in the others (SSE2 has no blend instruction).
+[[gnu::always_inline]] inline __m128 blend(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+}  // namespace lanes_detail
+
 }  // namespace dobrix

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "instrument/core/dsp_util.h"
+#include "instrument/core/lanes4.h"
 #include "instrument/core/value_maps.h"
 
 namespace dobrix {
@@ -209,10 +210,9 @@ uint32_t quiet_lanes(const std::array<LfoState, 4>& lfos, const float* inc, floa
     const __m128 v = _mm_add_ps(old, d);
     if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(v, low), _mm_cmplt_ps(v, high))) != 0xF) break;
     const __m128 ge = _mm_cmpge_ps(v, one);
-    __m128 p =
-        _mm_or_ps(_mm_and_ps(ge, _mm_sub_ps(v, one)), _mm_andnot_ps(ge, _mm_add_ps(v, zero)));
+    __m128 p = lanes_detail::blend(ge, _mm_sub_ps(v, one), _mm_add_ps(v, zero));
     const __m128 neg = _mm_cmplt_ps(p, zero);
-    p = _mm_or_ps(_mm_and_ps(neg, _mm_add_ps(p, one)), _mm_andnot_ps(neg, p));
+    p = lanes_detail::blend(neg, _mm_add_ps(p, one), p);
     const __m128 wraps =
         _mm_or_ps(_mm_and_ps(up, _mm_cmplt_ps(p, old)), _mm_and_ps(down, _mm_cmpgt_ps(p, old)));
     if (_mm_movemask_ps(wraps) != 0) break;

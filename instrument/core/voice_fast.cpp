@@ -821,12 +821,8 @@ float Voice::osc_sample(const Osc& osc, std::size_t i, float inc, float sample_i
 
 [[gnu::always_inline]] inline void Voice::skip_unheard_sines(uint8_t lanes) {
   const __m128 t = _mm_setr_ps(oscs[0].phase, oscs[1].phase, oscs[2].phase, oscs[3].phase);
-  const __m128i lane = _mm_setr_epi32(1, 2, 4, 8);
-  const __m128 mask = _mm_castsi128_ps(
-      _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(lanes), lane), lane));
-  const auto blend = [mask](__m128 a, __m128 b) {
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-  };
+  const __m128 mask = lanes_detail::lane_mask(lanes);
+  const auto blend = [mask](__m128 a, __m128 b) { return lanes_detail::blend(mask, a, b); };
   _mm_storeu_ps(osc_sine_t_.data(), blend(t, _mm_loadu_ps(osc_sine_t_.data())));
   // The other lanes store back the phases they hold, which their own steps then read.
   alignas(16) float after[kOscs];
@@ -1091,9 +1087,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   const __m128 ys = _mm_loadu_ps(y.data());
   // The filters not heard give +0 instead of being left out: a sum from +0 is never -0, and
   // adding +0 leaves any other value as it is.
-  const __m128i lane = _mm_setr_epi32(1, 2, 4, 8);
-  const __m128 heard = _mm_castsi128_ps(
-      _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(job.heard), lane), lane));
+  const __m128 heard = lanes_detail::lane_mask(job.heard);
   const __m128 l = _mm_and_ps(heard, _mm_mul_ps(_mm_load_ps(job.fac_l), ys));
   const __m128 r = _mm_and_ps(heard, _mm_mul_ps(_mm_load_ps(job.fac_r), ys));
   add_in_order(l, r, wet_l, wet_r);
@@ -1190,7 +1184,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
     const int d = differs(glided, old);
     moved |= d;
     rests(group, d);
-    _mm_storeu_ps(smoothed, _mm_or_ps(_mm_and_ps(run, glided), _mm_andnot_ps(run, old)));
+    _mm_storeu_ps(smoothed, lanes_detail::blend(run, glided, old));
   };
   held(Rest::kCutoff, smooth_cutoff.data(), _mm_load_ps(aim.cutoff));
   held(Rest::kRes, smooth_res.data(), _mm_load_ps(aim.res));
@@ -1235,7 +1229,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
       const int d = differs(moved_pan, old_pan);
       moved |= d;
       rests(Rest::kPan, d);
-      fp = _mm_or_ps(_mm_and_ps(sounding, moved_pan), _mm_andnot_ps(sounding, old_pan));
+      fp = lanes_detail::blend(sounding, moved_pan, old_pan);
       _mm_storeu_ps(smooth_filter_pan.data(), fp);
     }
     const __m128 p = clamp4(_mm_div_ps(fp, edge), _mm_sub_ps(zero, one), one);
