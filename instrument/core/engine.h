@@ -19,6 +19,8 @@
 #include "instrument/core/mod_matrix.h"
 #include "instrument/core/mpe.h"
 #include "instrument/core/patch.h"
+#include "instrument/core/plan_grounds.h"
+#include "instrument/core/sound_key.h"
 #include "instrument/core/strike_train.h"
 #include "instrument/core/voice.h"
 
@@ -205,9 +207,13 @@ class Engine {
  private:
   EngineStats stats_;
 
-  // The sub-block being rendered is followed by another of the same render call, which reads the
-  // same kit and inputs: the voices keep their plans across the two.
-  bool keep_plans_ = false;
+  // What the voices' run plans were made from as of the last render call: each sound, and the
+  // inputs besides. A plan holds on into the next call only while what it read stays the same.
+  std::array<SoundKey, kSounds> sound_keys_{};
+  PlanGrounds plan_grounds_{};
+  bool grounds_known_ = false;
+  // Ends the plans of the voices whose sound or read inputs changed since the last call.
+  void hold_plans(const Patch& kit);
   // One sub-block of `len` frames at `pos`; `b` is the clock advance per frame.
   void render_sub_block(const Patch& kit, std::span<const float, kKitMacros> macros, float* left,
                         float* right, std::size_t len, double b);

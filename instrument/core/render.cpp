@@ -51,10 +51,7 @@ void Engine::render(const Patch& kit, std::span<float> left, std::span<float> ri
   follow_pressure_sources(kit);
   const std::size_t n = std::min({frames, left.size(), right.size()});
   if (n == 0) return;
-
-  // Only sounding voices read the macros: taken at the first sub-block that has one.
-  std::array<float, kKitMacros> macros{};
-  bool macros_taken = false;
+  hold_plans(kit);
 
   for (std::size_t pos = 0; pos < n;) {
     fire_due_hits(kit);
@@ -65,15 +62,34 @@ void Engine::render(const Patch& kit, std::span<float> left, std::span<float> ri
     if (!any_voice_active()) {
       render_silent_sub_block(kit, left.data() + pos, right.data() + pos, len, b);
     } else {
-      if (!macros_taken) {
-        for (std::size_t k = 0; k < macros.size(); ++k)
-          macros[k] = clampf(float(kit.macros[k].value) / 127.0f, 0.0f, 1.0f);
-        macros_taken = true;
-      }
-      keep_plans_ = pos + len < n;
-      render_sub_block(kit, macros, left.data() + pos, right.data() + pos, len, b);
+      render_sub_block(kit, plan_grounds_.macros, left.data() + pos, right.data() + pos, len, b);
     }
     pos += len;
+  }
+}
+
+void Engine::hold_plans(const Patch& kit) {
+  PlanGrounds now;
+  now.cc = controllers;
+  now.poly = poly_pressure;
+  for (std::size_t c = 0; c < now.mpe.size(); ++c) now.mpe[c] = mpe.pressure_of(uint8_t(c));
+  for (std::size_t k = 0; k < now.macros.size(); ++k)
+    now.macros[k] = clampf(float(kit.macros[k].value) / 127.0f, 0.0f, 1.0f);
+  now.channel_pressure = channel_pressure_value;
+  now.pitch_bend = pitch_bend_value;
+  now.tempo = tempo;
+  now.sample_rate = sample_rate;
+  // The reference path leaves the plans as they were while the voices move on.
+  const uint32_t moved =
+      grounds_known_ && !reference_path ? moved_grounds(plan_grounds_, now) : ~0u;
+  plan_grounds_ = now;
+  grounds_known_ = !reference_path;
+  for (std::size_t s = 0; s < kSounds; ++s) {
+    const Sound& sound = kit.sounds[s];
+    const bool same = sound_keys_[s].matches(sound);
+    if (!same) sound_keys_[s].take(sound);
+    if (same && (moved & grounds_read(sound)) == 0) continue;
+    for (int k = 0; k < kSlotsPerSound; ++k) slot(int(s), k).forget_plan();
   }
 }
 
@@ -199,7 +215,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
         const std::size_t m = v.tick_run(sound, in, macros, sample_rate, tempo, group_mp[0],
                                          active, len, xs.data());
         add(xs.data(), m);
-        v.settle(sound, sample_rate, tempo, keep_plans_);
+        v.settle(sound, sample_rate, tempo, true);
       } else if (count > 1) {
         std::array<Stereo*, Voice::kLanes> out{};
         for (std::size_t j = 0; j < count; ++j) out[j] = lane_xs[j].data();
@@ -209,7 +225,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
                               taken.data());
         for (std::size_t j = 0; j < count; ++j) {
           add(out[j], taken[j]);
-          group[j]->settle(sound, sample_rate, tempo, keep_plans_);
+          group[j]->settle(sound, sample_rate, tempo, true);
         }
       }
       count = 0;
@@ -235,7 +251,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
         m = v.tick_run(sound, in, macros, sample_rate, tempo, mp, active, len, xs.data());
       }
       add(xs.data(), m);
-      v.settle(sound, sample_rate, tempo, keep_plans_);
+      v.settle(sound, sample_rate, tempo, true);
     }
     run_group();
     peak[0] = meter(peak[0], k, stretch_peak(acc_l.data(), len));

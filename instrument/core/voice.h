@@ -143,8 +143,25 @@ struct Voice {
                              std::size_t n, Stereo* const* samples, std::size_t* taken);
   // Brings the values and steps left out by `tick` up to date; the arguments are those of the
   // ticks. With `keep_plan` the run's plan holds on into the next ticks: only for ticks that read
-  // the same sound, inputs and macros, as the sub-blocks of one render call do.
+  // the same sound, inputs and macros (the engine ends the plans whose grounds moved between its
+  // render calls).
   void settle(const Sound& sound, float sample_rate, float tempo_bpm, bool keep_plan = false);
+  // Ends the run's plan: the next tick starts from the full steps. The engine calls it when
+  // the sound or the inputs the plan was made from may have changed.
+  void forget_plan() {
+    if (plan_.parts & RunPlan::kSlots) acc_ = ModAccum{};
+    owe_quiet_ticks();
+    plan_.parts = 0;
+    plan_.oscs = 0;
+    plan_.lane_sines = 0;
+    plan_.shapes_rest = 0;
+    plan_.quiet = 0;
+    plan_.quiet_known = 0;
+    plan_.resting_envs = 0;
+    plan_.pan_held = false;
+    plan_.targets_held = false;
+    plan_.smoothers_rest = 0;
+  }
   // The same sample computed plainly, without any of the caches and shortcuts of `tick`; the
   // two give the same bits, and tests and benchmarks hold `tick` to that.
   Stereo tick_reference(const Sound& sound, const ModInputs& inputs,
@@ -314,6 +331,12 @@ struct Voice {
   // entries are written by every tick's envelope steps, with or without a list: each holds the
   // output of its envelope's last step (+0 for an idle one, which takes no steps).
   ModSources run_sources_{};
+  // Points the planned sources at the inputs and macros of this run: those of the run the plan
+  // began in may be gone.
+  void aim_run_sources(const ModInputs& inputs, std::span<const float, kKitMacros> kit_macros) {
+    run_sources_.cc = inputs.cc;
+    run_sources_.kit_macros = kit_macros;
+  }
   // Works out what RunPlan::kKnown says is known.
   void know_run(const Sound& sound);
   // Adds the ticks in which every LFO took a quiet step to the steps each one owes.
@@ -321,22 +344,6 @@ struct Voice {
     for (uint32_t& steps : lfo_quiet_) steps += plan_.quiet_ticks;
     plan_.quiet_ticks = 0;
   }
-  // Ends the run's plan: the next tick starts from the full steps.
-  void forget_plan() {
-    if (plan_.parts & RunPlan::kSlots) acc_ = ModAccum{};
-    owe_quiet_ticks();
-    plan_.parts = 0;
-    plan_.oscs = 0;
-    plan_.lane_sines = 0;
-    plan_.shapes_rest = 0;
-    plan_.quiet = 0;
-    plan_.quiet_known = 0;
-    plan_.resting_envs = 0;
-    plan_.pan_held = false;
-    plan_.targets_held = false;
-    plan_.smoothers_rest = 0;
-  }
-
   // The modulation accumulator of the fast path, all zero between samples but for the sums the
   // run's plan keeps (RunPlan::kSlots) and those of the fields its listed slots store into.
   ModAccum acc_{};

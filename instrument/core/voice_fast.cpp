@@ -356,6 +356,7 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
                              float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
                              std::size_t m, TickTail* tails, bool& ended) {
   ended = false;
+  aim_run_sources(inputs, kit_macros);
   for (std::size_t i = 0; i < m; ++i) {
     if (plan_.parts & RunPlan::kWhole) return i;
     if (!tick_front(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots, tails[i])) {
@@ -848,6 +849,7 @@ std::size_t Voice::tick_run(const Sound& sound, const ModInputs& inputs,
                             std::span<const float, kKitMacros> kit_macros, float sr,
                             float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
                             std::size_t n, Stereo* samples) {
+  aim_run_sources(inputs, kit_macros);
   std::size_t k = 0;
   while (k < n && active) {
     if (plan_.parts & RunPlan::kWhole) {

@@ -339,17 +339,31 @@ TEST(ReferencePath, KitEditsBetweenRenderCallsGiveTheSameBits) {
                                         std::make_unique<Engine>(bench::kRate)};
   engines[1]->reference_path = true;
   Patch kit = Patch::initial();
+  // A played sample, and slots that read a kit macro and a sound macro, so that edits of what the
+  // voices' plans took from them reach the plans of later render calls.
+  const auto sample_at = [](float rate) {
+    std::vector<float> frames(48000);
+    for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = float(i % 100) / 100.0f - 0.5f;
+    return std::make_shared<const Sample>("wave", "", rate, std::move(frames));
+  };
   for (Sound& s : kit.sounds) {
     s.instability = 60;
     s.amp.sustain = 100;
     s.voices = 3;
+    s.osc[2].wave = Wave::Wav;
+    s.osc[2].sample = sample_at(44100.0f);
+    s.mix[2].dry = 80;
+    s.mods[1] = ModSlot{ModSource::of(ModSourceKind::Global, 0), 1,
+                        ModDest::of(ModDestKind::OscPitch, 0), 30, 0};
+    s.mods[2] = ModSlot{ModSource::of(ModSourceKind::Sound, 0), 1,
+                        ModDest::of(ModDestKind::FilterFreq, 0), 40, 0};
   }
   std::vector<float> out[2][2];
   for (int e = 0; e < 2; ++e)
     for (int c = 0; c < 2; ++c) out[e][c].assign(std::size_t(200 * 100), 0.0f);
   for (std::size_t b = 0; b < 200; ++b) {
     Sound& s = kit.sounds[b % kSounds];
-    switch (b % 5) {
+    switch (b % 8) {
       case 0:
         s.level = int32_t(40 + (b * 7) % 88);
         s.pan = int32_t(b % 3) * 30 - 30;
@@ -370,8 +384,18 @@ TEST(ReferencePath, KitEditsBetweenRenderCallsGiveTheSameBits) {
         s.mods[0].dest = ModDest::of(b % 2 ? ModDestKind::MixerDry : ModDestKind::LfoRate, 0);
         s.mods[0].amount = 40;
         break;
-      default:
+      case 4:
         s.mods[0] = ModSlot{};
+        break;
+      case 5:
+        // Another sample object, mostly at another rate.
+        s.osc[2].sample = sample_at(b % 3 ? 22050.0f : 44100.0f);
+        break;
+      case 6:
+        kit.macros[0].value = int32_t((b * 17) % 128);
+        break;
+      default:
+        s.macros[0].value = int32_t((b * 23) % 128);
         break;
     }
     for (int e = 0; e < 2; ++e) {
