@@ -341,34 +341,8 @@ Stereo Voice::tick_back(const Sound& sound, const TickTail& t) {
   return amp_stage(sound, t.amp, t.wet_l + t.dry_l, t.wet_r + t.dry_r, t.p);
 }
 
-// Inline: a dispatch that the ticks of a run take on every sample.
-[[gnu::always_inline]] inline bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
-                                                     std::span<const float, kKitMacros> kit_macros,
-                                                     float sr, float tempo_bpm, float mpe_pressure,
-                                                     const ActiveSlots* slots, TickTail& t) {
-  if (slots && lean_run())
-    return tick_front_as<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t);
-  return tick_front_as<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t);
-}
-
-std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
-                             std::span<const float, kKitMacros> kit_macros, float sr,
-                             float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
-                             std::size_t m, TickTail* tails, bool& ended) {
-  ended = false;
-  aim_run_sources(inputs, kit_macros);
-  for (std::size_t i = 0; i < m; ++i) {
-    if (plan_.parts & RunPlan::kWhole) return i;
-    if (!tick_front(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots, tails[i])) {
-      ended = true;
-      return i;
-    }
-  }
-  return m;
-}
-
 template <bool kLean>
-bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
+[[gnu::always_inline]] inline bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
                           std::span<const float, kKitMacros> kit_macros, float sr,
                           float tempo_bpm, float mpe_pressure, const ActiveSlots* slots,
                           TickTail& t) {
@@ -809,6 +783,32 @@ bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
   t.pan_cos = pan_cos_;
   t.pan_sin = pan_sin_;
   return true;
+}
+
+// Inline: a dispatch that the ticks of a run take on every sample.
+[[gnu::always_inline]] inline bool Voice::tick_front(const Sound& sound, const ModInputs& inputs,
+                                                     std::span<const float, kKitMacros> kit_macros,
+                                                     float sr, float tempo_bpm, float mpe_pressure,
+                                                     const ActiveSlots* slots, TickTail& t) {
+  if (slots && lean_run())
+    return tick_front_as<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t);
+  return tick_front_as<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t);
+}
+
+std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
+                             std::span<const float, kKitMacros> kit_macros, float sr,
+                             float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
+                             std::size_t m, TickTail* tails, bool& ended) {
+  ended = false;
+  aim_run_sources(inputs, kit_macros);
+  for (std::size_t i = 0; i < m; ++i) {
+    if (plan_.parts & RunPlan::kWhole) return i;
+    if (!tick_front(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots, tails[i])) {
+      ended = true;
+      return i;
+    }
+  }
+  return m;
 }
 
 float Voice::osc_sample(const Osc& osc, std::size_t i, float inc, float sample_inc, uint8_t unheard,
