@@ -211,6 +211,8 @@ class Engine {
   // inputs besides. A plan holds on into the next call only while what it read stays the same.
   std::array<SoundKey, kSounds> sound_keys_{};
   PlanGrounds plan_grounds_{};
+  // The slots of each sound that can act, taken again when the sound changes.
+  std::array<ActiveSlots, kSounds> active_slots_{};
   bool grounds_known_ = false;
   // Ends the plans of the voices whose sound or read inputs changed since the last call.
   void hold_plans(const Patch& kit);

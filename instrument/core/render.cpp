@@ -87,7 +87,10 @@ void Engine::hold_plans(const Patch& kit) {
   for (std::size_t s = 0; s < kSounds; ++s) {
     const Sound& sound = kit.sounds[s];
     const bool same = sound_keys_[s].matches(sound);
-    if (!same) sound_keys_[s].take(sound);
+    if (!same) {
+      sound_keys_[s].take(sound);
+      active_slots_[s] = active_mod_slots(sound);
+    }
     if (same && (moved & grounds_read(sound)) == 0) continue;
     for (int k = 0; k < kSlotsPerSound; ++k) slot(int(s), k).forget_plan();
   }
@@ -186,9 +189,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
       peak[1] = meter(peak[1], k, 0.0f);
       continue;
     }
-    // The kit is only read during a render call, so this holds for all of its sub-blocks; it is
-    // cheap enough to take again per sub-block, which keeps the renderer free of extra state.
-    const ActiveSlots active = active_mod_slots(sound);
+    const ActiveSlots& active = active_slots_[s];
     std::fill_n(acc_l.begin(), len, 0.0f);
     std::fill_n(acc_r.begin(), len, 0.0f);
     int newest = -1;
