@@ -32,6 +32,14 @@ class SvfLanes {
   template <class Src, class Sink>
   void run(std::size_t n, const Src& src, const Sink& sink);
 
+  // `run` of filters that rest through it: when every filter fs[j] of `lanes` rests
+  // (FilterState::resting) and the running lanes of every sample are calm, the filters stay as
+  // they are and sample i gives FilterState::rest_output in the lanes of `src.run(i)`, +0 in the
+  // others. Then gives true, else false without a step.
+  template <class Src, class Sink>
+  static bool rest_through(FilterKind k, FilterState* const* fs, int lanes, std::size_t n,
+                           const Src& src, const Sink& sink);
+
  private:
   FilterKind k_;
   bool pair_;  // Lp24 or Hp24: two stages
@@ -160,6 +168,23 @@ void SvfLanes::run(std::size_t n, const Src& src, const Sink& sink) {
       break;
   }
   store_lanes(lanes_);
+}
+
+template <class Src, class Sink>
+bool SvfLanes::rest_through(FilterKind k, FilterState* const* fs, int lanes, std::size_t n,
+                            const Src& src, const Sink& sink) {
+  for (std::size_t j = 0; j < kLanes; ++j)
+    if ((lanes & (1 << j)) && !fs[j]->resting(k)) return false;
+  const __m128 zero = _mm_setzero_ps();
+  if (k == FilterKind::Hp12 || k == FilterKind::Nc12 || k == FilterKind::Hp24) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const int run = src.run(i);
+      sink(i, run == 0 ? zero : _mm_and_ps(lanes_detail::lane_mask(run), src.x(i)));
+    }
+  } else {
+    for (std::size_t i = 0; i < n; ++i) sink(i, zero);
+  }
+  return true;
 }
 
 template <FilterKind K, class Src, class Sink>

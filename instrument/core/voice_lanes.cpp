@@ -31,6 +31,7 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   __m128i running[LaneScratch::kSamples], calm[LaneScratch::kSamples];
   const __m128i len4 = _mm_setr_epi32(int(len[0]), int(len[1]), int(len[2]), int(len[3]));
   const __m128i svf4 = _mm_set1_epi32(svf_filters);
+  __m128i stirred4 = _mm_setzero_si128();
   for (std::size_t i = 0; i < longest; ++i) {
     // A job's running and calm bits lie side by side: one load takes both.
     static_assert(offsetof(FilterJob, calm) == offsetof(FilterJob, running) + sizeof(int));
@@ -42,7 +43,12 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     const __m128i within = _mm_cmpgt_epi32(len4, _mm_set1_epi32(int(i)));
     running[i] = _mm_and_si128(_mm_and_si128(_mm_unpacklo_epi64(low, high), svf4), within);
     calm[i] = _mm_unpackhi_epi64(low, high);
+    stirred4 = _mm_or_si128(stirred4, _mm_andnot_si128(calm[i], running[i]));
   }
+  // Bit f: filter f runs in some lane and sample that is not calm.
+  alignas(16) int32_t stirred_by[kLanes];
+  _mm_store_si128(reinterpret_cast<__m128i*>(stirred_by), stirred4);
+  const int stirred = stirred_by[0] | stirred_by[1] | stirred_by[2] | stirred_by[3];
   // The state-variable filters step in lanes, one filter through the run at a time (filters do
   // not feed one another here, so their order does not matter), each into its row of `y_lanes`:
   // a filter that does not run in a sample gives +0 there.
@@ -51,7 +57,6 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     FilterState* fs[kLanes] = {};
     for (std::size_t j = 0; j < kLanes; ++j)
       if (lanes & (1 << j)) fs[j] = &voices[j]->filters[f];
-    SvfLanes svf(sound.filters[f].kind, fs, lanes, sr);
     // Sample i of filter f, lane j: bit f of lane j, and the field of the job of lane j.
     struct Source {
       TickTail* const* tails;
@@ -74,8 +79,14 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       __m128 drive(std::size_t i) const { return of(i, &FilterJob::drive); }
     };
     const Source src{tails, running, calm, _mm_cvtsi32_si128(int(31 - f)), f};
-    svf.run(longest, src,
-            [y_lanes, f](std::size_t i, __m128 y) { _mm_store_ps(y_lanes[i].data() + 4 * f, y); });
+    const auto sink = [y_lanes, f](std::size_t i, __m128 y) {
+      _mm_store_ps(y_lanes[i].data() + 4 * f, y);
+    };
+    const FilterKind kind = sound.filters[f].kind;
+    if (!(stirred & (1 << f)) && SvfLanes::rest_through(kind, fs, lanes, longest, src, sink))
+      continue;
+    SvfLanes svf(kind, fs, lanes, sr);
+    svf.run(longest, src, sink);
   }
   // With every filter in lanes, the voices whose amplitude stages go side by side read their
   // outputs from `y_lanes` alone; the others' tails keep them as well (filter by lane, a filter
