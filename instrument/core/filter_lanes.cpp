@@ -104,12 +104,9 @@ void SvfLanes::store_lanes(int which) {
   }
 }
 
-__m128 SvfLanes::tan_lanes(int moved, __m128 g) {
-  alignas(16) float v[kLanes];
-  _mm_store_ps(v, g);
+void SvfLanes::tan_lanes(int moved, float* v) {
   for (std::size_t j = 0; j < kLanes; ++j)
     if (moved & (1 << j)) v[j] = std::tan(v[j]);
-  return _mm_load_ps(v);
 }
 
 __m128 SvfLanes::scalar_lanes(int lanes, int calm, __m128 y, __m128 x, __m128 cutoff, __m128 res,

@@ -88,8 +88,9 @@ class SvfLanes {
   // `fc`: the coefficients of `svf_coeffs` (or `svf_coeffs_pair`) worked out in lanes, the
   // tangent by lane; the filters' caches take them in `store_lanes`.
   [[gnu::always_inline]] inline void refresh(Regs& g, bool pair, int moved, __m128 fc);
-  // tan of the lanes of `moved` of `g`, one call each; the other lanes as they are.
-  [[gnu::noinline]] static __m128 tan_lanes(int moved, __m128 g);
+  // v[j] = tan(v[j]) for the lanes j of `moved`, one call each (in memory, each lane is a load,
+  // a call and a store).
+  [[gnu::noinline]] static void tan_lanes(int moved, float* v);
 
   // The lanes of `which` (filters' lanes only) from their filters, and back; the other lanes
   // keep what they hold.
@@ -200,8 +201,10 @@ void SvfLanes::run_as(std::size_t n, const Src& src, const Sink& sink) {
 inline void SvfLanes::refresh(Regs& g, bool pair, int moved, __m128 fc) {
   // A ready lane's cached q and rate are those of this step, and its damping k = 1/q is what
   // `svf_coeffs_from` would compute again; only the tangent of the new cutoff is new.
-  const __m128 g4 =
-      tan_lanes(moved, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kPi), fc), _mm_set1_ps(sr_)));
+  alignas(16) float tangents[kLanes];
+  _mm_store_ps(tangents, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kPi), fc), _mm_set1_ps(sr_)));
+  tan_lanes(moved, tangents);
+  const __m128 g4 = _mm_load_ps(tangents);
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 m = lanes_detail::lane_mask(moved);
   // Lanes of no filter keep no coefficients: when every filter's cutoff moved, they go as they are.
