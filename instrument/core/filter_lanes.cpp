@@ -52,7 +52,10 @@ void SvfLanes::load_lanes(int which) {
   };
   take(st_, kIc1, [](const FilterState& f) { return &f.svf[0].ic1; });
   take(co_, kK1, [](const FilterState& f) { return &f.cache_.svf[0].k; });
-  take(co_, kK2, [](const FilterState& f) { return &f.cache_.svf[1].k; });
+  // Only the 4th-order kinds read the second stage.
+  if (pair_) take(co_, kK2, [](const FilterState& f) { return &f.cache_.svf[1].k; });
+  int kind_ok = kind_ok_ & ~which;
+  int ready = ready_ & ~which;
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(which & (1 << j))) continue;
     const FilterState& f = *fs_[j];
@@ -62,21 +65,20 @@ void SvfLanes::load_lanes(int which) {
     co_[kFc2][j] = cc.svf[1].fc;
     key_[0][j] = cc.svf_res;
     key_[1][j] = cc.svf_drive;
-    const int bit = 1 << j;
-    kind_ok_ &= ~bit;
-    ready_ &= ~bit;
     if (f.kind != k_) continue;
-    kind_ok_ |= bit;
+    kind_ok |= 1 << j;
     // What `svf_ready` and `svf_pair_ready` compare besides the cutoff.
-    bool ready = cc.svf_set && !(cc.svf_n > 0.0f) && sr_ == cc.svf[0].sr;
+    bool settled = cc.svf_set && !(cc.svf_n > 0.0f) && sr_ == cc.svf[0].sr;
     if (pair_) {
-      ready = ready && clampf(cc.svf_q1, 0.5f, 500.0f) == cc.svf[0].qc &&
-              clampf(cc.svf_q2, 0.5f, 500.0f) == cc.svf[1].qc && sr_ == cc.svf[1].sr;
+      settled = settled && clampf(cc.svf_q1, 0.5f, 500.0f) == cc.svf[0].qc &&
+                clampf(cc.svf_q2, 0.5f, 500.0f) == cc.svf[1].qc && sr_ == cc.svf[1].sr;
     } else {
-      ready = ready && clampf(cc.svf_q, 0.5f, 500.0f) == cc.svf[0].qc;
+      settled = settled && clampf(cc.svf_q, 0.5f, 500.0f) == cc.svf[0].qc;
     }
-    if (ready) ready_ |= bit;
+    if (settled) ready |= 1 << j;
   }
+  kind_ok_ = kind_ok;
+  ready_ = ready;
 }
 
 void SvfLanes::store_lanes(int which) {
