@@ -2,11 +2,11 @@
 
 // Up to four filters of one state-variable kind, each of its own voice, stepping side by side in
 // SSE lanes through a run of samples, one loop for each kind: the states and cached coefficients
-// stay in registers, lane by filter, while the settings' cache keys hold, and each lane does the scalar operations of
-// `FilterState::step_or_rest` in their order. A moved cutoff takes its tangent lane by lane and
-// the rest of its coefficients in lanes, which go back to the filter's cache with the states; a
-// lane whose settings keys do not hold, or whose settings take the character stage, takes the
-// scalar step for that sample.
+// stay in registers, lane by filter, while the settings' cache keys hold, and each lane does the
+// scalar operations of `FilterState::step_or_rest` in their order. A moved cutoff takes its
+// tangent lane by lane and the rest of its coefficients in lanes, which go back to the filter's
+// cache with the states; a lane whose settings keys do not hold, or whose settings take the
+// character stage, takes the scalar step for that sample.
 
 #include <emmintrin.h>
 
@@ -68,11 +68,11 @@ class SvfLanes {
   // Lanes whose coefficients moved and that their filter's cache is still to take.
   int dirty_ = 0;
 
-  // What a run keeps in registers of the fields above: `pull` takes them, `push` puts them back
-  // (before anything that reads or writes the fields).
+  // What a run keeps in registers of the fields above (the keys, which only `load_lanes` moves,
+  // are read where they are): `pull` takes them, `push` puts them back (before anything that
+  // reads or writes the fields).
   struct Regs {
     __m128 st[kStates];
-    __m128i key[2];
     __m128 co[kFields];
   };
   Regs pull() const;
@@ -134,14 +134,12 @@ struct Step {
 inline SvfLanes::Regs SvfLanes::pull() const {
   Regs r;
   for (int f = 0; f < kStates; ++f) r.st[f] = _mm_load_ps(st_[f]);
-  for (int f = 0; f < 2; ++f) r.key[f] = _mm_load_si128(reinterpret_cast<const __m128i*>(key_[f]));
   for (int f = 0; f < kFields; ++f) r.co[f] = _mm_load_ps(co_[f]);
   return r;
 }
 
 inline void SvfLanes::push(const Regs& r) {
   for (int f = 0; f < kStates; ++f) _mm_store_ps(st_[f], r.st[f]);
-  for (int f = 0; f < 2; ++f) _mm_store_si128(reinterpret_cast<__m128i*>(key_[f]), r.key[f]);
   for (int f = 0; f < kFields; ++f) _mm_store_ps(co_[f], r.co[f]);
 }
 
@@ -259,8 +257,11 @@ template <FilterKind K, class Src>
   // take the scalar step.
   const __m128 res = src.res(i);
   const __m128 drive = src.drive(i);
-  const __m128i keys = _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(res), g.key[0]),
-                                     _mm_cmpeq_epi32(_mm_castps_si128(drive), g.key[1]));
+  const __m128i keys = _mm_and_si128(
+      _mm_cmpeq_epi32(_mm_castps_si128(res),
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(key_[0]))),
+      _mm_cmpeq_epi32(_mm_castps_si128(drive),
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(key_[1]))));
   const int scalar = stepping & ~(ready_ & _mm_movemask_ps(_mm_castsi128_ps(keys)));
   const int lanes = stepping & ~scalar;
   const __m128 cutoff = src.cutoff(i);
