@@ -209,7 +209,8 @@ inline void SvfLanes::refresh(Regs& g, bool pair, int moved, __m128 fc) {
   const bool every = ((moved | ~lanes_) & 0xF) == 0xF;
   // a1 = 1/(1 + g(g + k)), a2 = g a1, a3 = g a2, into the fields from `first` on.
   const auto stage = [&](int fc_field, int k_field, int first) {
-    const __m128 a1 = _mm_div_ps(one, _mm_add_ps(one, _mm_mul_ps(g4, _mm_add_ps(g4, g.co[k_field]))));
+    const __m128 a1 =
+        _mm_div_ps(one, _mm_add_ps(one, _mm_mul_ps(g4, _mm_add_ps(g4, g.co[k_field]))));
     const __m128 a2 = _mm_mul_ps(g4, a1);
     const __m128 a3 = _mm_mul_ps(g4, a2);
     const auto put = [&](int field, __m128 v) {
