@@ -11,7 +11,6 @@ namespace dobrix {
 SvfLanes::SvfLanes(FilterKind k, FilterState* const* fs, int lanes, float sample_rate)
     : k_(k),
       pair_(k == FilterKind::Lp24 || k == FilterKind::Hp24),
-      passes_(k == FilterKind::Hp12 || k == FilterKind::Nc12 || k == FilterKind::Hp24),
       sr_(sample_rate),
       lanes_(lanes) {
   fmax_ = _mm_set1_ps(0.45f * sr_);
@@ -53,7 +52,10 @@ void SvfLanes::load_lanes(int which) {
   };
   take(st_, kIc1, [](const FilterState& f) { return &f.svf[0].ic1; });
   take(co_, kK1, [](const FilterState& f) { return &f.cache_.svf[0].k; });
-  take(co_, kK2, [](const FilterState& f) { return &f.cache_.svf[1].k; });
+  // Only the 4th-order kinds read the second stage.
+  if (pair_) take(co_, kK2, [](const FilterState& f) { return &f.cache_.svf[1].k; });
+  int kind_ok = kind_ok_ & ~which;
+  int ready = ready_ & ~which;
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(which & (1 << j))) continue;
     const FilterState& f = *fs_[j];
@@ -63,21 +65,20 @@ void SvfLanes::load_lanes(int which) {
     co_[kFc2][j] = cc.svf[1].fc;
     key_[0][j] = cc.svf_res;
     key_[1][j] = cc.svf_drive;
-    const int bit = 1 << j;
-    kind_ok_ &= ~bit;
-    ready_ &= ~bit;
     if (f.kind != k_) continue;
-    kind_ok_ |= bit;
+    kind_ok |= 1 << j;
     // What `svf_ready` and `svf_pair_ready` compare besides the cutoff.
-    bool ready = cc.svf_set && !(cc.svf_n > 0.0f) && sr_ == cc.svf[0].sr;
+    bool settled = cc.svf_set && !(cc.svf_n > 0.0f) && sr_ == cc.svf[0].sr;
     if (pair_) {
-      ready = ready && clampf(cc.svf_q1, 0.5f, 500.0f) == cc.svf[0].qc &&
-              clampf(cc.svf_q2, 0.5f, 500.0f) == cc.svf[1].qc && sr_ == cc.svf[1].sr;
+      settled = settled && clampf(cc.svf_q1, 0.5f, 500.0f) == cc.svf[0].qc &&
+                clampf(cc.svf_q2, 0.5f, 500.0f) == cc.svf[1].qc && sr_ == cc.svf[1].sr;
     } else {
-      ready = ready && clampf(cc.svf_q, 0.5f, 500.0f) == cc.svf[0].qc;
+      settled = settled && clampf(cc.svf_q, 0.5f, 500.0f) == cc.svf[0].qc;
     }
-    if (ready) ready_ |= bit;
+    if (settled) ready |= 1 << j;
   }
+  kind_ok_ = kind_ok;
+  ready_ = ready;
 }
 
 void SvfLanes::store_lanes(int which) {
@@ -105,34 +106,9 @@ void SvfLanes::store_lanes(int which) {
   }
 }
 
-void SvfLanes::refresh(int moved, __m128 fc) {
-  // A ready lane's cached q and rate are those of this step, and its damping k = 1/q is what
-  // `svf_coeffs_from` would compute again; only the tangent of the new cutoff is new.
-  alignas(16) float g[kLanes];
-  _mm_store_ps(g, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kPi), fc), _mm_set1_ps(sr_)));
+void SvfLanes::tan_lanes(int moved, float* v) {
   for (std::size_t j = 0; j < kLanes; ++j)
-    if (moved & (1 << j)) g[j] = std::tan(g[j]);
-  const __m128 g4 = _mm_load_ps(g);
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 m = lanes_detail::lane_mask(moved);
-  // Lanes of no filter keep no coefficients: when every filter's cutoff moved, they go as they are.
-  const bool every = ((moved | ~lanes_) & 0xF) == 0xF;
-  // a1 = 1/(1 + g(g + k)), a2 = g a1, a3 = g a2, into the fields from `first` on.
-  const auto stage = [&](int fc_field, int k_field, int first) {
-    const __m128 a1 = _mm_div_ps(one, _mm_add_ps(one, _mm_mul_ps(g4, _mm_add_ps(g4, co(k_field)))));
-    const __m128 a2 = _mm_mul_ps(g4, a1);
-    const __m128 a3 = _mm_mul_ps(g4, a2);
-    const auto put = [&](int field, __m128 v) {
-      _mm_store_ps(co_[field], every ? v : lanes_detail::blend(m, v, co(field)));
-    };
-    put(fc_field, fc);
-    put(first, a1);
-    put(first + 1, a2);
-    put(first + 2, a3);
-  };
-  stage(kFc1, kK1, kA1);
-  if (pair_) stage(kFc2, kK2, kB1);
-  dirty_ |= moved;
+    if (moved & (1 << j)) v[j] = std::tan(v[j]);
 }
 
 __m128 SvfLanes::scalar_lanes(int lanes, int calm, __m128 y, __m128 x, __m128 cutoff, __m128 res,

@@ -1,12 +1,12 @@
 #pragma once
 
 // Up to four filters of one state-variable kind, each of its own voice, stepping side by side in
-// SSE lanes through a run of samples: the states and cached coefficients stay in lanes while the
-// settings' cache keys hold, and each lane does the scalar operations of
-// `FilterState::step_or_rest` in their order. A moved cutoff takes its tangent lane by lane and
-// the rest of its coefficients in lanes, which go back to the filter's cache with the states; a
-// lane whose settings keys do not hold, or whose settings take the character stage, takes the
-// scalar step for that sample.
+// SSE lanes through a run of samples, one loop for each kind: the states and cached coefficients
+// stay in registers, lane by filter, while the settings' cache keys hold, and each lane does the
+// scalar operations of `FilterState::step_or_rest` in their order. A moved cutoff takes its
+// tangent lane by lane and the rest of its coefficients in lanes, which go back to the filter's
+// cache with the states; a lane whose settings keys do not hold, or whose settings take the
+// character stage, takes the scalar step for that sample.
 
 #include <emmintrin.h>
 
@@ -22,20 +22,27 @@ class SvfLanes {
   // Takes the states and caches of the filters fs[j] of the lanes j of `lanes`, which step kind
   // `k` (a state-variable kind) at `sample_rate`.
   SvfLanes(FilterKind k, FilterState* const* fs, int lanes, float sample_rate);
-  // Gives the states back to the filters; call it after the last `step`.
-  void finish() { store_lanes(lanes_); }
 
-  // One sample: lane j of `run` (which holds only lanes with a filter) takes
-  // fs[j]->step_or_rest(k, bit j of `calm`, x, cutoff, res, drive, sample_rate) with its lane of
-  // the inputs; the other lanes with a filter give +0 and keep their state, and those without one
-  // give values that mean nothing.
-  [[gnu::always_inline]] inline __m128 step(int run, int calm, __m128 x, __m128 cutoff, __m128 res,
-                                            __m128 drive);
+  // Samples 0 to n - 1, then gives the states back to the filters. Sample i: lane j of
+  // `src.run(i)` (which holds only lanes with a filter) takes
+  // fs[j]->step_or_rest(k, bit j of `src.calm(i)`, x, cutoff, res, drive, sample_rate) with its
+  // lane of `src.x(i)`, `src.cutoff(i)`, `src.res(i)` and `src.drive(i)` (each asked only when
+  // needed); the other lanes with a filter give +0 and keep their state, and those without one
+  // give values that mean nothing. `sink(i, y)` takes the outputs.
+  template <class Src, class Sink>
+  void run(std::size_t n, const Src& src, const Sink& sink);
+
+  // `run` of filters that rest through it: when every filter fs[j] of `lanes` rests
+  // (FilterState::resting) and the running lanes of every sample are calm, the filters stay as
+  // they are and sample i gives FilterState::rest_output in the lanes of `src.run(i)`, +0 in the
+  // others. Then gives true, else false without a step.
+  template <class Src, class Sink>
+  static bool rest_through(FilterKind k, FilterState* const* fs, int lanes, std::size_t n,
+                           const Src& src, const Sink& sink);
 
  private:
   FilterKind k_;
-  bool pair_;    // Lp24 or Hp24: two stages
-  bool passes_;  // Hp12, Nc12 or Hp24: a resting filter gives its input (FilterState::rest_output)
+  bool pair_;  // Lp24 or Hp24: two stages
   float sr_;
   int lanes_;
   FilterState* fs_[kLanes] = {};
@@ -58,14 +65,32 @@ class SvfLanes {
   alignas(16) uint32_t key_[2][kLanes] = {};
   enum { kGain, kK1, kA1, kA2, kA3, kK2, kB1, kB2, kB3, kFc1, kFc2, kFields };
   alignas(16) float co_[kFields][kLanes] = {};
-  __m128 co(int field) const { return _mm_load_ps(co_[field]); }
-  __m128 st(int field) const { return _mm_load_ps(st_[field]); }
-  // Lanes whose coefficients `refresh` moved and that their filter's cache is still to take.
+  // Lanes whose coefficients moved and that their filter's cache is still to take.
   int dirty_ = 0;
+
+  // What a run keeps in registers of the fields above (the keys, which only `load_lanes` moves,
+  // are read where they are): `pull` takes them, `push` puts them back (before anything that
+  // reads or writes the fields).
+  struct Regs {
+    __m128 st[kStates];
+    __m128 co[kFields];
+  };
+  Regs pull() const;
+  void push(const Regs& r);
+
+  template <FilterKind K, class Src, class Sink>
+  void run_as(std::size_t n, const Src& src, const Sink& sink);
+  template <FilterKind K, class Src>
+  [[gnu::always_inline]] inline __m128 step(Regs& g, int run, int calm, const Src& src,
+                                            std::size_t i);
+
   // `svf_ready` (or `svf_pair_ready`) of the ready lanes of `moved` for their clamped cutoff
   // `fc`: the coefficients of `svf_coeffs` (or `svf_coeffs_pair`) worked out in lanes, the
   // tangent by lane; the filters' caches take them in `store_lanes`.
-  [[gnu::noinline]] void refresh(int moved, __m128 fc);
+  [[gnu::always_inline]] inline void refresh(Regs& g, bool pair, int moved, __m128 fc);
+  // v[j] = tan(v[j]) for the lanes j of `moved`, one call each (in memory, each lane is a load,
+  // a call and a store).
+  [[gnu::noinline]] static void tan_lanes(int moved, float* v);
 
   // The lanes of `which` (filters' lanes only) from their filters, and back; the other lanes
   // keep what they hold.
@@ -106,80 +131,190 @@ struct Step {
 
 }  // namespace lanes_detail
 
-[[gnu::always_inline]] inline __m128 SvfLanes::step(int run, int calm, __m128 x, __m128 cutoff,
-                                                    __m128 res, __m128 drive) {
-  using namespace lanes_detail;
+inline SvfLanes::Regs SvfLanes::pull() const {
+  Regs r;
+  for (int f = 0; f < kStates; ++f) r.st[f] = _mm_load_ps(st_[f]);
+  for (int f = 0; f < kFields; ++f) r.co[f] = _mm_load_ps(co_[f]);
+  return r;
+}
+
+inline void SvfLanes::push(const Regs& r) {
+  for (int f = 0; f < kStates; ++f) _mm_store_ps(st_[f], r.st[f]);
+  for (int f = 0; f < kFields; ++f) _mm_store_ps(co_[f], r.co[f]);
+}
+
+template <class Src, class Sink>
+void SvfLanes::run(std::size_t n, const Src& src, const Sink& sink) {
+  // One loop for each kind, the kind's choices made once.
+  switch (k_) {
+    case FilterKind::Lp24:
+      run_as<FilterKind::Lp24>(n, src, sink);
+      break;
+    case FilterKind::Lp12:
+      run_as<FilterKind::Lp12>(n, src, sink);
+      break;
+    case FilterKind::Hp24:
+      run_as<FilterKind::Hp24>(n, src, sink);
+      break;
+    case FilterKind::Hp12:
+      run_as<FilterKind::Hp12>(n, src, sink);
+      break;
+    case FilterKind::Bp12:
+      run_as<FilterKind::Bp12>(n, src, sink);
+      break;
+    default:
+      run_as<FilterKind::Nc12>(n, src, sink);
+      break;
+  }
+  store_lanes(lanes_);
+}
+
+template <class Src, class Sink>
+bool SvfLanes::rest_through(FilterKind k, FilterState* const* fs, int lanes, std::size_t n,
+                            const Src& src, const Sink& sink) {
+  for (std::size_t j = 0; j < kLanes; ++j)
+    if ((lanes & (1 << j)) && !fs[j]->resting(k)) return false;
   const __m128 zero = _mm_setzero_ps();
-  __m128 i1 = st(kIc1);
-  __m128 i2 = st(kIc2);
-  __m128 j1 = st(kJc1);
-  __m128 j2 = st(kJc2);
+  if (k == FilterKind::Hp12 || k == FilterKind::Nc12 || k == FilterKind::Hp24) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const int run = src.run(i);
+      sink(i, run == 0 ? zero : _mm_and_ps(lanes_detail::lane_mask(run), src.x(i)));
+    }
+  } else {
+    for (std::size_t i = 0; i < n; ++i) sink(i, zero);
+  }
+  return true;
+}
+
+template <FilterKind K, class Src, class Sink>
+void SvfLanes::run_as(std::size_t n, const Src& src, const Sink& sink) {
+  Regs g = pull();
+  for (std::size_t i = 0; i < n; ++i) {
+    const int run = src.run(i);
+    sink(i, run == 0 ? _mm_setzero_ps() : step<K>(g, run, src.calm(i), src, i));
+  }
+  push(g);
+}
+
+inline void SvfLanes::refresh(Regs& g, bool pair, int moved, __m128 fc) {
+  // A ready lane's cached q and rate are those of this step, and its damping k = 1/q is what
+  // `svf_coeffs_from` would compute again; only the tangent of the new cutoff is new.
+  alignas(16) float tangents[kLanes];
+  _mm_store_ps(tangents, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kPi), fc), _mm_set1_ps(sr_)));
+  tan_lanes(moved, tangents);
+  const __m128 g4 = _mm_load_ps(tangents);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 m = lanes_detail::lane_mask(moved);
+  // Lanes of no filter keep no coefficients: when every filter's cutoff moved, they go as they are.
+  const bool every = ((moved | ~lanes_) & 0xF) == 0xF;
+  // a1 = 1/(1 + g(g + k)), a2 = g a1, a3 = g a2, into the fields from `first` on.
+  const auto stage = [&](int fc_field, int k_field, int first) {
+    const __m128 a1 =
+        _mm_div_ps(one, _mm_add_ps(one, _mm_mul_ps(g4, _mm_add_ps(g4, g.co[k_field]))));
+    const __m128 a2 = _mm_mul_ps(g4, a1);
+    const __m128 a3 = _mm_mul_ps(g4, a2);
+    const auto put = [&](int field, __m128 v) {
+      g.co[field] = every ? v : lanes_detail::blend(m, v, g.co[field]);
+    };
+    put(fc_field, fc);
+    put(first, a1);
+    put(first + 1, a2);
+    put(first + 2, a3);
+  };
+  stage(kFc1, kK1, kA1);
+  if (pair) stage(kFc2, kK2, kB1);
+  dirty_ |= moved;
+}
+
+template <FilterKind K, class Src>
+[[gnu::always_inline]] inline __m128 SvfLanes::step(Regs& g, int run, int calm, const Src& src,
+                                                    std::size_t i) {
+  using namespace lanes_detail;
+  // Lp24 or Hp24: two stages.
+  constexpr bool pair = K == FilterKind::Lp24 || K == FilterKind::Hp24;
+  // Hp12, Nc12 or Hp24: a resting filter gives its input (FilterState::rest_output).
+  constexpr bool passes = K == FilterKind::Hp12 || K == FilterKind::Nc12 || K == FilterKind::Hp24;
+  const __m128 zero = _mm_setzero_ps();
+  __m128 i1 = g.st[kIc1];
+  __m128 i2 = g.st[kIc2];
+  __m128 j1 = g.st[kJc1];
+  __m128 j2 = g.st[kJc2];
   // A calm lane rests when its kind is in effect and its states are zero (see
   // FilterState::resting); with a loud input no lane is calm.
   int rest = run & calm & kind_ok_;
   if (rest != 0) {
     __m128 zeros = _mm_and_ps(_mm_cmpeq_ps(i1, zero), _mm_cmpeq_ps(i2, zero));
-    if (pair_)
+    if (pair)
       zeros = _mm_and_ps(zeros, _mm_and_ps(_mm_cmpeq_ps(j1, zero), _mm_cmpeq_ps(j2, zero)));
     rest &= _mm_movemask_ps(zeros);
   }
   const int stepping = run & ~rest;
   // FilterState::rest_output: the input itself for the kinds that pass it, else +0.
-  __m128 y = passes_ ? _mm_and_ps(lane_mask(rest), x) : zero;
-  if (stepping == 0) return y;
+  if (stepping == 0) return passes ? _mm_and_ps(lane_mask(rest), src.x(i)) : zero;
+  const __m128 x = src.x(i);
+  __m128 y = passes ? _mm_and_ps(lane_mask(rest), x) : zero;
 
   // The keys of the settings, as `direct_settings` tests them: the lanes that do not hold them
   // take the scalar step.
-  const __m128i keys =
-      _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(res),
-                                    _mm_load_si128(reinterpret_cast<const __m128i*>(key_[0]))),
-                    _mm_cmpeq_epi32(_mm_castps_si128(drive),
-                                    _mm_load_si128(reinterpret_cast<const __m128i*>(key_[1]))));
+  const __m128 res = src.res(i);
+  const __m128 drive = src.drive(i);
+  const __m128i keys = _mm_and_si128(
+      _mm_cmpeq_epi32(_mm_castps_si128(res),
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(key_[0]))),
+      _mm_cmpeq_epi32(_mm_castps_si128(drive),
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(key_[1]))));
   const int scalar = stepping & ~(ready_ & _mm_movemask_ps(_mm_castsi128_ps(keys)));
   const int lanes = stepping & ~scalar;
+  const __m128 cutoff = src.cutoff(i);
   if (lanes != 0) {
     // The coefficients, as `svf_ready` tests them.
     const __m128 fc = clamp4(cutoff, fmin_, fmax_);
-    __m128 same = _mm_cmpeq_ps(fc, co(kFc1));
-    if (pair_) same = _mm_and_ps(same, _mm_cmpeq_ps(fc, co(kFc2)));
-    if (const int moved = lanes & ~_mm_movemask_ps(same); moved != 0) refresh(moved, fc);
+    __m128 same = _mm_cmpeq_ps(fc, g.co[kFc1]);
+    if (pair) same = _mm_and_ps(same, _mm_cmpeq_ps(fc, g.co[kFc2]));
+    if (const int moved = lanes & ~_mm_movemask_ps(same); moved != 0) refresh(g, pair, moved, fc);
 
     // svf_direct, lane by lane.
-    const __m128 xd = sat4(_mm_mul_ps(co(kGain), x), k4_);
-    const Step a = svf_step4(i1, i2, xd, co(kA1), co(kA2), co(kA3), k4_);
+    const __m128 xd = sat4(_mm_mul_ps(g.co[kGain], x), k4_);
+    const Step a = svf_step4(i1, i2, xd, g.co[kA1], g.co[kA2], g.co[kA3], k4_);
     __m128 out;
-    if (pair_) {
-      const bool low = k_ == FilterKind::Lp24;
-      const __m128 x2 = low ? a.low : high4(xd, co(kK1), a);
-      const Step b = svf_step4(j1, j2, x2, co(kB1), co(kB2), co(kB3), k4_);
-      out = low ? b.low : high4(x2, co(kK2), b);
+    if constexpr (pair) {
+      constexpr bool low = K == FilterKind::Lp24;
+      const __m128 x2 = low ? a.low : high4(xd, g.co[kK1], a);
+      const Step b = svf_step4(j1, j2, x2, g.co[kB1], g.co[kB2], g.co[kB3], k4_);
+      out = low ? b.low : high4(x2, g.co[kK2], b);
     } else {
-      out = k_ == FilterKind::Lp12   ? a.low
-            : k_ == FilterKind::Hp12 ? high4(xd, co(kK1), a)
-            : k_ == FilterKind::Bp12 ? a.band
-                                     : notch4(xd, co(kK1), a);
+      out = K == FilterKind::Lp12   ? a.low
+            : K == FilterKind::Hp12 ? high4(xd, g.co[kK1], a)
+            : K == FilterKind::Bp12 ? a.band
+                                    : notch4(xd, g.co[kK1], a);
     }
     // Lanes of no filter keep no state and give nothing that is read: when every filter's lane
     // stepped (so none rested), the states and outputs go as they are.
     const bool every = ((lanes | ~lanes_) & 0xF) == 0xF;
     const __m128 m = lane_mask(lanes);
     const auto keep = [&](int field, __m128 v) {
-      _mm_store_ps(st_[field], every ? v : blend(m, v, st(field)));
+      g.st[field] = every ? v : blend(m, v, g.st[field]);
     };
     keep(kIc1, i1);
     keep(kIc2, i2);
-    if (pair_) {
+    if (pair) {
       keep(kJc1, j1);
       keep(kJc2, j2);
     }
     const __m128 clamped = clamp4(out, minus_limit_, limit_);
     y = every ? clamped : _mm_or_ps(y, _mm_and_ps(m, clamped));
     if (const int bad = lanes & ~_mm_movemask_ps(finite4(out, k4_)); bad != 0) {
+      push(g);
       reset_lanes(bad);
+      g = pull();
       y = _mm_andnot_ps(lane_mask(bad), y);
     }
   }
-  if (scalar != 0) y = scalar_lanes(scalar, calm, y, x, cutoff, res, drive);
+  if (scalar != 0) {
+    push(g);
+    y = scalar_lanes(scalar, calm, y, x, cutoff, res, drive);
+    g = pull();
+  }
   return y;
 }
 

@@ -431,8 +431,8 @@ struct Voice {
   static void wet_sums(const FilterJob& job, const std::array<float, kFilters>& y, float& wet_l,
                        float& wet_r);
   // The filter steps of the runs of the voices of `lanes` (bit j: voices[j] with the len[j]
-  // samples of tails[j]): the state-variable steps side by side, sample by sample, the other
-  // kinds voice by voice. When every filter is of a state-variable kind, the outputs of sample i
+  // samples of tails[j]): the state-variable steps side by side, each filter through the run in
+  // turn, the other kinds voice by voice. When every filter is of a state-variable kind, the outputs of sample i
   // go to y_lanes[i], filter by filter, four lanes each (as `back_lanes` reads them), and only
   // to the tails of the voices whose stage is not plain (`plain_stage`), and it returns true.
   static bool run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <new>
 #include <type_traits>
 
 #include "instrument/core/dsp_util.h"
@@ -24,93 +23,94 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   std::size_t longest = 0;
   for (std::size_t j = 0; j < kLanes; ++j)
     if (lanes & (1 << j)) longest = std::max(longest, len[j]);
-  // The state-variable filters step in lanes, sample by sample, one set of lanes per filter
-  // alive through the run.
   int svf_filters = 0;
-  // Built only for the filters of `svf_filters` (optionals of them cleared the storage of all
-  // four on every run); nothing to destroy.
-  static_assert(std::is_trivially_destructible_v<SvfLanes>);
-  union Slot {
-    Slot() {}
-    SvfLanes lanes;
-  } svf[kFilters];
-  for (std::size_t f = 0; f < kFilters; ++f) {
-    if (!svf_kind(sound.filters[f].kind)) continue;
-    svf_filters |= 1 << f;
-    FilterState* fs[kLanes] = {};
-    for (std::size_t j = 0; j < kLanes; ++j)
-      if (lanes & (1 << j)) fs[j] = &voices[j]->filters[f];
-    new (&svf[f].lanes) SvfLanes(sound.filters[f].kind, fs, lanes, sr);
-  }
-  // With every filter in lanes, the voices whose amplitude stages go side by side read their
-  // outputs from `y_lanes` alone; the others' tails keep them as well.
-  int tailed = 0xF;
-  if (svf_filters == 0xF)
-    for (std::size_t j = 0; j < kLanes; ++j)
-      if ((lanes & (1 << j)) && voices[j]->plain_stage()) tailed &= ~(1 << j);
-  // Lanes past their voice's run read a job of the scratch as it is, and run nothing.
-  const FilterJob* job[kLanes];
+  for (std::size_t f = 0; f < kFilters; ++f)
+    if (svf_kind(sound.filters[f].kind)) svf_filters |= 1 << f;
+  // Lane j of each sample: the bits of the state-variable filters that run in lane j, and of the
+  // calm ones. Lanes past their voice's run read a job of the scratch as it is, and run nothing.
+  __m128i running[LaneScratch::kSamples], calm[LaneScratch::kSamples];
   const __m128i len4 = _mm_setr_epi32(int(len[0]), int(len[1]), int(len[2]), int(len[3]));
   const __m128i svf4 = _mm_set1_epi32(svf_filters);
-  const __m128i zero4 = _mm_setzero_si128();
+  __m128i stirred4 = _mm_setzero_si128();
   for (std::size_t i = 0; i < longest; ++i) {
-    for (std::size_t j = 0; j < kLanes; ++j) job[j] = &tails[j][i].job;
-    // Lane j: the bits of the state-variable filters that run in lane j (then of the calm ones),
-    // tested filter by filter with the bit moved to the sign.
     // A job's running and calm bits lie side by side: one load takes both.
     static_assert(offsetof(FilterJob, calm) == offsetof(FilterJob, running) + sizeof(int));
-    const auto flags = [&job](std::size_t j) {
-      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&job[j]->running));
+    const auto flags = [&](std::size_t j) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&tails[j][i].job.running));
     };
     const __m128i low = _mm_unpacklo_epi32(flags(0), flags(1));   // running 0, 1, calm 0, 1
     const __m128i high = _mm_unpacklo_epi32(flags(2), flags(3));  // running 2, 3, calm 2, 3
     const __m128i within = _mm_cmpgt_epi32(len4, _mm_set1_epi32(int(i)));
-    const __m128i running =
-        _mm_and_si128(_mm_and_si128(_mm_unpacklo_epi64(low, high), svf4), within);
-    // Bit j: lane j runs a filter.
-    const int idle = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(running, zero4)));
-    if (idle == 0xF) {
-      // Every tail's outputs stay the +0 its control steps left.
-      if (svf_filters == 0xF) y_lanes[i] = {};
+    running[i] = _mm_and_si128(_mm_and_si128(_mm_unpacklo_epi64(low, high), svf4), within);
+    calm[i] = _mm_unpackhi_epi64(low, high);
+    stirred4 = _mm_or_si128(stirred4, _mm_andnot_si128(calm[i], running[i]));
+  }
+  // Bit f: filter f runs in some lane and sample that is not calm.
+  alignas(16) int32_t stirred_by[kLanes];
+  _mm_store_si128(reinterpret_cast<__m128i*>(stirred_by), stirred4);
+  const int stirred = stirred_by[0] | stirred_by[1] | stirred_by[2] | stirred_by[3];
+  // The state-variable filters step in lanes, one filter through the run at a time (filters do
+  // not feed one another here, so their order does not matter), each into its row of `y_lanes`:
+  // a filter that does not run in a sample gives +0 there.
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    if (!(svf_filters & (1 << f))) continue;
+    FilterState* fs[kLanes] = {};
+    for (std::size_t j = 0; j < kLanes; ++j)
+      if (lanes & (1 << j)) fs[j] = &voices[j]->filters[f];
+    // Sample i of filter f, lane j: bit f of lane j, and the field of the job of lane j.
+    struct Source {
+      TickTail* const* tails;
+      const __m128i* running_bits;
+      const __m128i* calm_bits;
+      __m128i to_sign;
+      std::size_t f;
+      int bits(const __m128i* v, std::size_t i) const {
+        return _mm_movemask_ps(_mm_castsi128_ps(_mm_sll_epi32(v[i], to_sign)));
+      }
+      int run(std::size_t i) const { return bits(running_bits, i); }
+      int calm(std::size_t i) const { return bits(calm_bits, i); }
+      __m128 of(std::size_t i, const float (FilterJob::*field)[kFilters]) const {
+        return _mm_setr_ps((tails[0][i].job.*field)[f], (tails[1][i].job.*field)[f],
+                           (tails[2][i].job.*field)[f], (tails[3][i].job.*field)[f]);
+      }
+      __m128 x(std::size_t i) const { return of(i, &FilterJob::input); }
+      __m128 cutoff(std::size_t i) const { return of(i, &FilterJob::cutoff); }
+      __m128 res(std::size_t i) const { return of(i, &FilterJob::res); }
+      __m128 drive(std::size_t i) const { return of(i, &FilterJob::drive); }
+    };
+    const Source src{tails, running, calm, _mm_cvtsi32_si128(int(31 - f)), f};
+    const auto sink = [y_lanes, f](std::size_t i, __m128 y) {
+      _mm_store_ps(y_lanes[i].data() + 4 * f, y);
+    };
+    const FilterKind kind = sound.filters[f].kind;
+    if (!(stirred & (1 << f)) && SvfLanes::rest_through(kind, fs, lanes, longest, src, sink))
       continue;
-    }
-    const __m128i calm = _mm_unpackhi_epi64(low, high);
-    // Filter by lane to lane by filter.
-    __m128 x[4] = {_mm_loadu_ps(job[0]->input), _mm_loadu_ps(job[1]->input),
-                   _mm_loadu_ps(job[2]->input), _mm_loadu_ps(job[3]->input)};
-    __m128 c[4] = {_mm_loadu_ps(job[0]->cutoff), _mm_loadu_ps(job[1]->cutoff),
-                   _mm_loadu_ps(job[2]->cutoff), _mm_loadu_ps(job[3]->cutoff)};
-    __m128 r[4] = {_mm_loadu_ps(job[0]->res), _mm_loadu_ps(job[1]->res), _mm_loadu_ps(job[2]->res),
-                   _mm_loadu_ps(job[3]->res)};
-    __m128 d[4] = {_mm_loadu_ps(job[0]->drive), _mm_loadu_ps(job[1]->drive),
-                   _mm_loadu_ps(job[2]->drive), _mm_loadu_ps(job[3]->drive)};
-    _MM_TRANSPOSE4_PS(x[0], x[1], x[2], x[3]);
-    _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]);
-    _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
-    _MM_TRANSPOSE4_PS(d[0], d[1], d[2], d[3]);
-    __m128 y[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-    for (std::size_t f = 0; f < kFilters; ++f) {
-      // Bit j: lane j's bit f.
-      const __m128i to_sign = _mm_cvtsi32_si128(int(31 - f));
-      const auto gather = [to_sign](__m128i bits) {
-        return _mm_movemask_ps(_mm_castsi128_ps(_mm_sll_epi32(bits, to_sign)));
-      };
-      const int run = gather(running);
-      if (run == 0) continue;
-      y[f] = svf[f].lanes.step(run, gather(calm), x[f], c[f], r[f], d[f]);
-    }
-    if (svf_filters == 0xF)
-      for (std::size_t f = 0; f < kFilters; ++f) _mm_store_ps(y_lanes[i].data() + 4 * f, y[f]);
-    // Back to filter by lane, for the tails that keep them: a filter that did not run gives +0,
-    // as it left y.
-    if (const int keep = tailed & ~idle; keep != 0) {
+    SvfLanes svf(kind, fs, lanes, sr);
+    svf.run(longest, src, sink);
+  }
+  // With every filter in lanes, the voices whose amplitude stages go side by side read their
+  // outputs from `y_lanes` alone; the others' tails keep them as well (filter by lane, a filter
+  // not in lanes giving +0 as the control steps left it).
+  int tailed = 0xF;
+  if (svf_filters == 0xF)
+    for (std::size_t j = 0; j < kLanes; ++j)
+      if ((lanes & (1 << j)) && voices[j]->plain_stage()) tailed &= ~(1 << j);
+  if ((tailed & lanes) != 0) {
+    const __m128i zero4 = _mm_setzero_si128();
+    for (std::size_t i = 0; i < longest; ++i) {
+      // Bit j: lane j runs no filter in lanes; its tail's outputs stay the +0 its control steps
+      // left.
+      const int idle = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(running[i], zero4)));
+      const int keep = tailed & ~idle;
+      if (keep == 0) continue;
+      __m128 y[4];
+      for (std::size_t f = 0; f < kFilters; ++f)
+        y[f] = (svf_filters & (1 << f)) ? _mm_load_ps(y_lanes[i].data() + 4 * f) : _mm_setzero_ps();
       _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
       for (std::size_t j = 0; j < kLanes; ++j)
         if (keep & (1 << j)) _mm_storeu_ps(tails[j][i].y.data(), y[j]);
     }
   }
-  for (std::size_t f = 0; f < kFilters; ++f)
-    if (svf_filters & (1 << f)) svf[f].lanes.finish();
   if (svf_filters == 0xF) return true;
 
   // The other kinds carry state of their own: each voice takes their steps in turn (filters do

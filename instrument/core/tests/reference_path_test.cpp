@@ -570,6 +570,50 @@ TEST(ReferencePath, FiltersThatStopInSomeVoicesOfAGroupGiveNothing) {
   }
 }
 
+// Filters that run with nothing to filter rest through whole runs, each kind with its resting
+// output (the input itself for the high-pass and notch kinds), while a filter of the same voices
+// that an envelope's send feeds once it has risen steps beside them: each block size gives the
+// reference's bits, outputs and states.
+TEST(ReferencePath, FiltersRestingThroughARunGiveTheirRestingOutput) {
+  bench::Scenario sc;
+  sc.name = "resting filters";
+  sc.kit = Patch::initial();
+  sc.frames = 12000;
+  const FilterKind kinds[kFilters] = {FilterKind::Hp12, FilterKind::Lp12, FilterKind::Nc12,
+                                      FilterKind::Hp24};
+  Sound& s = blank_pad(sc, 0);
+  s.voices = 4;
+  s.amp = {0, 50, 100, 20};
+  s.osc[0].wave = Wave::Saw;
+  s.mix[0].dry = 100;
+  s.mix[0].send = {0, 0, 0, 0};
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    s.filters[f].kind = kinds[f];
+    s.filters[f].freq_hz = 600.0f + 900.0f * float(f);
+    s.filters[f].res = 40;
+    s.filters[f].gain = 110;
+  }
+  // Filter 1 is fed once an envelope has risen: a voice whose filter 1 has come to rest since its
+  // last note starts it again within a run.
+  s.env[0] = {30, 20, 0, 10};
+  s.mods[0] = ModSlot{ModSource::of(ModSourceKind::Env, 0), 1, ModDest::mixer_send(0, 1), 127, 0};
+  const uint8_t n = s.note;
+  for (std::size_t t = 0, r = 0; t < sc.frames; t += 700 + (r * 61) % 300, ++r) {
+    sc.add(t, bench::Event::On, 0, n, 0.4f + 0.05f * float(r % 12));
+    if (r % 4 == 1) sc.add(t + 250, bench::Event::Off, 0, n, 0.0f);
+  }
+  sc.sort();
+
+  for (const std::size_t block : {std::size_t(1), std::size_t(64), std::size_t(256)}) {
+    const std::string what = sc.name + ", block " + std::to_string(block);
+    const Rendered fast = render(sc, false, block);
+    const Rendered ref = render(sc, true, block);
+    expect_same_bits(fast.played, ref.played, what);
+    expect_same_states(*fast.engine, *ref.engine, what);
+    lanes_expect_same_voices(*fast.engine, *ref.engine, what);
+  }
+}
+
 TEST(ReferencePath, FullLoadAllocatesNothingAfterTheFirstBlock) {
   varne::DenormalGuard ftz;
   const bench::Scenario sc = bench::full_scenario(2.0);
