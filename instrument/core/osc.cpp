@@ -6,12 +6,6 @@
 
 namespace dobrix {
 
-namespace {
-
-float clamp_dt(float dt) { return clampf(std::fabs(dt), 0.000001f, 0.5f); }
-
-}  // namespace
-
 float blep(float t, float dt) {
   if (t < dt) {
     const float x = t / dt;
@@ -22,33 +16,6 @@ float blep(float t, float dt) {
     return x * x + 2.0f * x + 1.0f;
   }
   return 0.0f;
-}
-
-float blamp(float t, float dt) {
-  if (t < dt) {
-    const float x = t / dt - 1.0f;
-    return -(x * x * x) / 3.0f;
-  }
-  if (t > 1.0f - dt) {
-    const float x = (t - 1.0f) / dt + 1.0f;
-    return x * x * x / 3.0f;
-  }
-  return 0.0f;
-}
-
-// v - trunc(v); the quick form where phases land gives the same bits.
-float frac(float v) { return frac_near(v); }
-
-float wrap(float v) {
-  const float f = frac(v);
-  return f < 0.0f ? f + 1.0f : f;
-}
-
-float OscState::next_noise() {
-  Rng r{noise_seed};
-  const float n = r.next_bipolar();
-  noise_seed = r.state;
-  return n;
 }
 
 float OscState::wav(const std::vector<float>* frames, float sample_inc) {
@@ -83,7 +50,6 @@ float OscState::wav(const std::vector<float>* frames, float sample_inc) {
 
 float OscState::render(Wave wave, const std::vector<float>* frames, float inc, float shape,
                        float sample_inc, const ReverseClock& clock) {
-  const float s = clampf(shape / 127.0f, 0.0f, 1.0f);
   const float t = phase;
   float out = 0.0f;
   switch (wave) {
@@ -91,6 +57,7 @@ float OscState::render(Wave wave, const std::vector<float>* frames, float inc, f
       out = sine(t, shape);
       break;
     case Wave::Sqr: {
+      const float s = shape_fraction(shape);
       const float dt = clamp_dt(inc);
       const float w = clampf(0.05f + 0.9f * s, 0.02f, 0.98f);
       const float naive = t < w ? 1.0f : -1.0f;
@@ -98,20 +65,16 @@ float OscState::render(Wave wave, const std::vector<float>* frames, float inc, f
       break;
     }
     case Wave::Saw: {
+      const float s = shape_fraction(shape);
       const float dt = clamp_dt(inc);
       const float v = 2.0f * t - 1.0f - blep(t, dt);
       // Shape bends the ramp towards a square.
       out = clampf(std::copysign(std::pow(std::fabs(v), 1.0f - 0.85f * s), v), -1.0f, 1.0f);
       break;
     }
-    case Wave::Tri: {
-      const float dt = clamp_dt(inc);
-      const float w = clampf(0.5f - 0.45f * s, 0.05f, 0.95f);
-      const float naive = t < w ? 2.0f * t / w - 1.0f : 1.0f - 2.0f * (t - w) / (1.0f - w);
-      const float c = dt / (w * (1.0f - w));
-      out = clampf(naive + c * blamp(t, dt) - c * blamp(wrap(t - w + 1.0f), dt), -1.0f, 1.0f);
+    case Wave::Tri:
+      out = tri(t, inc, shape);
       break;
-    }
     case Wave::White:
       out = next_noise();
       break;
@@ -135,7 +98,7 @@ float OscState::render(Wave wave, const std::vector<float>* frames, float inc, f
   }
   // Every other wave keeps the phase running, also those that do not read it, so that a
   // change of wave mid-note stays in step.
-  phase = wrap(phase + inc);
+  step_phase(inc);
   return out;
 }
 

@@ -19,10 +19,24 @@ namespace dobrix {
 // Band-limiting corrections at phase `t` for a step (blep) and a corner (blamp), spread over
 // one increment `dt` (clamped to 0.000001..0.5) on each side of the discontinuity.
 float blep(float t, float dt);
-float blamp(float t, float dt);
-// The fractional part with the sign of v, and the same moved into [0, 1).
-float frac(float v);
-float wrap(float v);
+inline float blamp(float t, float dt) {
+  if (t < dt) {
+    const float x = t / dt - 1.0f;
+    return -(x * x * x) / 3.0f;
+  }
+  if (t > 1.0f - dt) {
+    const float x = (t - 1.0f) / dt + 1.0f;
+    return x * x * x / 3.0f;
+  }
+  return 0.0f;
+}
+// The fractional part with the sign of v (v - trunc(v); the quick form where phases land gives
+// the same bits), and the same moved into [0, 1). Inline: every phase step takes them.
+inline float frac(float v) { return frac_near(v); }
+inline float wrap(float v) {
+  const float f = frac(v);
+  return f < 0.0f ? f + 1.0f : f;
+}
 
 struct OscState {
   PhyState phy;
@@ -41,24 +55,43 @@ struct OscState {
   float render(Wave wave, const std::vector<float>* frames, float inc, float shape,
                float sample_inc, const ReverseClock& clock);
 
+  // Shape 0..127 as the fraction 0..1 that the waves reading it take.
+  static float shape_fraction(float shape) { return clampf(shape / 127.0f, 0.0f, 1.0f); }
   // The Sin wave's value at phase `t` with shape `shape` (0..127).
   static float sine(float t, float shape) { return driven_sine(t, sine_drive(shape)); }
   // Shape drives the sine into the soft clip: the factor of `shape`, and the wave at phase `t`
   // with that factor.
-  static float sine_drive(float shape) {
-    const float s = clampf(shape / 127.0f, 0.0f, 1.0f);
-    return 1.0f + 3.0f * s;
-  }
+  static float sine_drive(float shape) { return 1.0f + 3.0f * shape_fraction(shape); }
   static float driven_sine(float t, float drive) { return sat(drive * std::sin(kTwoPi * t)); }
+  // The phase step that `render` takes after every wave but the struck models.
+  void step_phase(float inc) { phase = wrap(phase + inc); }
   // The phase step of `render` alone, for a Sin whose value nobody reads.
-  void skip_sine(float inc) {
-    const float f = frac_near(phase + inc);
-    phase = f < 0.0f ? f + 1.0f : f;
-  }
+  void skip_sine(float inc) { step_phase(inc); }
   // `render` of the Sin wave, to the bit, without the library's truncation.
   float render_sine(float inc, float shape) {
     const float out = sine(phase, shape);
     skip_sine(inc);
+    return out;
+  }
+
+  // The Tri wave's value at phase `t` with increment `inc` and shape `shape` (0..127).
+  static float tri(float t, float inc, float shape) {
+    const float s = shape_fraction(shape);
+    const float dt = clamp_dt(inc);
+    const float w = clampf(0.5f - 0.45f * s, 0.05f, 0.95f);
+    const float naive = t < w ? 2.0f * t / w - 1.0f : 1.0f - 2.0f * (t - w) / (1.0f - w);
+    const float c = dt / (w * (1.0f - w));
+    return clampf(naive + c * blamp(t, dt) - c * blamp(wrap(t - w + 1.0f), dt), -1.0f, 1.0f);
+  }
+  // `render` of the White and Tri waves, to the bit, without its dispatch on the wave.
+  float render_white(float inc) {
+    const float out = next_noise();
+    step_phase(inc);
+    return out;
+  }
+  float render_tri(float inc, float shape) {
+    const float out = tri(phase, inc, shape);
+    step_phase(inc);
     return out;
   }
 
@@ -71,7 +104,14 @@ struct OscState {
   bool operator==(const OscState&) const = default;
 
  private:
-  float next_noise();
+  // The increment over which the band-limiting corrections spread.
+  static float clamp_dt(float dt) { return clampf(std::fabs(dt), 0.000001f, 0.5f); }
+  float next_noise() {
+    Rng r{noise_seed};
+    const float n = r.next_bipolar();
+    noise_seed = r.state;
+    return n;
+  }
   float wav(const std::vector<float>* frames, float sample_inc);
 };
 

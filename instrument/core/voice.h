@@ -469,8 +469,17 @@ struct Voice {
                         std::array<float, kFilters>& y);
   // Oscillator i's sample with its clamped increment `inc` and sample increment; an oscillator
   // of `unheard` may leave its output to `settle` and give 0.
+  // Inline for sines and white noise, the oscillators of most sounds.
   float osc_sample(const Osc& osc, std::size_t i, float inc, float sample_inc, uint8_t unheard,
-                   const ReverseClock& clock);
+                   const ReverseClock& clock) {
+    if (osc.wave == Wave::Sin) return sine_sample(i, inc, unheard);
+    osc_unset_ = uint8_t(osc_unset_ & ~(1u << i));
+    if (osc.wave == Wave::White) return oscs[i].render_white(inc);
+    return wave_sample(osc, i, inc, sample_inc, clock);
+  }
+  // `osc_sample` of the waves but Sin and White.
+  float wave_sample(const Osc& osc, std::size_t i, float inc, float sample_inc,
+                    const ReverseClock& clock);
   // `osc_sample` of a Sin oscillator, kept inline: most oscillators are sines.
   float sine_sample(std::size_t i, float inc, uint8_t unheard) {
     const uint8_t bit = uint8_t(1u << i);

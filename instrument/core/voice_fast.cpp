@@ -644,8 +644,7 @@ template <bool kLean>
       }
     }
 
-    o[i] = osc.wave == Wave::Sin ? sine_sample(i, inc, unheard)
-                                 : osc_sample(osc, i, inc, sample_inc, unheard, clock);
+    o[i] = osc_sample(osc, i, inc, sample_inc, unheard, clock);
   }
   // An unset output keeps its stale value until `settle`: nothing reads it before.
   const __m128 o4 = osc_lanes(o);
@@ -811,10 +810,9 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
   return m;
 }
 
-float Voice::osc_sample(const Osc& osc, std::size_t i, float inc, float sample_inc, uint8_t unheard,
-                        const ReverseClock& clock) {
-  if (osc.wave == Wave::Sin) return sine_sample(i, inc, unheard);
-  osc_unset_ = uint8_t(osc_unset_ & ~(1u << i));
+float Voice::wave_sample(const Osc& osc, std::size_t i, float inc, float sample_inc,
+                         const ReverseClock& clock) {
+  if (osc.wave == Wave::Tri) return oscs[i].render_tri(inc, smooth_shape[i]);
   const Sample* sample = osc.sample.get();
   return oscs[i].render(osc.wave, sample ? &sample->frames : nullptr, inc, smooth_shape[i],
                         sample_inc, clock);

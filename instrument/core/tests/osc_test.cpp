@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -91,6 +93,30 @@ TEST(Osc, PhaseAdvancesForEveryWaveButTheStruckModels) {
     o.render(wave, &frames, 0.1f, 0.0f, 1, kForward);
     const bool struck = wave == Wave::Phy || wave == Wave::Phx;
     EXPECT_EQ(o.phase, struck ? 0.0f : 0.1f) << "wave " << w;
+  }
+}
+
+// The direct paths of the fast tick step as `render` does, to the bit: the value, the phase and
+// the noise, also for increments and shapes out of range or not numbers.
+TEST(Osc, DirectPathsMatchRender) {
+  using testing::kInf;
+  const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+  for (Wave w : {Wave::White, Wave::Tri}) {
+    for (float inc : {0.0137f, -0.31f, 0.45f, 0.0f, -0.0f, 0.7f, kInf, kNan}) {
+      for (float shape : {0.0f, 64.0f, 127.0f, -3.0f, 300.0f, kNan}) {
+        OscState a, b;
+        a.trigger(7, w, false);
+        b.trigger(7, w, false);
+        for (int i = 0; i < 300; ++i) {
+          const float want = a.render(w, nullptr, inc, shape, 1, kForward);
+          const float got = w == Wave::White ? b.render_white(inc) : b.render_tri(inc, shape);
+          ASSERT_EQ(bits(got), bits(want))
+              << "wave " << int(w) << " inc " << inc << " shape " << shape << " sample " << i;
+          ASSERT_EQ(bits(b.phase), bits(a.phase)) << int(w) << " " << inc << " " << shape;
+          ASSERT_EQ(b.noise_seed, a.noise_seed);
+        }
+      }
+    }
   }
 }
 
