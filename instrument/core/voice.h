@@ -149,6 +149,7 @@ struct Voice {
   // Ends the run's plan: the next tick starts from the full steps. The engine calls it when
   // the sound or the inputs the plan was made from may have changed.
   void forget_plan() {
+    take_owed_sines();
     if (plan_.parts & RunPlan::kSlots) acc_ = ModAccum{};
     owe_quiet_ticks();
     plan_.parts = 0;
@@ -211,6 +212,10 @@ struct Voice {
   // Bit i: `osc_out[i]` is still to be set from the sine phase and shape below.
   uint8_t osc_unset_ = 0;
   std::array<float, kOscs> osc_sine_t_{}, osc_sine_shape_{};
+  // Steps of the unheard sines `owed_lanes_` (of `plan_.lane_sines`) that a run of ticks left
+  // to take all at once (see `owe_unheard_sines`).
+  uint32_t sines_owed_ = 0;
+  uint8_t owed_lanes_ = 0;
   // Level gain and pan-law factors with the exact bits of the level and angle they came from.
   uint32_t level_key_ = 0xFFFFFFFFu;
   float level_gain_ = 0.0f;
@@ -494,10 +499,17 @@ struct Voice {
     osc_unset_ = uint8_t(osc_unset_ & ~bit);
     return oscs[i].render_sine(inc, smooth_shape[i]);
   }
-  // The steps of the unheard sines `lanes` (of `plan_.lane_sines`) side by side, each as
+  // One tick's steps of the unheard sines `lanes` (of `plan_.lane_sines`), each as
   // `sine_sample` takes it: the phase moves and the output is left to `settle`, with the shape
-  // the sine had when it joined the lanes.
-  inline void skip_unheard_sines(uint8_t lanes);
+  // the sine had when it joined the lanes. The steps are owed while the lanes stay the same,
+  // and taken side by side, phases in a register, when they change or the ticks stop.
+  inline void owe_unheard_sines(uint8_t lanes);
+  // Takes the steps owed: nothing may read the phases of `owed_lanes_` before.
+  void take_owed_sines();
+  // `tick` leaving the owed sine steps to the run it is part of.
+  Stereo tick_one(const Sound& sound, const ModInputs& inputs,
+                  std::span<const float, kKitMacros> kit_macros, float sample_rate,
+                  float tempo_bpm, float mpe_pressure, const ActiveSlots* slots);
   // The amplitude stage and the fades from the mixed sums, with the level gain and the pan-law
   // factors in `level_gain_`, `pan_cos_` and `pan_sin_` for the pan position p.
   // Inline (defined with the fast tick, its only user): each side-by-side sample takes it.

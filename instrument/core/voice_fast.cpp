@@ -319,6 +319,14 @@ void Voice::know_run(const Sound& sound) {
 Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
                    std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
                    float mpe_pressure, const ActiveSlots* slots) {
+  const Stereo x = tick_one(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots);
+  take_owed_sines();
+  return x;
+}
+
+Stereo Voice::tick_one(const Sound& sound, const ModInputs& inputs,
+                       std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
+                       float mpe_pressure, const ActiveSlots* slots) {
   if (!active) return {0.0f, 0.0f};
   if (plan_.parts & RunPlan::kWhole) {
     Stereo x{};
@@ -579,7 +587,7 @@ template <bool kLean>
   };
   // The unheard sines whose steps go side by side give 0 below.
   const uint8_t lane_skips = kLean ? uint8_t(plan_.lane_sines & unheard) : uint8_t(0);
-  if (lane_skips != 0) skip_unheard_sines(lane_skips);
+  if ((lane_skips | owed_lanes_) != 0) owe_unheard_sines(lane_skips);
 #pragma GCC unroll 4
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
@@ -800,14 +808,16 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
                              std::size_t m, TickTail* tails, bool& ended) {
   ended = false;
   aim_run_sources(inputs, kit_macros);
-  for (std::size_t i = 0; i < m; ++i) {
-    if (plan_.parts & RunPlan::kWhole) return i;
+  std::size_t i = 0;
+  for (; i < m; ++i) {
+    if (plan_.parts & RunPlan::kWhole) break;
     if (!tick_front(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots, tails[i])) {
       ended = true;
-      return i;
+      break;
     }
   }
-  return m;
+  take_owed_sines();
+  return i;
 }
 
 float Voice::wave_sample(const Osc& osc, std::size_t i, float inc, float sample_inc,
@@ -818,16 +828,35 @@ float Voice::wave_sample(const Osc& osc, std::size_t i, float inc, float sample_
                         sample_inc, clock);
 }
 
-[[gnu::always_inline]] inline void Voice::skip_unheard_sines(uint8_t lanes) {
-  const __m128 t = _mm_setr_ps(oscs[0].phase, oscs[1].phase, oscs[2].phase, oscs[3].phase);
-  const __m128 mask = lanes_detail::lane_mask(lanes);
-  const auto blend = [mask](__m128 a, __m128 b) { return lanes_detail::blend(mask, a, b); };
-  _mm_storeu_ps(osc_sine_t_.data(), blend(t, _mm_loadu_ps(osc_sine_t_.data())));
-  // The other lanes store back the phases they hold, which their own steps then read.
-  alignas(16) float after[kOscs];
-  _mm_store_ps(after, blend(skip_sines4(t, _mm_loadu_ps(plan_.osc_inc.data())), t));
-  for (std::size_t i = 0; i < kOscs; ++i) oscs[i].phase = after[i];
+[[gnu::always_inline]] inline void Voice::owe_unheard_sines(uint8_t lanes) {
+  if (lanes != owed_lanes_) {
+    take_owed_sines();
+    owed_lanes_ = lanes;
+  }
+  if (lanes == 0) return;
+  ++sines_owed_;
   osc_unset_ = uint8_t(osc_unset_ | lanes);
+}
+
+void Voice::take_owed_sines() {
+  if (sines_owed_ == 0) return;
+  const __m128 start = _mm_setr_ps(oscs[0].phase, oscs[1].phase, oscs[2].phase, oscs[3].phase);
+  const __m128 inc = _mm_loadu_ps(plan_.osc_inc.data());
+  __m128 t = start;
+  __m128 last = start;
+  for (uint32_t n = sines_owed_; n > 0; --n) {
+    last = t;
+    t = skip_sines4(t, inc);
+  }
+  sines_owed_ = 0;
+  const __m128 mask = lanes_detail::lane_mask(owed_lanes_);
+  const auto blend = [mask](__m128 a, __m128 b) { return lanes_detail::blend(mask, a, b); };
+  // The phase the last step began from gives the output in `settle`; the other lanes keep
+  // their phases.
+  _mm_storeu_ps(osc_sine_t_.data(), blend(last, _mm_loadu_ps(osc_sine_t_.data())));
+  alignas(16) float after[kOscs];
+  _mm_store_ps(after, blend(t, start));
+  for (std::size_t i = 0; i < kOscs; ++i) oscs[i].phase = after[i];
 }
 
 [[gnu::always_inline]] inline Stereo Voice::amp_stage(const Sound& sound, float amp,
@@ -853,14 +882,16 @@ std::size_t Voice::tick_run(const Sound& sound, const ModInputs& inputs,
     if (plan_.parts & RunPlan::kWhole) {
       k += run_planned(sound, sr, n - k, samples + k);
     } else {
-      samples[k++] = tick(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots);
+      samples[k++] = tick_one(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots);
     }
   }
+  take_owed_sines();
   return k;
 }
 
 std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Stereo* samples) {
   if (n == 0) return 0;
+  take_owed_sines();
   // The envelopes rest: their steps would change nothing and give their levels again.
   const float amp = clampf(amp_env.level, 0.0f, 1.0f);
   const MixGains gains = planned_gains(plan_);
@@ -1039,6 +1070,7 @@ void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float temp
 }
 
 void Voice::settle(const Sound& sound, float sr, float tempo_bpm, bool keep_plan) {
+  take_owed_sines();
   if (keep_plan) {
     owe_quiet_ticks();
   } else {
