@@ -110,8 +110,15 @@ TEST(Osc, DirectPathsMatchRender) {
         for (int i = 0; i < 300; ++i) {
           const float want = a.render(w, nullptr, inc, shape, 1, kForward);
           const float got = w == Wave::White ? b.render_white(inc) : b.render_tri(inc, shape);
-          ASSERT_EQ(bits(got), bits(want))
-              << "wave " << int(w) << " inc " << inc << " shape " << shape << " sample " << i;
+          // Where two NaNs meet, which one comes out depends on the operand order the
+          // compiler picked, and with it the sign: a NaN need only stay a NaN.
+          if (std::isnan(want)) {
+            ASSERT_TRUE(std::isnan(got))
+                << "wave " << int(w) << " inc " << inc << " shape " << shape << " sample " << i;
+          } else {
+            ASSERT_EQ(bits(got), bits(want))
+                << "wave " << int(w) << " inc " << inc << " shape " << shape << " sample " << i;
+          }
           ASSERT_EQ(bits(b.phase), bits(a.phase)) << int(w) << " " << inc << " " << shape;
           ASSERT_EQ(b.noise_seed, a.noise_seed);
         }
