@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
@@ -434,6 +435,19 @@ void lanes_expect_same_voices(const Engine& a, const Engine& b, const std::strin
   }
 }
 
+// Both ways in host blocks of each size: the same bits, states and voices.
+void expect_lanes_equal_reference(const bench::Scenario& sc,
+                                  std::initializer_list<std::size_t> blocks) {
+  for (const std::size_t block : blocks) {
+    const std::string what = sc.name + ", block " + std::to_string(block);
+    const Rendered fast = render(sc, false, block);
+    const Rendered ref = render(sc, true, block);
+    expect_same_bits(fast.played, ref.played, what);
+    expect_same_states(*fast.engine, *ref.engine, what);
+    lanes_expect_same_voices(*fast.engine, *ref.engine, what);
+  }
+}
+
 // Up to eight voices of one sound with no chains tick side by side with their filters in lanes:
 // voices of different velocities start and end at every offset within a sub-block, steal fades
 // end inside one, the cutoff moves on some voices only, a drive swings in and out of the
@@ -511,14 +525,7 @@ TEST(ReferencePath, VoicesOfOneSoundSideBySideGiveTheSameBits) {
   }
   sc.sort();
 
-  for (const std::size_t block : {std::size_t(1), std::size_t(45), std::size_t(256)}) {
-    const std::string what = sc.name + ", block " + std::to_string(block);
-    const Rendered fast = render(sc, false, block);
-    const Rendered ref = render(sc, true, block);
-    expect_same_bits(fast.played, ref.played, what);
-    expect_same_states(*fast.engine, *ref.engine, what);
-    lanes_expect_same_voices(*fast.engine, *ref.engine, what);
-  }
+  expect_lanes_equal_reference(sc, {1, 45, 256});
 }
 
 // A filter that stops running in some voices of a group (its input falls silent at a muted
@@ -604,14 +611,7 @@ TEST(ReferencePath, FiltersRestingThroughARunGiveTheirRestingOutput) {
   }
   sc.sort();
 
-  for (const std::size_t block : {std::size_t(1), std::size_t(64), std::size_t(256)}) {
-    const std::string what = sc.name + ", block " + std::to_string(block);
-    const Rendered fast = render(sc, false, block);
-    const Rendered ref = render(sc, true, block);
-    expect_same_bits(fast.played, ref.played, what);
-    expect_same_states(*fast.engine, *ref.engine, what);
-    lanes_expect_same_voices(*fast.engine, *ref.engine, what);
-  }
+  expect_lanes_equal_reference(sc, {1, 64, 256});
 }
 
 TEST(ReferencePath, FullLoadAllocatesNothingAfterTheFirstBlock) {
