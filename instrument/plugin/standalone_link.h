@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,12 @@ class StandaloneLink {
 };
 
 // Installs the process's link (null removes it). The link must outlive every use: the program's
-// lives until the process ends.
+// lives until the process ends. A change waits for the holds on the link in use (see below), so
+// that a link of shorter life, as in tests, may go once its removal returns.
 void install_standalone_link(const StandaloneLink* link);
+// Keeps the installed link in place while the returned lock lives: for threads that outlive the
+// scope that installed it (the settings watcher's passes). Never on the audio thread.
+std::shared_lock<std::shared_mutex> hold_standalone_link();
 // The installed link, in one atomic load; null without one.
 const StandaloneLink* standalone_link();
 

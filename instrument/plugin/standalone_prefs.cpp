@@ -273,6 +273,8 @@ void watch() {
   for (;;) {
     // A pass must never end the program: whatever escapes it is dropped, and the next pass runs.
     try {
+      // The link the pass reads stays installed until the pass ends.
+      const auto held = hold_standalone_link();
       follow_prefs();
     } catch (const std::exception&) {
     }
