@@ -216,7 +216,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
         const std::size_t m = v.tick_run(sound, in, macros, sample_rate, tempo, group_mp[0],
                                          active, len, xs.data());
         add(xs.data(), m);
-        v.settle(sound, sample_rate, tempo, true);
+        v.settle(sound, sample_rate, tempo);
       } else if (count > 1) {
         std::array<Stereo*, Voice::kLanes> out{};
         for (std::size_t j = 0; j < count; ++j) out[j] = lane_xs[j].data();
@@ -226,7 +226,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
                               taken.data());
         for (std::size_t j = 0; j < count; ++j) {
           add(out[j], taken[j]);
-          group[j]->settle(sound, sample_rate, tempo, true);
+          group[j]->settle(sound, sample_rate, tempo);
         }
       }
       count = 0;
@@ -252,7 +252,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
         m = v.tick_run(sound, in, macros, sample_rate, tempo, mp, active, len, xs.data());
       }
       add(xs.data(), m);
-      v.settle(sound, sample_rate, tempo, true);
+      v.settle(sound, sample_rate, tempo);
     }
     run_group();
     peak[0] = meter(peak[0], k, stretch_peak(acc_l.data(), len));

@@ -142,10 +142,9 @@ struct Voice {
                              float tempo_bpm, const float* mpe_pressure, const ActiveSlots& slots,
                              std::size_t n, Stereo* const* samples, std::size_t* taken);
   // Brings the values and steps left out by `tick` up to date; the arguments are those of the
-  // ticks. With `keep_plan` the run's plan holds on into the next ticks: only for ticks that read
-  // the same sound, inputs and macros (the engine ends the plans whose grounds moved between its
-  // render calls).
-  void settle(const Sound& sound, float sample_rate, float tempo_bpm, bool keep_plan = false);
+  // ticks. The run's plan holds on into the next ticks: whoever changes the sound, inputs or
+  // macros they read ends it first (`forget_plan`), as the engine does between render calls.
+  void settle(const Sound& sound, float sample_rate, float tempo_bpm);
   // Ends the run's plan: the next tick starts from the full steps. The engine calls it when
   // the sound or the inputs the plan was made from may have changed.
   void forget_plan() {
@@ -437,9 +436,10 @@ struct Voice {
                        float& wet_r);
   // The filter steps of the runs of the voices of `lanes` (bit j: voices[j] with the len[j]
   // samples of tails[j]): the state-variable steps side by side, each filter through the run in
-  // turn, the other kinds voice by voice. When every filter is of a state-variable kind, the outputs of sample i
-  // go to y_lanes[i], filter by filter, four lanes each (as `back_lanes` reads them), and only
-  // to the tails of the voices whose stage is not plain (`plain_stage`), and it returns true.
+  // turn, the other kinds voice by voice. When every filter is of a state-variable kind, the
+  // outputs of sample i go to y_lanes[i], filter by filter, four lanes each (as `back_lanes`
+  // reads them), and only to the tails of the voices whose stage is not plain (`plain_stage`),
+  // and it returns true.
   static bool run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
                                const std::size_t* len, int lanes, float sr,
                                std::array<float, kFilters * kLanes>* y_lanes);

@@ -1069,13 +1069,9 @@ void Voice::catch_up_lfo(std::size_t l, const Sound& sound, float sr, float temp
   lfo_unset_ = uint8_t(lfo_unset_ & ~(1u << l));
 }
 
-void Voice::settle(const Sound& sound, float sr, float tempo_bpm, bool keep_plan) {
+void Voice::settle(const Sound& sound, float sr, float tempo_bpm) {
   take_owed_sines();
-  if (keep_plan) {
-    owe_quiet_ticks();
-  } else {
-    forget_plan();
-  }
+  owe_quiet_ticks();
   static_assert(kLfos == 4);
   LfoState::run_quiet(lfos, sound.lfo, lfo_quiet_, sr, tempo_bpm, lfo_rate_cache_);
   for (std::size_t l = 0; l < kLfos; ++l)

@@ -318,7 +318,8 @@ void Voice::tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size
   int plain = 0;
   for (std::size_t j = 0; j < count; ++j)
     if (len[j] > 0 && voices[j]->plain_stage()) plain |= 1 << j;
-  if (plain != 0) back_lanes(sound, voices, tails, len, plain, in_lanes ? scratch.y_lanes.data() : nullptr,
+  if (plain != 0)
+    back_lanes(sound, voices, tails, len, plain, in_lanes ? scratch.y_lanes.data() : nullptr,
                samples);
   for (std::size_t j = 0; j < count; ++j) {
     Voice& v = *voices[j];
