@@ -161,6 +161,7 @@ struct Voice {
     plan_.pan_held = false;
     plan_.targets_held = false;
     plan_.smoothers_rest = 0;
+    plan_.rests_seen = 0xFF;
   }
   // The same sample computed plainly, without any of the caches and shortcuts of `tick`; the
   // two give the same bits, and tests and benchmarks hold `tick` to that.
@@ -280,6 +281,10 @@ struct Voice {
     // is taken beside the others' (see `skip_unheard_sines`).
     uint8_t lane_sines = 0;
     uint8_t sines = 0;        // with kKnown: bit i, oscillator i is a sine
+    // In a lean run: the groups of targets that hold (see `tick_front_as`) while the envelopes
+    // rest as `rests_seen` says (bit e envelope e, bit kEnvs the amplitude envelope; 0xFF none).
+    uint8_t rests_seen = 0xFF;
+    uint8_t steady = 0;
     // Bit i: oscillator i's shape smoother rests at a target that no listed slot moves (with
     // kSlots), while its pitch or FM may still move.
     uint8_t shapes_rest = 0;

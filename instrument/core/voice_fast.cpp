@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "instrument/core/lanes4.h"
@@ -236,6 +237,15 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
   sum_r = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 0x55));
 }
 
+// Adds the oscillators `o` (one per lane) into the dry sums, oscillator by oscillator.
+[[gnu::always_inline]] inline void mix_dry(const MixGains& g, __m128 o, float& dry_l,
+                                            float& dry_r) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 half = _mm_mul_ps(_mm_mul_ps(o, g.dry), _mm_set1_ps(0.5f));
+  add_in_order(_mm_mul_ps(half, _mm_sub_ps(one, g.pan)), _mm_mul_ps(half, _mm_add_ps(one, g.pan)),
+               dry_l, dry_r);
+}
+
 // Adds the oscillators `o` (one per lane) into the filter inputs and the dry sum, oscillator by
 // oscillator.
 // Inline: a call would pass the gains through memory.
@@ -250,11 +260,32 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
   in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0xFF), g.send[3]), top));
   static_assert(kOscs == 4);
   _mm_storeu_ps(filter_in.data(), in);
+  mix_dry(g, o, dry_l, dry_r);
+}
 
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 half = _mm_mul_ps(_mm_mul_ps(o, g.dry), _mm_set1_ps(0.5f));
-  add_in_order(_mm_mul_ps(half, _mm_sub_ps(one, g.pan)), _mm_mul_ps(half, _mm_add_ps(one, g.pan)),
-               dry_l, dry_r);
+// `mix_oscs` leaving out the sends of the unheard oscillators whose outputs `o` are finite: each
+// adds zeros (a finite value times zero sends), and the filter inputs start at +0 and never
+// become -0, so that adding a zero leaves their bits. Most sounds hear one or two oscillators.
+[[gnu::always_inline]] inline void mix_heard(const MixGains& g,
+                                              __m128 o4, uint8_t unheard,
+                                              std::array<float, kFilters>& filter_in,
+                                              float& dry_l, float& dry_r) {
+  const __m128 finite = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), o4),
+                                     _mm_set1_ps(std::numeric_limits<float>::infinity()));
+  const unsigned zeros = unheard & unsigned(_mm_movemask_ps(finite));
+  if (zeros == 0) {
+    mix_oscs(g, o4, filter_in, dry_l, dry_r);
+    return;
+  }
+  const __m128 top = _mm_set1_ps(127.0f);
+  const auto term = [&](__m128 oi, __m128 send) { return _mm_div_ps(_mm_mul_ps(oi, send), top); };
+  __m128 in = _mm_setzero_ps();
+  if (!(zeros & 1)) in = _mm_add_ps(in, term(_mm_shuffle_ps(o4, o4, 0x00), g.send[0]));
+  if (!(zeros & 2)) in = _mm_add_ps(in, term(_mm_shuffle_ps(o4, o4, 0x55), g.send[1]));
+  if (!(zeros & 4)) in = _mm_add_ps(in, term(_mm_shuffle_ps(o4, o4, 0xAA), g.send[2]));
+  if (!(zeros & 8)) in = _mm_add_ps(in, term(_mm_shuffle_ps(o4, o4, 0xFF), g.send[3]));
+  _mm_storeu_ps(filter_in.data(), in);
+  mix_dry(g, o4, dry_l, dry_r);
 }
 
 }  // namespace
@@ -492,36 +523,47 @@ template <bool kLean>
       run_mod_slots(acc, sound, src, amount_off, *run);
     }
   }
-  // Groups of targets that a slot may move within the run: those read from LFOs and oscillators,
-  // and from the envelopes that do not rest after this step. Every other slot gives the same value
-  // on every sample of the run once the amount offsets hold.
-  uint8_t moving = 0;
-  if (slots && slots->count != 0) {
-    moving = slots->moving_writes;
-    if (!amp_rests) moving |= slots->amp_env_writes;
-    moving |= slots->env_writes[~unsigned(env_rest) & ((1u << kEnvs) - 1)];
-  }
-  // Offsets that only resting sources write, stored with the bits they hold already, stay so
-  // until the run ends (the caches above then keep their inputs).
-  if (!offsets_rest) {
-    if (slots && !(moving & ActiveSlots::kWriteCarried) && carried_same(*this, acc)) {
-      plan_.parts = uint8_t(plan_.parts | RunPlan::kOffsets);
-      // The offsets the LFOs carry hold from here: which unread ones take quiet steps is known
-      // now, so that the next tick may already be a lean one.
-      for (std::size_t l = 0; l < kLfos; ++l)
-        if (!(slots->lfos_read & (1u << l)) && !(plan_.quiet_known & (1u << l)))
-          learn_quiet(l, {lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]});
-    } else {
-      vstep::keep_offsets(*this, acc);
-    }
-  }
-  // Bit g: the targets of group g take the same offsets on every later sample of the run: no slot
-  // writes them, or only slots whose source and amount hold.
+  // Bit g of `steady`: the targets of group g take the same offsets on every later sample of the
+  // run. A lean run's slots and offsets hold: the groups then follow from which envelopes rest
+  // alone, and are kept for the pattern seen last.
   uint8_t steady = 0;
-  if (slots) {
-    // `writes` has no oscillator bit: the oscillators no slot writes are told apart below.
-    steady = uint8_t(~slots->writes & ~ActiveSlots::kWriteOsc);
-    if (planned(RunPlan::kOffsets)) steady = uint8_t(steady | ~moving);
+  const uint8_t rests_seen = uint8_t(env_rest | (amp_rests ? kAmpRests : 0));
+  if (kLean && rests_seen == plan_.rests_seen) {
+    steady = plan_.steady;
+  } else {
+    // Groups of targets that a slot may move within the run: those read from LFOs and
+    // oscillators, and from the envelopes that do not rest after this step. Every other slot
+    // gives the same value on every sample of the run once the amount offsets hold.
+    uint8_t moving = 0;
+    if (slots && slots->count != 0) {
+      moving = slots->moving_writes;
+      if (!amp_rests) moving |= slots->amp_env_writes;
+      moving |= slots->env_writes[~unsigned(env_rest) & ((1u << kEnvs) - 1)];
+    }
+    // Offsets that only resting sources write, stored with the bits they hold already, stay so
+    // until the run ends (the caches above then keep their inputs).
+    if (!offsets_rest) {
+      if (slots && !(moving & ActiveSlots::kWriteCarried) && carried_same(*this, acc)) {
+        plan_.parts = uint8_t(plan_.parts | RunPlan::kOffsets);
+        // The offsets the LFOs carry hold from here: which unread ones take quiet steps is known
+        // now, so that the next tick may already be a lean one.
+        for (std::size_t l = 0; l < kLfos; ++l)
+          if (!(slots->lfos_read & (1u << l)) && !(plan_.quiet_known & (1u << l)))
+            learn_quiet(l, {lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]});
+      } else {
+        vstep::keep_offsets(*this, acc);
+      }
+    }
+    // No slot writes the group, or only slots whose source and amount hold.
+    if (slots) {
+      // `writes` has no oscillator bit: the oscillators no slot writes are told apart below.
+      steady = uint8_t(~slots->writes & ~ActiveSlots::kWriteOsc);
+      if (planned(RunPlan::kOffsets)) steady = uint8_t(steady | ~moving);
+    }
+    if (kLean) {
+      plan_.rests_seen = rests_seen;
+      plan_.steady = steady;
+    }
   }
 
   // A lean run's first tick was a full one, with the same rate.
@@ -661,7 +703,7 @@ template <bool kLean>
   std::array<float, kFilters> filter_in{};
   float dry_l = 0.0f;
   float dry_r = 0.0f;
-  mix_oscs(gains, o4, filter_in, dry_l, dry_r);
+  mix_heard(gains, o4, unheard, filter_in, dry_l, dry_r);
 
   // Filters in order: a chain from an earlier filter arrives in the same sample, one from the
   // same or a later filter a sample late.
