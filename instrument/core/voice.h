@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 
 #include "instrument/core/dsp_util.h"
@@ -162,6 +163,7 @@ struct Voice {
     plan_.targets_held = false;
     plan_.smoothers_rest = 0;
     plan_.rests_seen = 0xFF;
+    plan_.settled_calm_rate = std::numeric_limits<float>::quiet_NaN();
   }
   // The same sample computed plainly, without any of the caches and shortcuts of `tick`; the
   // two give the same bits, and tests and benchmarks hold `tick` to that.
@@ -328,6 +330,10 @@ struct Voice {
       static constexpr uint8_t kFactors = 32;
     };
     uint8_t smoothers_rest = 0;
+    // With kRes and kDrive at rest: the lanes whose resonance, drive and rate (`settled_calm_rate`,
+    // NaN while unknown) let a silent filter rest, as far as they go.
+    int settled_calm = 0;
+    float settled_calm_rate = std::numeric_limits<float>::quiet_NaN();
     // With kAmp or `pan_held`: the pan position.
     float amp_pan = 0.0f;
     // The amplitude stage's pan smoother rests at a target that no listed slot moves (with

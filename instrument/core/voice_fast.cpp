@@ -1269,17 +1269,30 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   const __m128 d4 = _mm_loadu_ps(smooth_drive.data());
   _mm_store_ps(job.res, r4);
   _mm_store_ps(job.drive, d4);
-  // A drive of at most 25 gives at most 0.19685 after the division, below the 0.2 where the
-  // character stage starts: the divisions are needed only above it.
-  __m128 driven = zero;
-  if (_mm_movemask_ps(_mm_cmpgt_ps(d4, _mm_set1_ps(25.0f))) != 0) {
-    const __m128 ds = clamp4(_mm_div_ps(d4, top), zero, one);
-    driven = _mm_cmpgt_ps(_mm_div_ps(_mm_sub_ps(ds, _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero);
+  // The part of the test that the resonances, drives and rate answer holds while their
+  // smoothers rest (and the rate holds).
+  constexpr uint8_t kSettled = Rest::kRes | Rest::kDrive;
+  int settled_calm;
+  if ((plan_.smoothers_rest & kSettled) == kSettled && plan_.settled_calm_rate == sr) {
+    settled_calm = plan_.settled_calm;
+  } else {
+    // A drive of at most 25 gives at most 0.19685 after the division, below the 0.2 where the
+    // character stage starts: the divisions are needed only above it.
+    __m128 driven = zero;
+    if (_mm_movemask_ps(_mm_cmpgt_ps(d4, _mm_set1_ps(25.0f))) != 0) {
+      const __m128 ds = clamp4(_mm_div_ps(d4, top), zero, one);
+      driven =
+          _mm_cmpgt_ps(_mm_div_ps(_mm_sub_ps(ds, _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero);
+    }
+    const __m128 numbers = _mm_and_ps(_mm_cmpord_ps(r4, r4), _mm_cmpord_ps(d4, d4));
+    settled_calm =
+        (sr > 0.0f && std::isfinite(sr)) ? _mm_movemask_ps(_mm_andnot_ps(driven, numbers)) : 0;
+    if ((plan_.smoothers_rest & kSettled) == kSettled) {
+      plan_.settled_calm = settled_calm;
+      plan_.settled_calm_rate = sr;
+    }
   }
-  const __m128 numbers =
-      _mm_and_ps(_mm_and_ps(_mm_cmpord_ps(c4, c4), _mm_cmpord_ps(r4, r4)), _mm_cmpord_ps(d4, d4));
-  const int calm_settings =
-      (sr > 0.0f && std::isfinite(sr)) ? _mm_movemask_ps(_mm_andnot_ps(driven, numbers)) : 0;
+  const int calm_settings = settled_calm & _mm_movemask_ps(_mm_cmpord_ps(c4, c4));
 
   // The wet factors of the end filters; with the gains and pans at rest they hold, and are
   // kept with the lanes heard as the plan keeps them for kFilters.
