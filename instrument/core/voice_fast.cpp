@@ -237,15 +237,6 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
   sum_r = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 0x55));
 }
 
-// Adds the oscillators `o` (one per lane) into the dry sums, oscillator by oscillator.
-[[gnu::always_inline]] inline void mix_dry(const MixGains& g, __m128 o, float& dry_l,
-                                            float& dry_r) {
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 half = _mm_mul_ps(_mm_mul_ps(o, g.dry), _mm_set1_ps(0.5f));
-  add_in_order(_mm_mul_ps(half, _mm_sub_ps(one, g.pan)), _mm_mul_ps(half, _mm_add_ps(one, g.pan)),
-               dry_l, dry_r);
-}
-
 // Adds the oscillators `o` (one per lane) into the filter inputs and the dry sum, oscillator by
 // oscillator.
 // Inline: a call would pass the gains through memory.
@@ -260,13 +251,18 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
   in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0xFF), g.send[3]), top));
   static_assert(kOscs == 4);
   _mm_storeu_ps(filter_in.data(), in);
-  mix_dry(g, o, dry_l, dry_r);
+
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 half = _mm_mul_ps(_mm_mul_ps(o, g.dry), _mm_set1_ps(0.5f));
+  add_in_order(_mm_mul_ps(half, _mm_sub_ps(one, g.pan)), _mm_mul_ps(half, _mm_add_ps(one, g.pan)),
+               dry_l, dry_r);
 }
 
-// `mix_oscs` leaving out the sends of the unheard oscillators whose outputs `o` are finite: each
-// adds zeros (a finite value times zero sends), and the filter inputs start at +0 and never
-// become -0, so that adding a zero leaves their bits. Most sounds hear one or two oscillators.
-[[gnu::always_inline]] inline void mix_heard(const MixGains& g,
+// `mix_oscs` leaving out the unheard oscillators whose outputs `o` are finite: each adds zeros (a
+// finite value times zero gains, with a pan that is a number), and the sums start at +0 and never
+// become -0, so that adding a zero leaves their bits. Most sounds hear one or two oscillators,
+// whose dry terms are then cheaper one by one.
+[[gnu::always_inline]] inline void mix_heard(const MixGains& g, const std::array<float, kOscs>& o,
                                               __m128 o4, uint8_t unheard,
                                               std::array<float, kFilters>& filter_in,
                                               float& dry_l, float& dry_r) {
@@ -277,15 +273,25 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
     mix_oscs(g, o4, filter_in, dry_l, dry_r);
     return;
   }
+  alignas(16) float dry[kOscs];
+  alignas(16) float pan[kOscs];
+  _mm_store_ps(dry, g.dry);
+  _mm_store_ps(pan, g.pan);
   const __m128 top = _mm_set1_ps(127.0f);
-  const auto term = [&](__m128 oi, __m128 send) { return _mm_div_ps(_mm_mul_ps(oi, send), top); };
   __m128 in = _mm_setzero_ps();
-  if (!(zeros & 1)) in = _mm_add_ps(in, term(_mm_shuffle_ps(o4, o4, 0x00), g.send[0]));
-  if (!(zeros & 2)) in = _mm_add_ps(in, term(_mm_shuffle_ps(o4, o4, 0x55), g.send[1]));
-  if (!(zeros & 4)) in = _mm_add_ps(in, term(_mm_shuffle_ps(o4, o4, 0xAA), g.send[2]));
-  if (!(zeros & 8)) in = _mm_add_ps(in, term(_mm_shuffle_ps(o4, o4, 0xFF), g.send[3]));
+  // Oscillator i's terms, as `mix_oscs` adds them lane by lane.
+  const auto add = [&](std::size_t i, __m128 oi) {
+    in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(oi, g.send[i]), top));
+    const float half = o[i] * dry[i] * 0.5f;
+    dry_l += half * (1.0f - pan[i]);
+    dry_r += half * (1.0f + pan[i]);
+  };
+  static_assert(kOscs == 4);
+  if (!(zeros & 1)) add(0, _mm_shuffle_ps(o4, o4, 0x00));
+  if (!(zeros & 2)) add(1, _mm_shuffle_ps(o4, o4, 0x55));
+  if (!(zeros & 4)) add(2, _mm_shuffle_ps(o4, o4, 0xAA));
+  if (!(zeros & 8)) add(3, _mm_shuffle_ps(o4, o4, 0xFF));
   _mm_storeu_ps(filter_in.data(), in);
-  mix_dry(g, o4, dry_l, dry_r);
 }
 
 }  // namespace
@@ -703,7 +709,7 @@ template <bool kLean>
   std::array<float, kFilters> filter_in{};
   float dry_l = 0.0f;
   float dry_r = 0.0f;
-  mix_heard(gains, o4, unheard, filter_in, dry_l, dry_r);
+  mix_heard(gains, o, o4, unheard, filter_in, dry_l, dry_r);
 
   // Filters in order: a chain from an earlier filter arrives in the same sample, one from the
   // same or a later filter a sample late.
