@@ -856,10 +856,23 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
                              std::size_t m, TickTail* tails, bool& ended) {
   ended = false;
   aim_run_sources(inputs, kit_macros);
+  const auto planned_whole = [this] { return (plan_.parts & RunPlan::kWhole) != 0; };
   std::size_t i = 0;
-  for (; i < m; ++i) {
-    if (plan_.parts & RunPlan::kWhole) break;
-    if (!tick_front(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots, tails[i])) {
+  for (; i < m && !planned_whole(); ++i) {
+    if (lean_run()) {
+      // A lean run stays lean until its plan ends: no tick takes back a part of its plan or
+      // turns its envelope around, so the question is asked once.
+      for (; i < m && !planned_whole(); ++i) {
+        if (!tick_front_as<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots,
+                                 tails[i])) {
+          ended = true;
+          break;
+        }
+      }
+      break;
+    }
+    if (!tick_front_as<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots,
+                              tails[i])) {
       ended = true;
       break;
     }
