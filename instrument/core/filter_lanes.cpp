@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace dobrix {
 
@@ -16,7 +17,17 @@ SvfLanes::SvfLanes(FilterKind k, FilterState* const* fs, int lanes, float sample
   fmax_ = _mm_set1_ps(0.45f * sr_);
   for (std::size_t j = 0; j < kLanes; ++j)
     if (lanes & (1 << j)) fs_[j] = fs[j];
-  if (lanes != 0) load_lanes(lanes);
+  if (lanes == 0) {
+    // Nothing steps, but the run moves every field through registers.
+    std::memset(st_, 0, sizeof st_);
+    std::memset(key_, 0, sizeof key_);
+    std::memset(co_, 0, sizeof co_);
+    return;
+  }
+  load_lanes(lanes);
+  // The kinds of one stage leave the second stage's coefficients as they are.
+  if (!pair_)
+    for (int f : {kK2, kB1, kB2, kB3, kFc2}) _mm_store_ps(co_[f], _mm_setzero_ps());
 }
 
 namespace {

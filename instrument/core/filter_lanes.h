@@ -71,10 +71,12 @@ class SvfLanes {
   // drive), drive gain, the first and second stage's coefficients k, a1, a2, a3, and the cutoffs
   // they are of.
   enum { kIc1, kIc2, kJc1, kJc2, kStates };
-  alignas(16) float st_[kStates][kLanes] = {};
-  alignas(16) uint32_t key_[2][kLanes] = {};
+  // (`load_lanes` fills them all; the constructor the second stage's coefficients of the kinds
+  // of one stage.)
+  alignas(16) float st_[kStates][kLanes];
+  alignas(16) uint32_t key_[2][kLanes];
   enum { kGain, kK1, kA1, kA2, kA3, kK2, kB1, kB2, kB3, kFc1, kFc2, kFields };
-  alignas(16) float co_[kFields][kLanes] = {};
+  alignas(16) float co_[kFields][kLanes];
   // Lanes whose coefficients moved and that their filter's cache is still to take.
   int dirty_ = 0;
   // With settings that hold through the run: the lanes whose keys are those settings.

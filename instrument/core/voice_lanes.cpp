@@ -32,7 +32,21 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   const __m128i len4 = _mm_setr_epi32(int(len[0]), int(len[1]), int(len[2]), int(len[3]));
   const __m128i svf4 = _mm_set1_epi32(svf_filters);
   __m128i stirred4 = _mm_setzero_si128();
+  // The jobs' inputs and settings lane by voice, each field of the four filters in one
+  // transpose; the inputs and cutoffs of every sample go with the bits.
+  struct JobLanes {
+    __m128 input[kFilters], cutoff[kFilters], res[kFilters], drive[kFilters];
+  };
+  JobLanes jobs[LaneScratch::kSamples];
+  const auto take = [&](std::size_t i, __m128* to, const float (FilterJob::*field)[kFilters]) {
+    __m128 v[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) v[j] = _mm_load_ps(tails[j][i].job.*field);
+    _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+    for (std::size_t f = 0; f < kFilters; ++f) to[f] = v[f];
+  };
   for (std::size_t i = 0; i < longest; ++i) {
+    take(i, jobs[i].input, &FilterJob::input);
+    take(i, jobs[i].cutoff, &FilterJob::cutoff);
     // A job's running and calm bits lie side by side: one load takes both.
     static_assert(offsetof(FilterJob, calm) == offsetof(FilterJob, running) + sizeof(int));
     const auto flags = [&](std::size_t j) {
@@ -54,7 +68,6 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   // holds whichever steps first.
   std::array<std::array<FilterState*, kLanes>, kFilters> states{};
   int stepping = 0;
-  int passing = 0;  // resting filters that pass their input
   for (std::size_t f = 0; f < kFilters; ++f) {
     if (!(svf_filters & (1 << f))) continue;
     for (std::size_t j = 0; j < kLanes; ++j)
@@ -62,8 +75,6 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     const FilterKind kind = sound.filters[f].kind;
     if ((stirred & (1 << f)) || !SvfLanes::rests(kind, states[f].data(), lanes))
       stepping |= 1 << f;
-    else if (SvfLanes::passes(kind))
-      passing |= 1 << f;
   }
   // Whether every voice's resonance and drive settings keep their bits through its run: then
   // the filters take those of its first sample throughout.
@@ -86,31 +97,15 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       held = _mm_movemask_epi8(same) == 0xFFFF;
     }
   }
-  // The jobs' inputs and settings lane by voice, each field of the four filters in one
-  // transpose, for the filters that read them.
-  struct JobLanes {
-    __m128 input[kFilters], cutoff[kFilters], res[kFilters], drive[kFilters];
-  };
-  JobLanes jobs[LaneScratch::kSamples];
-  const auto take = [&](std::size_t i, __m128* to, const float (FilterJob::*field)[kFilters]) {
-    __m128 v[kLanes];
-    for (std::size_t j = 0; j < kLanes; ++j) v[j] = _mm_load_ps(tails[j][i].job.*field);
-    _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
-    for (std::size_t f = 0; f < kFilters; ++f) to[f] = v[f];
-  };
-  if (stepping != 0 && held && longest != 0) {
-    take(0, jobs[0].res, &FilterJob::res);
-    take(0, jobs[0].drive, &FilterJob::drive);
-  }
-  if ((stepping | passing) != 0) {
+  // The settings of every sample, unless those of the first hold.
+  if (stepping != 0 && !held) {
     for (std::size_t i = 0; i < longest; ++i) {
-      take(i, jobs[i].input, &FilterJob::input);
-      if (stepping == 0) continue;
-      take(i, jobs[i].cutoff, &FilterJob::cutoff);
-      if (held) continue;
       take(i, jobs[i].res, &FilterJob::res);
       take(i, jobs[i].drive, &FilterJob::drive);
     }
+  } else if (stepping != 0 && longest != 0) {
+    take(0, jobs[0].res, &FilterJob::res);
+    take(0, jobs[0].drive, &FilterJob::drive);
   }
   // The state-variable filters step in lanes, one filter through the run at a time, each into
   // its row of `y_lanes`: a filter that does not run in a sample gives +0 there.
