@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace dobrix {
 
@@ -16,7 +17,17 @@ SvfLanes::SvfLanes(FilterKind k, FilterState* const* fs, int lanes, float sample
   fmax_ = _mm_set1_ps(0.45f * sr_);
   for (std::size_t j = 0; j < kLanes; ++j)
     if (lanes & (1 << j)) fs_[j] = fs[j];
-  if (lanes != 0) load_lanes(lanes);
+  if (lanes == 0) {
+    // Nothing steps, but the run moves every field through registers.
+    std::memset(st_, 0, sizeof st_);
+    std::memset(key_, 0, sizeof key_);
+    std::memset(co_, 0, sizeof co_);
+    return;
+  }
+  load_lanes(lanes);
+  // The kinds of one stage leave the second stage's coefficients as they are.
+  if (!pair_)
+    for (int f : {kK2, kB1, kB2, kB3, kFc2}) _mm_store_ps(co_[f], _mm_setzero_ps());
 }
 
 namespace {
@@ -27,6 +38,18 @@ static_assert(sizeof(Svf) == 2 * sizeof(float) && offsetof(Svf, ic2) == sizeof(f
 static_assert(offsetof(SvfCoeffs, a1) == offsetof(SvfCoeffs, k) + sizeof(float) &&
               offsetof(SvfCoeffs, a2) == offsetof(SvfCoeffs, k) + 2 * sizeof(float) &&
               offsetof(SvfCoeffs, a3) == offsetof(SvfCoeffs, k) + 3 * sizeof(float));
+// A stage's cutoff, q and rate side by side, and a fourth float after them.
+static_assert(offsetof(SvfCoeffs, qc) == offsetof(SvfCoeffs, fc) + sizeof(float) &&
+              offsetof(SvfCoeffs, sr) == offsetof(SvfCoeffs, fc) + 2 * sizeof(float) &&
+              offsetof(SvfCoeffs, k) == offsetof(SvfCoeffs, fc) + 3 * sizeof(float));
+// The settings keys, gain and character amount side by side, then the q values.
+using Cache = FilterState::Cache;
+static_assert(offsetof(Cache, svf_drive) == offsetof(Cache, svf_res) + sizeof(float) &&
+              offsetof(Cache, svf_gain) == offsetof(Cache, svf_res) + 2 * sizeof(float) &&
+              offsetof(Cache, svf_n) == offsetof(Cache, svf_res) + 3 * sizeof(float) &&
+              offsetof(Cache, svf_q) == offsetof(Cache, svf_n) + sizeof(float) &&
+              offsetof(Cache, svf_q1) == offsetof(Cache, svf_n) + 2 * sizeof(float) &&
+              offsetof(Cache, svf_q2) == offsetof(Cache, svf_n) + 3 * sizeof(float));
 
 }  // namespace
 
@@ -43,42 +66,56 @@ void SvfLanes::load_lanes(int which) {
   const auto put = [&](float* to, __m128 v) {
     _mm_store_ps(to, every ? v : blend(m, v, _mm_load_ps(to)));
   };
+  // Four floats of each filter at `at`, lane by field.
+  const auto gather = [&](__m128 (&v)[4], const auto& at) {
+    for (std::size_t j = 0; j < kLanes; ++j) v[j] = _mm_loadu_ps(at(*src[j]));
+    _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+  };
   // Four floats of each filter at `at`, into the four fields from `field` on.
   const auto take = [&](float (*to)[kLanes], int field, const auto& at) {
-    __m128 v[4] = {_mm_loadu_ps(at(*src[0])), _mm_loadu_ps(at(*src[1])),
-                   _mm_loadu_ps(at(*src[2])), _mm_loadu_ps(at(*src[3]))};
-    _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+    __m128 v[4];
+    gather(v, at);
     for (int i = 0; i < 4; ++i) put(to[field + i], v[i]);
   };
   take(st_, kIc1, [](const FilterState& f) { return &f.svf[0].ic1; });
   take(co_, kK1, [](const FilterState& f) { return &f.cache_.svf[0].k; });
   // Only the 4th-order kinds read the second stage.
   if (pair_) take(co_, kK2, [](const FilterState& f) { return &f.cache_.svf[1].k; });
+  __m128 keys[4], qs[4], first_stage[4];
+  gather(keys, [](const FilterState& f) { return reinterpret_cast<const float*>(&f.cache_.svf_res); });
+  gather(qs, [](const FilterState& f) { return &f.cache_.svf_n; });
+  gather(first_stage, [](const FilterState& f) { return &f.cache_.svf[0].fc; });
+  put(reinterpret_cast<float*>(key_[0]), keys[0]);
+  put(reinterpret_cast<float*>(key_[1]), keys[1]);
+  put(co_[kGain], keys[2]);
+  put(co_[kFc1], first_stage[0]);
+  // What `svf_ready` and `svf_pair_ready` compare besides the cutoff, lane by lane: the
+  // character stage off (qs[0] is the amount), the rate and the clamped q of each stage.
+  const __m128 sr = _mm_set1_ps(sr_);
+  const __m128 qmin = _mm_set1_ps(0.5f);
+  const __m128 qmax = _mm_set1_ps(500.0f);
+  __m128 settled = _mm_andnot_ps(_mm_cmpgt_ps(qs[0], _mm_setzero_ps()),
+                                 _mm_cmpeq_ps(sr, first_stage[2]));
+  if (pair_) {
+    __m128 second_stage[4];
+    gather(second_stage, [](const FilterState& f) { return &f.cache_.svf[1].fc; });
+    put(co_[kFc2], second_stage[0]);
+    settled = _mm_and_ps(settled, _mm_cmpeq_ps(clamp4(qs[2], qmin, qmax), first_stage[1]));
+    settled = _mm_and_ps(settled, _mm_cmpeq_ps(clamp4(qs[3], qmin, qmax), second_stage[1]));
+    settled = _mm_and_ps(settled, _mm_cmpeq_ps(sr, second_stage[2]));
+  } else {
+    settled = _mm_and_ps(settled, _mm_cmpeq_ps(clamp4(qs[1], qmin, qmax), first_stage[1]));
+  }
   int kind_ok = kind_ok_ & ~which;
-  int ready = ready_ & ~which;
+  int set = 0;
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(which & (1 << j))) continue;
     const FilterState& f = *fs_[j];
-    const FilterState::Cache& cc = f.cache_;
-    co_[kGain][j] = cc.svf_gain;
-    co_[kFc1][j] = cc.svf[0].fc;
-    co_[kFc2][j] = cc.svf[1].fc;
-    key_[0][j] = cc.svf_res;
-    key_[1][j] = cc.svf_drive;
-    if (f.kind != k_) continue;
-    kind_ok |= 1 << j;
-    // What `svf_ready` and `svf_pair_ready` compare besides the cutoff.
-    bool settled = cc.svf_set && !(cc.svf_n > 0.0f) && sr_ == cc.svf[0].sr;
-    if (pair_) {
-      settled = settled && clampf(cc.svf_q1, 0.5f, 500.0f) == cc.svf[0].qc &&
-                clampf(cc.svf_q2, 0.5f, 500.0f) == cc.svf[1].qc && sr_ == cc.svf[1].sr;
-    } else {
-      settled = settled && clampf(cc.svf_q, 0.5f, 500.0f) == cc.svf[0].qc;
-    }
-    if (settled) ready |= 1 << j;
+    if (f.kind == k_) kind_ok |= 1 << j;
+    if (f.cache_.svf_set) set |= 1 << j;
   }
   kind_ok_ = kind_ok;
-  ready_ = ready;
+  ready_ = (ready_ & ~which) | (which & kind_ok & set & _mm_movemask_ps(settled));
 }
 
 void SvfLanes::store_lanes(int which) {

@@ -28,17 +28,27 @@ class SvfLanes {
   // fs[j]->step_or_rest(k, bit j of `src.calm(i)`, x, cutoff, res, drive, sample_rate) with its
   // lane of `src.x(i)`, `src.cutoff(i)`, `src.res(i)` and `src.drive(i)` (each asked only when
   // needed); the other lanes with a filter give +0 and keep their state, and those without one
-  // give values that mean nothing. `sink(i, y)` takes the outputs.
+  // give values that mean nothing. `sink(i, y)` takes the outputs. With
+  // `src.settings_held()`, `src.res(i)` and `src.drive(i)` are those of sample 0 for every i.
   template <class Src, class Sink>
   void run(std::size_t n, const Src& src, const Sink& sink);
 
-  // `run` of filters that rest through it: when every filter fs[j] of `lanes` rests
-  // (FilterState::resting) and the running lanes of every sample are calm, the filters stay as
-  // they are and sample i gives FilterState::rest_output in the lanes of `src.run(i)`, +0 in the
-  // others. Then gives true, else false without a step.
+  // Whether every filter fs[j] of `lanes` rests (FilterState::resting): when the running lanes
+  // of every sample of a run are calm too, the filters stay as they are through it and
+  // `rest_through` gives what `run` would.
+  static bool rests(FilterKind k, FilterState* const* fs, int lanes) {
+    for (std::size_t j = 0; j < kLanes; ++j)
+      if ((lanes & (1 << j)) && !fs[j]->resting(k)) return false;
+    return true;
+  }
+  // Hp12, Nc12 or Hp24: a resting filter gives its input (FilterState::rest_output).
+  static constexpr bool passes(FilterKind k) {
+    return k == FilterKind::Hp12 || k == FilterKind::Nc12 || k == FilterKind::Hp24;
+  }
+  // `run` of filters that rest through it (see `rests`): sample i gives
+  // FilterState::rest_output in the lanes of `src.run(i)`, +0 in the others.
   template <class Src, class Sink>
-  static bool rest_through(FilterKind k, FilterState* const* fs, int lanes, std::size_t n,
-                           const Src& src, const Sink& sink);
+  static void rest_through(FilterKind k, std::size_t n, const Src& src, const Sink& sink);
 
  private:
   FilterKind k_;
@@ -61,12 +71,24 @@ class SvfLanes {
   // drive), drive gain, the first and second stage's coefficients k, a1, a2, a3, and the cutoffs
   // they are of.
   enum { kIc1, kIc2, kJc1, kJc2, kStates };
-  alignas(16) float st_[kStates][kLanes] = {};
-  alignas(16) uint32_t key_[2][kLanes] = {};
+  // (`load_lanes` fills them all; the constructor the second stage's coefficients of the kinds
+  // of one stage.)
+  alignas(16) float st_[kStates][kLanes];
+  alignas(16) uint32_t key_[2][kLanes];
   enum { kGain, kK1, kA1, kA2, kA3, kK2, kB1, kB2, kB3, kFc1, kFc2, kFields };
-  alignas(16) float co_[kFields][kLanes] = {};
+  alignas(16) float co_[kFields][kLanes];
   // Lanes whose coefficients moved and that their filter's cache is still to take.
   int dirty_ = 0;
+  // With settings that hold through the run: the lanes whose keys are those settings.
+  int held_ = 0;
+  int keys_held(__m128 res, __m128 drive) const {
+    const __m128i keys = _mm_and_si128(
+        _mm_cmpeq_epi32(_mm_castps_si128(res),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(key_[0]))),
+        _mm_cmpeq_epi32(_mm_castps_si128(drive),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(key_[1]))));
+    return _mm_movemask_ps(_mm_castsi128_ps(keys));
+  }
 
   // What a run keeps in registers of the fields above (the keys, which only `load_lanes` moves,
   // are read where they are): `pull` takes them, `push` puts them back (before anything that
@@ -170,12 +192,9 @@ void SvfLanes::run(std::size_t n, const Src& src, const Sink& sink) {
 }
 
 template <class Src, class Sink>
-bool SvfLanes::rest_through(FilterKind k, FilterState* const* fs, int lanes, std::size_t n,
-                            const Src& src, const Sink& sink) {
-  for (std::size_t j = 0; j < kLanes; ++j)
-    if ((lanes & (1 << j)) && !fs[j]->resting(k)) return false;
+void SvfLanes::rest_through(FilterKind k, std::size_t n, const Src& src, const Sink& sink) {
   const __m128 zero = _mm_setzero_ps();
-  if (k == FilterKind::Hp12 || k == FilterKind::Nc12 || k == FilterKind::Hp24) {
+  if (passes(k)) {
     for (std::size_t i = 0; i < n; ++i) {
       const int run = src.run(i);
       sink(i, run == 0 ? zero : _mm_and_ps(lanes_detail::lane_mask(run), src.x(i)));
@@ -183,11 +202,11 @@ bool SvfLanes::rest_through(FilterKind k, FilterState* const* fs, int lanes, std
   } else {
     for (std::size_t i = 0; i < n; ++i) sink(i, zero);
   }
-  return true;
 }
 
 template <FilterKind K, class Src, class Sink>
 void SvfLanes::run_as(std::size_t n, const Src& src, const Sink& sink) {
+  if (src.settings_held() && n != 0) held_ = keys_held(src.res(0), src.drive(0));
   Regs g = pull();
   for (std::size_t i = 0; i < n; ++i) {
     const int run = src.run(i);
@@ -233,7 +252,7 @@ template <FilterKind K, class Src>
   // Lp24 or Hp24: two stages.
   constexpr bool pair = K == FilterKind::Lp24 || K == FilterKind::Hp24;
   // Hp12, Nc12 or Hp24: a resting filter gives its input (FilterState::rest_output).
-  constexpr bool passes = K == FilterKind::Hp12 || K == FilterKind::Nc12 || K == FilterKind::Hp24;
+  constexpr bool gives_input = passes(K);
   const __m128 zero = _mm_setzero_ps();
   __m128 i1 = g.st[kIc1];
   __m128 i2 = g.st[kIc2];
@@ -250,20 +269,17 @@ template <FilterKind K, class Src>
   }
   const int stepping = run & ~rest;
   // FilterState::rest_output: the input itself for the kinds that pass it, else +0.
-  if (stepping == 0) return passes ? _mm_and_ps(lane_mask(rest), src.x(i)) : zero;
+  if (stepping == 0) return gives_input ? _mm_and_ps(lane_mask(rest), src.x(i)) : zero;
   const __m128 x = src.x(i);
-  __m128 y = passes ? _mm_and_ps(lane_mask(rest), x) : zero;
+  __m128 y = gives_input ? _mm_and_ps(lane_mask(rest), x) : zero;
 
   // The keys of the settings, as `direct_settings` tests them: the lanes that do not hold them
   // take the scalar step.
   const __m128 res = src.res(i);
   const __m128 drive = src.drive(i);
-  const __m128i keys = _mm_and_si128(
-      _mm_cmpeq_epi32(_mm_castps_si128(res),
-                      _mm_load_si128(reinterpret_cast<const __m128i*>(key_[0]))),
-      _mm_cmpeq_epi32(_mm_castps_si128(drive),
-                      _mm_load_si128(reinterpret_cast<const __m128i*>(key_[1]))));
-  const int scalar = stepping & ~(ready_ & _mm_movemask_ps(_mm_castsi128_ps(keys)));
+  // Settings that hold through the run are tested when the keys move.
+  const int held = src.settings_held() ? held_ : keys_held(res, drive);
+  const int scalar = stepping & ~(ready_ & held);
   const int lanes = stepping & ~scalar;
   const __m128 cutoff = src.cutoff(i);
   if (lanes != 0) {
@@ -307,6 +323,7 @@ template <FilterKind K, class Src>
       push(g);
       reset_lanes(bad);
       g = pull();
+      held_ = keys_held(res, drive);
       y = _mm_andnot_ps(lane_mask(bad), y);
     }
   }
@@ -314,6 +331,7 @@ template <FilterKind K, class Src>
     push(g);
     y = scalar_lanes(scalar, calm, y, x, cutoff, res, drive);
     g = pull();
+    held_ = keys_held(res, drive);
   }
   return y;
 }

@@ -32,7 +32,21 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   const __m128i len4 = _mm_setr_epi32(int(len[0]), int(len[1]), int(len[2]), int(len[3]));
   const __m128i svf4 = _mm_set1_epi32(svf_filters);
   __m128i stirred4 = _mm_setzero_si128();
+  // The jobs' inputs and settings lane by voice, each field of the four filters in one
+  // transpose; the inputs and cutoffs of every sample go with the bits.
+  struct JobLanes {
+    __m128 input[kFilters], cutoff[kFilters], res[kFilters], drive[kFilters];
+  };
+  JobLanes jobs[LaneScratch::kSamples];
+  const auto take = [&](std::size_t i, __m128* to, const float (FilterJob::*field)[kFilters]) {
+    __m128 v[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) v[j] = _mm_load_ps(tails[j][i].job.*field);
+    _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+    for (std::size_t f = 0; f < kFilters; ++f) to[f] = v[f];
+  };
   for (std::size_t i = 0; i < longest; ++i) {
+    take(i, jobs[i].input, &FilterJob::input);
+    take(i, jobs[i].cutoff, &FilterJob::cutoff);
     // A job's running and calm bits lie side by side: one load takes both.
     static_assert(offsetof(FilterJob, calm) == offsetof(FilterJob, running) + sizeof(int));
     const auto flags = [&](std::size_t j) {
@@ -49,17 +63,58 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   alignas(16) int32_t stirred_by[kLanes];
   _mm_store_si128(reinterpret_cast<__m128i*>(stirred_by), stirred4);
   const int stirred = stirred_by[0] | stirred_by[1] | stirred_by[2] | stirred_by[3];
-  // The state-variable filters step in lanes, one filter through the run at a time (filters do
-  // not feed one another here, so their order does not matter), each into its row of `y_lanes`:
-  // a filter that does not run in a sample gives +0 there.
+  // The filters that step through the run, and those that rest through it (see
+  // `SvfLanes::rest_through`); the filters do not feed one another here, so a filter's test
+  // holds whichever steps first.
+  std::array<std::array<FilterState*, kLanes>, kFilters> states{};
+  int stepping = 0;
   for (std::size_t f = 0; f < kFilters; ++f) {
     if (!(svf_filters & (1 << f))) continue;
-    FilterState* fs[kLanes] = {};
     for (std::size_t j = 0; j < kLanes; ++j)
-      if (lanes & (1 << j)) fs[j] = &voices[j]->filters[f];
+      if (lanes & (1 << j)) states[f][j] = &voices[j]->filters[f];
+    const FilterKind kind = sound.filters[f].kind;
+    if ((stirred & (1 << f)) || !SvfLanes::rests(kind, states[f].data(), lanes))
+      stepping |= 1 << f;
+  }
+  // Whether every voice's resonance and drive settings keep their bits through its run: then
+  // the filters take those of its first sample throughout.
+  bool held = true;
+  if (stepping != 0) {
+    for (std::size_t j = 0; j < kLanes && held; ++j) {
+      if (!(lanes & (1 << j))) continue;
+      const FilterJob& first = tails[j][0].job;
+      const __m128i res = _mm_load_si128(reinterpret_cast<const __m128i*>(first.res));
+      const __m128i drive = _mm_load_si128(reinterpret_cast<const __m128i*>(first.drive));
+      __m128i same = _mm_set1_epi32(-1);
+      for (std::size_t i = 1; i < len[j]; ++i) {
+        const FilterJob& job = tails[j][i].job;
+        same = _mm_and_si128(
+            same, _mm_and_si128(
+                      _mm_cmpeq_epi32(res, _mm_load_si128(reinterpret_cast<const __m128i*>(job.res))),
+                      _mm_cmpeq_epi32(
+                          drive, _mm_load_si128(reinterpret_cast<const __m128i*>(job.drive)))));
+      }
+      held = _mm_movemask_epi8(same) == 0xFFFF;
+    }
+  }
+  // The settings of every sample, unless those of the first hold.
+  if (stepping != 0 && !held) {
+    for (std::size_t i = 0; i < longest; ++i) {
+      take(i, jobs[i].res, &FilterJob::res);
+      take(i, jobs[i].drive, &FilterJob::drive);
+    }
+  } else if (stepping != 0 && longest != 0) {
+    take(0, jobs[0].res, &FilterJob::res);
+    take(0, jobs[0].drive, &FilterJob::drive);
+  }
+  // The state-variable filters step in lanes, one filter through the run at a time, each into
+  // its row of `y_lanes`: a filter that does not run in a sample gives +0 there.
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    if (!(svf_filters & (1 << f))) continue;
     // Sample i of filter f, lane j: bit f of lane j, and the field of the job of lane j.
     struct Source {
-      TickTail* const* tails;
+      const JobLanes* jobs;
+      bool held;
       const __m128i* running_bits;
       const __m128i* calm_bits;
       __m128i to_sign;
@@ -69,23 +124,22 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       }
       int run(std::size_t i) const { return bits(running_bits, i); }
       int calm(std::size_t i) const { return bits(calm_bits, i); }
-      __m128 of(std::size_t i, const float (FilterJob::*field)[kFilters]) const {
-        return _mm_setr_ps((tails[0][i].job.*field)[f], (tails[1][i].job.*field)[f],
-                           (tails[2][i].job.*field)[f], (tails[3][i].job.*field)[f]);
-      }
-      __m128 x(std::size_t i) const { return of(i, &FilterJob::input); }
-      __m128 cutoff(std::size_t i) const { return of(i, &FilterJob::cutoff); }
-      __m128 res(std::size_t i) const { return of(i, &FilterJob::res); }
-      __m128 drive(std::size_t i) const { return of(i, &FilterJob::drive); }
+      __m128 x(std::size_t i) const { return jobs[i].input[f]; }
+      __m128 cutoff(std::size_t i) const { return jobs[i].cutoff[f]; }
+      bool settings_held() const { return held; }
+      __m128 res(std::size_t i) const { return jobs[held ? 0 : i].res[f]; }
+      __m128 drive(std::size_t i) const { return jobs[held ? 0 : i].drive[f]; }
     };
-    const Source src{tails, running, calm, _mm_cvtsi32_si128(int(31 - f)), f};
+    const Source src{jobs, held, running, calm, _mm_cvtsi32_si128(int(31 - f)), f};
     const auto sink = [y_lanes, f](std::size_t i, __m128 y) {
       _mm_store_ps(y_lanes[i].data() + 4 * f, y);
     };
     const FilterKind kind = sound.filters[f].kind;
-    if (!(stirred & (1 << f)) && SvfLanes::rest_through(kind, fs, lanes, longest, src, sink))
+    if (!(stepping & (1 << f))) {
+      SvfLanes::rest_through(kind, longest, src, sink);
       continue;
-    SvfLanes svf(kind, fs, lanes, sr);
+    }
+    SvfLanes svf(kind, states[f].data(), lanes, sr);
     svf.run(longest, src, sink);
   }
   // With every filter in lanes, the voices whose amplitude stages go side by side read their
