@@ -226,19 +226,38 @@ uint32_t quiet_lanes(const std::array<LfoState, 4>& lfos, const float* inc, floa
 
 }  // namespace
 
+const float* LfoState::QuietIncs::of(const std::array<Lfo, 4>& settings, float sr,
+                                     float tempo_bpm, std::array<RateCache, 4>& caches) {
+  uint32_t sr_now;
+  uint32_t tempo_now;
+  std::memcpy(&sr_now, &sr, sizeof sr_now);
+  std::memcpy(&tempo_now, &tempo_bpm, sizeof tempo_now);
+  bool same = filled && sr_now == sr_bits && tempo_now == tempo_bits;
+  for (std::size_t l = 0; l < 4 && same; ++l)
+    same = settings[l].rate == rate[l] && settings[l].sync == sync[l] &&
+           settings[l].division == division[l];
+  if (same) return inc;
+  for (std::size_t l = 0; l < 4; ++l) {
+    rate[l] = settings[l].rate;
+    sync[l] = settings[l].sync;
+    division[l] = settings[l].division;
+    inc[l] = quiet_inc(settings[l], sr, tempo_bpm, caches[l]);
+  }
+  sr_bits = sr_now;
+  tempo_bits = tempo_now;
+  filled = true;
+  return inc;
+}
+
 void LfoState::run_quiet(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>& settings,
                          const std::array<uint32_t, 4>& steps, float sr, float tempo_bpm,
-                         std::array<RateCache, 4>& caches) {
+                         std::array<RateCache, 4>& caches, QuietIncs& incs) {
   const uint32_t common = std::min(std::min(steps[0], steps[1]), std::min(steps[2], steps[3]));
-  std::array<uint32_t, 4> left = steps;
   if (common > 0) {
-    float inc[4];
+    const float* inc = incs.of(settings, sr, tempo_bpm, caches);
     float ph[4];
     float x[4];
-    for (std::size_t l = 0; l < 4; ++l) {
-      inc[l] = quiet_inc(settings[l], sr, tempo_bpm, caches[l]);
-      ph[l] = x[l] = lfos[l].phase;
-    }
+    for (std::size_t l = 0; l < 4; ++l) ph[l] = x[l] = lfos[l].phase;
     for (uint32_t i = 0; i < common;) {
       i += quiet_lanes(lfos, inc, ph, x, common - i);
       if (i == common) break;
@@ -247,15 +266,32 @@ void LfoState::run_quiet(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>
       for (std::size_t l = 0; l < 4; ++l) x[l] = lfos[l].quiet_step(inc[l], ph[l]);
       ++i;
     }
+    // Steps still to take set the output themselves. LFOs of the same settings started
+    // together share their phases: a sine's value is worked out once for each run of equal
+    // phases.
+    uint32_t sine_bits = 0;
+    float sine = 0.0f;
+    bool sine_known = false;
     for (std::size_t l = 0; l < 4; ++l) {
       lfos[l].phase = ph[l];
-      left[l] -= common;
-      // Steps still to take set the output themselves.
-      if (left[l] == 0) lfos[l].quiet_output(settings[l], x[l]);
+      if (steps[l] != common) continue;
+      if (settings[l].shape != LfoShape::Sin) {
+        lfos[l].quiet_output(settings[l], x[l]);
+        continue;
+      }
+      uint32_t bits;
+      std::memcpy(&bits, &x[l], sizeof bits);
+      if (!sine_known || bits != sine_bits) {
+        sine = sine_output(x[l]);
+        sine_bits = bits;
+        sine_known = true;
+      }
+      lfos[l].output = sine;
     }
   }
   for (std::size_t l = 0; l < 4; ++l)
-    lfos[l].run_quiet(settings[l], left[l], sr, tempo_bpm, caches[l]);
+    if (steps[l] != common)
+      lfos[l].run_quiet(settings[l], steps[l] - common, sr, tempo_bpm, caches[l]);
 }
 
 void LfoState::restart(const Lfo& lfo, uint32_t voice_rng, uint32_t index) {

@@ -1073,7 +1073,8 @@ void Voice::settle(const Sound& sound, float sr, float tempo_bpm) {
   take_owed_sines();
   owe_quiet_ticks();
   static_assert(kLfos == 4);
-  LfoState::run_quiet(lfos, sound.lfo, lfo_quiet_, sr, tempo_bpm, lfo_rate_cache_);
+  LfoState::run_quiet(lfos, sound.lfo, lfo_quiet_, sr, tempo_bpm, lfo_rate_cache_,
+                      lfo_quiet_incs_);
   for (std::size_t l = 0; l < kLfos; ++l)
     if (lfo_quiet_[l] != 0) {
       lfo_quiet_[l] = 0;

@@ -233,7 +233,8 @@ TEST(Lfo, QuietRunOfFourEqualsPlainSteps) {
     }
     std::array<LfoState, 4> plain = quiet;
     std::array<LfoState::RateCache, 4> caches{};
-    LfoState::run_quiet(quiet, settings, c.steps, 48000.0f, 120.0f, caches);
+    LfoState::QuietIncs incs;
+    LfoState::run_quiet(quiet, settings, c.steps, 48000.0f, 120.0f, caches, incs);
     for (std::size_t l = 0; l < 4; ++l) {
       for (uint32_t i = 0; i < c.steps[l]; ++i) plain[l].step(settings[l], {}, 48000.0f, 120.0f);
       // Bit for bit, NaN phases included.
@@ -250,6 +251,59 @@ TEST(Lfo, QuietRunOfFourEqualsPlainSteps) {
       EXPECT_EQ(bits(p.output), bits(q.output)) << "lfo " << l;
       EXPECT_EQ(p.seed.state, q.seed.state) << "lfo " << l;
       EXPECT_EQ(p.fresh, q.fresh) << "lfo " << l;
+    }
+  }
+}
+
+// Quiet runs that keep one set of held increments follow every input those depend on: a run
+// after a change of rate, sync, division, sample rate or tempo steps as plain steps with the new
+// inputs do, and a run with the inputs back as they were steps with the old ones again.
+TEST(Lfo, QuietRunsFollowTheInputsOfTheirIncrements) {
+  varne::DenormalGuard ftz;
+  struct Run {
+    const char* name;
+    std::size_t lfo;  // the LFO whose settings move
+    int32_t rate;
+    bool sync;
+    Division division;
+    float sr;
+    float tempo;
+  };
+  const Run runs[] = {
+      {"first", 0, 64, false, Division::N1_4, 48000.0f, 120.0f},
+      {"same again", 0, 64, false, Division::N1_4, 48000.0f, 120.0f},
+      {"rate", 1, 100, false, Division::N1_4, 48000.0f, 120.0f},
+      {"sync", 2, 64, true, Division::N1_4, 48000.0f, 120.0f},
+      {"division", 2, 64, true, Division::N1_8, 48000.0f, 120.0f},
+      {"tempo", 2, 64, true, Division::N1_8, 48000.0f, 96.0f},
+      {"sample rate", 3, 64, false, Division::N1_4, 44100.0f, 96.0f},
+      {"stopped clock", 2, 64, true, Division::N1_8, 44100.0f, 0.0f},
+      {"back", 1, 64, false, Division::N1_4, 48000.0f, 120.0f},
+  };
+  // Sines that share their phases until their rates part, and one that never does.
+  const LfoShape shapes[4] = {LfoShape::Sin, LfoShape::Sin, LfoShape::Saw, LfoShape::Sin};
+  std::array<Lfo, 4> settings{};
+  std::array<LfoState, 4> quiet{};
+  for (std::size_t l = 0; l < 4; ++l) {
+    settings[l] = make_lfo(shapes[l]);
+    quiet[l].seed = Rng{0x77u + uint32_t(l)};
+  }
+  std::array<LfoState, 4> plain = quiet;
+  std::array<LfoState::RateCache, 4> caches{};
+  LfoState::QuietIncs incs;
+  const std::array<uint32_t, 4> steps{37, 37, 37, 37};
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.name);
+    Lfo& moved = settings[r.lfo];
+    moved.rate = r.rate;
+    moved.sync = r.sync;
+    moved.division = r.division;
+    LfoState::run_quiet(quiet, settings, steps, r.sr, r.tempo, caches, incs);
+    for (std::size_t l = 0; l < 4; ++l) {
+      for (uint32_t i = 0; i < steps[l]; ++i) plain[l].step(settings[l], {}, r.sr, r.tempo);
+      EXPECT_EQ(std::memcmp(&plain[l].phase, &quiet[l].phase, sizeof(float)), 0) << "lfo " << l;
+      EXPECT_EQ(std::memcmp(&plain[l].output, &quiet[l].output, sizeof(float)), 0) << "lfo " << l;
+      EXPECT_EQ(plain[l].seed.state, quiet[l].seed.state) << "lfo " << l;
     }
   }
 }
@@ -279,8 +333,9 @@ TEST(Lfo, QuietRunLandingOnOneWraps) {
     }
     std::array<LfoState, 4> plain = quiet;
     std::array<LfoState::RateCache, 4> caches{};
+    LfoState::QuietIncs incs;
     const std::array<uint32_t, 4> steps{5, 5, 5, 5};
-    LfoState::run_quiet(quiet, settings, steps, 48000.0f, 120.0f, caches);
+    LfoState::run_quiet(quiet, settings, steps, 48000.0f, 120.0f, caches, incs);
     for (std::size_t l = 0; l < 4; ++l) {
       for (uint32_t i = 0; i < steps[l]; ++i) plain[l].step(settings[l], {}, 48000.0f, 120.0f);
       EXPECT_EQ(std::memcmp(&plain[l].phase, &quiet[l].phase, sizeof(float)), 0) << k << " " << l;
