@@ -188,17 +188,37 @@ uint32_t quiet_lanes(const std::array<LfoState, 4>& lfos, const float* inc, floa
   const __m128 rising = _mm_and_ps(_mm_and_ps(up, _mm_cmple_ps(d, _mm_set1_ps(0.5f))),
                                    _mm_and_ps(_mm_cmpge_ps(old, zero), _mm_cmplt_ps(old, one)));
   if (_mm_movemask_ps(rising) == 0xF) {
-    // A rising sum never falls: when the fourth of four steps stays below 1, so do the three
-    // before it, and all four are taken at once.
-    for (; i + 4 <= steps; i += 4) {
-      const __m128 v1 = _mm_add_ps(old, d);
-      const __m128 v2 = _mm_add_ps(v1, d);
-      const __m128 v3 = _mm_add_ps(v2, d);
-      const __m128 v4 = _mm_add_ps(v3, d);
-      if (_mm_movemask_ps(_mm_cmpge_ps(v4, one)) != 0) break;
-      last = v3;
-      old = v4;
+    // A rising sum never falls: when the last of a group of steps stays below 1, so do those
+    // before it, and the whole group is taken at once; groups of eight, then the steps left.
+    bool reached = false;
+    for (; i + 8 <= steps; i += 8) {
+      __m128 v = old;
+      __m128 before = old;
+      for (int k = 0; k < 8; ++k) {
+        before = v;
+        v = _mm_add_ps(v, d);
+      }
+      if (_mm_movemask_ps(_mm_cmpge_ps(v, one)) != 0) {
+        reached = true;
+        break;
+      }
+      last = before;
+      old = v;
     }
+    if (!reached && i < steps) {
+      __m128 v = old;
+      __m128 before = old;
+      for (uint32_t k = i; k < steps; ++k) {
+        before = v;
+        v = _mm_add_ps(v, d);
+      }
+      if (_mm_movemask_ps(_mm_cmpge_ps(v, one)) == 0) {
+        last = before;
+        old = v;
+        i = steps;
+      }
+    }
+    // A group that reached 1 is walked step by step up to that step.
     for (; i < steps; ++i) {
       const __m128 v = _mm_add_ps(old, d);
       if (_mm_movemask_ps(_mm_cmpge_ps(v, one)) != 0) break;
@@ -226,25 +246,16 @@ uint32_t quiet_lanes(const std::array<LfoState, 4>& lfos, const float* inc, floa
 
 }  // namespace
 
-const float* LfoState::QuietIncs::of(const std::array<Lfo, 4>& settings, float sr,
-                                     float tempo_bpm, std::array<RateCache, 4>& caches) {
-  uint32_t sr_now;
-  uint32_t tempo_now;
-  std::memcpy(&sr_now, &sr, sizeof sr_now);
-  std::memcpy(&tempo_now, &tempo_bpm, sizeof tempo_now);
-  bool same = filled && sr_now == sr_bits && tempo_now == tempo_bits;
-  for (std::size_t l = 0; l < 4 && same; ++l)
-    same = settings[l].rate == rate[l] && settings[l].sync == sync[l] &&
-           settings[l].division == division[l];
-  if (same) return inc;
+const float* LfoState::QuietIncs::renew(const std::array<Lfo, 4>& settings, float sr,
+                                        float tempo_bpm, std::array<RateCache, 4>& caches) {
   for (std::size_t l = 0; l < 4; ++l) {
     rate[l] = settings[l].rate;
     sync[l] = settings[l].sync;
     division[l] = settings[l].division;
     inc[l] = quiet_inc(settings[l], sr, tempo_bpm, caches[l]);
   }
-  sr_bits = sr_now;
-  tempo_bits = tempo_now;
+  std::memcpy(&sr_bits, &sr, sizeof sr_bits);
+  std::memcpy(&tempo_bits, &tempo_bpm, sizeof tempo_bits);
   filled = true;
   return inc;
 }
