@@ -263,7 +263,18 @@ const float* LfoState::QuietIncs::renew(const std::array<Lfo, 4>& settings, floa
 void LfoState::run_quiet(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>& settings,
                          const std::array<uint32_t, 4>& steps, float sr, float tempo_bpm,
                          std::array<RateCache, 4>& caches, QuietIncs& incs) {
-  const uint32_t common = std::min(std::min(steps[0], steps[1]), std::min(steps[2], steps[3]));
+  // Most runs owe all four the same count.
+  const __m128i counts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps.data()));
+  const auto lanes_of = [counts](uint32_t n) {
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(counts, _mm_set1_epi32(int(n)))));
+  };
+  uint32_t common = steps[0];
+  // Bit l: LFO l owes more steps than all four share.
+  int beyond = lanes_of(common) ^ 0xF;
+  if (beyond != 0) {
+    common = std::min(std::min(steps[0], steps[1]), std::min(steps[2], steps[3]));
+    beyond = lanes_of(common) ^ 0xF;
+  }
   if (common > 0) {
     const float* inc = incs.of(settings, sr, tempo_bpm, caches);
     float ph[4];
@@ -285,7 +296,7 @@ void LfoState::run_quiet(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>
     bool sine_known = false;
     for (std::size_t l = 0; l < 4; ++l) {
       lfos[l].phase = ph[l];
-      if (steps[l] != common) continue;
+      if (beyond & (1 << l)) continue;
       if (settings[l].shape != LfoShape::Sin) {
         lfos[l].quiet_output(settings[l], x[l]);
         continue;
@@ -300,8 +311,9 @@ void LfoState::run_quiet(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>
       lfos[l].output = sine;
     }
   }
+  if (beyond == 0) return;
   for (std::size_t l = 0; l < 4; ++l)
-    if (steps[l] != common)
+    if (beyond & (1 << l))
       lfos[l].run_quiet(settings[l], steps[l] - common, sr, tempo_bpm, caches[l]);
 }
 

@@ -1075,9 +1075,10 @@ void Voice::settle(const Sound& sound, float sr, float tempo_bpm) {
   static_assert(kLfos == 4);
   LfoState::run_quiet(lfos, sound.lfo, lfo_quiet_, sr, tempo_bpm, lfo_rate_cache_,
                       lfo_quiet_incs_);
-  // Quiet steps set the output of their LFO.
-  for (std::size_t l = 0; l < kLfos; ++l)
-    if (lfo_quiet_[l] != 0) lfo_unset_ = uint8_t(lfo_unset_ & ~(1u << l));
+  // Quiet steps set the output of their LFO: only those that took none may be unset.
+  const __m128i owed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lfo_quiet_.data()));
+  lfo_unset_ = uint8_t(lfo_unset_ & _mm_movemask_ps(_mm_castsi128_ps(
+                                        _mm_cmpeq_epi32(owed, _mm_setzero_si128()))));
   lfo_quiet_ = {};
   if (lfo_unset_ != 0) {
     for (std::size_t l = 0; l < kLfos; ++l)
