@@ -188,17 +188,37 @@ uint32_t quiet_lanes(const std::array<LfoState, 4>& lfos, const float* inc, floa
   const __m128 rising = _mm_and_ps(_mm_and_ps(up, _mm_cmple_ps(d, _mm_set1_ps(0.5f))),
                                    _mm_and_ps(_mm_cmpge_ps(old, zero), _mm_cmplt_ps(old, one)));
   if (_mm_movemask_ps(rising) == 0xF) {
-    // A rising sum never falls: when the fourth of four steps stays below 1, so do the three
-    // before it, and all four are taken at once.
-    for (; i + 4 <= steps; i += 4) {
-      const __m128 v1 = _mm_add_ps(old, d);
-      const __m128 v2 = _mm_add_ps(v1, d);
-      const __m128 v3 = _mm_add_ps(v2, d);
-      const __m128 v4 = _mm_add_ps(v3, d);
-      if (_mm_movemask_ps(_mm_cmpge_ps(v4, one)) != 0) break;
-      last = v3;
-      old = v4;
+    // A rising sum never falls: when the last of a group of steps stays below 1, so do those
+    // before it, and the whole group is taken at once; groups of eight, then the steps left.
+    bool reached = false;
+    for (; i + 8 <= steps; i += 8) {
+      __m128 v = old;
+      __m128 before = old;
+      for (int k = 0; k < 8; ++k) {
+        before = v;
+        v = _mm_add_ps(v, d);
+      }
+      if (_mm_movemask_ps(_mm_cmpge_ps(v, one)) != 0) {
+        reached = true;
+        break;
+      }
+      last = before;
+      old = v;
     }
+    if (!reached && i < steps) {
+      __m128 v = old;
+      __m128 before = old;
+      for (uint32_t k = i; k < steps; ++k) {
+        before = v;
+        v = _mm_add_ps(v, d);
+      }
+      if (_mm_movemask_ps(_mm_cmpge_ps(v, one)) == 0) {
+        last = before;
+        old = v;
+        i = steps;
+      }
+    }
+    // A group that reached 1 is walked step by step up to that step.
     for (; i < steps; ++i) {
       const __m128 v = _mm_add_ps(old, d);
       if (_mm_movemask_ps(_mm_cmpge_ps(v, one)) != 0) break;
@@ -226,19 +246,40 @@ uint32_t quiet_lanes(const std::array<LfoState, 4>& lfos, const float* inc, floa
 
 }  // namespace
 
+const float* LfoState::QuietIncs::renew(const std::array<Lfo, 4>& settings, float sr,
+                                        float tempo_bpm, std::array<RateCache, 4>& caches) {
+  for (std::size_t l = 0; l < 4; ++l) {
+    rate[l] = settings[l].rate;
+    sync[l] = settings[l].sync;
+    division[l] = settings[l].division;
+    inc[l] = quiet_inc(settings[l], sr, tempo_bpm, caches[l]);
+  }
+  std::memcpy(&sr_bits, &sr, sizeof sr_bits);
+  std::memcpy(&tempo_bits, &tempo_bpm, sizeof tempo_bits);
+  filled = true;
+  return inc;
+}
+
 void LfoState::run_quiet(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>& settings,
                          const std::array<uint32_t, 4>& steps, float sr, float tempo_bpm,
-                         std::array<RateCache, 4>& caches) {
-  const uint32_t common = std::min(std::min(steps[0], steps[1]), std::min(steps[2], steps[3]));
-  std::array<uint32_t, 4> left = steps;
+                         std::array<RateCache, 4>& caches, QuietIncs& incs) {
+  // Most runs owe all four the same count.
+  const __m128i counts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps.data()));
+  const auto lanes_of = [counts](uint32_t n) {
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(counts, _mm_set1_epi32(int(n)))));
+  };
+  uint32_t common = steps[0];
+  // Bit l: LFO l owes more steps than all four share.
+  int beyond = lanes_of(common) ^ 0xF;
+  if (beyond != 0) {
+    common = std::min(std::min(steps[0], steps[1]), std::min(steps[2], steps[3]));
+    beyond = lanes_of(common) ^ 0xF;
+  }
   if (common > 0) {
-    float inc[4];
+    const float* inc = incs.of(settings, sr, tempo_bpm, caches);
     float ph[4];
     float x[4];
-    for (std::size_t l = 0; l < 4; ++l) {
-      inc[l] = quiet_inc(settings[l], sr, tempo_bpm, caches[l]);
-      ph[l] = x[l] = lfos[l].phase;
-    }
+    for (std::size_t l = 0; l < 4; ++l) ph[l] = x[l] = lfos[l].phase;
     for (uint32_t i = 0; i < common;) {
       i += quiet_lanes(lfos, inc, ph, x, common - i);
       if (i == common) break;
@@ -247,15 +288,33 @@ void LfoState::run_quiet(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>
       for (std::size_t l = 0; l < 4; ++l) x[l] = lfos[l].quiet_step(inc[l], ph[l]);
       ++i;
     }
+    // Steps still to take set the output themselves. LFOs of the same settings started
+    // together share their phases: a sine's value is worked out once for each run of equal
+    // phases.
+    uint32_t sine_bits = 0;
+    float sine = 0.0f;
+    bool sine_known = false;
     for (std::size_t l = 0; l < 4; ++l) {
       lfos[l].phase = ph[l];
-      left[l] -= common;
-      // Steps still to take set the output themselves.
-      if (left[l] == 0) lfos[l].quiet_output(settings[l], x[l]);
+      if (beyond & (1 << l)) continue;
+      if (settings[l].shape != LfoShape::Sin) {
+        lfos[l].quiet_output(settings[l], x[l]);
+        continue;
+      }
+      uint32_t bits;
+      std::memcpy(&bits, &x[l], sizeof bits);
+      if (!sine_known || bits != sine_bits) {
+        sine = sine_output(x[l]);
+        sine_bits = bits;
+        sine_known = true;
+      }
+      lfos[l].output = sine;
     }
   }
+  if (beyond == 0) return;
   for (std::size_t l = 0; l < 4; ++l)
-    lfos[l].run_quiet(settings[l], left[l], sr, tempo_bpm, caches[l]);
+    if (beyond & (1 << l))
+      lfos[l].run_quiet(settings[l], steps[l] - common, sr, tempo_bpm, caches[l]);
 }
 
 void LfoState::restart(const Lfo& lfo, uint32_t voice_rng, uint32_t index) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/patch.h"
@@ -55,11 +56,41 @@ struct LfoState {
   // many calls of `step`.
   void run_quiet(const Lfo& lfo, uint32_t steps, float sample_rate, float tempo_bpm,
                  RateCache& cache);
+  // The quiet increments of four LFOs with the inputs they came from: each one's rate, sync and
+  // division, the sample rate and the tempo (these two compared bit for bit). A voice's LFOs
+  // keep their settings over many runs, and the check costs less than the four increments.
+  struct QuietIncs {
+    std::array<int32_t, 4> rate{};
+    std::array<bool, 4> sync{};
+    std::array<Division, 4> division{};
+    uint32_t sr_bits = 0;
+    uint32_t tempo_bits = 0;
+    bool filled = false;  // `inc` is that of the fields above
+    alignas(16) float inc[4] = {};
+
+    // The increments of `settings` at `sample_rate` and `tempo_bpm`, from `caches` when renewed.
+    // Inline: the inputs hold in almost every call, and the check costs less than a call.
+    const float* of(const std::array<Lfo, 4>& settings, float sample_rate, float tempo_bpm,
+                    std::array<RateCache, 4>& caches) {
+      uint32_t sr_now;
+      uint32_t tempo_now;
+      std::memcpy(&sr_now, &sample_rate, sizeof sr_now);
+      std::memcpy(&tempo_now, &tempo_bpm, sizeof tempo_now);
+      bool same = filled && sr_now == sr_bits && tempo_now == tempo_bits;
+      for (std::size_t l = 0; l < 4 && same; ++l)
+        same = settings[l].rate == rate[l] && settings[l].sync == sync[l] &&
+               settings[l].division == division[l];
+      return same ? inc : renew(settings, sample_rate, tempo_bpm, caches);
+    }
+    // `of` with inputs that moved.
+    const float* renew(const std::array<Lfo, 4>& settings, float sample_rate, float tempo_bpm,
+                       std::array<RateCache, 4>& caches);
+  };
   // `run_quiet` of four LFOs, `steps[l]` each, the steps they have in common interleaved so that
-  // the four phase chains overlap.
+  // the four phase chains overlap; their increments come from `incs`.
   static void run_quiet(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>& settings,
                         const std::array<uint32_t, 4>& steps, float sample_rate, float tempo_bpm,
-                        std::array<RateCache, 4>& caches);
+                        std::array<RateCache, 4>& caches, QuietIncs& incs);
 
   // The shape value of a sine at phase `x`. Inline: the step's call costs as much as the rest.
   static float sine_output(float x) { return clampf(std::sin(kTwoPi * x), -1.0f, 1.0f); }

@@ -206,6 +206,7 @@ struct Voice {
   };
   std::array<IncCache, kOscs> inc_cache_{};
   std::array<LfoState::RateCache, kLfos> lfo_rate_cache_{};
+  LfoState::QuietIncs lfo_quiet_incs_{};
   // Bit l: the output of LFO l is still to be set from the sine phase in `lfo_sine_x_[l]`.
   uint8_t lfo_unset_ = 0;
   std::array<float, kLfos> lfo_sine_x_{};

@@ -1134,17 +1134,36 @@ void Voice::settle(const Sound& sound, float sr, float tempo_bpm) {
   take_owed_sines();
   owe_quiet_ticks();
   static_assert(kLfos == 4);
-  LfoState::run_quiet(lfos, sound.lfo, lfo_quiet_, sr, tempo_bpm, lfo_rate_cache_);
-  for (std::size_t l = 0; l < kLfos; ++l)
-    if (lfo_quiet_[l] != 0) {
-      lfo_quiet_[l] = 0;
-      lfo_unset_ = uint8_t(lfo_unset_ & ~(1u << l));
+  LfoState::run_quiet(lfos, sound.lfo, lfo_quiet_, sr, tempo_bpm, lfo_rate_cache_,
+                      lfo_quiet_incs_);
+  // Quiet steps set the output of their LFO: only those that took none may be unset.
+  const __m128i owed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lfo_quiet_.data()));
+  lfo_unset_ = uint8_t(lfo_unset_ & _mm_movemask_ps(_mm_castsi128_ps(
+                                        _mm_cmpeq_epi32(owed, _mm_setzero_si128()))));
+  lfo_quiet_ = {};
+  if (lfo_unset_ != 0) {
+    for (std::size_t l = 0; l < kLfos; ++l)
+      if (lfo_unset_ & (1u << l)) lfos[l].output = LfoState::sine_output(lfo_sine_x_[l]);
+    lfo_unset_ = 0;
+  }
+  // Unheard sines of one pitch that started together share their phases and shapes: a run of
+  // equal ones takes the sine once.
+  uint32_t t_bits = 0;
+  uint32_t shape_bits = 0;
+  float sine = 0.0f;
+  bool known = false;
+  for (std::size_t i = 0; i < kOscs; ++i) {
+    if (!(osc_unset_ & (1u << i))) continue;
+    const uint32_t t = bits_of(osc_sine_t_[i]);
+    const uint32_t shape = bits_of(osc_sine_shape_[i]);
+    if (!known || t != t_bits || shape != shape_bits) {
+      sine = OscState::sine(osc_sine_t_[i], osc_sine_shape_[i]);
+      t_bits = t;
+      shape_bits = shape;
+      known = true;
     }
-  for (std::size_t l = 0; l < kLfos; ++l)
-    if (lfo_unset_ & (1u << l)) lfos[l].output = LfoState::sine_output(lfo_sine_x_[l]);
-  lfo_unset_ = 0;
-  for (std::size_t i = 0; i < kOscs; ++i)
-    if (osc_unset_ & (1u << i)) osc_out[i] = OscState::sine(osc_sine_t_[i], osc_sine_shape_[i]);
+    osc_out[i] = sine;
+  }
   osc_unset_ = 0;
 }
 

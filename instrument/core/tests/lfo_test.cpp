@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -233,7 +234,8 @@ TEST(Lfo, QuietRunOfFourEqualsPlainSteps) {
     }
     std::array<LfoState, 4> plain = quiet;
     std::array<LfoState::RateCache, 4> caches{};
-    LfoState::run_quiet(quiet, settings, c.steps, 48000.0f, 120.0f, caches);
+    LfoState::QuietIncs incs;
+    LfoState::run_quiet(quiet, settings, c.steps, 48000.0f, 120.0f, caches, incs);
     for (std::size_t l = 0; l < 4; ++l) {
       for (uint32_t i = 0; i < c.steps[l]; ++i) plain[l].step(settings[l], {}, 48000.0f, 120.0f);
       // Bit for bit, NaN phases included.
@@ -250,6 +252,59 @@ TEST(Lfo, QuietRunOfFourEqualsPlainSteps) {
       EXPECT_EQ(bits(p.output), bits(q.output)) << "lfo " << l;
       EXPECT_EQ(p.seed.state, q.seed.state) << "lfo " << l;
       EXPECT_EQ(p.fresh, q.fresh) << "lfo " << l;
+    }
+  }
+}
+
+// Quiet runs that keep one set of held increments follow every input those depend on: a run
+// after a change of rate, sync, division, sample rate or tempo steps as plain steps with the new
+// inputs do, and a run with the inputs back as they were steps with the old ones again.
+TEST(Lfo, QuietRunsFollowTheInputsOfTheirIncrements) {
+  varne::DenormalGuard ftz;
+  struct Run {
+    const char* name;
+    std::size_t lfo;  // the LFO whose settings move
+    int32_t rate;
+    bool sync;
+    Division division;
+    float sr;
+    float tempo;
+  };
+  const Run runs[] = {
+      {"first", 0, 64, false, Division::N1_4, 48000.0f, 120.0f},
+      {"same again", 0, 64, false, Division::N1_4, 48000.0f, 120.0f},
+      {"rate", 1, 100, false, Division::N1_4, 48000.0f, 120.0f},
+      {"sync", 2, 64, true, Division::N1_4, 48000.0f, 120.0f},
+      {"division", 2, 64, true, Division::N1_8, 48000.0f, 120.0f},
+      {"tempo", 2, 64, true, Division::N1_8, 48000.0f, 96.0f},
+      {"sample rate", 3, 64, false, Division::N1_4, 44100.0f, 96.0f},
+      {"stopped clock", 2, 64, true, Division::N1_8, 44100.0f, 0.0f},
+      {"back", 1, 64, false, Division::N1_4, 48000.0f, 120.0f},
+  };
+  // Sines that share their phases until their rates part, and one that never does.
+  const LfoShape shapes[4] = {LfoShape::Sin, LfoShape::Sin, LfoShape::Saw, LfoShape::Sin};
+  std::array<Lfo, 4> settings{};
+  std::array<LfoState, 4> quiet{};
+  for (std::size_t l = 0; l < 4; ++l) {
+    settings[l] = make_lfo(shapes[l]);
+    quiet[l].seed = Rng{0x77u + uint32_t(l)};
+  }
+  std::array<LfoState, 4> plain = quiet;
+  std::array<LfoState::RateCache, 4> caches{};
+  LfoState::QuietIncs incs;
+  const std::array<uint32_t, 4> steps{37, 37, 37, 37};
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.name);
+    Lfo& moved = settings[r.lfo];
+    moved.rate = r.rate;
+    moved.sync = r.sync;
+    moved.division = r.division;
+    LfoState::run_quiet(quiet, settings, steps, r.sr, r.tempo, caches, incs);
+    for (std::size_t l = 0; l < 4; ++l) {
+      for (uint32_t i = 0; i < steps[l]; ++i) plain[l].step(settings[l], {}, r.sr, r.tempo);
+      EXPECT_EQ(std::memcmp(&plain[l].phase, &quiet[l].phase, sizeof(float)), 0) << "lfo " << l;
+      EXPECT_EQ(std::memcmp(&plain[l].output, &quiet[l].output, sizeof(float)), 0) << "lfo " << l;
+      EXPECT_EQ(plain[l].seed.state, quiet[l].seed.state) << "lfo " << l;
     }
   }
 }
@@ -279,13 +334,69 @@ TEST(Lfo, QuietRunLandingOnOneWraps) {
     }
     std::array<LfoState, 4> plain = quiet;
     std::array<LfoState::RateCache, 4> caches{};
+    LfoState::QuietIncs incs;
     const std::array<uint32_t, 4> steps{5, 5, 5, 5};
-    LfoState::run_quiet(quiet, settings, steps, 48000.0f, 120.0f, caches);
+    LfoState::run_quiet(quiet, settings, steps, 48000.0f, 120.0f, caches, incs);
     for (std::size_t l = 0; l < 4; ++l) {
       for (uint32_t i = 0; i < steps[l]; ++i) plain[l].step(settings[l], {}, 48000.0f, 120.0f);
       EXPECT_EQ(std::memcmp(&plain[l].phase, &quiet[l].phase, sizeof(float)), 0) << k << " " << l;
       EXPECT_EQ(std::memcmp(&plain[l].output, &quiet[l].output, sizeof(float)), 0) << k << " " << l;
       EXPECT_EQ(plain[l].seed.state, quiet[l].seed.state) << k << " " << l;
+    }
+  }
+}
+
+// Quiet runs take rising steps in groups and check only the last sum of each: a sum that
+// lands exactly on 1 at any step of a group, the last one included, must still start a new
+// cycle there. Each lane starts from a phase whose chain of sums lands on 1 after `land` steps.
+TEST(Lfo, QuietRunLandingOnOneAtAnyStepOfAGroupWraps) {
+  varne::DenormalGuard ftz;
+  const std::array<int32_t, 4> rates{127, 100, 64, 90};
+  std::array<Lfo, 4> settings{};
+  std::array<float, 4> inc{};
+  for (std::size_t l = 0; l < 4; ++l) {
+    settings[l] = make_lfo(LfoShape::Saw, rates[l]);
+    LfoState probe;
+    probe.fresh = false;
+    probe.step(settings[l], {}, 48000.0f, 120.0f);
+    inc[l] = probe.phase;  // one step from phase 0
+  }
+  // A start below 1 - land * inc whose `land`th sum is exactly 1, the sums before it below 1.
+  const auto landing_start = [](float d, uint32_t land) {
+    // Rising from half a step below, where the sums stay below 1 one step longer.
+    float x = std::max(0.0f, 1.0f - (float(land) + 0.5f) * d);
+    for (int tries = 0; tries < 4000000; ++tries, x = std::nextafter(x, 1.0f)) {
+      float p = x;
+      uint32_t k = 0;
+      while (k < land && p + d < 1.0f) {
+        p += d;
+        ++k;
+      }
+      if (k == land - 1 && p + d == 1.0f) return x;
+    }
+    return -1.0f;
+  };
+  for (const uint32_t land : {1u, 3u, 4u, 7u, 8u, 9u, 16u, 17u}) {
+    for (const uint32_t extra : {0u, 2u}) {
+      std::array<LfoState, 4> quiet{};
+      for (std::size_t l = 0; l < 4; ++l) {
+        quiet[l].phase = landing_start(inc[l], land);
+        ASSERT_GE(quiet[l].phase, 0.0f) << land << " " << l;
+        quiet[l].fresh = false;
+      }
+      std::array<LfoState, 4> plain = quiet;
+      std::array<LfoState::RateCache, 4> caches{};
+      LfoState::QuietIncs incs;
+      const std::array<uint32_t, 4> steps{land + extra, land + extra, land + extra, land + extra};
+      LfoState::run_quiet(quiet, settings, steps, 48000.0f, 120.0f, caches, incs);
+      for (std::size_t l = 0; l < 4; ++l) {
+        for (uint32_t i = 0; i < steps[l]; ++i) plain[l].step(settings[l], {}, 48000.0f, 120.0f);
+        EXPECT_EQ(std::memcmp(&plain[l].phase, &quiet[l].phase, sizeof(float)), 0)
+            << land << "+" << extra << " " << l;
+        EXPECT_EQ(std::memcmp(&plain[l].output, &quiet[l].output, sizeof(float)), 0)
+            << land << "+" << extra << " " << l;
+        EXPECT_EQ(plain[l].seed.state, quiet[l].seed.state) << land << "+" << extra << " " << l;
+      }
     }
   }
 }

@@ -331,6 +331,54 @@ TEST(ReferencePath, UnheardSinesOfPlannedRunsGiveTheSameBits) {
   expect_fast_equals_reference(sc);
 }
 
+// Unheard sines and unread LFOs of one pitch or rate that started together share their phases,
+// and the values left to the end of a render call are worked out once for each run of equal
+// inputs: sines of one pitch with shapes that differ, in runs broken by another pitch, and LFOs
+// of one rate broken by another rate and another shape, must each still get their own bits.
+TEST(ReferencePath, UnheardSinesAndLfosSharingPhasesGiveTheSameBits) {
+  bench::Scenario sc;
+  sc.name = "shared phases";
+  sc.kit = Patch::initial();
+  sc.frames = 20000;
+  const std::function<void(Sound&)> pads[] = {
+      // One pitch, the first shape apart from the next two.
+      [](Sound& s) {
+        s.osc[2].shape = 60;
+        s.osc[3].shape = 60;
+      },
+      // One pitch and shape, a second pitch between them.
+      [](Sound& s) {
+        s.osc[1].shape = 40;
+        s.osc[2].semitones = 7;
+        s.osc[3].shape = 40;
+      },
+      // Every unheard sine alike, the LFOs broken by a rate and by a shape.
+      [](Sound& s) {
+        s.lfo[1].rate = 100;
+        s.lfo[2].shape = LfoShape::Tri;
+      },
+  };
+  for (int i = 0; i < kSounds; ++i) {
+    Sound& s = blank_pad(sc, i);
+    s.voices = 2;
+    s.amp = {0, 40, 90, 30};
+    s.mix[0].dry = 100;
+    for (Filter& f : s.filters) f.gain = 0;
+    pads[std::size_t(i) % std::size(pads)](s);
+  }
+  for (int i = 0; i < kSounds; ++i) {
+    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
+    for (std::size_t t = std::size_t(i) * 300, r = 0; t < sc.frames; t += 2900, ++r) {
+      const auto ch = uint8_t(r % 2);
+      sc.add(t, bench::Event::On, ch, n, 0.6f);
+      if (r % 2 == 1) sc.add(t + 1500, bench::Event::Off, ch, n, 0.0f);
+    }
+  }
+  sc.sort();
+
+  expect_fast_equals_reference(sc);
+}
+
 // The fast path reuses results only within one run of ticks: a kit edited between render calls
 // (levels, pans, mixer and filter settings, instability smoothers still gliding) must be picked
 // up at once.
