@@ -365,6 +365,10 @@ struct Voice {
   ModAccum acc_{};
   ActiveSlots live_slots_{};
 
+  // `front_run`: the resonance and drive smoothers rested from the run's first tick on, so that
+  // every job of the run holds their bits.
+  bool settings_rest_ = false;
+
   // Smoothing coefficient, cached for the rate it was computed at.
   float k_rate_ = -1.0f;
   float k_ = 0.0f;

@@ -856,6 +856,10 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
                              std::size_t m, TickTail* tails, bool& ended) {
   ended = false;
   aim_run_sources(inputs, kit_macros);
+  // Resting smoothers stay so until the plan ends: every job of this run takes their bits.
+  using Rest = RunPlan::SmootherRest;
+  constexpr uint8_t kSettings = Rest::kRes | Rest::kDrive;
+  settings_rest_ = (plan_.smoothers_rest & kSettings) == kSettings;
   const auto planned_whole = [this] { return (plan_.parts & RunPlan::kWhole) != 0; };
   std::size_t i = 0;
   for (; i < m && !planned_whole(); ++i) {

@@ -76,36 +76,29 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     if ((stirred & (1 << f)) || !SvfLanes::rests(kind, states[f].data(), lanes))
       stepping |= 1 << f;
   }
-  // Whether every voice's resonance and drive settings keep their bits through its run: then
-  // the filters take those of its first sample throughout.
+  // Whether every voice's resonance and drive smoothers rested from the first tick of its run:
+  // the settings then hold their smoothers' bits throughout.
   bool held = true;
-  if (stepping != 0) {
-    for (std::size_t j = 0; j < kLanes && held; ++j) {
-      if (!(lanes & (1 << j))) continue;
-      const FilterJob& first = tails[j][0].job;
-      const __m128i res = _mm_load_si128(reinterpret_cast<const __m128i*>(first.res));
-      const __m128i drive = _mm_load_si128(reinterpret_cast<const __m128i*>(first.drive));
-      __m128i same = _mm_set1_epi32(-1);
-      for (std::size_t i = 1; i < len[j]; ++i) {
-        const FilterJob& job = tails[j][i].job;
-        same = _mm_and_si128(
-            same, _mm_and_si128(
-                      _mm_cmpeq_epi32(res, _mm_load_si128(reinterpret_cast<const __m128i*>(job.res))),
-                      _mm_cmpeq_epi32(
-                          drive, _mm_load_si128(reinterpret_cast<const __m128i*>(job.drive)))));
-      }
-      held = _mm_movemask_epi8(same) == 0xFFFF;
-    }
-  }
-  // The settings of every sample, unless those of the first hold.
+  for (std::size_t j = 0; j < kLanes; ++j)
+    if (lanes & (1 << j)) held = held && voices[j]->settings_rest_;
   if (stepping != 0 && !held) {
     for (std::size_t i = 0; i < longest; ++i) {
       take(i, jobs[i].res, &FilterJob::res);
       take(i, jobs[i].drive, &FilterJob::drive);
     }
   } else if (stepping != 0 && longest != 0) {
-    take(0, jobs[0].res, &FilterJob::res);
-    take(0, jobs[0].drive, &FilterJob::drive);
+    __m128 res[kLanes], drive[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      const bool in = lanes & (1 << j);
+      res[j] = in ? _mm_loadu_ps(voices[j]->smooth_res.data()) : _mm_setzero_ps();
+      drive[j] = in ? _mm_loadu_ps(voices[j]->smooth_drive.data()) : _mm_setzero_ps();
+    }
+    _MM_TRANSPOSE4_PS(res[0], res[1], res[2], res[3]);
+    _MM_TRANSPOSE4_PS(drive[0], drive[1], drive[2], drive[3]);
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      jobs[0].res[f] = res[f];
+      jobs[0].drive[f] = drive[f];
+    }
   }
   // The state-variable filters step in lanes, one filter through the run at a time, each into
   // its row of `y_lanes`: a filter that does not run in a sample gives +0 there.
