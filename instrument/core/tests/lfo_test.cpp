@@ -309,6 +309,18 @@ TEST(Lfo, QuietRunsFollowTheInputsOfTheirIncrements) {
   }
 }
 
+// Saw LFOs of `rates` and the phase each moves by in one step from 0 at 48 kHz and 120 BPM.
+void saws_and_steps(const std::array<int32_t, 4>& rates, std::array<Lfo, 4>& settings,
+                    std::array<float, 4>& inc) {
+  for (std::size_t l = 0; l < 4; ++l) {
+    settings[l] = make_lfo(LfoShape::Saw, rates[l]);
+    LfoState probe;
+    probe.fresh = false;
+    probe.step(settings[l], {}, 48000.0f, 120.0f);
+    inc[l] = probe.phase;
+  }
+}
+
 // A phase that the sum of a step carries to exactly 1 starts a new cycle there, in quiet runs
 // as in plain steps: phases one increment below 1, give or take a few units in the last place.
 TEST(Lfo, QuietRunLandingOnOneWraps) {
@@ -316,13 +328,7 @@ TEST(Lfo, QuietRunLandingOnOneWraps) {
   const std::array<int32_t, 4> rates{127, 100, 64, 20};
   std::array<Lfo, 4> settings{};
   std::array<float, 4> inc{};
-  for (std::size_t l = 0; l < 4; ++l) {
-    settings[l] = make_lfo(LfoShape::Saw, rates[l]);
-    LfoState probe;
-    probe.fresh = false;
-    probe.step(settings[l], {}, 48000.0f, 120.0f);
-    inc[l] = probe.phase;  // one step from phase 0
-  }
+  saws_and_steps(rates, settings, inc);
   for (int k = -4; k <= 4; ++k) {
     std::array<LfoState, 4> quiet{};
     for (std::size_t l = 0; l < 4; ++l) {
@@ -354,13 +360,7 @@ TEST(Lfo, QuietRunLandingOnOneAtAnyStepOfAGroupWraps) {
   const std::array<int32_t, 4> rates{127, 100, 64, 90};
   std::array<Lfo, 4> settings{};
   std::array<float, 4> inc{};
-  for (std::size_t l = 0; l < 4; ++l) {
-    settings[l] = make_lfo(LfoShape::Saw, rates[l]);
-    LfoState probe;
-    probe.fresh = false;
-    probe.step(settings[l], {}, 48000.0f, 120.0f);
-    inc[l] = probe.phase;  // one step from phase 0
-  }
+  saws_and_steps(rates, settings, inc);
   // A start below 1 - land * inc whose `land`th sum is exactly 1, the sums before it below 1.
   const auto landing_start = [](float d, uint32_t land) {
     // Rising from half a step below, where the sums stay below 1 one step longer.

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "bench/engine_scenarios.h"
@@ -93,6 +94,19 @@ Sound& blank_pad(bench::Scenario& sc, int i) {
   s = Sound::blank(i);
   s.note = note;
   return s;
+}
+
+// Every pad a blank sound of `voices` voices whose first sine is heard dry, with no filter heard
+// and a sustaining amplitude envelope, then changed by the next of `pads` in turn.
+void sine_pads(bench::Scenario& sc, uint8_t voices, std::span<const std::function<void(Sound&)>> pads) {
+  for (int i = 0; i < kSounds; ++i) {
+    Sound& s = blank_pad(sc, i);
+    s.voices = voices;
+    s.amp = {0, 40, 90, 30};
+    s.mix[0].dry = 100;
+    for (Filter& f : s.filters) f.gain = 0;
+    pads[std::size_t(i) % pads.size()](s);
+  }
 }
 
 TEST(ReferencePath, OptimisedRenderEqualsReferenceBitForBit) {
@@ -309,14 +323,7 @@ TEST(ReferencePath, UnheardSinesOfPlannedRunsGiveTheSameBits) {
         s.osc[2].semitones = 3;
       },
   };
-  for (int i = 0; i < kSounds; ++i) {
-    Sound& s = blank_pad(sc, i);
-    s.voices = 3;
-    s.amp = {0, 40, 90, 30};
-    s.mix[0].dry = 100;
-    for (Filter& f : s.filters) f.gain = 0;
-    pads[std::size_t(i) % std::size(pads)](s);
-  }
+  sine_pads(sc, 3, pads);
   for (int i = 0; i < kSounds; ++i) {
     const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
     for (std::size_t t = std::size_t(i) * 400, r = 0; t < sc.frames; t += 3100, ++r) {
@@ -358,14 +365,7 @@ TEST(ReferencePath, UnheardSinesAndLfosSharingPhasesGiveTheSameBits) {
         s.lfo[2].shape = LfoShape::Tri;
       },
   };
-  for (int i = 0; i < kSounds; ++i) {
-    Sound& s = blank_pad(sc, i);
-    s.voices = 2;
-    s.amp = {0, 40, 90, 30};
-    s.mix[0].dry = 100;
-    for (Filter& f : s.filters) f.gain = 0;
-    pads[std::size_t(i) % std::size(pads)](s);
-  }
+  sine_pads(sc, 2, pads);
   for (int i = 0; i < kSounds; ++i) {
     const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
     for (std::size_t t = std::size_t(i) * 300, r = 0; t < sc.frames; t += 2900, ++r) {
