@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <limits>
 
 #include "framework/core/denormal_guard.h"
@@ -256,6 +257,20 @@ TEST(Lfo, QuietRunOfFourEqualsPlainSteps) {
   }
 }
 
+// `steps[l]` plain steps of each LFO of `plains` give the phases, outputs and seeds that a
+// quiet run left in `quiet`, bit for bit.
+void expect_plain_steps_give(const std::array<LfoState, 4>& quiet, std::array<LfoState, 4>& plains,
+                             const std::array<Lfo, 4>& settings,
+                             const std::array<uint32_t, 4>& steps, float sr, float tempo) {
+  for (std::size_t l = 0; l < 4; ++l) {
+    LfoState& plain = plains[l];
+    for (uint32_t i = 0; i < steps[l]; ++i) plain.step(settings[l], {}, sr, tempo);
+    EXPECT_EQ(std::memcmp(&plain.phase, &quiet[l].phase, sizeof(float)), 0) << "lfo " << l;
+    EXPECT_EQ(std::memcmp(&plain.output, &quiet[l].output, sizeof(float)), 0) << "lfo " << l;
+    EXPECT_EQ(plain.seed.state, quiet[l].seed.state) << "lfo " << l;
+  }
+}
+
 // Quiet runs that keep one set of held increments follow every input those depend on: a run
 // after a change of rate, sync, division, sample rate or tempo steps as plain steps with the new
 // inputs do, and a run with the inputs back as they were steps with the old ones again.
@@ -300,12 +315,7 @@ TEST(Lfo, QuietRunsFollowTheInputsOfTheirIncrements) {
     moved.sync = r.sync;
     moved.division = r.division;
     LfoState::run_quiet(quiet, settings, steps, r.sr, r.tempo, caches, incs);
-    for (std::size_t l = 0; l < 4; ++l) {
-      for (uint32_t i = 0; i < steps[l]; ++i) plain[l].step(settings[l], {}, r.sr, r.tempo);
-      EXPECT_EQ(std::memcmp(&plain[l].phase, &quiet[l].phase, sizeof(float)), 0) << "lfo " << l;
-      EXPECT_EQ(std::memcmp(&plain[l].output, &quiet[l].output, sizeof(float)), 0) << "lfo " << l;
-      EXPECT_EQ(plain[l].seed.state, quiet[l].seed.state) << "lfo " << l;
-    }
+    expect_plain_steps_give(quiet, plain, settings, steps, r.sr, r.tempo);
   }
 }
 
@@ -343,12 +353,8 @@ TEST(Lfo, QuietRunLandingOnOneWraps) {
     LfoState::QuietIncs incs;
     const std::array<uint32_t, 4> steps{5, 5, 5, 5};
     LfoState::run_quiet(quiet, settings, steps, 48000.0f, 120.0f, caches, incs);
-    for (std::size_t l = 0; l < 4; ++l) {
-      for (uint32_t i = 0; i < steps[l]; ++i) plain[l].step(settings[l], {}, 48000.0f, 120.0f);
-      EXPECT_EQ(std::memcmp(&plain[l].phase, &quiet[l].phase, sizeof(float)), 0) << k << " " << l;
-      EXPECT_EQ(std::memcmp(&plain[l].output, &quiet[l].output, sizeof(float)), 0) << k << " " << l;
-      EXPECT_EQ(plain[l].seed.state, quiet[l].seed.state) << k << " " << l;
-    }
+    SCOPED_TRACE(k);
+    expect_plain_steps_give(quiet, plain, settings, steps, 48000.0f, 120.0f);
   }
 }
 
@@ -389,14 +395,8 @@ TEST(Lfo, QuietRunLandingOnOneAtAnyStepOfAGroupWraps) {
       LfoState::QuietIncs incs;
       const std::array<uint32_t, 4> steps{land + extra, land + extra, land + extra, land + extra};
       LfoState::run_quiet(quiet, settings, steps, 48000.0f, 120.0f, caches, incs);
-      for (std::size_t l = 0; l < 4; ++l) {
-        for (uint32_t i = 0; i < steps[l]; ++i) plain[l].step(settings[l], {}, 48000.0f, 120.0f);
-        EXPECT_EQ(std::memcmp(&plain[l].phase, &quiet[l].phase, sizeof(float)), 0)
-            << land << "+" << extra << " " << l;
-        EXPECT_EQ(std::memcmp(&plain[l].output, &quiet[l].output, sizeof(float)), 0)
-            << land << "+" << extra << " " << l;
-        EXPECT_EQ(plain[l].seed.state, quiet[l].seed.state) << land << "+" << extra << " " << l;
-      }
+      SCOPED_TRACE(std::to_string(land) + "+" + std::to_string(extra));
+      expect_plain_steps_give(quiet, plain, settings, steps, 48000.0f, 120.0f);
     }
   }
 }
