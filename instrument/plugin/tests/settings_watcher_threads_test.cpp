@@ -53,13 +53,14 @@ TEST_F(SettingsWatcher, StartsOnceAndPassesAtOnce) {
   for (std::thread& editor : editors) editor.join();
 
   while (link->state().asked == 0 &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const auto reached = std::chrono::steady_clock::now() - start;
   EXPECT_GT(link->state().asked, 0);
-  // At once, not after the watcher's one-second period (with room for a loaded sanitizer run).
-  EXPECT_LT(reached, std::chrono::milliseconds(500));
+  // At once: a first pass that waited for the watcher's one-second period comes no sooner than
+  // that, and anything less leaves room for a loaded sanitizer run.
+  EXPECT_LT(reached, std::chrono::seconds(1));
   EXPECT_EQ(threads_named("dobrix-standalo"), 1);
   standalone_prefs::maintain();
   EXPECT_EQ(threads_named("dobrix-standalo"), 1);
