@@ -21,8 +21,15 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per unity batch (0: all
 # doing it when ctest starts keeps it out of the build and runs it only for what is tested.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
+# Test sources, many and heavy with assertion macros, are compiled at -O1 in every tree: a third
+# less time than the Release tree's -O3. The libraries they test keep the tree's optimisation,
+# and no result changes with it (no contraction, no fast-math, at any level). At -O1 g++ 12 takes
+# moves out of an optional for reads of uninitialised members, as in the ThreadSanitizer tree.
+set(DOBRIX_TEST_OPT -O1 -Wno-maybe-uninitialized)
+
 # The precompiled header of the test binaries, built once and reused by each of them.
 add_library(dobrix_test_pch STATIC ${PROJECT_SOURCE_DIR}/testing/pch.cpp)
+target_compile_options(dobrix_test_pch PRIVATE ${DOBRIX_TEST_OPT})
 target_link_libraries(dobrix_test_pch PUBLIC GTest::gmock GTest::gtest)
 # Test binaries are compiled as the compiler's default (no position-independence flag), the
 # header with them: a header made with other code-model flags cannot be used.
@@ -36,5 +43,6 @@ target_precompile_headers(dobrix_test_pch PRIVATE
 # dobrix_test_pch_for(<target>): a test binary compiles with the shared precompiled header.
 function(dobrix_test_pch_for target)
   target_precompile_headers(${target} REUSE_FROM dobrix_test_pch)
+  target_compile_options(${target} PRIVATE ${DOBRIX_TEST_OPT})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
 endfunction()
