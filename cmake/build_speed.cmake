@@ -21,11 +21,19 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per unity batch (0: all
 # doing it when ctest starts keeps it out of the build and runs it only for what is tested.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
-# Test sources, many and heavy with assertion macros, are compiled at -O1 in every tree: a third
-# less time than the Release tree's -O3. The libraries they test keep the tree's optimisation,
-# and no result changes with it (no contraction, no fast-math, at any level). At -O1 g++ 12 takes
-# moves out of an optional for reads of uninitialised members, as in the ThreadSanitizer tree.
-set(DOBRIX_TEST_OPT -O1 -Wno-maybe-uninitialized)
+# Test sources, many and heavy with assertion macros, are compiled lightly: at -O1 (a third less
+# time than the Release tree's -O3), and in the sanitizer trees, where instrumented code takes
+# long to optimise, at -O0 (40 % less than -O1). The libraries they test keep the tree's
+# optimisation, and no result changes with it (no contraction, no fast-math, at any level). At
+# -O1 g++ 12 takes moves out of an optional for reads of uninitialised members, as in the
+# ThreadSanitizer tree.
+if(DOBRIX_SANITIZE)
+  set(DOBRIX_TEST_OPT -O0)
+else()
+  set(DOBRIX_TEST_OPT -O1 -Wno-maybe-uninitialized)
+endif()
+# Test binaries take larger batches than libraries: their sources share most of what they include.
+set(DOBRIX_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch of a test binary")
 
 # The precompiled header of the test binaries, built once and reused by each of them.
 add_library(dobrix_test_pch STATIC ${PROJECT_SOURCE_DIR}/testing/pch.cpp)
@@ -44,5 +52,6 @@ target_precompile_headers(dobrix_test_pch PRIVATE
 function(dobrix_test_pch_for target)
   target_precompile_headers(${target} REUSE_FROM dobrix_test_pch)
   target_compile_options(${target} PRIVATE ${DOBRIX_TEST_OPT})
-  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF
+                                             UNITY_BUILD_BATCH_SIZE ${DOBRIX_TEST_UNITY_BATCH_SIZE})
 endfunction()
