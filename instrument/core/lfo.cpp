@@ -190,34 +190,22 @@ uint32_t quiet_lanes(const std::array<LfoState, 4>& lfos, const float* inc, floa
   if (_mm_movemask_ps(rising) == 0xF) {
     // A rising sum never falls: when the last of a group of steps stays below 1, so do those
     // before it, and the whole group is taken at once; groups of eight, then the steps left.
-    bool reached = false;
-    for (; i + 8 <= steps; i += 8) {
+    const auto take_group = [&](uint32_t count) {
       __m128 v = old;
       __m128 before = old;
-      for (int k = 0; k < 8; ++k) {
+      for (uint32_t k = 0; k < count; ++k) {
         before = v;
         v = _mm_add_ps(v, d);
       }
-      if (_mm_movemask_ps(_mm_cmpge_ps(v, one)) != 0) {
-        reached = true;
-        break;
-      }
+      if (_mm_movemask_ps(_mm_cmpge_ps(v, one)) != 0) return false;
       last = before;
       old = v;
+      return true;
+    };
+    bool below = true;
+    for (; i + 8 <= steps && (below = take_group(8)); i += 8) {
     }
-    if (!reached && i < steps) {
-      __m128 v = old;
-      __m128 before = old;
-      for (uint32_t k = i; k < steps; ++k) {
-        before = v;
-        v = _mm_add_ps(v, d);
-      }
-      if (_mm_movemask_ps(_mm_cmpge_ps(v, one)) == 0) {
-        last = before;
-        old = v;
-        i = steps;
-      }
-    }
+    if (below && i < steps && take_group(steps - i)) i = steps;
     // A group that reached 1 is walked step by step up to that step.
     for (; i < steps; ++i) {
       const __m128 v = _mm_add_ps(old, d);
