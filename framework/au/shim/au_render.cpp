@@ -156,8 +156,6 @@ vau_status au_v2_render(void* self, std::uint32_t* action_flags, const vau_time_
                                        s.buffer_frames.load(std::memory_order_relaxed));
   if (frames > limit) return VAU_ERR_TOO_MANY_FRAMES;
 
-  call_notifiers(s, *flags | VAU_RENDER_PRE, time_stamp, bus, frames, buffers);
-
   const ShimProcess& p = *s.process;
   const std::size_t inputs = p.main_input_channels() != 0
                                  ? std::min<std::size_t>(s.input_format.channels_per_frame, kMaxChannels)
@@ -165,6 +163,17 @@ vau_status au_v2_render(void* self, std::uint32_t* action_flags, const vau_time_
   const std::size_t outputs =
       p.output_channels() != 0 ? std::min<std::size_t>(s.output_format.channels_per_frame, kMaxChannels)
                                : 0;
+  const std::uint32_t host = buffers ? std::min<std::uint32_t>(buffers->count,
+                                                                static_cast<std::uint32_t>(outputs))
+                                     : 0;
+  // A host buffer too small for the block is refused before anything runs, queues kept.
+  for (std::uint32_t i = 0; i < host; ++i) {
+    const vau_buffer& b = buffers->buffers[i];
+    if (b.data && b.byte_size / 4 < frames) return VAU_ERR_TOO_MANY_FRAMES;
+  }
+
+  call_notifiers(s, *flags | VAU_RENDER_PRE, time_stamp, bus, frames, buffers);
+
   const std::size_t main = std::max(inputs, outputs);
   const std::size_t side = std::min<std::size_t>(p.sidechain_width(), kMaxChannels - main);
   std::uint32_t pull_flags = 0;
@@ -208,18 +217,17 @@ vau_status au_v2_render(void* self, std::uint32_t* action_flags, const vau_time_
 
   if (s.midi_output.proc) send_midi_output(s, frames, time_stamp);
 
-  const std::uint32_t host = buffers ? std::min<std::uint32_t>(buffers->count,
-                                                                static_cast<std::uint32_t>(outputs))
-                                     : 0;
   for (std::uint32_t i = 0; i < host; ++i) {
     vau_buffer& b = buffers->buffers[i];
     float* own = s.channel_buffers[i];
+    // Checked above; the host's own size still bounds the copy, should a notifier change it.
+    const std::uint32_t bytes = b.data ? std::min(frames * 4, b.byte_size) : frames * 4;
     if (!b.data) {
       b.data = own;
     } else if (b.data != own) {
-      std::memcpy(b.data, own, std::size_t(frames) * 4);
+      std::memcpy(b.data, own, bytes);
     }
-    b.byte_size = frames * 4;
+    b.byte_size = bytes;
   }
 
   call_notifiers(s, *flags | VAU_RENDER_POST, time_stamp, bus, frames, buffers);
