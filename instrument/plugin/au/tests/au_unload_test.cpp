@@ -13,23 +13,6 @@
 namespace dobrix::au_test {
 namespace {
 
-// Restores the instance's own state from a thread other than the main one: the editor's notice
-// goes to the main queue as a job of the library.
-void post_state_notice(vau_unit unit, const std::vector<std::uint8_t>& envelope) {
-  std::thread([&] {
-    vcf_ref info = vcf_dictionary_create();
-    vcf_ref key = vcf_string_create_c("varne_state");
-    vcf_ref data = vcf_data_create(envelope.data(), envelope.size());
-    vcf_dictionary_set(info, key, data);
-    EXPECT_EQ(vau_unit_set_property(unit, VAU_PROP_CLASS_INFO, VAU_SCOPE_GLOBAL, 0, &info,
-                                    sizeof info),
-              VAU_OK);
-    vcf_release(data);
-    vcf_release(key);
-    vcf_release(info);
-  }).join();
-}
-
 TEST(AuUnload, TheLibraryStaysResidentAfterTheHostClosesIt) {
   fresh_home();
   void* handle = ::dlopen(DOBRIX_AU_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -38,17 +21,11 @@ TEST(AuUnload, TheLibraryStaysResidentAfterTheHostClosesIt) {
   const vau_component_description description{};
   ASSERT_EQ(vau_unit_new(symbol<vau_factory_fn>(handle, "VarneAUFactory"), &description, &unit),
             VAU_OK);
-  std::vector<std::uint8_t> envelope;
-  {
-    vcf_ref info = nullptr;
-    std::uint32_t size = sizeof info;
-    ASSERT_EQ(vau_unit_get_property(unit, VAU_PROP_CLASS_INFO, VAU_SCOPE_GLOBAL, 0, &info, &size),
-              VAU_OK);
-    vcf_ref data = vcf_dictionary_get(info, "varne_state");
-    envelope.assign(vcf_data_bytes(data), vcf_data_bytes(data) + vcf_data_length(data));
-    vcf_release(info);
-  }
-  post_state_notice(unit, envelope);
+  // The instance's own state restored from a thread other than the main one: the editor's notice
+  // goes to the main queue as a job of the library.
+  const std::vector<std::uint8_t> envelope = class_info_state(unit);
+  ASSERT_FALSE(envelope.empty());
+  std::thread([&] { EXPECT_EQ(set_class_info_state(unit, envelope), VAU_OK); }).join();
   vau_unit_dispose(unit);
   ASSERT_EQ(::dlclose(handle), 0);
 
