@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "framework/au/au_guard.h"
+#include "framework/au/gui_hold.h"
 #include "framework/au/host_notify.h"
 #include "framework/au/param_notifier.h"
 #include "framework/core/plugin_info.h"
@@ -62,6 +64,11 @@ void destroy_instance(AuInstance* instance) {
   {
     std::lock_guard<std::mutex> lock(instance->alive->mutex);
     instance->alive->alive = false;
+  }
+  // An editor still open goes with its instance; its view keeps only an empty surface.
+  if (instance->gui->open_in != nullptr) {
+    run_extern_callback("au", "gui_close", instance->type_name(),
+                        [instance] { au_close_editor(*instance); });
   }
   // The notifier thread may be inside a host call that sets a parameter of this instance: it is
   // stopped and joined before the runtime and the parameters go.

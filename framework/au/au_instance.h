@@ -97,6 +97,8 @@ struct AuGui {
   std::atomic<std::uint64_t> pending_size{0};
   // -1 not known yet, 0 no editor, 1 an editor.
   std::atomic<std::int8_t> has_editor{-1};
+  // The host view the editor is open in; null while it is closed.
+  void* open_in = nullptr;
 };
 
 // The framework's context of one Audio Unit instance: made by slot 1, passed to every other slot.

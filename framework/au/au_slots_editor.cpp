@@ -87,6 +87,15 @@ void cb_gui_open(void* ctx, void* parent) noexcept {
     au_close_editor(*instance);
     gui.idle_clock.start();
     editor->open(shell_parent_for_view(parent), make_editor_context(*instance));
+    gui.open_in = parent;
+    // The view's surface goes with the view: the editor closes first, unless it has moved on to
+    // another view of this instance, or the instance is gone (it closed the editor then).
+    on_view_surface_release(parent, [instance, parent, alive = instance->alive] {
+      std::lock_guard lock(alive->mutex);
+      if (!alive->alive || instance->gui->open_in != parent) return;
+      run_extern_callback(kEditorTag, "gui_close", instance->type_name(),
+                          [instance] { au_close_editor(*instance); });
+    });
   });
 }
 

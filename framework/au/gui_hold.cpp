@@ -29,6 +29,7 @@ void GuiHold::release() {
 void au_close_editor(AuInstance& instance) {
   AuGui& gui = *instance.gui;
   gui.idle_clock.stop();
+  gui.open_in = nullptr;
   if (gui.editor) gui.editor->close();
 }
 

@@ -1,10 +1,10 @@
 #include "framework/au/view_shell.h"
 
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "framework/au/platform/vau_platform.h"
 #include "framework/ui/offscreen_shell.h"
@@ -15,24 +15,36 @@ namespace {
 
 constexpr std::uint64_t kFrameIntervalNs = 15'000'000;
 
-// A stand-in window's drawing surface and the timer that runs its frames.
-struct ViewShell {
+struct ViewSurface {
   std::unique_ptr<OffscreenShellHost> host;
-  vau_timer* timer = nullptr;
+  vau_timer* timer = nullptr;     // runs while the surface backs a window
+  vau_window* window = nullptr;   // the window this surface backs, null when none
+  std::function<void()> before_release;
 };
 
-void view_shell_tick(vau_timer*, void* context) {
+// Surfaces by container; main thread only. Never destroyed: a host may free views at exit.
+std::unordered_map<void*, std::unique_ptr<ViewSurface>>& surfaces() {
+  static auto* map = new std::unordered_map<void*, std::unique_ptr<ViewSurface>>;
+  return *map;
+}
+
+ViewSurface* surface_of(void* view) {
+  auto it = surfaces().find(view);
+  return it == surfaces().end() ? nullptr : it->second.get();
+}
+
+void surface_tick(vau_timer*, void* context) {
   try {
-    static_cast<ViewShell*>(context)->host->frame();
+    static_cast<ViewSurface*>(context)->host->frame();
   } catch (const std::exception& fault) {
     log::error("varne-au", std::string("editor frame failed: ") + fault.what());
   }
 }
 
 // The newest child's picture: the editor that opened last.
-bool view_shell_read(void* context, std::uint32_t* width, std::uint32_t* height,
-                     std::uint8_t** rgba) {
-  OffscreenShellHost& host = *static_cast<ViewShell*>(context)->host;
+bool surface_read(void* context, std::uint32_t* width, std::uint32_t* height,
+                  std::uint8_t** rgba) {
+  OffscreenShellHost& host = *static_cast<ViewSurface*>(context)->host;
   const auto& children = host.content().children();
   if (children.empty()) return false;
   std::optional<RgbaImage> image = host.read_child(*children.back());
@@ -46,43 +58,67 @@ bool view_shell_read(void* context, std::uint32_t* width, std::uint32_t* height,
   return true;
 }
 
-void view_shell_dispose(void* context) {
-  auto* shell = static_cast<ViewShell*>(context);
-  vau_timer_invalidate(shell->timer);
-  shell->timer = nullptr;
-  // An editor still open here keeps its child view, which it closes later (a host may free the
-  // window first): the surface stays, without frames, for as long as the process.
-  if (shell->host->content().children().empty()) delete shell;
+// The window let the surface go: it was freed, or another backing or none took its place.
+void surface_dispose(void* context) {
+  auto* surface = static_cast<ViewSurface*>(context);
+  vau_timer_invalidate(surface->timer);
+  surface->timer = nullptr;
+  surface->window = nullptr;
 }
 
-ViewShell* attach_view_shell(vau_window* window, const vau_rect& frame) {
-  const vau_window_backing* backing = vau_window_get_backing(window);
-  if (backing != nullptr) {
-    return backing->read_pixels == &view_shell_read ? static_cast<ViewShell*>(backing->context)
-                                                    : nullptr;
-  }
-  std::string error;
-  auto host = OffscreenShellHost::create(frame.width, frame.height, &error);
-  if (!host) {
-    log::error("varne-au", "no surface for the editor: " + error);
-    return nullptr;
-  }
-  auto* shell = new ViewShell{std::move(host), nullptr};
-  shell->timer = vau_timer_start(kFrameIntervalNs, &view_shell_tick, shell, nullptr);
-  const vau_window_backing ours{shell, &view_shell_read, &view_shell_dispose};
+void leave_window(ViewSurface& surface) {
+  // A surface that still has a window is still its backing (a replaced one was told).
+  if (surface.window != nullptr) vau_window_set_backing(surface.window, nullptr);
+}
+
+void enter_window(ViewSurface& surface, vau_window* window) {
+  const vau_window_backing ours{&surface, &surface_read, &surface_dispose};
   vau_window_set_backing(window, &ours);
-  return shell;
+  surface.window = window;
+  surface.timer = vau_timer_start(kFrameIntervalNs, &surface_tick, &surface, nullptr);
 }
 
 }  // namespace
 
+void follow_view_window(void* view) {
+  vau_window* window = vau_view_window(static_cast<vau_view*>(view));
+  ViewSurface* surface = surface_of(view);
+  if (surface != nullptr && surface->window == window) return;
+  if (surface != nullptr) leave_window(*surface);
+  if (window == nullptr) return;
+  if (surface == nullptr) {
+    const vau_rect frame = vau_view_frame(static_cast<vau_view*>(view));
+    std::string error;
+    auto host = OffscreenShellHost::create(frame.width, frame.height, &error);
+    if (!host) {
+      log::error("varne-au", "no surface for the editor: " + error);
+      return;
+    }
+    auto made = std::make_unique<ViewSurface>();
+    made->host = std::move(host);
+    surface = made.get();
+    surfaces().emplace(view, std::move(made));
+  }
+  enter_window(*surface, window);
+}
+
+void release_view_surface(void* view) {
+  auto it = surfaces().find(view);
+  if (it == surfaces().end()) return;
+  std::unique_ptr<ViewSurface> surface = std::move(it->second);
+  surfaces().erase(it);
+  if (surface->before_release) surface->before_release();
+  leave_window(*surface);
+}
+
+void on_view_surface_release(void* view, std::function<void()> before_release) {
+  if (ViewSurface* surface = surface_of(view)) surface->before_release = std::move(before_release);
+}
+
 ParentWindow shell_parent_for_view(void* view) {
-  auto* v = static_cast<vau_view*>(view);
-  vau_window* window = vau_view_window(v);
-  if (window == nullptr) return ParentWindow::foreign(view);
-  ViewShell* shell = attach_view_shell(window, vau_view_frame(v));
-  if (shell == nullptr) return ParentWindow::foreign(view);
-  return ParentWindow::shell(&shell->host->content());
+  ViewSurface* surface = surface_of(view);
+  if (surface == nullptr) return ParentWindow::foreign(view);
+  return ParentWindow::shell(&surface->host->content());
 }
 
 }  // namespace varne::au

@@ -1,11 +1,17 @@
 #include "framework/ui/offscreen_shell.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "framework/ui/gui/gl.h"
 
 namespace varne {
+namespace {
+
+std::atomic<std::size_t> live_hosts{0};
+
+}  // namespace
 
 std::unique_ptr<OffscreenShellHost> OffscreenShellHost::create(double width, double height,
                                                                std::string* error) {
@@ -15,16 +21,20 @@ std::unique_ptr<OffscreenShellHost> OffscreenShellHost::create(double width, dou
   host->gl_ = std::move(gl);
   host->content_ = std::make_unique<ShellView>(ShellView::Frame{0.0, 0.0, width, height});
   attach(*host->content_, host.get());
+  live_hosts.fetch_add(1);
   return host;
 }
 
 OffscreenShellHost::~OffscreenShellHost() {
+  if (content_) live_hosts.fetch_sub(1);
   // The views' handlers free their GL objects with the context current.
   if (content_) {
     gl_->make_current();
     content_.reset();
   }
 }
+
+std::size_t OffscreenShellHost::live() { return live_hosts.load(); }
 
 void OffscreenShellHost::frame() {
   content_->run_frame();

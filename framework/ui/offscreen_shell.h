@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +25,9 @@ class OffscreenShellHost final : public ShellHost {
                                                     std::string* error);
   ~OffscreenShellHost() override;
   OffscreenShellHost(const OffscreenShellHost&) = delete;
+  // Hosts alive in the process, each with its GL context: what a host that loses track of its
+  // views would leave behind.
+  static std::size_t live();
   OffscreenShellHost& operator=(const OffscreenShellHost&) = delete;
 
   ShellView& content() { return *content_; }

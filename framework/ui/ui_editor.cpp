@@ -16,6 +16,8 @@ UiEditor::UiEditor(std::shared_ptr<Params> params, std::shared_ptr<HostedUi> ui,
       shell_(&default_child_shell()) {}
 
 void UiEditor::open(const ParentWindow& parent, const PluginContext& host) {
+  // One view at a time: an earlier one would stay in its parent, drawing, with its UI context.
+  close();
   // The host's bridge with our own parameter set (its concrete type is what the interface sees).
   context_ = PluginContext{host.bridge, params_, host.task_spawners};
   const PluginContext& context = *context_;
@@ -55,7 +57,6 @@ void UiEditor::open(const ParentWindow& parent, const PluginContext& host) {
       .lost_flag = std::move(lost),
   };
   ChildViewOptions options{"varne-ui", size_.first, size_.second};
-  // An earlier view is only forgotten here, not closed.
   window_ = shell_->open_child(parent, options, [&setup](ShellView& view) {
     return UiWindowHandler::create(view, std::move(setup));
   });

@@ -34,7 +34,8 @@ class PacketWriter {
   void flush() {
     if (list_->count != 0) {
       static const vau_time_stamp kNoTime{};
-      s_.midi_output.proc(s_.midi_output.user, stamp_ ? stamp_ : &kNoTime, 0, list_);
+      const vau_midi_output_callback& output = s_.render_records.midi_output;
+      output.proc(output.user, stamp_ ? stamp_ : &kNoTime, 0, list_);
     }
     current_ = vau_midi_packet_list_init(list_);
   }

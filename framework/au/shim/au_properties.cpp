@@ -27,6 +27,8 @@ constexpr std::uint32_t kContextProperty = 64000;
 constexpr std::uint32_t kCallbacksProperty = 64001;
 constexpr std::size_t kFormatBuffer = 128;
 constexpr std::size_t kParseBuffer = 256;
+// A host thread that asks for a record waits out a write under way on another thread.
+constexpr int kSettledReadTries = 1000;
 
 bool valid_rate(double rate) { return std::isfinite(rate) && rate > 0.0; }
 
@@ -468,7 +470,8 @@ vau_status au_v2_get_property(void* self, std::uint32_t property, std::uint32_t 
     case VAU_PROP_MIDI_OUTPUT_CALLBACK:
       if (!p.midi_output()) return VAU_ERR_INVALID_PROPERTY;
       if (!global) return VAU_ERR_INVALID_SCOPE;
-      return write_out(s.midi_output, data, size);
+      return write_out(s.midi_output.read(kSettledReadTries).value_or(vau_midi_output_callback{}),
+                       data, size);
     case VAU_PROP_SHOULD_ALLOCATE_BUFFER:
       return write_out(std::uint32_t{1}, data, size);
     case kContextProperty:
@@ -496,14 +499,8 @@ vau_status au_v2_set_property(void* self, std::uint32_t property, std::uint32_t 
       if (scope != VAU_SCOPE_INPUT) return VAU_ERR_INVALID_SCOPE;
       if (!fits<vau_connection>(size)) return VAU_ERR_INVALID_PROPERTY_VALUE;
       const auto connection = read_in<vau_connection>(data);
-      if (element == 1) {
-        if (p.sidechain_width() == 0) return VAU_ERR_INVALID_ELEMENT;
-        s.sidechain_connection = connection;
-        s.sidechain_callback = {};
-      } else {
-        s.main_connection = connection;
-        s.main_input_callback = {};
-      }
+      if (element == 1 && p.sidechain_width() == 0) return VAU_ERR_INVALID_ELEMENT;
+      (element == 1 ? s.sidechain_input : s.main_input).write(InputSource{{}, connection});
       return VAU_OK;
     }
     case VAU_PROP_SAMPLE_RATE: {
@@ -541,29 +538,21 @@ vau_status au_v2_set_property(void* self, std::uint32_t property, std::uint32_t 
       if (scope != VAU_SCOPE_INPUT) return VAU_ERR_INVALID_SCOPE;
       if (!fits<vau_render_callback>(size)) return VAU_ERR_INVALID_PROPERTY_VALUE;
       const auto callback = read_in<vau_render_callback>(data);
-      if (element == 1) {
-        if (p.sidechain_width() == 0) return VAU_ERR_INVALID_ELEMENT;
-        s.sidechain_callback = callback;
-        s.sidechain_connection = {};
-      } else {
-        s.main_input_callback = callback;
-        s.main_connection = {};
-      }
+      if (element == 1 && p.sidechain_width() == 0) return VAU_ERR_INVALID_ELEMENT;
+      (element == 1 ? s.sidechain_input : s.main_input).write(InputSource{callback, {}});
       return VAU_OK;
     }
     case VAU_PROP_HOST_CALLBACKS: {
       if (!global) return VAU_ERR_INVALID_SCOPE;
-      s.host_callbacks = vau_host_callbacks{};
+      vau_host_callbacks callbacks{};
       if (data) {
         // Whole fields only: a procedure cut short by the size would be called at a wrong
         // address.
-        const std::size_t whole = std::min<std::size_t>(size, sizeof s.host_callbacks) /
+        const std::size_t whole = std::min<std::size_t>(size, sizeof callbacks) /
                                   sizeof(void*) * sizeof(void*);
-        std::memcpy(&s.host_callbacks, data, whole);
+        std::memcpy(&callbacks, data, whole);
       }
-      const vau_host_callbacks& h = s.host_callbacks;
-      s.has_host_callbacks =
-          h.beat_and_tempo || h.musical_time || h.transport_state || h.transport_state2;
+      s.host_callbacks.write(callbacks);
       return VAU_OK;
     }
     case VAU_PROP_PRESENT_PRESET: {
@@ -597,7 +586,7 @@ vau_status au_v2_set_property(void* self, std::uint32_t property, std::uint32_t 
     case VAU_PROP_MIDI_OUTPUT_CALLBACK:
       if (!global) return VAU_ERR_INVALID_SCOPE;
       if (!fits<vau_midi_output_callback>(size)) return VAU_ERR_INVALID_PROPERTY_VALUE;
-      s.midi_output = read_in<vau_midi_output_callback>(data);
+      s.midi_output.write(read_in<vau_midi_output_callback>(data));
       return VAU_OK;
     case VAU_PROP_SHOULD_ALLOCATE_BUFFER:
       if (!fits<std::uint32_t>(size)) return VAU_ERR_INVALID_PROPERTY_VALUE;

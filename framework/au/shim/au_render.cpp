@@ -44,11 +44,12 @@ vau_status render_busy(std::uint32_t* flags, std::uint32_t frames, vau_buffer_li
 
 // Fills `count` channel buffers from `first` through the element's render callback, else its
 // connection, else with zeros. Data a source hands back in its own buffers is copied in.
-vau_status pull(AuShimInstance& s, const vau_render_callback& callback,
-                const vau_connection& connection, std::uint32_t bus, std::size_t first,
-                std::size_t count, std::uint32_t* flags, const vau_time_stamp* time_stamp,
-                std::uint32_t frames) {
+vau_status pull(AuShimInstance& s, const InputSource& source, std::uint32_t bus,
+                std::size_t first, std::size_t count, std::uint32_t* flags,
+                const vau_time_stamp* time_stamp, std::uint32_t frames) {
   if (count == 0) return VAU_OK;
+  const vau_render_callback& callback = source.callback;
+  const vau_connection& connection = source.connection;
   const std::size_t bytes = std::size_t(frames) * 4;
   if (!callback.proc && !connection.source) {
     for (std::size_t i = 0; i < count; ++i) std::memset(s.channel_buffers[first + i], 0, bytes);
@@ -77,11 +78,27 @@ vau_status pull(AuShimInstance& s, const vau_render_callback& callback,
   return VAU_OK;
 }
 
-AuTransport transport_record(const AuShimInstance& s, const vau_time_stamp* time_stamp) {
+// Takes what the host set, each record whole; one that every try found mid-change stays as the
+// last block had it.
+void refresh_host_records(AuShimInstance& s) {
+  constexpr int kTries = 4;
+  HostRecords& r = s.render_records;
+  if (auto source = s.main_input.read(kTries)) r.main_input = *source;
+  if (auto source = s.sidechain_input.read(kTries)) r.sidechain_input = *source;
+  if (auto callbacks = s.host_callbacks.read(kTries)) {
+    const vau_host_callbacks& h = *callbacks;
+    r.host_callbacks = h;
+    r.has_host_callbacks =
+        h.beat_and_tempo || h.musical_time || h.transport_state || h.transport_state2;
+  }
+  if (auto output = s.midi_output.read(kTries)) r.midi_output = *output;
+}
+
+AuTransport transport_record(const HostRecords& r, const vau_time_stamp* time_stamp) {
   AuTransport t{};
   bool answered = false;
-  if (s.has_host_callbacks) {
-    const vau_host_callbacks& h = s.host_callbacks;
+  if (r.has_host_callbacks) {
+    const vau_host_callbacks& h = r.host_callbacks;
     if (h.beat_and_tempo) {
       double beat = 0.0;
       double tempo = 0.0;
@@ -156,8 +173,6 @@ vau_status au_v2_render(void* self, std::uint32_t* action_flags, const vau_time_
                                        s.buffer_frames.load(std::memory_order_relaxed));
   if (frames > limit) return VAU_ERR_TOO_MANY_FRAMES;
 
-  call_notifiers(s, *flags | VAU_RENDER_PRE, time_stamp, bus, frames, buffers);
-
   const ShimProcess& p = *s.process;
   const std::size_t inputs = p.main_input_channels() != 0
                                  ? std::min<std::size_t>(s.input_format.channels_per_frame, kMaxChannels)
@@ -165,17 +180,30 @@ vau_status au_v2_render(void* self, std::uint32_t* action_flags, const vau_time_
   const std::size_t outputs =
       p.output_channels() != 0 ? std::min<std::size_t>(s.output_format.channels_per_frame, kMaxChannels)
                                : 0;
+  const std::uint32_t host = buffers ? std::min<std::uint32_t>(buffers->count,
+                                                                static_cast<std::uint32_t>(outputs))
+                                     : 0;
+  // A host buffer too small for the block is refused before anything runs, queues kept.
+  for (std::uint32_t i = 0; i < host; ++i) {
+    const vau_buffer& b = buffers->buffers[i];
+    if (b.data && b.byte_size / 4 < frames) return VAU_ERR_TOO_MANY_FRAMES;
+  }
+
+  refresh_host_records(s);
+  const HostRecords& records = s.render_records;
+  call_notifiers(s, *flags | VAU_RENDER_PRE, time_stamp, bus, frames, buffers);
+
   const std::size_t main = std::max(inputs, outputs);
   const std::size_t side = std::min<std::size_t>(p.sidechain_width(), kMaxChannels - main);
   std::uint32_t pull_flags = 0;
-  if (const vau_status st = pull(s, s.main_input_callback, s.main_connection, 0, 0, inputs,
-                                 &pull_flags, time_stamp, frames);
+  if (const vau_status st =
+          pull(s, records.main_input, 0, 0, inputs, &pull_flags, time_stamp, frames);
       st != VAU_OK) {
     return st;
   }
   pull_flags = 0;
-  if (pull(s, s.sidechain_callback, s.sidechain_connection, 1, main, side, &pull_flags,
-           time_stamp, frames) != VAU_OK) {
+  if (pull(s, records.sidechain_input, 1, main, side, &pull_flags, time_stamp, frames) !=
+      VAU_OK) {
     for (std::size_t i = 0; i < side; ++i) {
       std::memset(s.channel_buffers[main + i], 0, std::size_t(frames) * 4);
     }
@@ -184,7 +212,7 @@ vau_status au_v2_render(void* self, std::uint32_t* action_flags, const vau_time_
   for (std::size_t i = 0; i < inputs; ++i) s.block_inputs[i] = s.channel_buffers[i];
   for (std::size_t i = 0; i < side; ++i) s.block_inputs[inputs + i] = s.channel_buffers[main + i];
 
-  const AuTransport transport = transport_record(s, time_stamp);
+  const AuTransport transport = transport_record(records, time_stamp);
 
   // Everything queued must land inside this block: an event past its end would be dropped, and
   // a lost note-off leaves a note hanging.
@@ -206,20 +234,19 @@ vau_status au_v2_render(void* self, std::uint32_t* action_flags, const vau_time_
                       static_cast<std::uint32_t>(param_count), &transport);
   }
 
-  if (s.midi_output.proc) send_midi_output(s, frames, time_stamp);
+  if (records.midi_output.proc) send_midi_output(s, frames, time_stamp);
 
-  const std::uint32_t host = buffers ? std::min<std::uint32_t>(buffers->count,
-                                                                static_cast<std::uint32_t>(outputs))
-                                     : 0;
   for (std::uint32_t i = 0; i < host; ++i) {
     vau_buffer& b = buffers->buffers[i];
     float* own = s.channel_buffers[i];
+    // Checked above; the host's own size still bounds the copy, should a notifier change it.
+    const std::uint32_t bytes = b.data ? std::min(frames * 4, b.byte_size) : frames * 4;
     if (!b.data) {
       b.data = own;
     } else if (b.data != own) {
-      std::memcpy(b.data, own, std::size_t(frames) * 4);
+      std::memcpy(b.data, own, bytes);
     }
-    b.byte_size = frames * 4;
+    b.byte_size = bytes;
   }
 
   call_notifiers(s, *flags | VAU_RENDER_POST, time_stamp, bus, frames, buffers);

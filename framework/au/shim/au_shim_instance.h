@@ -10,6 +10,7 @@
 #include "framework/au/shim/au_event_queues.h"
 #include "framework/au/shim/au_render_notifiers.h"
 #include "framework/au/shim/au_shim_process.h"
+#include "framework/utils/seqlock_record.h"
 
 namespace varne::au_shim {
 
@@ -30,6 +31,21 @@ struct PullBuffers {
   vau_buffer_list* list() { return reinterpret_cast<vau_buffer_list*>(this); }
 };
 static_assert(offsetof(PullBuffers, buffers) == offsetof(vau_buffer_list, buffers));
+
+// Where an input element's samples come from: its render callback, else its connection.
+struct InputSource {
+  vau_render_callback callback;
+  vau_connection connection;
+};
+
+// Render's own copies of what the host set, as one block uses them.
+struct HostRecords {
+  InputSource main_input{};
+  InputSource sidechain_input{};
+  vau_host_callbacks host_callbacks{};
+  bool has_host_callbacks = false;
+  vau_midi_output_callback midi_output{};
+};
 
 // One component instance. The plug-in interface comes first: the host reaches Open, Close and
 // Lookup through the pointer the factory returns.
@@ -58,16 +74,17 @@ struct AuShimInstance {
   std::mutex lifecycle;
   std::array<float*, kMaxChannels> channel_buffers{};
 
-  vau_render_callback main_input_callback{};
-  vau_connection main_connection{};
-  vau_render_callback sidechain_callback{};
-  vau_connection sidechain_connection{};
+  // What the host sets for Render, on any of its threads: published whole, so that Render never
+  // calls a procedure with another record's user data. Render copies them into `render_records`
+  // at the start of each block.
+  SeqlockRecord<InputSource> main_input;
+  SeqlockRecord<InputSource> sidechain_input;
+  SeqlockRecord<vau_host_callbacks> host_callbacks;
+  SeqlockRecord<vau_midi_output_callback> midi_output;
+  HostRecords render_records;
 
   MidiEventQueue midi_queue;
   ParamEventQueue param_queue;
-  vau_host_callbacks host_callbacks{};
-  bool has_host_callbacks = false;
-  vau_midi_output_callback midi_output{};
   std::atomic<std::uint64_t> render_thread{0};  // 0: none seen yet
 
   std::uint8_t* packet_list = nullptr;    // kPacketListBytes

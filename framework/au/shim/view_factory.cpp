@@ -1,11 +1,12 @@
 // The editor's view for a host: the factory class that the Cocoa view property names, and the
-// container view it makes, which opens the editor when it first enters a window and idles it at
-// 60 Hz when the editor wants that.
+// container view it makes, which opens the editor when it first enters a window, carries the
+// editor's surface from window to window, and idles it at 60 Hz when the editor wants that.
 
 #include "framework/au/shim/view_factory.h"
 
 #include "framework/au/shim/notify_exports.h"
 #include "framework/au/shim/shim_registry.h"
+#include "framework/au/view_shell.h"
 
 namespace varne::au {
 namespace {
@@ -76,9 +77,12 @@ void container_did_move_to_window(vau_view* view) {
   ContainerProps& props = props_of(view);
   if (vau_view_window(view) == nullptr) {
     // Out of its window: the editor stays open in the view.
+    follow_view_window(view);
     stop_idle_timer(props);
     return;
   }
+  // The editor's surface goes with the container into its new window.
+  if (props.editor_opened != 0 || container_ctx_live(view)) follow_view_window(view);
   if (props.editor_opened == 0 && container_ctx_live(view)) {
     props.editor_opened = 1;
     props.callbacks->gui_open(props.plugin_ctx, view);
@@ -92,7 +96,11 @@ void container_did_move_to_window(vau_view* view) {
   }
 }
 
-void container_dealloc(vau_view* view) { stop_idle_timer(props_of(view)); }
+// The editor's surface goes with the container; an editor still open in it closes first.
+void container_dealloc(vau_view* view) {
+  stop_idle_timer(props_of(view));
+  release_view_surface(view);
+}
 
 const vau_view_vtable& container_class() {
   static const vau_view_vtable table{&container_set_frame_size, &container_did_move_to_window,

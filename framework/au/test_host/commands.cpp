@@ -424,7 +424,26 @@ void command_presets(const CommandLine& line, std::ostream& out) {
 
 }  // namespace
 
+const char* const usage_text =
+    "usage: au_test_host --bundle DIR COMMAND [OPTION VALUE]...\n"
+    "commands:\n"
+    "  info\n"
+    "  render [--rate HZ] [--block FRAMES] [--note N@FRAME[:VELOCITY]]... [--program P]\n"
+    "         [--seconds S] --out FILE.wav\n"
+    "  params [--set ID=VALUE | --get ID]...\n"
+    "  state-save [--program P | --set ID=VALUE]... --out FILE\n"
+    "  state-load --in FILE [--get ID]...\n"
+    "  presets [--select N]\n"
+    "  listen [--program P]...\n"
+    "  view [--seconds S] --png FILE.png\n"
+    "Ids are decimal or 0x-prefixed hexadecimal. Options run in the order given.\n";
+
 int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (std::ranges::any_of(args, [](const std::string& a) { return a == "--help" || a == "-h"; })) {
+    out << usage_text;
+    out.flush();
+    return 0;
+  }
   try {
     const CommandLine line = parse_command_line(args);
     if (line.command == "info") {

@@ -24,19 +24,26 @@ std::vector<std::uint8_t> stereo_float_wav(std::span<const float> interleaved,
   constexpr std::uint16_t kChannels = 2;
   constexpr std::uint16_t kBytes = 4;
   const auto data_bytes = static_cast<std::uint32_t>(interleaved.size() * kBytes);
+  // A float file carries the extended format chunk (with an empty extension) and a fact chunk
+  // with the frame count; readers warn about one without them.
+  constexpr std::uint32_t kHeader = 58;
   std::vector<std::uint8_t> out;
-  out.reserve(44 + data_bytes);
+  out.reserve(kHeader + data_bytes);
   put_tag(out, "RIFF");
-  put_u32(out, 36 + data_bytes);
+  put_u32(out, kHeader - 8 + data_bytes);
   put_tag(out, "WAVE");
   put_tag(out, "fmt ");
-  put_u32(out, 16);
+  put_u32(out, 18);
   put_u16(out, 3);  // IEEE float
   put_u16(out, kChannels);
   put_u32(out, sample_rate);
   put_u32(out, sample_rate * kChannels * kBytes);
   put_u16(out, kChannels * kBytes);
   put_u16(out, kBytes * 8);
+  put_u16(out, 0);  // extension size
+  put_tag(out, "fact");
+  put_u32(out, 4);
+  put_u32(out, static_cast<std::uint32_t>(interleaved.size() / kChannels));
   put_tag(out, "data");
   put_u32(out, data_bytes);
   const std::size_t at = out.size();

@@ -137,13 +137,15 @@ TEST_F(UiEditorTest, OpenHandsTheWindowAFreshStateEachTime) {
   ASSERT_TRUE(first.toolkit_context->fonts());
 
   editor->set_size(700, 500);
-  open();  // the earlier view is released, not closed
+  const auto first_toolkit = first.toolkit_context;  // kept alive to compare
+  open();  // the earlier view is closed: one view at a time
   EXPECT_EQ(calls.opened, 2);
-  EXPECT_EQ(shell.closed, 0);
+  EXPECT_EQ(shell.closed, 1);
   EXPECT_EQ(editor->size_cell(), 0u);
-  EXPECT_EQ(editor->window(), shell.views.at(1).get());
-  EXPECT_NE(shell.handler(1).toolkit_context->imgui(), first.toolkit_context->imgui());
-  EXPECT_EQ(shell.handler(1).current_size, std::pair(700u, 500u));
+  ASSERT_EQ(shell.views.size(), 1u);
+  EXPECT_EQ(editor->window(), shell.views.at(0).get());
+  EXPECT_NE(shell.handler(0).toolkit_context, first_toolkit);
+  EXPECT_EQ(shell.handler(0).current_size, std::pair(700u, 500u));
 }
 
 TEST_F(UiEditorTest, ResizableEditorPassesItsLimits) {

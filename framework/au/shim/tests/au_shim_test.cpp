@@ -279,6 +279,31 @@ TEST(AuShim, RenderWhileResetRunsElsewhereIsSilentAndKeepsTheQueues) {
   EXPECT_EQ(context.midi[0].offset, 3u);
 }
 
+TEST(AuShim, OutputBuffersSmallerThanTheBlockAreRefusedBeforeRendering) {
+  FakeComponent component;
+  ShimHarness harness(component);
+  vau_unit unit = harness.open();
+  ASSERT_EQ(harness.initialize(unit), VAU_OK);
+  FakeContext& context = harness.context(unit);
+  ASSERT_EQ(vau_unit_midi_event(unit, 0x90, 60, 100, 3), VAU_OK);
+
+  // The second channel is declared for 256 frames; the block asks for 512.
+  HostBuffers out(512, 2, -1.0f);
+  out.header.buffers[1].byte_size = 256 * 4;
+  EXPECT_EQ(harness.render(unit, 512, out), VAU_ERR_TOO_MANY_FRAMES);
+  EXPECT_EQ(context.blocks, 0u) << "nothing rendered";
+  EXPECT_EQ(out.channels[0], std::vector<float>(512, -1.0f));
+  EXPECT_EQ(out.channels[1], std::vector<float>(512, -1.0f));
+
+  // A buffer the component lends (null) has no size to honour; the queue waited for this block.
+  out.header.buffers[1] = vau_buffer{1, 0, nullptr};
+  EXPECT_EQ(harness.render(unit, 512, out), VAU_OK);
+  EXPECT_EQ(context.blocks, 1u);
+  ASSERT_EQ(context.midi.size(), 1u);
+  EXPECT_EQ(out.channels[0], std::vector<float>(512, 0.25f));
+  EXPECT_EQ(out.header.buffers[1].byte_size, 512u * 4);
+}
+
 // A host's beat and tempo procedure that counts its calls.
 struct ShimBeatSource {
   int calls = 0;

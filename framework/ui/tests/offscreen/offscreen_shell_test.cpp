@@ -70,5 +70,23 @@ TEST(OffscreenShellHost, RunsAnEditorsFramesAndReadsItsPixelsBack) {
   host->frame();  // nothing left to run
 }
 
+TEST(OffscreenShellHost, OpeningAgainClosesTheEarlierView) {
+  unsetenv("DISPLAY");
+  std::string error;
+  std::unique_ptr<OffscreenShellHost> first = OffscreenShellHost::create(400, 300, &error);
+  if (!first) GTEST_SKIP() << "no EGL display: " << error;
+  std::unique_ptr<OffscreenShellHost> second = OffscreenShellHost::create(400, 300, &error);
+  ASSERT_TRUE(second) << error;
+
+  auto params = std::make_shared<TestParams>();
+  auto editor = UiEditor::with_ui(params, 200, 120, std::make_unique<ShellHostUi>());
+  editor->open(ParentWindow::shell(&first->content()), for_test_params<Params>(params));
+  editor->open(ParentWindow::shell(&second->content()), for_test_params<Params>(params));
+  EXPECT_TRUE(first->content().children().empty()) << "the earlier view is closed";
+  EXPECT_EQ(second->content().children().size(), 1u);
+  editor->close();
+  EXPECT_TRUE(second->content().children().empty());
+}
+
 }  // namespace
 }  // namespace varne

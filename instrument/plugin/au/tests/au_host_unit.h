@@ -16,6 +16,38 @@
 
 namespace dobrix::au_test {
 
+// The state envelope in the unit's class info (empty when there is none).
+inline std::vector<std::uint8_t> class_info_state(vau_unit unit) {
+  vcf_ref info = nullptr;
+  std::uint32_t size = sizeof info;
+  if (vau_unit_get_property(unit, VAU_PROP_CLASS_INFO, VAU_SCOPE_GLOBAL, 0, &info, &size) !=
+      VAU_OK) {
+    return {};
+  }
+  vcf_ref data = vcf_dictionary_get(info, "varne_state");
+  std::vector<std::uint8_t> bytes;
+  if (vcf_type_of(data) == VCF_DATA) {
+    bytes.assign(vcf_data_bytes(data), vcf_data_bytes(data) + vcf_data_length(data));
+  }
+  vcf_release(info);
+  return bytes;
+}
+
+// Sets a class info holding only the envelope, as a host restoring its document; the main queue
+// is left to the caller.
+inline vau_status set_class_info_state(vau_unit unit, std::span<const std::uint8_t> envelope) {
+  vcf_ref info = vcf_dictionary_create();
+  vcf_ref key = vcf_string_create_c("varne_state");
+  vcf_ref data = vcf_data_create(envelope.data(), envelope.size());
+  vcf_dictionary_set(info, key, data);
+  const vau_status status =
+      vau_unit_set_property(unit, VAU_PROP_CLASS_INFO, VAU_SCOPE_GLOBAL, 0, &info, sizeof info);
+  vcf_release(data);
+  vcf_release(key);
+  vcf_release(info);
+  return status;
+}
+
 // One open instance, closed with the object.
 class HostUnit {
  public:
@@ -73,33 +105,11 @@ class HostUnit {
   }
 
   // The saved state of the class info (empty when there is none).
-  std::vector<std::uint8_t> saved_state() const {
-    vcf_ref info = nullptr;
-    std::uint32_t size = sizeof info;
-    if (vau_unit_get_property(unit_, VAU_PROP_CLASS_INFO, VAU_SCOPE_GLOBAL, 0, &info, &size) !=
-        VAU_OK) {
-      return {};
-    }
-    vcf_ref data = vcf_dictionary_get(info, "varne_state");
-    std::vector<std::uint8_t> bytes;
-    if (vcf_type_of(data) == VCF_DATA) {
-      bytes.assign(vcf_data_bytes(data), vcf_data_bytes(data) + vcf_data_length(data));
-    }
-    vcf_release(info);
-    return bytes;
-  }
+  std::vector<std::uint8_t> saved_state() const { return class_info_state(unit_); }
 
   // Loads an envelope through the class info, as a host restoring its document.
   vau_status load_state(std::span<const std::uint8_t> envelope) {
-    vcf_ref info = vcf_dictionary_create();
-    vcf_ref key = vcf_string_create_c("varne_state");
-    vcf_ref data = vcf_data_create(envelope.data(), envelope.size());
-    vcf_dictionary_set(info, key, data);
-    const vau_status status =
-        vau_unit_set_property(unit_, VAU_PROP_CLASS_INFO, VAU_SCOPE_GLOBAL, 0, &info, sizeof info);
-    vcf_release(data);
-    vcf_release(key);
-    vcf_release(info);
+    const vau_status status = set_class_info_state(unit_, envelope);
     vau_main_drain();
     return status;
   }

@@ -45,7 +45,7 @@ inline std::filesystem::path fresh_home() {
 // Opens the library at `path` (never closed: its registration lives as long as the process).
 inline void* open_library(const std::string& path = DOBRIX_AU_LIBRARY) {
   fresh_home();
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) ADD_FAILURE() << ::dlerror();
   return handle;
 }

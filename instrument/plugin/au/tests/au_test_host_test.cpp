@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,6 +55,16 @@ std::vector<std::uint8_t> read_bytes(const fs::path& path) {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+TEST(AuTestHost, HelpPrintsTheUsage) {
+  for (const char* asked : {"--help", "-h"}) {
+    const HostRun run = run_host(asked);
+    EXPECT_EQ(run.status, 0) << asked;
+    EXPECT_EQ(run.out.rfind("usage: au_test_host --bundle DIR COMMAND [OPTION VALUE]...\n", 0), 0u)
+        << run.out;
+    EXPECT_NE(run.out.find("  view [--seconds S] --png FILE.png\n"), std::string::npos) << run.out;
+  }
+}
+
 TEST(AuTestHost, InfoNamesTheComponentAndOneStandInLibrary) {
   const HostRun run = run_host(bundle_arg() + "info");
   ASSERT_EQ(run.status, 0) << run.out;
@@ -74,6 +85,22 @@ TEST(AuTestHost, RenderedNoteStartsAtItsOffset) {
   EXPECT_EQ(payload->format, 3);
   EXPECT_EQ(payload->channels, 2);
   EXPECT_EQ(payload->bits, 32);
+  // As float files carry them: an 18-byte "fmt " chunk (extension size 0), then "fact" with the
+  // frame count, then the data.
+  const auto u32_at = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  ASSERT_GE(bytes.size(), 58u);
+  EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "fmt ");
+  EXPECT_EQ(u32_at(16), 18u);
+  EXPECT_EQ(bytes[36] | bytes[37] << 8, 0);
+  EXPECT_EQ(std::string(bytes.begin() + 38, bytes.begin() + 42), "fact");
+  EXPECT_EQ(u32_at(42), 4u);
+  EXPECT_EQ(u32_at(46), 48000u);
+  EXPECT_EQ(std::string(bytes.begin() + 50, bytes.begin() + 54), "data");
+  EXPECT_EQ(u32_at(4), bytes.size() - 8);
   std::vector<float> samples(payload->data.size() / 4);
   std::memcpy(samples.data(), payload->data.data(), samples.size() * 4);
   ASSERT_EQ(samples.size(), 2u * 48000u);

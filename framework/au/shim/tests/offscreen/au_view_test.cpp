@@ -16,6 +16,11 @@
 #include "framework/au/shim/notify_exports.h"
 #include "framework/au/shim/view_factory.h"
 #include "framework/au/tests/au_fake_editor.h"
+#include "framework/ui/editor_ui.h"
+#include "framework/ui/offscreen_gl.h"
+#include "framework/ui/offscreen_shell.h"
+#include "framework/ui/save_png.h"
+#include "framework/ui/ui_editor.h"
 
 // The component's factory, defined by the shim.
 extern "C" vau_plugin_interface* VarneAUFactory(const vau_component_description* description);
@@ -25,8 +30,40 @@ namespace {
 
 using testing::fake_editor_binding;
 using testing::fake_editor_setup;
+using testing::FakeAuParams;
 
-void* view_test_create() { return cb_create_with(fake_editor_binding()); }
+// The framework's own editor host around a user interface that paints a red square near the
+// top-left corner: it opens a real child view in the container's surface.
+class SquareUi final : public EditorUi<FakeAuParams> {
+ public:
+  void ui(Ui& root, const BasicPluginContext<FakeAuParams>&) override {
+    root.painter().rect_filled({10, 10, 30, 30}, Color32::rgb(255, 0, 0));
+  }
+  void opened(const BasicPluginContext<FakeAuParams>&) override {}
+  void state_changed(const BasicPluginContext<FakeAuParams>&) override {}
+};
+
+const AuRuntimeBinding& drawing_editor_binding() {
+  static const AuRuntimeBinding binding{
+      "dobrix::__varne_runtime::__HotShellWrapper",
+      []() -> std::unique_ptr<PluginRuntime> { return std::make_unique<testing::FakeAuRuntime>(); },
+      [](PluginRuntime&, double) { return std::uint32_t{0}; },
+      [](PluginRuntime& runtime) -> std::function<std::unique_ptr<Editor>()> {
+        auto params = std::static_pointer_cast<FakeAuParams>(runtime.params());
+        return [params]() -> std::unique_ptr<Editor> {
+          return UiEditor::with_ui(params, 200, 120, std::make_unique<SquareUi>());
+        };
+      },
+      nullptr};
+  return binding;
+}
+
+// Instances made from now on get the drawing editor instead of the recording one.
+bool view_test_draws = false;
+
+void* view_test_create() {
+  return cb_create_with(view_test_draws ? drawing_editor_binding() : fake_editor_binding());
+}
 
 // Registers once per process: the first registration wins.
 void register_view_test_component() {
@@ -48,6 +85,7 @@ class AuView : public ::testing::Test {
  protected:
   void SetUp() override {
     unsetenv("DISPLAY");
+    view_test_draws = false;
     fake_editor_setup() = {};
     register_view_test_component();
     const vau_component_description description{};
@@ -177,6 +215,137 @@ TEST_F(AuView, WorkAskedWhileTheEditorIsHeldIsDoneLater) {
     EXPECT_EQ(editor_log().back(), "set_size 900x700");
   }
   EXPECT_EQ(editor_log().back(), "close");
+}
+
+// The window's picture once one was drawn, within ten seconds of main-queue running.
+std::optional<RgbaImage> wait_for_picture(vau_window* window) {
+  for (int i = 0; i < 2000; ++i) {
+    vau_main_drain();
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint8_t* rgba = nullptr;
+    if (vau_window_read_pixels(window, &width, &height, &rgba)) {
+      RgbaImage image{width, height, std::vector<std::uint8_t>(rgba, rgba + width * height * 4)};
+      vau_free(rgba);
+      return image;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return std::nullopt;
+}
+
+bool has_red_square(const RgbaImage& image) {
+  if (image.width < 40 || image.height < 40) return false;
+  const std::uint8_t* p = &image.pixels[(std::size_t{20} * image.width + 20) * 4];
+  return p[0] == 255 && p[1] == 0 && p[2] == 0 && p[3] == 255;
+}
+
+// Containers of instances whose editor is the framework's own, drawing into offscreen surfaces.
+class AuViewSurface : public AuView {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (!OffscreenGl::create(&error)) GTEST_SKIP() << "no EGL display opens: " << error;
+    AuView::SetUp();
+    view_test_draws = true;
+  }
+
+  vau_unit new_unit() {
+    vau_unit unit = nullptr;
+    const vau_component_description description{};
+    EXPECT_EQ(vau_unit_new(&VarneAUFactory, &description, &unit), VAU_OK);
+    return unit;
+  }
+};
+
+TEST_F(AuViewSurface, EveryContainerInANewWindowLeavesNoSurfaceBehind) {
+  // A host that puts a new container in a new window each time the editor is shown, and frees
+  // the window first, or the instance and the container first.
+  for (const bool window_first : {true, false}) {
+    const std::size_t before = OffscreenShellHost::live();
+    for (int i = 0; i < 20; ++i) {
+      vau_unit unit = new_unit();
+      vau_view* view = factory_->view_for_unit(unit, 0, 0);
+      ASSERT_NE(view, nullptr);
+      vau_window* window = vau_window_new();
+      vau_view_move_to_window(view, window);
+      vau_main_drain();
+      ASSERT_EQ(OffscreenShellHost::live(), before + 1) << "the editor has a surface";
+      if (window_first) {
+        vau_window_free(window);
+        vau_view_release(view);
+        vau_unit_dispose(unit);
+      } else {
+        vau_unit_dispose(unit);
+        vau_view_release(view);
+        vau_window_free(window);
+      }
+      vau_main_drain();
+    }
+    EXPECT_EQ(OffscreenShellHost::live(), before) << (window_first ? "window first" : "window last");
+  }
+}
+
+TEST_F(AuViewSurface, AContainerMovedToAnotherWindowDrawsThere) {
+  vau_unit unit = new_unit();
+  vau_view* view = factory_->view_for_unit(unit, 0, 0);
+  ASSERT_NE(view, nullptr);
+  views_.push_back(view);
+  vau_view_move_to_window(view, window_);
+  std::optional<RgbaImage> first = wait_for_picture(window_);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(has_red_square(*first));
+
+  vau_window* other = vau_window_new();
+  vau_view_move_to_window(view, nullptr);
+  vau_view_move_to_window(view, other);
+  std::optional<RgbaImage> moved = wait_for_picture(other);
+  ASSERT_TRUE(moved) << "the editor went with its container";
+  save_png(std::filesystem::path(VARNE_AU_VIEW_TEST_OUTPUT_DIR) / "moved-container.png",
+           moved->pixels, moved->width, moved->height);
+  EXPECT_EQ(moved->width, 200u);
+  EXPECT_EQ(moved->height, 120u);
+  EXPECT_TRUE(has_red_square(*moved));
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint8_t* rgba = nullptr;
+  EXPECT_FALSE(vau_window_read_pixels(window_, &width, &height, &rgba)) << "the old window is empty";
+
+  vau_view_move_to_window(view, nullptr);
+  vau_window_free(other);
+  vau_unit_dispose(unit);
+}
+
+TEST_F(AuViewSurface, ReleasingAnEarlierContainerLeavesTheEditorInTheLaterOne) {
+  const std::size_t before = OffscreenShellHost::live();
+  vau_unit unit = new_unit();
+  vau_view* first = factory_->view_for_unit(unit, 0, 0);
+  vau_view* second = factory_->view_for_unit(unit, 0, 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  vau_window* other = vau_window_new();
+  vau_view_move_to_window(first, window_);
+  vau_view_move_to_window(second, other);  // the editor leaves the first container
+  ASSERT_TRUE(wait_for_picture(other));
+
+  vau_view_move_to_window(first, nullptr);
+  vau_view_release(first);
+  EXPECT_EQ(OffscreenShellHost::live(), before + 1) << "the first surface went with its container";
+  // Frames run on in the second window, whose editor is still open there.
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    vau_main_drain();
+  }
+  std::optional<RgbaImage> later = wait_for_picture(other);
+  ASSERT_TRUE(later);
+  EXPECT_TRUE(has_red_square(*later));
+
+  vau_view_move_to_window(second, nullptr);
+  vau_view_release(second);
+  vau_unit_dispose(unit);
+  vau_window_free(other);
+  vau_main_drain();
+  EXPECT_EQ(OffscreenShellHost::live(), before);
 }
 
 }  // namespace
