@@ -207,7 +207,7 @@ void BM_CatalogSharedSampleMemory(benchmark::State& state) {
   auto count = [&](const std::vector<dobrix::KitRef>& kits) {
     records += double(kits.size() * sizeof(dobrix::KitRef));
     for (const dobrix::KitRef& kit : kits) {
-      for (const dobrix::Sound& sound : kit.patch.sounds) {
+      for (const dobrix::Sound& sound : kit.patch->sounds) {
         for (const dobrix::Osc& osc : sound.osc) {
           if (!osc.sample || !seen.insert(osc.sample.get()).second) continue;
           const double bytes = double(osc.sample->frames.capacity() * sizeof(float));
