@@ -24,6 +24,9 @@ void Shelf::begin_build() {
   last_kits_ = std::exchange(kits_, {});
   last_samples_ = std::exchange(samples_, {});
   identities_.clear();
+  // A library seldom changes much between builds.
+  kits_.reserve(last_kits_.size());
+  samples_.reserve(last_samples_.size());
 }
 
 void Shelf::end_build() {
