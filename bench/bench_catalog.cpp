@@ -181,8 +181,9 @@ void BM_KitStep(benchmark::State& state) {
 BENCHMARK(BM_KitStep)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // 300 kits naming one 10 s stereo WAV at 48 kHz. Counters: bytes of the distinct decoded
-// samples the catalog holds, bytes of its kit records (flat list and banks), their ratio to one
-// decoded copy plus the records, and the process's peak resident memory.
+// samples the catalog holds (the demo kits' among them), bytes of its records (the entries of
+// the flat list and banks and the distinct kits they hold), their ratio to one decoded copy plus
+// the records, and the process's peak resident memory (run this benchmark alone for it).
 void BM_CatalogSharedSampleMemory(benchmark::State& state) {
   TempHome temp;
   const fs::path folder = temp.home / "Shared";
@@ -201,12 +202,15 @@ void BM_CatalogSharedSampleMemory(benchmark::State& state) {
     catalog = dobrix::kits::cache(true);
   }
   std::unordered_set<const dobrix::Sample*> seen;
+  std::unordered_set<const dobrix::Patch*> kits_seen;
   double sample_bytes = 0;
   double one_copy = 0;
   double records = 0;
   auto count = [&](const std::vector<dobrix::KitRef>& kits) {
     records += double(kits.size() * sizeof(dobrix::KitRef));
     for (const dobrix::KitRef& kit : kits) {
+      if (!kits_seen.insert(kit.patch.get()).second) continue;
+      records += double(sizeof(dobrix::Patch));
       for (const dobrix::Sound& sound : kit.patch->sounds) {
         for (const dobrix::Osc& osc : sound.osc) {
           if (!osc.sample || !seen.insert(osc.sample.get()).second) continue;
