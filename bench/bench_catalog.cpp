@@ -20,6 +20,7 @@
 #include "instrument/ui/files/testing/wav_fixture.h"
 #include "instrument/ui/kit_step.h"
 #include "instrument/ui/library/kit_cache.h"
+#include "instrument/ui/library/kit_menu.h"
 #include "instrument/ui/library/kit_store.h"
 #include "instrument/ui/testing/recording_host.h"
 #include "instrument/ui/view/view.h"
@@ -179,6 +180,14 @@ void BM_KitStep(benchmark::State& state) {
   kit_counters(state);
 }
 BENCHMARK(BM_KitStep)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// What every editor frame with the kit menu open asks for: the menu rows of the cached build.
+void BM_KitMenuRows(benchmark::State& state) {
+  Library library(int(state.range(0)));
+  dobrix::kits::cache(true);
+  for (auto _ : state) benchmark::DoNotOptimize(dobrix::kits::items(false));
+}
+BENCHMARK(BM_KitMenuRows)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // 300 kits naming one 10 s stereo WAV at 48 kHz. Counters: bytes of the distinct decoded
 // samples the catalog holds (the demo kits' among them), bytes of its records (the entries of
