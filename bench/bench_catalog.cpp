@@ -59,10 +59,10 @@ struct Library {
   TempHome temp;
   fs::path root = temp.home / "Library 0";
   std::vector<fs::path> leaves;  // below the root
+  int users = 0;
   int generation = 0;
 
-  explicit Library(int count) {
-    const int users = count <= 300 ? 2 : 4;
+  explicit Library(int count) : users(count <= 300 ? 2 : 4) {
     const int folders = count / kKitsPerFolder;
     for (int f = 0; f < folders; ++f) {
       char name[64];
@@ -80,12 +80,12 @@ struct Library {
                    kit_text(i, "hit" + std::to_string(k % kSamplesPerFolder) + ".wav"));
       }
     }
-    list(users);
+    list();
   }
 
   fs::path leaf(std::size_t i) const { return root / leaves[i]; }
 
-  void list(int users) {
+  void list() {
     dobrix::kits::Store store;
     for (int u = 0; u < users; ++u) store.folders.push_back(root / ("Kits " + std::to_string(u)));
     dobrix::kits::reconcile(store);
@@ -93,11 +93,11 @@ struct Library {
   }
 
   // Moves the whole library, so that no path of an earlier build is found again.
-  void move(int count) {
+  void move() {
     const fs::path moved = temp.home / ("Library " + std::to_string(++generation));
     fs::rename(root, moved);
     root = moved;
-    list(count <= 300 ? 2 : 4);
+    list();
   }
 };
 
@@ -113,11 +113,10 @@ BENCHMARK(BM_CatalogBuildWithoutFolders)->Unit(benchmark::kMillisecond);
 
 // A build that finds none of its files in an earlier one: the library moves before each.
 void BM_CatalogFirstBuild(benchmark::State& state) {
-  const int count = int(state.range(0));
-  Library library(count);
+  Library library(int(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    library.move(count);
+    library.move();
     state.ResumeTiming();
     benchmark::DoNotOptimize(dobrix::kits::cache(true));
   }
