@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/utils/function_ref.h"
 #include "instrument/core/name.h"
 #include "instrument/core/sample.h"
 
@@ -406,6 +407,11 @@ struct Sound {
   // relative path to `base` (skipped without one). A file that cannot be loaded leaves the
   // sample without frames under the resolved path. True when any sample was replaced.
   bool load_sample_files(const std::optional<std::filesystem::path>& base);
+  // The same with another reader of the files: given the sample and the resolved path, it gives
+  // the new sample, or null to keep the old one.
+  using SampleLoader = varne::FnRef<std::shared_ptr<const Sample>(
+      const Sample& old, const std::filesystem::path& resolved)>;
+  bool load_sample_files(const std::optional<std::filesystem::path>& base, SampleLoader load);
   bool adopt_samples(const std::optional<std::filesystem::path>& base) {
     return load_sample_files(base);
   }
@@ -452,6 +458,7 @@ struct Patch {
   void clamp();
   // Sound::adopt_samples on every sound; true when any of them changed.
   bool adopt_samples(const std::optional<std::filesystem::path>& base);
+  bool adopt_samples(const std::optional<std::filesystem::path>& base, Sound::SampleLoader load);
 
   // Frames the kit keeps sounding after its last note at `rate` (48000 unless finite and above
   // 1): the longest amplitude envelope's ring time, rounded up; saturated at 4294967295, and 0

@@ -4,6 +4,7 @@
 
 #include "instrument/core/lossy_utf8.h"
 #include "instrument/core/patch.h"
+#include "instrument/core/sample_files.h"
 #include "framework/utils/regular_file.h"
 #include "instrument/core/sample_json.h"
 #include "instrument/core/wav.h"
@@ -16,18 +17,18 @@ namespace {
 // could never be meant as one is refused before it is read into memory.
 constexpr std::size_t kWavFileLimit = 512 * varne::kMiB;
 
-// The new sample for an oscillator, or null when it stays as it is.
-std::shared_ptr<const Sample> load_sample(const Sample& old,
-                                          const std::optional<std::filesystem::path>& base) {
-  std::filesystem::path resolved;
-  if (old.path.front() == '/') {
-    resolved = old.path;
-  } else if (base) {
-    // Plain joining: "." and ".." stay, as the user may look for the file where it was sought.
-    resolved = *base / old.path;
-  } else {
-    return nullptr;
-  }
+}  // namespace
+
+std::optional<std::filesystem::path> sample_file_path(
+    std::string_view path, const std::optional<std::filesystem::path>& base) {
+  if (path.front() == '/') return std::filesystem::path(path);
+  // Plain joining: "." and ".." stay, as the user may look for the file where it was sought.
+  if (base) return *base / path;
+  return std::nullopt;
+}
+
+std::shared_ptr<const Sample> load_sample_file(const Sample& old,
+                                               const std::filesystem::path& resolved) {
   try {
     std::string text = lossy_utf8(resolved.native());
     std::shared_ptr<const Sample> loaded;
@@ -47,13 +48,20 @@ std::shared_ptr<const Sample> load_sample(const Sample& old,
   }
 }
 
-}  // namespace
-
 bool Sound::load_sample_files(const std::optional<std::filesystem::path>& base) {
+  return load_sample_files(base, [](const Sample& old, const std::filesystem::path& resolved) {
+    return load_sample_file(old, resolved);
+  });
+}
+
+bool Sound::load_sample_files(const std::optional<std::filesystem::path>& base,
+                              SampleLoader load) {
   bool changed = false;
   for (Osc& o : osc) {
     if (!o.sample || !o.sample->frames.empty() || o.sample->path.empty()) continue;
-    if (std::shared_ptr<const Sample> fresh = load_sample(*o.sample, base)) {
+    const std::optional<std::filesystem::path> resolved = sample_file_path(o.sample->path, base);
+    if (!resolved) continue;
+    if (std::shared_ptr<const Sample> fresh = load(*o.sample, *resolved)) {
       o.sample = std::move(fresh);
       changed = true;
     }
@@ -62,10 +70,17 @@ bool Sound::load_sample_files(const std::optional<std::filesystem::path>& base) 
 }
 
 bool Patch::adopt_samples(const std::optional<std::filesystem::path>& base) {
+  return adopt_samples(base, [](const Sample& old, const std::filesystem::path& resolved) {
+    return load_sample_file(old, resolved);
+  });
+}
+
+bool Patch::adopt_samples(const std::optional<std::filesystem::path>& base,
+                          Sound::SampleLoader load) {
   bool changed = false;
   // Every sound is always processed: no short-circuit.
   for (Sound& s : sounds) {
-    if (s.adopt_samples(base)) changed = true;
+    if (s.load_sample_files(base, load)) changed = true;
   }
   return changed;
 }

@@ -48,7 +48,7 @@ TEST_F(DobrixUi, AProgramChangeBetweenFramesIsShownWithoutHistory) {
   ASSERT_TRUE(ui.view().undo.has_value());
 
   const KitRef& entry = catalog_kit(3);
-  shared().replace(entry.patch);
+  shared().replace(*entry.patch);
   frame(ui);
   EXPECT_EQ(ui.patch(), shared().read());
   EXPECT_EQ(ui.generation(), shared().generation());
@@ -69,10 +69,10 @@ TEST_F(DobrixUi, AnEditLosesAgainstAProgramChangeInTheSameFrame) {
     view.undo = kit;
     kit.clock_bpm = 99;
     // The audio thread's program change lands while the frame runs.
-    shared().replace(catalog_kit(2).patch);
+    shared().replace(*catalog_kit(2).patch);
     return true;
   });
-  EXPECT_EQ(shared().read(), clamped(catalog_kit(2).patch));
+  EXPECT_EQ(shared().read(), clamped(*catalog_kit(2).patch));
   EXPECT_EQ(ui.patch(), shared().read());
   EXPECT_EQ(ui.generation(), shared().generation());
   EXPECT_EQ(shared().json_generation(), shared().generation());
@@ -143,7 +143,7 @@ TEST_F(DobrixUi, StateChangedTakesOnlyANewRestoredKit) {
     return false;
   });
   const uint64_t json = shared().json_generation();
-  shared().restore(catalog_kit(1).patch);
+  shared().restore(*catalog_kit(1).patch);
   ui.state_changed(editor_.context);
   EXPECT_EQ(ui.patch(), shared().read());
   EXPECT_EQ(ui.generation(), shared().generation());

@@ -48,7 +48,8 @@ std::vector<Entry> scan_children(const fs::path& folder, int depth, std::set<fs:
     const std::string name = path.filename().native();
     if (!varne::is_valid_utf8(name) || name.starts_with('.') || name == "__MACOSX") continue;
     std::error_code type_ec;
-    if (fs::is_directory(path, type_ec)) {
+    // The listing's file type spares a stat per entry; links are still followed.
+    if (it->is_directory(type_ec)) {
       if (!visited.insert(visit_key(path)).second) continue;
       std::vector<Entry> children = scan_children(path, depth + 1, visited, label);
       if (!children.empty()) {

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <utility>
 
+#include "instrument/ui/library/kit_shelf.h"
+
 namespace dobrix {
 
 namespace cache_slot {
@@ -18,6 +20,34 @@ namespace kits {
 
 namespace {
 std::atomic<bool> catalog_busy_for_tests{false};
+
+// What the last build read. A build takes it and puts back its own; one that finds it taken by
+// a build still running reads everything, and the later to finish leaves its shelf.
+struct ShelfSlot {
+  std::mutex lock;
+  std::optional<Shelf> shelf;
+};
+
+ShelfSlot& shelf_slot() {
+  static ShelfSlot* slot = new ShelfSlot;
+  return *slot;
+}
+
+Built build_reusing(const Store& store) {
+  ShelfSlot& slot = shelf_slot();
+  std::optional<Shelf> shelf;
+  {
+    std::lock_guard lock(slot.lock);
+    shelf = std::exchange(slot.shelf, std::nullopt);
+  }
+  if (!shelf) shelf.emplace();
+  Built built = build_catalog(store, *shelf);
+  // A shelf left meanwhile by a concurrent build is freed on return, after the lock.
+  std::lock_guard lock(slot.lock);
+  std::swap(slot.shelf, shelf);
+  return built;
+}
+
 }  // namespace
 
 void set_catalog_busy_for_tests(bool busy) { catalog_busy_for_tests.store(busy); }
@@ -30,7 +60,7 @@ std::shared_ptr<const Catalog> cache(bool force) {
     if (slot.cache && slot.cache->store == store) return slot.cache->catalog;
   }
   // Scanning and reading kits happen without the lock, so the audio thread keeps its catalog.
-  Built built = build_catalog(store);
+  Built built = build_reusing(store);
   std::shared_ptr<const Catalog> catalog = built.catalog;
   Cache fresh{std::move(store), std::move(built.items), std::move(built.catalog)};
   std::optional<Cache> old;

@@ -3,7 +3,9 @@
 #include "framework/utils/regular_file.h"
 #include "framework/utils/unicode_text.h"
 #include "instrument/core/path_file_name.h"
+#include "instrument/core/sample_files.h"
 #include "instrument/ui/library/factory_kits.h"
+#include "instrument/ui/library/kit_shelf.h"
 #include "instrument/ui/library/sound_match.h"
 
 namespace dobrix {
@@ -45,6 +47,34 @@ std::optional<std::size_t> bank_index(const kits::RowNumber& number) {
   return number.value;
 }
 
+std::vector<KitRef> made_kits(int count, Patch (*make)(int), bool sounds_only) {
+  std::vector<KitRef> kits;
+  for (int i = 0; i < count; ++i) kits.push_back({make(i), sounds_only});
+  return kits;
+}
+
+// The basics and demo kits are part of the program: built once per process.
+const std::vector<KitRef>& basics_kits() {
+  static const std::vector<KitRef> kits = made_kits(kits::kBasicsKits, kits::basics_patch, true);
+  return kits;
+}
+const std::vector<KitRef>& demo_kits() {
+  static const std::vector<KitRef> kits = made_kits(kits::kDemoKits, kits::demo_patch, false);
+  return kits;
+}
+
+// The stem label of a file the scan may list as a kit, before it is read.
+std::optional<std::string> file_label(const std::filesystem::path& path) {
+  const std::string name = path.filename().native();
+  if (name.empty() || !varne::is_valid_utf8(name)) return std::nullopt;
+  const std::string lower = folders::ascii_lower(name);
+  if (!lower.ends_with(".json") || lower.ends_with("-dbz.json")) return std::nullopt;
+  const std::string stem = path.stem().native();
+  if (!varne::is_valid_utf8(stem)) return std::nullopt;
+  std::string label(varne::trim_white_space(kits::strip_dbk(stem)));
+  return label.empty() ? "kit" : label;
+}
+
 }  // namespace
 
 std::shared_ptr<const Catalog> Catalog::empty() { return std::make_shared<const Catalog>(); }
@@ -58,9 +88,9 @@ std::optional<std::size_t> Catalog::find(const Patch& patch) const {
     const KitRef& kit = all[i];
     bool equal = true;
     for (int s = 0; s < kSounds && equal; ++s) {
-      equal = presets::comparable(kit.patch.sounds[std::size_t(s)], s) == wanted[std::size_t(s)];
+      equal = presets::comparable(kit.patch->sounds[std::size_t(s)], s) == wanted[std::size_t(s)];
     }
-    if (equal && (kit.sounds_only || same_kit_fields(kit.patch, patch))) return i;
+    if (equal && (kit.sounds_only || same_kit_fields(*kit.patch, patch))) return i;
   }
   return std::nullopt;
 }
@@ -74,24 +104,30 @@ std::string folder_label(const std::filesystem::path& folder) {
 }
 
 std::vector<Item> walk_entries(const std::vector<folders::Entry>& entries, Walk& acc) {
+  Shelf shelf;
+  return walk_entries(entries, acc, shelf);
+}
+
+std::vector<Item> walk_entries(const std::vector<folders::Entry>& entries, Walk& acc,
+                               Shelf& shelf) {
   std::vector<Item> rows;
   for (const folders::Entry& entry : entries) {
     Item row;
     row.label = entry.label;
     if (entry.kind == folders::Entry::Kind::Folder) {
-      row.children = walk_entries(entry.children, acc);
+      row.children = walk_entries(entry.children, acc, shelf);
       rows.push_back(std::move(row));
       continue;
     }
-    std::optional<Patch> kit = read_kit(entry.path);
+    const std::shared_ptr<const Patch> kit = shelf.kit(entry.path);
     if (!kit) continue;
     if (acc.program < kBanks) {
-      acc.bank.push_back({*kit, false});
+      acc.bank.push_back({kit, false});
       row.number = RowNumber::of(uint8_t(acc.program));
     } else {
       row.number = RowNumber::unassigned();
     }
-    acc.flat.push_back({std::move(*kit), false});
+    acc.flat.push_back({kit, false});
     row.act = Act{Act::Kind::File, 0, entry.path};
     rows.push_back(std::move(row));
     ++acc.program;
@@ -107,24 +143,25 @@ std::string strip_dbk(std::string_view stem) {
 }
 
 std::optional<std::string> kit_label(const std::filesystem::path& path) {
-  const std::string name = path.filename().native();
-  if (name.empty() || !varne::is_valid_utf8(name)) return std::nullopt;
-  const std::string lower = folders::ascii_lower(name);
-  if (!lower.ends_with(".json") || lower.ends_with("-dbz.json")) return std::nullopt;
+  std::optional<std::string> label = file_label(path);
+  if (!label) return std::nullopt;
   std::optional<std::string> text = read_text(path);
   if (!text || !Patch::from_json(*text)) return std::nullopt;
-  const std::string stem = path.stem().native();
-  if (!varne::is_valid_utf8(stem)) return std::nullopt;
-  std::string label(varne::trim_white_space(strip_dbk(stem)));
-  return label.empty() ? "kit" : label;
+  return label;
 }
 
 std::optional<Patch> read_kit(const std::filesystem::path& path) {
+  return read_kit(path, [](const Sample& old, const std::filesystem::path& resolved) {
+    return load_sample_file(old, resolved);
+  });
+}
+
+std::optional<Patch> read_kit(const std::filesystem::path& path, Sound::SampleLoader load) {
   std::optional<std::string> text = read_text(path);
   if (!text) return std::nullopt;
   std::optional<Patch> kit = Patch::from_json(*text);
   if (!kit) return std::nullopt;
-  kit->adopt_samples(path.parent_path());
+  kit->adopt_samples(path.parent_path(), load);
   return kit;
 }
 
@@ -147,7 +184,7 @@ void install(Patch& patch, const KitRef& kit) {
   const bool clock_override = patch.clock_override;
   const uint8_t midi_channel = patch.midi_channel;
 
-  patch = kit.patch;
+  patch = *kit.patch;
   for (std::size_t s = 0; s < patch.sounds.size(); ++s) {
     patch.sounds[s].color = colors[s];
     patch.sounds[s].note = notes[s];
@@ -162,19 +199,22 @@ void install(Patch& patch, const KitRef& kit) {
 }
 
 Built build_catalog(const Store& store) {
+  Shelf shelf;
+  return build_catalog(store, shelf);
+}
+
+Built build_catalog(const Store& store, Shelf& shelf) {
   auto catalog = std::make_shared<Catalog>();
   std::vector<Item> rows;
 
   auto built_in = [&](std::string_view key, std::string_view label, auto names, Act::Kind kind,
-                      bool sounds_only, auto make) {
+                      const std::vector<KitRef>& kits) {
     Item row;
     row.label = std::string(label);
     row.number = bank_number(store, key);
-    std::vector<KitRef> kits;
     for (std::size_t i = 0; i < names.size(); ++i) {
       row.children.push_back(
           {std::string(names[i]), {}, Act{kind, i, {}}, RowNumber::of(uint8_t(i)), true, false});
-      kits.push_back({make(int(i)), sounds_only});
     }
     if (std::optional<std::size_t> b = bank_index(row.number); b && catalog->banks[*b].empty()) {
       catalog->banks[*b] = kits;
@@ -182,8 +222,18 @@ Built build_catalog(const Store& store) {
     catalog->all.insert(catalog->all.end(), kits.begin(), kits.end());
     rows.push_back(std::move(row));
   };
-  built_in(kBasicsKey, "basics", BASICS_NAMES, Act::Kind::Basics, true, basics_patch);
-  built_in(kDemoKey, "demo", DEMO_NAMES, Act::Kind::Demo, false, demo_patch);
+  built_in(kBasicsKey, "basics", BASICS_NAMES, Act::Kind::Basics,
+           basics_kits());
+  built_in(kDemoKey, "demo", DEMO_NAMES, Act::Kind::Demo,
+           demo_kits());
+
+  // Each kit file is read once here, by the scan's label; the walk takes the kit it read.
+  shelf.begin_build();
+  auto label = [&shelf](const std::filesystem::path& path) -> std::optional<std::string> {
+    std::optional<std::string> text = file_label(path);
+    if (!text || !shelf.kit(path)) return std::nullopt;
+    return text;
+  };
 
   std::map<std::string, int> counts;
   for (std::size_t i = 0; i < store.folders.size(); ++i) {
@@ -194,7 +244,7 @@ Built build_catalog(const Store& store) {
         action_row("[remove folder from list]", {Act::Kind::RemoveFolder, i, {}}));
     row.children.push_back(action_row("[assign bank number]", {Act::Kind::AssignBank, i, {}}));
     Walk acc;
-    std::vector<Item> kit_rows = walk_entries(folders::scan_with(folder, kit_label), acc);
+    std::vector<Item> kit_rows = walk_entries(folders::scan_with(folder, label), acc, shelf);
     std::move(kit_rows.begin(), kit_rows.end(), std::back_inserter(row.children));
     if (std::optional<std::size_t> b = bank_index(row.number); b && catalog->banks[*b].empty()) {
       catalog->banks[*b] = std::move(acc.bank);
@@ -204,6 +254,7 @@ Built build_catalog(const Store& store) {
     rows.push_back(std::move(row));
   }
   rows.push_back(action_row("[add custom folder]", {Act::Kind::AddFolder, 0, {}}));
+  shelf.end_build();
   return {std::move(rows), std::move(catalog)};
 }
 

@@ -22,8 +22,14 @@ namespace dobrix {
 
 // One kit of the catalog. A sounds-only kit (the basics kits) brings its six sounds and leaves
 // the current mixer, clock and MIDI channel in place.
+// The kit itself is shared: catalogs built one after another hold the same unchanged kits.
 struct KitRef {
-  Patch patch;
+  KitRef(std::shared_ptr<const Patch> kit, bool only_sounds)
+      : patch(std::move(kit)), sounds_only(only_sounds) {}
+  KitRef(Patch kit, bool only_sounds)
+      : KitRef(std::make_shared<const Patch>(std::move(kit)), only_sounds) {}
+
+  std::shared_ptr<const Patch> patch;  // never null
   bool sounds_only = false;
 };
 
@@ -89,12 +95,19 @@ struct Walk {
 // with consecutive program numbers, depth-first in menu order.
 std::vector<Item> walk_entries(const std::vector<folders::Entry>& entries, Walk& acc);
 
+class Shelf;
+// The same with the kits a build has read or kept.
+std::vector<Item> walk_entries(const std::vector<folders::Entry>& entries, Walk& acc,
+                               Shelf& shelf);
+
 // The scan label of a kit file: ".json" but not a sound file, a readable kit, labelled by its
 // stem without "-dbk"; nothing otherwise.
 std::optional<std::string> kit_label(const std::filesystem::path& path);
 std::string strip_dbk(std::string_view stem);
 // The kit of a file, its samples loaded from beside it where they can be.
 std::optional<Patch> read_kit(const std::filesystem::path& path);
+// The same with another reader of the sample files.
+std::optional<Patch> read_kit(const std::filesystem::path& path, Sound::SampleLoader load);
 
 // The base label of a user folder: its last path component, or "folder" when it has none or
 // it is not valid UTF-8.
@@ -113,6 +126,8 @@ struct Built {
   std::shared_ptr<const Catalog> catalog;
 };
 Built build_catalog(const Store& store);
+// The same, reading only the kit and sample files that changed since the shelf's last build.
+Built build_catalog(const Store& store, Shelf& shelf);
 
 }  // namespace kits
 }  // namespace dobrix

@@ -41,10 +41,10 @@ class Catalog : public dobrix::testing::TempHome {
 TEST_F(Catalog, WithoutAFileBasicsAndDemoHoldBanksZeroAndOne) {
   const std::shared_ptr<const dobrix::Catalog> catalog = kits::cache(true);
   ASSERT_EQ(catalog->banks[0].size(), 10u);
-  EXPECT_EQ(catalog->banks[0][3].patch, kits::basics_patch(3));
+  EXPECT_EQ(*catalog->banks[0][3].patch, kits::basics_patch(3));
   EXPECT_TRUE(catalog->banks[0][3].sounds_only);
   ASSERT_EQ(catalog->banks[1].size(), 6u);
-  EXPECT_EQ(catalog->banks[1][5].patch, kits::demo_patch(5));
+  EXPECT_EQ(*catalog->banks[1][5].patch, kits::demo_patch(5));
   EXPECT_FALSE(catalog->banks[1][5].sounds_only);
   EXPECT_TRUE(catalog->banks[2].empty());
   EXPECT_EQ(catalog->all.size(), 16u);
@@ -71,9 +71,9 @@ TEST_F(Catalog, FolderKitsTakeProgramsUpTo127) {
   kits::add(kit_folder("drums", 130));
   const std::shared_ptr<const dobrix::Catalog> catalog = kits::cache(false);
   ASSERT_EQ(catalog->banks[2].size(), 128u);
-  EXPECT_EQ(catalog->banks[2][127].patch.clock_bpm, 30 + 127);
+  EXPECT_EQ(catalog->banks[2][127].patch->clock_bpm, 30 + 127);
   EXPECT_EQ(catalog->all.size(), 146u);
-  EXPECT_EQ(catalog->all.back().patch.clock_bpm, 30 + 129);
+  EXPECT_EQ(catalog->all.back().patch->clock_bpm, 30 + 129);
 
   std::lock_guard lock(dobrix::cache_slot::CACHE().lock);
   const std::vector<kits::Item>& rows = dobrix::cache_slot::CACHE().cache->items;
@@ -198,7 +198,7 @@ TEST_F(Catalog, FindIgnoresPadFieldsAndComparesKitFieldsOnlyForWholeKits) {
       {"demo, other channel", 1, [](Patch& p) { p.midi_channel = 3; }, std::nullopt},
   };
   for (const Case& c : cases) {
-    Patch patch = catalog.all[c.from].patch;
+    Patch patch = *catalog.all[c.from].patch;
     c.change(patch);
     EXPECT_EQ(catalog.find(patch), c.found) << c.name;
   }

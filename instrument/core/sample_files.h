@@ -1,0 +1,23 @@
+#pragma once
+
+// Where the sample file named by an oscillator is sought, and reading it.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "instrument/core/sample.h"
+
+namespace dobrix {
+
+// An absolute path as it is, a relative one joined to `base`; nothing without a base.
+std::optional<std::filesystem::path> sample_file_path(
+    std::string_view path, const std::optional<std::filesystem::path>& base);
+
+// The sample decoded from the file at `resolved`, named after it; when the file cannot be
+// loaded, `old` without frames under the resolved path, or null when that is `old` itself.
+std::shared_ptr<const Sample> load_sample_file(const Sample& old,
+                                               const std::filesystem::path& resolved);
+
+}  // namespace dobrix
