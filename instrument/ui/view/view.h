@@ -63,8 +63,10 @@ struct View {
   varne::Rect about_anchor;
   varne::Rect presets_anchor;
   varne::Rect kits_anchor;
-  std::optional<varne::Rect> refusal;  // the notice that a file is no usable WAV
+  std::optional<varne::Rect> refusal;  // the notice that a file is no usable WAV, or not saved
+  std::vector<std::string> refusal_lines;  // its lines; empty for the WAV refusal's own
   bool refusal_fresh = false;
+  varne::Rect save_anchor;  // the status bar button of the last kit or sound save
   bool scale_warning = false;
   bool scale_warning_fresh = false;
   std::optional<BankEdit> bank_edit;
