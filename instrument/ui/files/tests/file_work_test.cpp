@@ -260,6 +260,30 @@ TEST_F(FileWork, APartlyWrittenSaveLeavesNoHalf) {
   EXPECT_EQ(read_file(folder / "snare-sound2-osc1.wav"), "someone's snare");
 }
 
+// A kit file named with 250 bytes, holding a sample whose file name is 246 bytes long.
+TEST_F(FileWork, LongNamesAreSavedAndReadBack) {
+  const auto file = home / (std::string(241, 'k') + "-dbk.json");
+  Patch kit = Patch::initial();
+  kit.sounds[0].osc[0].wave = Wave::Wav;
+  kit.sounds[0].osc[0].sample = loose_sample(std::string(230, 's') + ".wav");
+  fake->answer(file);
+  request_save_kit(mailbox, kit);
+  std::optional<FileOutcome> saved = finish();
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(std::holds_alternative<FileOutcome::Nothing>(saved->what));
+
+  fake->answer(file);
+  request_load_kit(mailbox);
+  std::optional<FileOutcome> loaded = finish();
+  ASSERT_TRUE(loaded);
+  const auto* got = std::get_if<FileOutcome::Kit>(&loaded->what);
+  ASSERT_TRUE(got);
+  const auto& sample = got->patch.sounds[0].osc[0].sample;
+  ASSERT_TRUE(sample);
+  EXPECT_EQ(sample->frames.size(), 3u);
+  EXPECT_EQ(sample->path, (home / (std::string(230, 's') + "-sound1-osc1.wav")).string());
+}
+
 TEST_F(FileWork, LoadsKitsAndSoundsAndStoresWavs) {
   Patch kit = Patch::initial();
   kit.midi_channel = 7;
