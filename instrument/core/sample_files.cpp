@@ -4,6 +4,7 @@
 
 #include "instrument/core/lossy_utf8.h"
 #include "instrument/core/patch.h"
+#include "framework/utils/file_memo.h"
 #include "framework/utils/regular_file.h"
 #include "instrument/core/sample_json.h"
 #include "instrument/core/wav.h"
@@ -18,7 +19,8 @@ constexpr std::size_t kWavFileLimit = 512 * varne::kMiB;
 
 // The new sample for an oscillator, or null when it stays as it is.
 std::shared_ptr<const Sample> load_sample(const Sample& old,
-                                          const std::optional<std::filesystem::path>& base) {
+                                          const std::optional<std::filesystem::path>& base,
+                                          varne::FileMemo* failed) {
   std::filesystem::path resolved;
   if (old.path.front() == '/') {
     resolved = old.path;
@@ -29,6 +31,11 @@ std::shared_ptr<const Sample> load_sample(const Sample& old,
     return nullptr;
   }
   try {
+    varne::FileMemo::Look look;
+    if (failed) {
+      look = failed->look(resolved);
+      if (look.unchanged) return nullptr;
+    }
     std::string text = lossy_utf8(resolved.native());
     std::shared_ptr<const Sample> loaded;
     try {
@@ -37,6 +44,13 @@ std::shared_ptr<const Sample> load_sample(const Sample& old,
       }
     } catch (const std::bad_alloc&) {
       // Too large to hold: the same as a file that cannot be read.
+    }
+    if (failed) {
+      if (loaded) {
+        failed->forget(resolved);
+      } else {
+        failed->remember(resolved, look.now);
+      }
     }
     if (loaded) return loaded;
     // Keep what is known, under the path where the file was looked for.
@@ -49,11 +63,12 @@ std::shared_ptr<const Sample> load_sample(const Sample& old,
 
 }  // namespace
 
-bool Sound::load_sample_files(const std::optional<std::filesystem::path>& base) {
+bool Sound::load_sample_files(const std::optional<std::filesystem::path>& base,
+                              varne::FileMemo* failed) {
   bool changed = false;
   for (Osc& o : osc) {
     if (!o.sample || !o.sample->frames.empty() || o.sample->path.empty()) continue;
-    if (std::shared_ptr<const Sample> fresh = load_sample(*o.sample, base)) {
+    if (std::shared_ptr<const Sample> fresh = load_sample(*o.sample, base, failed)) {
       o.sample = std::move(fresh);
       changed = true;
     }
@@ -61,11 +76,12 @@ bool Sound::load_sample_files(const std::optional<std::filesystem::path>& base) 
   return changed;
 }
 
-bool Patch::adopt_samples(const std::optional<std::filesystem::path>& base) {
+bool Patch::adopt_samples(const std::optional<std::filesystem::path>& base,
+                          varne::FileMemo* failed) {
   bool changed = false;
   // Every sound is always processed: no short-circuit.
   for (Sound& s : sounds) {
-    if (s.adopt_samples(base)) changed = true;
+    if (s.adopt_samples(base, failed)) changed = true;
   }
   return changed;
 }

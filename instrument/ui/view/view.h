@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/ui/painter.h"
+#include "framework/utils/file_memo.h"
 #include "framework/ui/widget_id.h"
 #include "instrument/core/patch.h"
 #include "instrument/core/sample.h"
@@ -105,6 +106,7 @@ struct View {
   std::uint64_t revision = 0;
   std::optional<varne::Rect> wav_anchor;  // where the current load's questions attach
   bool sample_loading = false;            // a load holds the pointer
+  varne::FileMemo failed_samples;         // sample files that did not load, as they were then
   std::shared_ptr<FileMailbox> mailbox = std::make_shared<FileMailbox>();
   std::shared_ptr<WavDrag> wav_drag = std::make_shared<WavDrag>();
 
