@@ -205,6 +205,21 @@ TEST_F(FrameDialogs, SamplesWithoutAFileAskToBeStored) {
   frame_dialogs_click(h, "[cancel loading]");
   EXPECT_FALSE(h.patch.sounds[4].osc[3].sample);
   EXPECT_FALSE(h.view.store_prompt);
+
+  // A fresh load takes the place of the prompt of a sample already in that oscillator: cancelling
+  // it drops the load and keeps the sample that was there.
+  const auto kept = frame_dialogs_sample(11, "");
+  h.patch.sounds[4].osc[3].sample = kept;
+  h.frames(2);
+  ASSERT_TRUE(h.view.store_prompt);
+  h.view.mailbox->publish({FileOutcome::WavLoaded{frame_dialogs_sample(20, ""), 4, 3}});
+  h.frame();
+  ASSERT_TRUE(h.view.store_prompt);
+  EXPECT_EQ(h.view.store_prompt->sample->frames.size(), 20u);
+  EXPECT_FALSE(h.view.store_prompt->from_scan);
+  h.frame();
+  frame_dialogs_click(h, "[cancel loading]");
+  EXPECT_EQ(h.patch.sounds[4].osc[3].sample, kept);
 }
 
 TEST_F(FrameDialogs, EscapeClosesTheTopPopoverAndNothingWhileTyping) {
