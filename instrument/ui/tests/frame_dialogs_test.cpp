@@ -15,7 +15,7 @@
 #include "framework/ui/ui_window_handler.h"
 #include "framework/utils/replace_file.h"
 #include "instrument/ui/files/file_work.h"
-#include "instrument/ui/files/testing/fake_dialogs.h"
+#include "instrument/ui/files/testing/dialogs_home.h"
 #include "instrument/ui/files/testing/wav_fixture.h"
 #include "instrument/ui/library/tests/temp_home.h"
 #include "instrument/ui/show.h"
@@ -28,21 +28,7 @@ namespace {
 using testing::FrameHarness;
 using varne::PaintOp;
 
-class FrameDialogs : public testing::TempHome {
- protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    files::set_dialogs(fake);
-  }
-  void TearDown() override {
-    fake->release();
-    EXPECT_TRUE(files::testing::wait_not_busy());
-    files::set_dialogs(std::make_shared<files::ZenityDialogs>());
-    TempHome::TearDown();
-  }
-  std::shared_ptr<files::testing::FakeDialogs> fake =
-      std::make_shared<files::testing::FakeDialogs>();
-};
+using FrameDialogs = files::testing::DialogsHome;
 
 std::optional<PaintOp> frame_dialogs_text(const FrameHarness& h, const std::string& text) {
   for (const PaintOp& op : h.ops()) {

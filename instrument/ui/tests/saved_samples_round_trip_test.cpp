@@ -13,33 +13,19 @@
 #include <vector>
 
 #include "instrument/ui/files/file_work.h"
-#include "instrument/ui/files/testing/fake_dialogs.h"
-#include "instrument/ui/files/testing/wav_fixture.h"
+#include "instrument/ui/files/testing/dialogs_home.h"
 #include "instrument/ui/library/kit_catalog.h"
 #include "instrument/ui/library/kit_store.h"
 #include "instrument/ui/library/preset_folders.h"
 #include "instrument/ui/library/preset_tree.h"
-#include "instrument/ui/library/tests/temp_home.h"
 
 namespace dobrix {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SavedSamples : public testing::TempHome {
+class SavedSamples : public files::testing::DialogsHome {
  protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    files::BUSY.store(false);
-    files::set_dialogs(fake);
-  }
-  void TearDown() override {
-    fake->release();
-    EXPECT_TRUE(files::testing::wait_not_busy());
-    files::set_dialogs(std::make_shared<files::ZenityDialogs>());
-    TempHome::TearDown();
-  }
-
   // The outcome of a request whose dialog answers `path`.
   std::optional<FileOutcome> answered(const fs::path& path, const std::function<void()>& request) {
     fake->answer(path);
@@ -48,8 +34,6 @@ class SavedSamples : public testing::TempHome {
     return files::take_outcome(*mailbox);
   }
 
-  std::shared_ptr<files::testing::FakeDialogs> fake =
-      std::make_shared<files::testing::FakeDialogs>();
   files::MailboxHandle mailbox = std::make_shared<FileMailbox>();
 };
 
