@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace varne {
@@ -41,13 +42,11 @@ std::error_code write_all(int fd, std::span<const std::uint8_t> bytes) {
 // Opens a new temporary file beside `path` that no other writer can have opened.
 int create_temporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name(".");
-    name += path.filename().string();
-    name += '.';
-    name += std::to_string(::getpid());
-    name += '.';
-    name += std::to_string(g_counter.fetch_add(1));
-    name += ".tmp";
+    // Of one short length whatever the target's name, so that a name near the file system's
+    // limit can still be written: "." + process id and counter in hexadecimal + ".tmp".
+    char name[32];
+    std::snprintf(name, sizeof name, ".%08x%08x.tmp", unsigned(::getpid()),
+                  unsigned(g_counter.fetch_add(1)));
     temporary = path.parent_path() / name;
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;

@@ -25,7 +25,8 @@ struct FileMode {
 // Writes `bytes` to a temporary file in the folder of `path`, flushes it to the disk, gives it its
 // mode and renames it over `path`. A crash or a failed write leaves the old file whole, and a
 // failure removes the temporary file. The temporary name starts with "." and ends in ".tmp", so
-// that folder listings by extension never pick it up. The folder must exist.
+// that folder listings by extension never pick it up, and is short whatever the target's name.
+// The folder must exist.
 std::error_code replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                              FileMode mode);
 

@@ -17,6 +17,10 @@
 #include "instrument/core/name.h"
 #include "instrument/core/sample.h"
 
+namespace varne {
+class FileMemo;
+}
+
 namespace dobrix {
 
 class JsonWriter;
@@ -405,15 +409,19 @@ struct Sound {
 
   // Reads the WAV file of every oscillator whose sample has a path but no frames, joining a
   // relative path to `base` (skipped without one). A file that cannot be loaded leaves the
-  // sample without frames under the resolved path. True when any sample was replaced.
-  bool load_sample_files(const std::optional<std::filesystem::path>& base);
+  // sample without frames under the resolved path. True when any sample was replaced. With
+  // `failed`, a file that could not be loaded is remembered there and read again only once it
+  // changed (for callers that try every frame).
+  bool load_sample_files(const std::optional<std::filesystem::path>& base,
+                         varne::FileMemo* failed = nullptr);
   // The same with another reader of the files: given the sample and the resolved path, it gives
   // the new sample, or null to keep the old one.
   using SampleLoader = varne::FnRef<std::shared_ptr<const Sample>(
       const Sample& old, const std::filesystem::path& resolved)>;
   bool load_sample_files(const std::optional<std::filesystem::path>& base, SampleLoader load);
-  bool adopt_samples(const std::optional<std::filesystem::path>& base) {
-    return load_sample_files(base);
+  bool adopt_samples(const std::optional<std::filesystem::path>& base,
+                     varne::FileMemo* failed = nullptr) {
+    return load_sample_files(base, failed);
   }
 
   // The sound object of sound and kit documents. Reading clamps nothing and gives false when the
@@ -457,7 +465,8 @@ struct Patch {
 
   void clamp();
   // Sound::adopt_samples on every sound; true when any of them changed.
-  bool adopt_samples(const std::optional<std::filesystem::path>& base);
+  bool adopt_samples(const std::optional<std::filesystem::path>& base,
+                     varne::FileMemo* failed = nullptr);
   bool adopt_samples(const std::optional<std::filesystem::path>& base, Sound::SampleLoader load);
 
   // Frames the kit keeps sounding after its last note at `rate` (48000 unless finite and above

@@ -5,6 +5,7 @@
 #include "instrument/core/lossy_utf8.h"
 #include "instrument/core/patch.h"
 #include "instrument/core/sample_files.h"
+#include "framework/utils/file_memo.h"
 #include "framework/utils/regular_file.h"
 #include "instrument/core/sample_json.h"
 #include "instrument/core/wav.h"
@@ -28,8 +29,14 @@ std::optional<std::filesystem::path> sample_file_path(
 }
 
 std::shared_ptr<const Sample> load_sample_file(const Sample& old,
-                                               const std::filesystem::path& resolved) {
+                                               const std::filesystem::path& resolved,
+                                               varne::FileMemo* failed) {
   try {
+    varne::FileMemo::Look look;
+    if (failed) {
+      look = failed->look(resolved);
+      if (look.unchanged) return nullptr;
+    }
     std::string text = lossy_utf8(resolved.native());
     std::shared_ptr<const Sample> loaded;
     try {
@@ -38,6 +45,13 @@ std::shared_ptr<const Sample> load_sample_file(const Sample& old,
       }
     } catch (const std::bad_alloc&) {
       // Too large to hold: the same as a file that cannot be read.
+    }
+    if (failed) {
+      if (loaded) {
+        failed->forget(resolved);
+      } else {
+        failed->remember(resolved, look.now);
+      }
     }
     if (loaded) return loaded;
     // Keep what is known, under the path where the file was looked for.
@@ -48,9 +62,10 @@ std::shared_ptr<const Sample> load_sample_file(const Sample& old,
   }
 }
 
-bool Sound::load_sample_files(const std::optional<std::filesystem::path>& base) {
-  return load_sample_files(base, [](const Sample& old, const std::filesystem::path& resolved) {
-    return load_sample_file(old, resolved);
+bool Sound::load_sample_files(const std::optional<std::filesystem::path>& base,
+                              varne::FileMemo* failed) {
+  return load_sample_files(base, [failed](const Sample& old, const std::filesystem::path& resolved) {
+    return load_sample_file(old, resolved, failed);
   });
 }
 
@@ -69,9 +84,10 @@ bool Sound::load_sample_files(const std::optional<std::filesystem::path>& base,
   return changed;
 }
 
-bool Patch::adopt_samples(const std::optional<std::filesystem::path>& base) {
-  return adopt_samples(base, [](const Sample& old, const std::filesystem::path& resolved) {
-    return load_sample_file(old, resolved);
+bool Patch::adopt_samples(const std::optional<std::filesystem::path>& base,
+                          varne::FileMemo* failed) {
+  return adopt_samples(base, [failed](const Sample& old, const std::filesystem::path& resolved) {
+    return load_sample_file(old, resolved, failed);
   });
 }
 

@@ -9,6 +9,10 @@
 
 #include "instrument/core/sample.h"
 
+namespace varne {
+class FileMemo;
+}
+
 namespace dobrix {
 
 // An absolute path as it is, a relative one joined to `base`; nothing without a base.
@@ -17,7 +21,10 @@ std::optional<std::filesystem::path> sample_file_path(
 
 // The sample decoded from the file at `resolved`, named after it; when the file cannot be
 // loaded, `old` without frames under the resolved path, or null when that is `old` itself.
+// With `failed`, a file that could not be loaded is remembered there and read again only once it
+// changed (null then, for callers that try every frame).
 std::shared_ptr<const Sample> load_sample_file(const Sample& old,
-                                               const std::filesystem::path& resolved);
+                                               const std::filesystem::path& resolved,
+                                               varne::FileMemo* failed = nullptr);
 
 }  // namespace dobrix

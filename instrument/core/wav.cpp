@@ -93,10 +93,11 @@ uint8_t* put_tag(uint8_t* p, std::string_view tag) {
   return p + 4;
 }
 
+// Any rate the field can hold is written as it is, since the decoder reads any rate back.
 uint32_t written_rate(float rate) {
   if (std::isnan(rate)) return 0;
   double r = std::round(double(rate));  // halves away from zero
-  return uint32_t(std::clamp(r, 1.0, 192000.0));
+  return uint32_t(std::clamp(r, 1.0, 4294967295.0));
 }
 
 int16_t written_frame(float x) {
@@ -195,7 +196,7 @@ std::vector<uint8_t> encode_wav(const Sample& sample) {
   p = put16(p, 1);  // integer PCM
   p = put16(p, 1);  // one channel
   p = put32(p, rate);
-  p = put32(p, 2 * rate);
+  p = put32(p, uint32_t(std::min<uint64_t>(2 * uint64_t(rate), UINT32_MAX)));
   p = put16(p, 2);
   p = put16(p, 16);
   p = put_tag(p, "data");

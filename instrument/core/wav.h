@@ -45,7 +45,8 @@ std::optional<std::pair<uint64_t, float>> measure_wav(std::span<const uint8_t> b
 std::size_t wav_frames_written(std::size_t n);
 
 // 16-bit mono PCM of the sample's frames (at most wav_frames_written of them), clamped to ±1 and
-// scaled by 32767; the rate rounded and held to 1..192000, 0 when it is not a number.
+// scaled by 32767; the rate rounded and held to 1..4294967295 (the byte rate saturates there), 0
+// when it is not a number.
 std::vector<uint8_t> encode_wav(const Sample& sample);
 
 }  // namespace dobrix

@@ -1,9 +1,11 @@
 // The frame's file-outcome step: at most one outcome of the background file work a frame.
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "instrument/ui/files/file_work.h"
 #include "instrument/ui/files/wav_intake.h"
@@ -26,6 +28,18 @@ bool outcome_valid(std::size_t slot, std::size_t osc) {
 
 float sample_seconds(const Sample& sample) {
   return float(sample.frames.size()) / std::max(sample.rate, 1.0f);
+}
+
+// Opens the notice over the anchor in place of the menu and the about box; no lines: the WAV
+// refusal's own.
+void show_refusal(View& view, const varne::Rect& anchor, std::vector<std::string> lines) {
+  view.menu.reset();
+  view.menu_fresh = false;
+  view.about_open = false;
+  view.about_fresh = false;
+  view.refusal = anchor;
+  view.refusal_lines = std::move(lines);
+  view.refusal_fresh = true;
 }
 
 // Ends a sample load: the pointer is free and its question closes.
@@ -78,12 +92,7 @@ struct OutcomeStep {
     const varne::Rect anchor =
         view.wav_anchor ? *view.wav_anchor : theme::wav_osc_anchor(int(o.osc), step.origin);
     end_sample_load(view);
-    view.menu.reset();
-    view.menu_fresh = false;
-    view.about_open = false;
-    view.about_fresh = false;
-    view.refusal = anchor;
-    view.refusal_fresh = true;
+    show_refusal(view, anchor, {});
   }
   void operator()(FileOutcome::LongWav& o) {
     if (!outcome_valid(o.slot, o.osc)) return;
@@ -131,6 +140,10 @@ struct OutcomeStep {
     view.menu_fresh = true;
   }
   void operator()(FileOutcome::Nothing&) {}
+  void operator()(FileOutcome::SaveFailed& o) {
+    show_refusal(step.view, step.view.save_anchor,
+                 {"could not save " + o.file, std::move(o.reason)});
+  }
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "instrument/ui/files/file_work.h"
 #include "framework/ui/ui_key.h"
@@ -191,10 +192,15 @@ void modal_stage(FrameStep& step) {
   }
   wav_hover_and_drop(step);
   widgets::finish_cursor();
-  if (view.refusal &&
-      widgets::notice(step.ui, *view.refusal, REFUSAL_LINES, "[ok]",
-                      std::exchange(view.refusal_fresh, false), target == EscapeTarget::Refusal)) {
-    view.refusal.reset();
+  if (view.refusal) {
+    std::vector<std::string_view> lines(view.refusal_lines.begin(), view.refusal_lines.end());
+    if (lines.empty()) lines.assign(REFUSAL_LINES.begin(), REFUSAL_LINES.end());
+    if (widgets::notice(step.ui, *view.refusal, lines, "[ok]",
+                        std::exchange(view.refusal_fresh, false),
+                        target == EscapeTarget::Refusal)) {
+      view.refusal.reset();
+      view.refusal_lines.clear();
+    }
   }
   if (view.sample_loading) widgets::hold_pointer(step.ui);
 }

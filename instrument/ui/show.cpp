@@ -93,7 +93,8 @@ void draw_page(FrameStep& step) {
 }
 
 void adopt_samples(FrameStep& step) {
-  bool adopted = step.kit.adopt_samples(std::nullopt);
+  // Tried every frame: a file that does not load is read again only once it changed.
+  bool adopted = step.kit.adopt_samples(std::nullopt, &step.view.failed_samples);
   if (!adopted) adopted = kits::fill_factory_samples(step.kit);
   if (adopted) step.changed = true;
 }

@@ -179,12 +179,14 @@ void press(FrameStep& step, BarButton b, bool redo, const varne::Rect& rect) {
       view.toggle_confirm(ConfirmKind::LoadSound{view.pad}, rect);
       break;
     case BarButton::SaveSound:
+      view.save_anchor = rect;
       files::request_save_sound(view.mailbox, view.pad, step.kit.sounds.at(view.pad));
       break;
     case BarButton::LoadKit:
       files::request_load_kit(view.mailbox);
       break;
     case BarButton::SaveKit:
+      view.save_anchor = rect;
       files::request_save_kit(view.mailbox, step.kit);
       break;
     case BarButton::Prev:

@@ -84,5 +84,18 @@ TEST_F(FileReplace, FailuresLeaveTheOldFileAndNoTemporary) {
   EXPECT_EQ(entries(), 1u);
 }
 
+// The temporary name is short and of one length, so a name at the file system's limit can be
+// replaced as well as a short one.
+TEST_F(FileReplace, NamesUpToTheLimitAreWritten) {
+  for (const std::size_t length : {std::size_t(1), std::size_t(230), std::size_t(250), std::size_t(255)}) {
+    const fs::path path = folder / std::string(length, 'k');
+    std::ofstream(path) << "old";
+    EXPECT_FALSE(replace_file(path, Bytes{'n', 'e', 'w'}, FileMode::keep_or(0644))) << length;
+    EXPECT_EQ(read(path), "new") << length;
+    EXPECT_EQ(entries(), 1u) << length;
+    fs::remove(path);
+  }
+}
+
 }  // namespace
 }  // namespace varne

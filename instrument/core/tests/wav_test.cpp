@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -235,14 +237,22 @@ TEST(Wav, EncodesFramesAndRates) {
     uint32_t expected;
   };
   const std::vector<RateCase> rates = {
-      {44100.4f, 44100}, {44100.5f, 44101},  {0.0f, 1},           {500000.0f, 192000}, {-5.0f, 1},
-      {kInf, 192000},    {std::nanf(""), 0}, {192000.0f, 192000}, {0.5f, 1},
+      {44100.4f, 44100},   {44100.5f, 44101},  {0.0f, 1},           {500000.0f, 500000},
+      {-5.0f, 1},          {kInf, 4294967295}, {std::nanf(""), 0}, {192000.0f, 192000},
+      {0.5f, 1},           {384000.0f, 384000}, {3e9f, 3000000000}, {5e9f, 4294967295},
   };
   for (const RateCase& c : rates) {
     Bytes e = encode_wav(Sample("wave", "", c.rate, {}));
     EXPECT_EQ(le32_at(e, 24), c.expected) << "rate " << c.rate;
-    EXPECT_EQ(le32_at(e, 28), 2 * c.expected) << "rate " << c.rate;
+    // Bytes a second, saturated where twice the rate does not fit.
+    EXPECT_EQ(le32_at(e, 28), uint32_t(std::min<uint64_t>(2 * uint64_t(c.expected), UINT32_MAX)))
+        << "rate " << c.rate;
   }
+  // A 384 kHz sample comes back at its own rate.
+  const Bytes fast = encode_wav(Sample("wave", "", 384000.0f, {0.5f}));
+  std::optional<WavPayload> back = wav_payload(fast);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->rate, 384000u);
 }
 
 TEST(Wav, EncodesTheCanonicalHeader) {

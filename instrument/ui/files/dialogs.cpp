@@ -11,7 +11,11 @@ namespace {
 
 std::string filter_argument(const DialogAsk& ask) {
   std::string filter = "--file-filter=" + ask.filter_name + " |";
-  for (const std::string& extension : ask.extensions) filter += " *." + extension;
+  // The readers take these files in any case, so the dialogs show them so too.
+  for (const std::string& extension : ask.extensions) {
+    filter += ' ';
+    filter += varne::zenity_extension_glob(extension, true);
+  }
   return filter;
 }
 
@@ -44,13 +48,22 @@ std::vector<std::string> zenity_open_arguments(const DialogAsk& ask) {
   return args;
 }
 
-std::vector<std::string> zenity_save_dialog_arguments(const DialogAsk& ask) {
+namespace {
+
+varne::SaveRequest save_request(const DialogAsk& ask) {
   varne::SaveRequest request;
   request.title = ask.title;
   request.filter_name = ask.filter_name;
   request.extension = ask.extensions.empty() ? std::string() : ask.extensions.front();
   request.proposed_name = ask.default_name;
-  return varne::zenity_save_arguments(request);
+  request.any_case = true;
+  return request;
+}
+
+}  // namespace
+
+std::vector<std::string> zenity_save_dialog_arguments(const DialogAsk& ask) {
+  return varne::zenity_save_arguments(save_request(ask));
 }
 
 std::vector<std::string> zenity_folder_arguments(const DialogAsk& ask) {
@@ -62,7 +75,9 @@ std::optional<std::filesystem::path> ZenityDialogs::open(const DialogAsk& ask) {
 }
 
 std::optional<std::filesystem::path> ZenityDialogs::save(const DialogAsk& ask) {
-  return run_dialog(zenity_save_dialog_arguments(ask));
+  return varne::ask_save_with_extension(save_request(ask), [](const varne::SaveRequest& request) {
+    return run_dialog(varne::zenity_save_arguments(request));
+  });
 }
 
 std::optional<std::filesystem::path> ZenityDialogs::folder(const DialogAsk& ask) {

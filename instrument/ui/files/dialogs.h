@@ -31,7 +31,8 @@ class Dialogs {
 
 // The dialogs through the `zenity` program found on PATH, started with an argument vector,
 // never through a shell. Exit 0 gives the printed path; exit 1 is a cancel; any other end, or a
-// program that cannot start, is a cancel too, with one line on standard error.
+// program that cannot start, is a cancel too, with one line on standard error. Filters match
+// their extensions in any case; a saved name typed without the extension gets it added.
 class ZenityDialogs : public Dialogs {
  public:
   std::optional<std::filesystem::path> open(const DialogAsk& ask) override;

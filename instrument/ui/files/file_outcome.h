@@ -65,9 +65,14 @@ struct FileOutcome {
     std::filesystem::path path;
   };
   struct Nothing {};
+  // A kit or sound save that wrote nothing lasting: the chosen file's name and why.
+  struct SaveFailed {
+    std::string file;
+    std::string reason;
+  };
 
   std::variant<Sound, Kit, WavLoaded, WavFailed, LongWav, WavConfirmed, WavStored, StoreFailed,
-               PresetFolder, KitFolder, Nothing>
+               PresetFolder, KitFolder, Nothing, SaveFailed>
       what;
 };
 

@@ -1,6 +1,7 @@
 #include "instrument/ui/files/file_work.h"
 
 #include <atomic>
+#include <cstdio>
 #include <new>
 #include <span>
 #include <string_view>
@@ -75,10 +76,23 @@ std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
 
 FileOutcome nothing() { return {FileOutcome::Nothing{}}; }
 
-void write_text(const std::filesystem::path& path, const std::string& text) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  // A failed write is silent: the old file stays whole.
-  (void)varne::replace_file(path, std::span(data, text.size()), varne::FileMode::keep_or(0644));
+// Writes the document once all its samples are written. On any failure the old document stays
+// whole, the sample files this save created go again, and the user is told.
+FileOutcome save_document(const std::filesystem::path& path, Exported exported) {
+  std::error_code error = exported.error;
+  if (!error) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(exported.json.data());
+    error = varne::replace_file(path, std::span(data, exported.json.size()),
+                                varne::FileMode::keep_or(0644));
+  }
+  if (!error) return nothing();
+  for (const std::filesystem::path& created : exported.created) {
+    std::error_code ignored;
+    std::filesystem::remove(created, ignored);
+  }
+  const std::string reason = error.message();
+  std::fprintf(stderr, "dobrix: could not save %s: %s\n", path.c_str(), reason.c_str());
+  return {FileOutcome::SaveFailed{lossy_utf8(path.filename().native()), reason}};
 }
 
 std::optional<std::filesystem::path> ask_wav(Dialogs& shown, const std::optional<std::filesystem::path>& start,
@@ -151,8 +165,8 @@ void request_load_kit(const MailboxHandle& mailbox) {
 void request_save_kit(const MailboxHandle& mailbox, const Patch& kit) {
   gated(mailbox, [kit](Dialogs& shown) {
     auto path = shown.save({"save kit", "dobrix kit", {"json"}, std::nullopt, "new-kit-dbk.json"});
-    if (path) write_text(*path, export_kit(kit, *path));
-    return nothing();
+    if (!path) return nothing();
+    return save_document(*path, export_kit(kit, *path));
   });
 }
 
@@ -173,8 +187,8 @@ void request_save_sound(const MailboxHandle& mailbox, std::size_t slot, const So
   gated(mailbox, [slot, sound](Dialogs& shown) {
     auto path = shown.save({"save sound", "dobrix sound", {"json"}, std::nullopt,
                             sound_file_name(sound.name.as_str())});
-    if (path) write_text(*path, export_sound(sound, *path, slot));
-    return nothing();
+    if (!path) return nothing();
+    return save_document(*path, export_sound(sound, *path, slot));
   });
 }
 

@@ -1,9 +1,13 @@
 #include "instrument/ui/files/sample_export.h"
 
 #include <bit>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "framework/utils/regular_file.h"
 #include "framework/utils/replace_file.h"
 #include "framework/utils/unicode_text.h"
 #include "instrument/core/wav.h"
@@ -27,40 +31,112 @@ std::uint64_t fold_word(std::uint64_t hash, std::uint64_t word) {
   return (hash ^ word) * 0x100000001b3ull;
 }
 
-void point_sound(Sound& sound, const std::filesystem::path& file, std::size_t slot) {
+void point_sound(Sound& sound, const std::filesystem::path& file, std::size_t slot,
+                 Exported& out) {
   if (!file.has_parent_path()) return;
   const std::filesystem::path folder = file.parent_path();
   for (std::size_t osc = 0; osc < std::size_t(kOscs); ++osc) {
-    if (sound.osc[osc].sample) point_sample(sound.osc[osc].sample, folder, slot, osc);
+    if (out.error) return;
+    if (sound.osc[osc].sample) point_sample(sound.osc[osc].sample, folder, slot, osc, out);
   }
+}
+
+// Digits only, at least one, without a leading zero unless `zero_first` allows it.
+bool is_number(std::string_view text, bool zero_first) {
+  if (text.empty() || (!zero_first && text.front() == '0')) return false;
+  return text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// `stem` without one trailing "-sound{n}-osc{m}", the place an earlier save named it after.
+std::string_view without_place(std::string_view stem) {
+  const std::size_t osc = stem.rfind("-osc");
+  if (osc == std::string_view::npos || !is_number(stem.substr(osc + 4), true)) return stem;
+  const std::size_t sound = stem.substr(0, osc).rfind("-sound");
+  if (sound == std::string_view::npos || !is_number(stem.substr(sound + 6, osc - sound - 6), true))
+    return stem;
+  return stem.substr(0, sound);
+}
+
+// `stem` without one trailing free-name number " {k}" (k from 2).
+std::string_view without_number(std::string_view stem) {
+  const std::size_t space = stem.rfind(' ');
+  if (space == std::string_view::npos || space == 0) return stem;
+  const std::string_view number = stem.substr(space + 1);
+  if (!is_number(number, false) || number == "1") return stem;
+  return stem.substr(0, space);
+}
+
+// True when the sample was read from `file`: its stored path names it.
+bool read_from(const Sample& sample, const std::filesystem::path& folder,
+               const std::filesystem::path& file) {
+  if (sample.path.empty()) return false;
+  std::filesystem::path stored(sample.path);
+  if (stored.is_relative()) stored = folder / stored;
+  if (stored.lexically_normal() == file.lexically_normal()) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(stored, file, ec);
+}
+
+bool holds_bytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+  const std::optional<std::vector<std::uint8_t>> held = varne::read_regular_file(file, bytes.size());
+  return held && *held == bytes;
 }
 
 }  // namespace
 
-std::string export_kit(const Patch& kit, const std::filesystem::path& file) {
+Exported export_kit(const Patch& kit, const std::filesystem::path& file) {
   Patch copy = kit;
+  Exported out;
   for (std::size_t slot = 0; slot < std::size_t(kSounds); ++slot)
-    point_sound(copy.sounds[slot], file, slot);
-  return Patch::to_json(copy);
+    point_sound(copy.sounds[slot], file, slot, out);
+  if (!out.error) out.json = Patch::to_json(copy);
+  return out;
 }
 
-std::string export_sound(const Sound& sound, const std::filesystem::path& file, std::size_t slot) {
+Exported export_sound(const Sound& sound, const std::filesystem::path& file, std::size_t slot) {
   Sound copy = sound;
-  point_sound(copy, file, slot);
-  return Sound::to_json(copy);
+  Exported out;
+  point_sound(copy, file, slot, out);
+  if (!out.error) out.json = Sound::to_json(copy);
+  return out;
+}
+
+std::string export_stem(std::string_view name) {
+  const std::string trimmed(varne::trim_white_space(name));
+  const std::string stem = std::filesystem::path(trimmed).stem().string();
+  const std::string_view bare = without_number(without_place(stem));
+  return bare.empty() ? std::string("wave") : std::string(bare);
 }
 
 void point_sample(std::shared_ptr<const Sample>& sample, const std::filesystem::path& folder,
-                  std::size_t slot, std::size_t osc) {
+                  std::size_t slot, std::size_t osc, Exported& out) {
   if (!sample || sample->frames.empty()) return;
-  std::string stem =
-      std::filesystem::path(std::string(varne::trim_white_space(sample->name))).stem().string();
-  if (stem.empty()) stem = "wave";
-  const std::string name =
-      stem + "-sound" + std::to_string(slot + 1) + "-osc" + std::to_string(osc + 1) + ".wav";
+  const std::string stem = export_stem(sample->name);
+  const std::string place = "-sound" + std::to_string(slot + 1) + "-osc" + std::to_string(osc + 1);
   const std::vector<std::uint8_t> bytes = encode_wav(*sample);
-  if (varne::replace_file(folder / name, bytes, varne::FileMode::keep_or(0644))) return;
-  sample = std::make_shared<const Sample>(sample->name, name, sample->rate, sample->frames);
+  for (std::size_t n = 1;; ++n) {
+    const std::string name = (n == 1 ? stem : stem + " " + std::to_string(n)) + place + ".wav";
+    const std::filesystem::path target = folder / name;
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(target, ec).type();
+    if (ec && type != std::filesystem::file_type::not_found) {
+      out.error = ec;
+      return;
+    }
+    const bool exists = type != std::filesystem::file_type::not_found;
+    const bool same = exists && holds_bytes(target, bytes);
+    // Another document's file stays; the sample takes the next free name.
+    if (exists && !same && !read_from(*sample, folder, target)) continue;
+    if (!same) {
+      if (std::error_code error = varne::replace_file(target, bytes, varne::FileMode::keep_or(0644))) {
+        out.error = error;
+        return;
+      }
+      if (!exists) out.created.push_back(target);
+    }
+    sample = std::make_shared<const Sample>(sample->name, name, sample->rate, sample->frames);
+    return;
+  }
 }
 
 std::vector<MissingWav> missing_rows(const Patch& kit) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "framework/utils/unicode_text.h"
@@ -45,6 +46,8 @@ std::uint32_t glance_u32(const std::uint8_t* p) {
 }
 
 std::uint16_t glance_u16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+
+std::function<void()> g_before_read;
 
 struct GlanceFormat {
   std::uint16_t tag = 0;
@@ -112,8 +115,15 @@ FileOutcome consider_wav(std::size_t slot, std::size_t osc, std::string name, Wa
   if (!seconds) return {FileOutcome::WavFailed{slot, osc}};
   if (*seconds > LONG_WAV_SECONDS)
     return {FileOutcome::LongWav{std::move(name), std::move(source), slot, osc, *seconds}};
+  if (const std::function<void()>& hook = g_before_read) hook();
   std::optional<std::vector<std::uint8_t>> bytes = read_source(source);
   if (!bytes) return {FileOutcome::WavFailed{slot, osc}};
+  // The file may have been replaced since its glance: the bytes read decide whether to ask.
+  if (auto measured = measure_wav(*bytes)) {
+    const float read_seconds = float(measured->first) / std::max(measured->second, 1.0f);
+    if (read_seconds > LONG_WAV_SECONDS)
+      return {FileOutcome::LongWav{std::move(name), std::move(source), slot, osc, read_seconds}};
+  }
   std::optional<std::filesystem::path> path;
   if (const auto* p = std::get_if<std::filesystem::path>(&source)) path = *p;
   return loaded_wav(slot, osc, std::move(name), path, *bytes);
@@ -144,6 +154,8 @@ std::string wav_hint(std::string_view name, const std::filesystem::path& path) {
   if (!trimmed.empty() && varne::ascii_lower(trimmed).ends_with(".wav")) return trimmed;
   return trimmed + ".wav";
 }
+
+void set_wav_read_hook_for_tests(std::function<void()> hook) { g_before_read = std::move(hook); }
 
 std::string chosen_wav_name(const std::filesystem::path& path) {
   std::string name = path.filename().string();

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,7 +27,13 @@ inline constexpr float LONG_WAV_SECONDS = 5.0f;
 std::optional<float> glance_wav(const std::filesystem::path& path);
 
 // Loads the WAV at once, or, above the long-WAV limit, answers LongWav with the source unread.
+// A file glanced as short is measured again from the bytes read, so one replaced in between by
+// a long file still asks first.
 FileOutcome consider_wav(std::size_t slot, std::size_t osc, std::string name, WavSource source);
+
+// Tests: runs between the glance and the read of `consider_wav` (none: nothing). Not for use
+// while workers run.
+void set_wav_read_hook_for_tests(std::function<void()> hook);
 
 // Decodes the bytes into a sample named `name` carrying `path` as text (empty without one).
 FileOutcome loaded_wav(std::size_t slot, std::size_t osc, std::string name,

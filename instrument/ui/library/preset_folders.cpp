@@ -43,11 +43,6 @@ bool only_white_space(std::string_view text) {
   return varne::trim_white_space(text).empty();
 }
 
-void print_read_error(std::string_view what) {
-  std::fprintf(stderr, "dobrix: could not read preset folders: %.*s\n", int(what.size()),
-               what.data());
-}
-
 }  // namespace
 
 std::optional<Store> Store::decode(std::string_view text, std::string* error) {
@@ -63,26 +58,32 @@ std::optional<Store> Store::decode(std::string_view text, std::string* error) {
   return store;
 }
 
-std::vector<std::filesystem::path> paths() {
+namespace {
+
+// The stored list, and whether the file may be written: not while an unreadable file could not
+// be kept aside, as writing would lose the user's list.
+struct Listed {
+  std::vector<std::filesystem::path> folders;
+  bool writable = true;
+};
+
+Listed read_list() {
   std::optional<std::filesystem::path> file = preset_folders_path();
   if (!file) return {};
-  varne::FileBytes read = varne::read_file_bytes(*file, varne::kSettingsFileLimit);
-  if (read.error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(*file, ec))) return {};
-    print_read_error(*read.error);
-    return {};
-  }
-  const std::string_view text(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size());
-  if (only_white_space(text)) return {};
-  std::string error;
-  std::optional<Store> store = Store::decode(text, &error);
-  if (!store) {
-    print_read_error(error);
-    return {};
-  }
-  return std::move(store->folders);
+  Listed listed;
+  const SettingsRead read = read_settings_file(*file, [&](std::string_view text) {
+    if (only_white_space(text)) return true;
+    std::optional<Store> store = Store::decode(text, nullptr);
+    if (store) listed.folders = std::move(store->folders);
+    return store.has_value();
+  });
+  listed.writable = read != SettingsRead::LeftInPlace;
+  return listed;
 }
+
+}  // namespace
+
+std::vector<std::filesystem::path> paths() { return read_list().folders; }
 
 void save(const std::vector<std::filesystem::path>& list) {
   std::optional<std::filesystem::path> file = preset_folders_path();
@@ -102,9 +103,11 @@ std::optional<std::size_t> add(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::path path = std::filesystem::canonical(folder, ec);
   if (ec) path = folder;
-  std::vector<std::filesystem::path> list = paths();
+  Listed stored = read_list();
+  std::vector<std::filesystem::path>& list = stored.folders;
   auto listed = std::find(list.begin(), list.end(), path);
   if (listed != list.end()) return std::size_t(listed - list.begin());
+  if (!stored.writable) return std::nullopt;
   list.push_back(path);
   save(list);
   const std::vector<std::filesystem::path> back = paths();
@@ -114,8 +117,9 @@ std::optional<std::size_t> add(const std::filesystem::path& folder) {
 }
 
 void remove(std::size_t index) {
-  std::vector<std::filesystem::path> list = paths();
-  if (index >= list.size()) return;
+  Listed stored = read_list();
+  std::vector<std::filesystem::path>& list = stored.folders;
+  if (index >= list.size() || !stored.writable) return;
   list.erase(list.begin() + std::ptrdiff_t(index));
   save(list);
 }

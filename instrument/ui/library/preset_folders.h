@@ -25,7 +25,9 @@ struct Store {
 };
 
 // The stored list: empty when there is no file, no support folder or nothing but white space
-// (silently), and on any other problem (printed).
+// (silently), and on any other problem, when an unreadable file is kept aside as
+// "preset-folders.json.unreadable" (see read_settings_file) so the user's list is never lost.
+// While such a file cannot be kept aside, adding and removing write nothing over it.
 std::vector<std::filesystem::path> paths();
 // Writes the list; a failure is printed and leaves the old file whole.
 void save(const std::vector<std::filesystem::path>& list);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +13,9 @@
 #include "framework/ui/paint_op.h"
 #include "framework/ui/ui_context.h"
 #include "framework/ui/ui_window_handler.h"
+#include "framework/utils/replace_file.h"
 #include "instrument/ui/files/file_work.h"
-#include "instrument/ui/files/testing/fake_dialogs.h"
+#include "instrument/ui/files/testing/dialogs_home.h"
 #include "instrument/ui/files/testing/wav_fixture.h"
 #include "instrument/ui/library/tests/temp_home.h"
 #include "instrument/ui/show.h"
@@ -25,21 +28,7 @@ namespace {
 using testing::FrameHarness;
 using varne::PaintOp;
 
-class FrameDialogs : public testing::TempHome {
- protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    files::set_dialogs(fake);
-  }
-  void TearDown() override {
-    fake->release();
-    EXPECT_TRUE(files::testing::wait_not_busy());
-    files::set_dialogs(std::make_shared<files::ZenityDialogs>());
-    TempHome::TearDown();
-  }
-  std::shared_ptr<files::testing::FakeDialogs> fake =
-      std::make_shared<files::testing::FakeDialogs>();
-};
+using FrameDialogs = files::testing::DialogsHome;
 
 std::optional<PaintOp> frame_dialogs_text(const FrameHarness& h, const std::string& text) {
   for (const PaintOp& op : h.ops()) {
@@ -202,6 +191,21 @@ TEST_F(FrameDialogs, SamplesWithoutAFileAskToBeStored) {
   frame_dialogs_click(h, "[cancel loading]");
   EXPECT_FALSE(h.patch.sounds[4].osc[3].sample);
   EXPECT_FALSE(h.view.store_prompt);
+
+  // A fresh load takes the place of the prompt of a sample already in that oscillator: cancelling
+  // it drops the load and keeps the sample that was there.
+  const auto kept = frame_dialogs_sample(11, "");
+  h.patch.sounds[4].osc[3].sample = kept;
+  h.frames(2);
+  ASSERT_TRUE(h.view.store_prompt);
+  h.view.mailbox->publish({FileOutcome::WavLoaded{frame_dialogs_sample(20, ""), 4, 3}});
+  h.frame();
+  ASSERT_TRUE(h.view.store_prompt);
+  EXPECT_EQ(h.view.store_prompt->sample->frames.size(), 20u);
+  EXPECT_FALSE(h.view.store_prompt->from_scan);
+  h.frame();
+  frame_dialogs_click(h, "[cancel loading]");
+  EXPECT_EQ(h.patch.sounds[4].osc[3].sample, kept);
 }
 
 TEST_F(FrameDialogs, EscapeClosesTheTopPopoverAndNothingWhileTyping) {
@@ -280,6 +284,76 @@ TEST_F(FrameDialogs, ASkippedMissingRowStaysHiddenUntilAKitLoad) {
   h.view.mailbox->publish({FileOutcome::Kit{h.patch}});
   h.frames(2);
   EXPECT_EQ(h.view.missing_rows.size(), 2u);
+}
+
+// Bytes this process has read through read calls so far.
+std::uint64_t frame_dialogs_bytes_read() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// A kit names a large file that does not decode: the frames read it once, and again only once
+// it changed.
+TEST_F(FrameDialogs, AFileThatDoesNotLoadIsReadAgainOnlyOnceItChanged) {
+  const auto path = home / "big.wav";
+  // 8-bit PCM: refused, but only once the whole file has been read.
+  files::testing::write_bytes(
+      path, files::testing::wav_bytes(files::testing::wav_shape(1, 1, 44100, 8, 8'000'000)));
+  FrameDialogsHarness h;
+  h.patch.sounds[1].osc[2].wave = Wave::Wav;
+  h.patch.sounds[1].osc[2].sample =
+      std::make_shared<const Sample>("big.wav", path.string(), 0.0f, std::vector<float>{});
+  const std::uint64_t before = frame_dialogs_bytes_read();
+  h.frames(6);
+  const std::uint64_t read = frame_dialogs_bytes_read() - before;
+  EXPECT_GE(read, 8'000'000u);
+  EXPECT_LT(read, 16'000'000u);
+  EXPECT_TRUE(h.patch.sounds[1].osc[2].sample->frames.empty());
+
+  files::testing::write_bytes(path, files::testing::mono_wav(300));
+  h.frame();
+  EXPECT_EQ(h.patch.sounds[1].osc[2].sample->frames.size(), 300u);
+}
+
+// A save that fails says so over the button that started it, until "[ok]".
+TEST_F(FrameDialogs, AFailedSaveShowsItsFileAndReason) {
+  const auto folder = home / "full";
+  std::filesystem::create_directories(folder);
+  varne::set_replace_file_fault_for_tests(0);
+  FrameDialogsHarness h;
+  h.patch.sounds[0].osc[0].wave = Wave::Wav;
+  h.patch.sounds[0].osc[0].sample = frame_dialogs_sample(10, "/elsewhere/s.wav");
+  h.frame();
+  fake->answer(folder / "my sound-dbz.json");
+  const std::optional<PaintOp> button = frame_dialogs_text(h, "[save sound]");
+  ASSERT_TRUE(button);
+  ::testing::internal::CaptureStderr();
+  frame_dialogs_click(h, "[save sound]");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!h.view.refusal && std::chrono::steady_clock::now() < end) h.frame();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  varne::set_replace_file_fault_for_tests(std::nullopt);
+  ASSERT_TRUE(h.view.refusal);
+  EXPECT_EQ(err, "dobrix: could not save " + (folder / "my sound-dbz.json").string() +
+                     ": Input/output error\n");
+  h.frame();
+  const std::optional<PaintOp> first = frame_dialogs_text(h, "could not save my sound-dbz.json");
+  const std::optional<PaintOp> second = frame_dialogs_text(h, "Input/output error");
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  EXPECT_LT(first->rect.y1, second->rect.y1);
+  EXPECT_LT(second->rect.y1, button->rect.y0);  // above the button
+  EXPECT_FALSE(frame_dialogs_shows(h, "not a supported WAV"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  frame_dialogs_click(h, "[ok]");
+  EXPECT_FALSE(h.view.refusal);
+  h.frame();
+  EXPECT_FALSE(frame_dialogs_text(h, "Input/output error"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/ui/painter.h"
+#include "framework/utils/file_memo.h"
 #include "framework/ui/widget_id.h"
 #include "instrument/core/patch.h"
 #include "instrument/core/sample.h"
@@ -63,8 +64,10 @@ struct View {
   varne::Rect about_anchor;
   varne::Rect presets_anchor;
   varne::Rect kits_anchor;
-  std::optional<varne::Rect> refusal;  // the notice that a file is no usable WAV
+  std::optional<varne::Rect> refusal;  // the notice that a file is no usable WAV, or not saved
+  std::vector<std::string> refusal_lines;  // its lines; empty for the WAV refusal's own
   bool refusal_fresh = false;
+  varne::Rect save_anchor;  // the status bar button of the last kit or sound save
   bool scale_warning = false;
   bool scale_warning_fresh = false;
   std::optional<BankEdit> bank_edit;
@@ -103,6 +106,7 @@ struct View {
   std::uint64_t revision = 0;
   std::optional<varne::Rect> wav_anchor;  // where the current load's questions attach
   bool sample_loading = false;            // a load holds the pointer
+  varne::FileMemo failed_samples;         // sample files that did not load, as they were then
   std::shared_ptr<FileMailbox> mailbox = std::make_shared<FileMailbox>();
   std::shared_ptr<WavDrag> wav_drag = std::make_shared<WavDrag>();
 

@@ -32,8 +32,10 @@ void View::ask_long_wav(PendingWav pending, varne::Point origin, float seconds) 
 }
 
 void View::ask_store_wav(std::size_t sound, std::size_t osc, std::shared_ptr<const Sample> sample) {
+  // A fresh load is not yet in the oscillator: cancelling it must leave what is there.
   if (store_prompt && store_prompt->slot == sound && store_prompt->osc == osc) {
     store_prompt->sample = std::move(sample);
+    store_prompt->from_scan = false;
     store_fresh = true;
     // A save of the sample it replaces may be under way; its answer no longer counts.
     ++wav_request;
@@ -44,6 +46,7 @@ void View::ask_store_wav(std::size_t sound, std::size_t osc, std::shared_ptr<con
   });
   if (queued != loose_queue.end()) {
     queued->sample = std::move(sample);
+    queued->from_scan = false;
     return;
   }
   LooseWav row{std::move(sample), sound, osc, false};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -182,7 +183,7 @@ TEST_F(FileWork, DroppedWavLoadsWhileASaveDialogIsOpen) {
   EXPECT_TRUE(BUSY.load());
 }
 
-TEST_F(FileWork, SavingIntoAReadOnlyFolderPostsNothingAndKeepsTheKit) {
+TEST_F(FileWork, SavingIntoAReadOnlyFolderSaysSoAndKeepsTheKit) {
   const auto folder = home / "locked";
   std::filesystem::create_directories(folder);
   chmod(folder.c_str(), 0555);
@@ -193,14 +194,94 @@ TEST_F(FileWork, SavingIntoAReadOnlyFolderPostsNothingAndKeepsTheKit) {
   kit.sounds[0].osc[0].sample = loose_sample("kick");
   const Patch before = kit;
   fake->answer(folder / "kit.json");
+  ::testing::internal::CaptureStderr();
   request_save_kit(mailbox, kit);
   std::optional<FileOutcome> outcome = finish();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(outcome);
-  EXPECT_TRUE(std::holds_alternative<FileOutcome::Nothing>(outcome->what));
+  const auto* failed = std::get_if<FileOutcome::SaveFailed>(&outcome->what);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->file, "kit.json");
+  EXPECT_EQ(failed->reason, "Input/output error");
+  EXPECT_EQ(err, "dobrix: could not save " + (folder / "kit.json").string() +
+                     ": Input/output error\n");
   EXPECT_EQ(kit, before);
   EXPECT_EQ(kit.sounds[0].osc[0].sample, before.sounds[0].osc[0].sample);
   EXPECT_FALSE(std::filesystem::exists(folder / "kit.json"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
   chmod(folder.c_str(), 0755);
+}
+
+// A save that cannot write everything leaves the folder as it found it: the files it created go,
+// the files that were there stay as they were, and the editor is told.
+TEST_F(FileWork, APartlyWrittenSaveLeavesNoHalf) {
+  const auto folder = home / "kits";
+  std::filesystem::create_directories(folder);
+  write_file(folder / "kit.json", "old kit");
+  write_file(folder / "snare-sound2-osc1.wav", "someone's snare");
+  Patch kit = Patch::initial();
+  kit.sounds[0].osc[0].wave = Wave::Wav;
+  kit.sounds[0].osc[0].sample = loose_sample("kick");  // 50 bytes as a file
+  kit.sounds[1].osc[0].wave = Wave::Wav;
+  kit.sounds[1].osc[0].sample = std::make_shared<const Sample>(
+      "snare", "", 44100.0f, std::vector<float>(100, 0.25f));  // 244 bytes
+  struct Case {
+    const char* what;
+    std::size_t fault_after;
+  };
+  // The second sample's write fails; then every sample is written and the kit file fails.
+  for (const Case c : {Case{"second sample", 100}, Case{"kit file", 400}}) {
+    varne::set_replace_file_fault_for_tests(c.fault_after);
+    fake->answer(folder / "kit.json");
+    ::testing::internal::CaptureStderr();
+    request_save_kit(mailbox, kit);
+    std::optional<FileOutcome> outcome = finish();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(outcome) << c.what;
+    EXPECT_TRUE(std::holds_alternative<FileOutcome::SaveFailed>(outcome->what)) << c.what;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << err;
+    EXPECT_EQ(read_file(folder / "kit.json"), "old kit") << c.what;
+    EXPECT_EQ(read_file(folder / "snare-sound2-osc1.wav"), "someone's snare") << c.what;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kit.json", "snare-sound2-osc1.wav"})) << c.what;
+  }
+
+  varne::set_replace_file_fault_for_tests(std::nullopt);
+  fake->answer(folder / "kit.json");
+  request_save_kit(mailbox, kit);
+  std::optional<FileOutcome> saved = finish();
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(std::holds_alternative<FileOutcome::Nothing>(saved->what));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "kick-sound1-osc1.wav"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "snare 2-sound2-osc1.wav"));
+  EXPECT_EQ(read_file(folder / "snare-sound2-osc1.wav"), "someone's snare");
+}
+
+// A kit file named with 250 bytes, holding a sample whose file name is 246 bytes long.
+TEST_F(FileWork, LongNamesAreSavedAndReadBack) {
+  const auto file = home / (std::string(241, 'k') + "-dbk.json");
+  Patch kit = Patch::initial();
+  kit.sounds[0].osc[0].wave = Wave::Wav;
+  kit.sounds[0].osc[0].sample = loose_sample(std::string(230, 's') + ".wav");
+  fake->answer(file);
+  request_save_kit(mailbox, kit);
+  std::optional<FileOutcome> saved = finish();
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(std::holds_alternative<FileOutcome::Nothing>(saved->what));
+
+  fake->answer(file);
+  request_load_kit(mailbox);
+  std::optional<FileOutcome> loaded = finish();
+  ASSERT_TRUE(loaded);
+  const auto* got = std::get_if<FileOutcome::Kit>(&loaded->what);
+  ASSERT_TRUE(got);
+  const auto& sample = got->patch.sounds[0].osc[0].sample;
+  ASSERT_TRUE(sample);
+  EXPECT_EQ(sample->frames.size(), 3u);
+  EXPECT_EQ(sample->path, (home / (std::string(230, 's') + "-sound1-osc1.wav")).string());
 }
 
 TEST_F(FileWork, LoadsKitsAndSoundsAndStoresWavs) {

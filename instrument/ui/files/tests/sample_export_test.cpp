@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "instrument/ui/files/sample_stamp.h"
@@ -46,7 +50,7 @@ TEST_F(SampleExport, WritesLoadedSamplesBesideTheKitUnderBareNames) {
   put(kit, 4, 1, export_sample("   "), Wave::Saw);
   const Patch before = kit;
 
-  const std::string json = export_kit(kit, home / "my-kit.json");
+  const std::string json = export_kit(kit, home / "my-kit.json").json;
   EXPECT_EQ(kit, before);
   EXPECT_EQ(kit.sounds[0].osc[2].sample, before.sounds[0].osc[2].sample);
   struct Case {
@@ -66,7 +70,7 @@ TEST_F(SampleExport, WritesLoadedSamplesBesideTheKitUnderBareNames) {
   EXPECT_FALSE(std::filesystem::exists(home / "gone-sound4-osc1.wav"));
 
   // Without a folder in the path nothing is written and the paths stay.
-  const std::string bare = export_kit(kit, "kit.json");
+  const std::string bare = export_kit(kit, "kit.json").json;
   EXPECT_EQ(saved_path(bare, 0, 2), "/elsewhere/kick.wav");
 }
 
@@ -74,11 +78,101 @@ TEST_F(SampleExport, SoundsAreNamedAfterTheirPad) {
   Sound sound = Patch::initial().sounds[0];
   sound.osc[0].wave = Wave::Wav;
   sound.osc[0].sample = export_sample("clap.wav");
-  const std::string json = export_sound(sound, home / "s.json", 4);
+  const std::string json = export_sound(sound, home / "s.json", 4).json;
   EXPECT_TRUE(std::filesystem::is_regular_file(home / "clap-sound5-osc1.wav"));
   std::optional<Sound> read = Sound::from_json(json);
   ASSERT_TRUE(read && read->osc[0].sample);
   EXPECT_EQ(read->osc[0].sample->path, "clap-sound5-osc1.wav");
+}
+
+TEST_F(SampleExport, StemsDropWhatAnEarlierSaveAdded) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"kick.wav", "kick"},
+      {"kick-sound1-osc1.wav", "kick"},
+      {"kick 2-sound4-osc3.wav", "kick"},
+      {"kick-sound1-osc1-sound1-osc1.wav", "kick-sound1-osc1"},
+      {"kick 12.wav", "kick"},
+      {"Tom 1.wav", "Tom 1"},
+      {"hat 07.wav", "hat 07"},
+      {"a-soundx-osc1.wav", "a-soundx-osc1"},
+      {"a-sound1-osc.wav", "a-sound1-osc"},
+      {"-sound1-osc1.wav", "wave"},
+      {"   ", "wave"},
+      {" 2", "2"},
+  };
+  for (const auto& [name, stem] : cases) EXPECT_EQ(export_stem(name), stem) << name;
+}
+
+std::string text_of(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Patch read_back(const std::filesystem::path& file) {
+  std::optional<Patch> kit = Patch::from_json(text_of(file));
+  if (!kit) return Patch::initial();
+  kit->adopt_samples(file.parent_path());
+  return *kit;
+}
+
+std::vector<float> frames_at(const Patch& kit, std::size_t slot, std::size_t osc) {
+  const auto& sample = kit.sounds[slot].osc[osc].sample;
+  return sample ? sample->frames : std::vector<float>{};
+}
+
+std::vector<std::string> folder_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void save(const Patch& kit, const std::filesystem::path& file) {
+  const Exported out = export_kit(kit, file);
+  ASSERT_FALSE(out.error) << out.error.message();
+  std::ofstream(file, std::ios::binary) << out.json;
+}
+
+// Two kits whose samples share a name keep their own sounds; saving a kit again, as it is or
+// as loaded back, writes no further files; a file the sample was read from is replaced.
+TEST_F(SampleExport, KitsInOneFolderKeepTheirOwnSamplesAndNamesDoNotGrow) {
+  Patch a = Patch::initial();
+  put(a, 0, 0, std::make_shared<const Sample>("kick.wav", "/a/kick.wav", 44100.0f,
+                                              std::vector<float>{0.5f, 0.5f}));
+  Patch b = Patch::initial();
+  put(b, 0, 0, std::make_shared<const Sample>("kick.wav", "/b/kick.wav", 44100.0f,
+                                              std::vector<float>{-0.5f, -0.5f}));
+  save(a, home / "a.json");
+  save(b, home / "b.json");
+  EXPECT_EQ(folder_names(home), (std::vector<std::string>{"a.json", "b.json", "kick 2-sound1-osc1.wav",
+                                                          "kick-sound1-osc1.wav"}));
+  EXPECT_GT(frames_at(read_back(home / "a.json"), 0, 0).at(0), 0.4f);
+  EXPECT_LT(frames_at(read_back(home / "b.json"), 0, 0).at(0), -0.4f);
+
+  for (int i = 0; i < 3; ++i) {
+    save(a, home / "a.json");
+    save(read_back(home / "a.json"), home / "a.json");
+    save(read_back(home / "b.json"), home / "b.json");
+  }
+  EXPECT_EQ(folder_names(home), (std::vector<std::string>{"a.json", "b.json", "kick 2-sound1-osc1.wav",
+                                                          "kick-sound1-osc1.wav"}));
+  EXPECT_EQ(saved_path(read_file(home / "b.json"), 0, 0), "kick 2-sound1-osc1.wav");
+  EXPECT_LT(frames_at(read_back(home / "b.json"), 0, 0).at(0), -0.4f);
+
+  // The file changed on disk since the kit was read: a re-save writes the kit's own sound back.
+  const Patch loaded = read_back(home / "a.json");
+  write_file(home / "kick-sound1-osc1.wav", "changed");
+  save(loaded, home / "a.json");
+  EXPECT_EQ(saved_path(read_file(home / "a.json"), 0, 0), "kick-sound1-osc1.wav");
+  EXPECT_GT(frames_at(read_back(home / "a.json"), 0, 0).at(0), 0.4f);
+
+  // A sample moved to another place takes that place's suffix.
+  Patch moved = read_back(home / "a.json");
+  put(moved, 2, 1, moved.sounds[0].osc[0].sample);
+  moved.sounds[0].osc[0].sample = nullptr;
+  save(moved, home / "a.json");
+  EXPECT_EQ(saved_path(read_file(home / "a.json"), 2, 1), "kick-sound3-osc2.wav");
 }
 
 TEST_F(SampleExport, RowsListOnlyWavOscillators) {

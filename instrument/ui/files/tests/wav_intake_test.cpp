@@ -48,6 +48,21 @@ TEST_F(WavIntake, FiveSecondsLoadsAtOnceAndLongerAsksFirst) {
   EXPECT_TRUE(std::holds_alternative<FileOutcome::LongWav>(consider_wav(0, 0, "w", long_bytes).what));
 }
 
+// A file replaced by a long one between its glance and its read is asked about, never loaded.
+TEST_F(WavIntake, TheBytesReadDecideTheLongWavQuestion) {
+  const auto wav = home / "kick.wav";
+  testing::write_bytes(wav, testing::mono_wav(44100));
+  set_wav_read_hook_for_tests([&] { testing::write_bytes(wav, testing::mono_wav(44100 * 60)); });
+  FileOutcome outcome = consider_wav(3, 1, "kick.wav", wav);
+  set_wav_read_hook_for_tests(nullptr);
+  const auto* asked = std::get_if<FileOutcome::LongWav>(&outcome.what);
+  ASSERT_TRUE(asked);
+  EXPECT_FLOAT_EQ(asked->seconds, 60.0f);
+  EXPECT_EQ(asked->slot, 3u);
+  EXPECT_EQ(asked->osc, 1u);
+  EXPECT_EQ(std::get<std::filesystem::path>(asked->source), wav);
+}
+
 TEST_F(WavIntake, GlanceReadsTheHeadersOfAcceptedFormatsOnly) {
   struct Case {
     const char* what;

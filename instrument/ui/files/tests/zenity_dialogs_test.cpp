@@ -68,15 +68,51 @@ TEST_F(ZenityDialogs, ArgumentVectorsFollowTheDialogs) {
   const DialogAsk folder{"add custom folder", "", {}, std::nullopt, ""};
   using Args = std::vector<std::string>;
   EXPECT_EQ(files::zenity_open_arguments(open),
-            (Args{"--file-selection", "--title=load kit", "--file-filter=dobrix kit | *.json"}));
+            (Args{"--file-selection", "--title=load kit",
+                  "--file-filter=dobrix kit | *.[jJ][sS][oO][nN]"}));
   EXPECT_EQ(files::zenity_open_arguments(locate),
             (Args{"--file-selection", "--title=locate WAV: kick.wav",
-                  "--file-filter=WAV audio | *.wav", "--filename=/tmp/samples/"}));
+                  "--file-filter=WAV audio | *.[wW][aA][vV]", "--filename=/tmp/samples/"}));
   EXPECT_EQ(files::zenity_save_dialog_arguments(save),
             (Args{"--file-selection", "--save", "--confirm-overwrite", "--title=save kit",
-                  "--filename=new-kit-dbk.json", "--file-filter=dobrix kit | *.json"}));
+                  "--filename=new-kit-dbk.json",
+                  "--file-filter=dobrix kit | *.[jJ][sS][oO][nN]"}));
   EXPECT_EQ(files::zenity_folder_arguments(folder),
             (Args{"--file-selection", "--title=add custom folder", "--directory"}));
+}
+
+// The program keeps a typed name as it is; the answer ends in the filter's extension, which a
+// name typed in upper case already has.
+TEST_F(ZenityDialogs, SavedNamesEndInTheExtensionInAnyCase) {
+  struct Case {
+    const char* extension;
+    std::string printed;
+    std::filesystem::path expected;
+  };
+  const std::vector<Case> cases = {
+      {"json", "/k/My Kit", "/k/My Kit.json"},
+      {"json", "/k/KIT.JSON", "/k/KIT.JSON"},
+      {"json", "/k/kit.Json", "/k/kit.Json"},
+      {"json", "/k/kick.wav", "/k/kick.wav.json"},
+      {"wav", "/k/Loop.Wav", "/k/Loop.Wav"},
+      {"wav", "/k/KICK", "/k/KICK.wav"},
+  };
+  files::ZenityDialogs dialogs;
+  for (const Case& c : cases) {
+    stand_in(c.printed + "\n", 0);
+    EXPECT_EQ(dialogs.save({"save", "files", {c.extension}, std::nullopt, "x"}), c.expected)
+        << c.printed;
+  }
+
+  // A file of the fuller name is there: the dialog asks again with it, to confirm replacing it.
+  std::ofstream(home / "Kick.json") << "{}";
+  const auto script = bin / "zenity";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << (home / "args").string()
+                        << "'\ncase \"$5\" in *Kick.json) exit 1;; esac\nprintf '%s' '"
+                        << (home / "Kick").string() << "'\n";
+  chmod(script.c_str(), 0755);
+  EXPECT_EQ(dialogs.save({"save kit", "dobrix kit", {"json"}, std::nullopt, "x"}), std::nullopt);
+  EXPECT_EQ(received().at(4), "--filename=" + (home / "Kick.json").string());
 }
 
 TEST_F(ZenityDialogs, PrintedPathIsTheAnswerAndTitlesReachTheProgramAsOneArgument) {

@@ -34,7 +34,7 @@ class PresetFolders : public testing::TempHome {
   }
 };
 
-constexpr std::string_view kReadMessage = "dobrix: could not read preset folders: ";
+constexpr std::string_view kReadMessage = "dobrix: could not read ";
 
 TEST_F(PresetFolders, ReadingTheList) {
   struct Case {
@@ -60,12 +60,39 @@ TEST_F(PresetFolders, ReadingTheList) {
     auto [list, err] = read_list();
     EXPECT_EQ(list, c.want) << c.name;
     if (c.message) {
-      EXPECT_TRUE(err.starts_with(kReadMessage)) << c.name << ": " << err;
-      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
+      // The unreadable file is kept aside, and named in one line.
+      const fs::path kept = list_file().string() + ".unreadable";
+      EXPECT_EQ(err, std::string(kReadMessage) + list_file().string() +
+                         " (its text does not parse); kept it as " + kept.string() + "\n")
+          << c.name;
+      EXPECT_EQ(read_file(kept), *c.text) << c.name;
     } else {
       EXPECT_EQ(err, "") << c.name;
     }
   }
+}
+
+// Adding a folder after the list could not be read keeps the user's old list aside; when it
+// cannot be kept aside, nothing is written over it.
+TEST_F(PresetFolders, AnUnreadableListIsNeverWrittenOver) {
+  const fs::path a = make_folder("a");
+  const fs::path kept = list_file().string() + ".unreadable";
+  const std::string broken = "{\"folders\": [\"/my/sounds\",]}";
+  write_file(list_file(), broken);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(folders::add(a), std::optional<std::size_t>(0));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read_file(kept), broken);
+  EXPECT_EQ(folders::paths(), std::vector<fs::path>{a});
+
+  fs::remove(kept);
+  fs::create_directories(kept / "in the way");
+  write_file(list_file(), broken);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(folders::add(a), std::nullopt);
+  folders::remove(0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read_file(list_file()), broken);
 }
 
 TEST_F(PresetFolders, AddWritesTheListPrivatelyByRename) {

@@ -11,7 +11,7 @@
 #include "instrument/core/patch.h"
 #include "instrument/ui/files/dialogs.h"
 #include "instrument/ui/files/file_work.h"
-#include "instrument/ui/files/testing/fake_dialogs.h"
+#include "instrument/ui/files/testing/dialogs_home.h"
 #include "instrument/ui/files/testing/wav_fixture.h"
 #include "instrument/ui/library/tests/temp_home.h"
 #include "instrument/ui/macros/macro_lists.h"
@@ -23,25 +23,13 @@ namespace {
 
 using widgets::MenuItem;
 
-class SoundMenus : public testing::TempHome {
+class SoundMenus : public files::testing::DialogsHome {
  protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    files::set_dialogs(fake);
-  }
-  void TearDown() override {
-    fake->release();
-    EXPECT_TRUE(files::testing::wait_not_busy());
-    files::set_dialogs(std::make_shared<files::ZenityDialogs>());
-    TempHome::TearDown();
-  }
   void pick(const MenuKind& kind, std::size_t row) {
     apply_menu(patch.sounds, 1, kind, row, mailbox);
   }
   Sound& sound() { return patch.sounds[1]; }
 
-  std::shared_ptr<files::testing::FakeDialogs> fake =
-      std::make_shared<files::testing::FakeDialogs>();
   files::MailboxHandle mailbox = std::make_shared<FileMailbox>();
   Patch patch = Patch::initial();
 };
