@@ -51,6 +51,16 @@ DeviceCache::DeviceCache(std::shared_ptr<AudioHost> host, std::shared_ptr<MidiLa
     : shared_(std::make_shared<Shared>()) {
   shared_->host = std::move(host);
   shared_->midi = std::move(midi);
+  if (shared_->midi) {
+    // Listings of this cache's MIDI layer made elsewhere (the MIDI thread's passes) refresh it.
+    midi::observe_listings([weak = std::weak_ptr<Shared>(shared_)](
+                               const MidiLayer& layer, const std::vector<std::string>& names) {
+      const std::shared_ptr<Shared> shared = weak.lock();
+      if (!shared || &layer != shared->midi.get()) return;
+      std::lock_guard lock(shared->mutex);
+      shared->names.midi_sources = names;
+    });
+  }
   refresh_async();
 }
 
@@ -91,11 +101,6 @@ void DeviceCache::request_refresh() {
 }
 
 void DeviceCache::refresh_now() { fill(*shared_); }
-
-void DeviceCache::store_midi_sources(std::vector<std::string> names) {
-  std::lock_guard lock(shared_->mutex);
-  shared_->names.midi_sources = std::move(names);
-}
 
 std::vector<std::string> DeviceCache::outputs() const {
   std::lock_guard lock(shared_->mutex);

@@ -22,7 +22,8 @@ namespace dobrix::varne_standalone {
 // last look found, and nothing before the first look ended. Copies share one cache.
 class DeviceCache {
  public:
-  // An empty cache, with a refresh started. Without a MIDI layer the MIDI list stays empty.
+  // An empty cache, with a refresh started. Without a MIDI layer the MIDI list stays empty; with
+  // one, every listing of that layer made elsewhere (the MIDI thread's passes) also refreshes it.
   explicit DeviceCache(std::shared_ptr<AudioHost> host, std::shared_ptr<MidiLayer> midi = nullptr);
 
   // Starts one background refresh unless one is running already.
@@ -32,8 +33,6 @@ class DeviceCache {
   void request_refresh();
   // Looks at the devices on the calling thread, which may wait on them.
   void refresh_now();
-  // Replaces the MIDI list with one just made elsewhere (the MIDI thread's pass).
-  void store_midi_sources(std::vector<std::string> names);
 
   // Copies of the cached lists; empty until the first look ended. Never enumerate.
   std::vector<std::string> outputs() const;

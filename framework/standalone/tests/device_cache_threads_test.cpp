@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "framework/standalone/device_cache.h"
+#include "framework/standalone/midi.h"
 #include "framework/standalone/testing/fake_audio_layer.h"
 #include "framework/standalone/testing/fake_midi_layer.h"
 
@@ -106,6 +107,20 @@ TEST(DeviceCache, ReadersNeverEnumerateOnTheirThread) {
   ASSERT_TRUE(wait_until_idle(cache));
   EXPECT_EQ(cache.outputs(), std::vector<std::string>{"Speakers"});
   EXPECT_EQ(cache.midi_sources(), std::vector<std::string>{"Keys"});
+}
+
+TEST(DeviceCache, TheMidiThreadsListingsKeepItCurrent) {
+  auto host = std::make_shared<FakeAudioLayer>();
+  auto midi = std::make_shared<FakeMidiLayer>();
+  DeviceCache cache(host, midi);
+  ASSERT_TRUE(wait_until_idle(cache));
+  midi->add_source("Pads");
+  auto other = std::make_shared<FakeMidiLayer>();
+  other->add_source("Elsewhere");
+  midi::enumerate_midi_devices(*other);  // another layer's listing is not this cache's
+  EXPECT_EQ(cache.midi_sources(), std::vector<std::string>{});
+  midi::enumerate_midi_devices(*midi);  // as a reconcile pass lists
+  EXPECT_EQ(cache.midi_sources(), std::vector<std::string>{"Pads"});
 }
 
 TEST(DeviceCache, KeepsWhatEachOutputOffersAndTheLastGoodLists) {
