@@ -17,6 +17,7 @@
 #include "framework/standalone/testing/jack_registrations.h"
 #include "instrument/plugin/program/tests/jack/probe_talk.h"
 #include "instrument/plugin/program/tests/spawned.h"
+#include "instrument/plugin/program/tests/x11/window_tools.h"
 
 // The settings page's output list in the running program, under the test's own X server and the
 // build tree's JACK server: an open list registers no JACK client (it reads the program's device
@@ -30,28 +31,7 @@ using namespace std::chrono_literals;
 using varne_standalone::testing::JackRegistrations;
 
 std::optional<std::string> list_tool(const std::vector<std::string>& argv) {
-  std::unique_ptr<Spawned> child = Spawned::start(argv, child_environment({}));
-  if (!child) return std::nullopt;
-  child->close_input();
-  if (!child->wait_exit(30s)) {
-    child->kill_now();
-    return std::nullopt;
-  }
-  child->read_for(50ms);
-  const std::optional<int> status = child->status();
-  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return std::nullopt;
-  return child->out();
-}
-
-std::map<std::string, long> list_geometry(const std::string& window) {
-  std::map<std::string, long> values;
-  std::istringstream lines(
-      list_tool({XDOTOOL, "getwindowgeometry", "--shell", window}).value_or(""));
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t eq = line.find('=');
-    if (eq != std::string::npos) values[line.substr(0, eq)] = std::atol(line.c_str() + eq + 1);
-  }
-  return values;
+  return x11_tool(argv, 30s);
 }
 
 std::string file_text(const fs::path& path) {
@@ -83,26 +63,11 @@ TEST(DeviceListE2E, AnOpenOutputListRegistersNoClientAndAPickIsSaved) {
   ASSERT_TRUE(found) << program->err();
   const std::string window = found->substr(0, found->find('\n'));
 
-  // The editor's area lies below the menu strip, whose height is the window's beyond the
-  // design's.
-  const fs::path shot = folder.path / "screen.png";
-  std::map<std::string, long> g;
-  long strip = -1;
-  for (const auto end = std::chrono::steady_clock::now() + 120s;
-       std::chrono::steady_clock::now() < end;) {
-    std::this_thread::sleep_for(500ms);
-    g = list_geometry(window);
-    if (g["WIDTH"] != 1577 || g["HEIGHT"] < 1039) continue;
-    if (!list_tool({IMPORT, "-window", "root", shot.string()})) continue;
-    const long top = g["HEIGHT"] - 1039;
-    const std::string part = shot.string() + "[1x1+" + std::to_string(g["X"] + 1500) + "+" +
-                             std::to_string(g["Y"] + top + 500) + "]";
-    if (list_tool({IDENTIFY, "-format", "%[pixel:p{0,0}]", part}) == "srgb(34,34,34)") {
-      strip = top;
-      break;
-    }
-  }
-  ASSERT_GE(strip, 0) << "the editor never showed " << program->err();
+  // The editor's area lies below the menu strip.
+  const EditorPlace place = wait_for_editor(window, folder.path / "screen.png", 120s, 30s);
+  ASSERT_GE(place.strip, 0) << "the editor never showed " << program->err();
+  std::map<std::string, long> g = place.geometry;
+  const long strip = place.strip;
   const auto click = [&](long x, long y) {
     EXPECT_TRUE(list_tool({XDOTOOL, "mousemove", "--sync", std::to_string(g["X"] + x),
                            std::to_string(g["Y"] + strip + y)}));
