@@ -35,11 +35,20 @@ std::unique_ptr<RtAudio> open_rtaudio(RtAudio::Api api) {
 // one per run of ports of one client, in the server's order, named after the client; the
 // device's channels are the ports its name matches (as a pattern) that take (output) or give
 // (input) audio; the only rate is the server's, and device 0 is the default.
+// An ALSA session keeps its RtAudio object and probes a device only when asked about it.
 struct Session {
   RtAudio::Api api = RtAudio::LINUX_ALSA;
-  std::vector<RtAudio::DeviceInfo> infos;
-  unsigned default_output = 0;
-  unsigned default_input = 0;
+  std::vector<RtAudio::DeviceInfo> jack;
+  std::unique_ptr<RtAudio> alsa;
+  unsigned alsa_count = 0;
+
+  unsigned count() const { return alsa ? alsa_count : unsigned(jack.size()); }
+  RtAudio::DeviceInfo info(unsigned i) const { return alsa ? alsa->getDeviceInfo(i) : jack[i]; }
+  unsigned default_device(Direction direction) const {
+    if (!alsa) return 0;
+    return direction == Direction::Output ? alsa->getDefaultOutputDevice()
+                                          : alsa->getDefaultInputDevice();
+  }
 };
 
 std::vector<RtAudio::DeviceInfo> jack_devices(jack_client_t* client) {
@@ -84,13 +93,13 @@ Fallible<Session> open_session(JackLister& lister, RtAudioLayer::BackendNote& no
   silence_system_libraries();
   Session session;
   const JackReach reach =
-      lister.use([&](jack_client_t* client) { session.infos = jack_devices(client); });
+      lister.use([&](jack_client_t* client) { session.jack = jack_devices(client); });
   if (reach.kind == JackReach::Kind::NoAnswer) {
     std::string problem = "JACK server did not answer: " + reach.reason;
     note.set("JACK (the server did not answer)", problem);
     return Fallible<Session>::failure(std::move(problem));
   }
-  if (reach.connected() && !session.infos.empty()) {
+  if (reach.connected() && !session.jack.empty()) {
     note.set("JACK", std::nullopt);
     session.api = RtAudio::UNIX_JACK;
     return session;
@@ -98,14 +107,9 @@ Fallible<Session> open_session(JackLister& lister, RtAudioLayer::BackendNote& no
   note.set(reach.connected() ? "ALSA (the JACK server has no audio ports)"
                              : "ALSA (no JACK server)",
            std::nullopt);
-  session.infos.clear();
-  auto alsa = open_rtaudio(RtAudio::LINUX_ALSA);
-  const unsigned count = alsa->getDeviceCount();
-  for (unsigned i = 0; i < count; ++i) session.infos.push_back(alsa->getDeviceInfo(i));
-  if (count > 0) {
-    session.default_output = alsa->getDefaultOutputDevice();
-    session.default_input = alsa->getDefaultInputDevice();
-  }
+  session.jack.clear();
+  session.alsa = open_rtaudio(RtAudio::LINUX_ALSA);
+  session.alsa_count = session.alsa->getDeviceCount();
   return session;
 }
 
@@ -482,13 +486,13 @@ DevicePtr default_device(Direction direction, const std::string& client_name, Ja
   try {
     const Fallible<Session> s = open_session(lister, note);
     // RtAudio names device 0 the default even when there is no device at all.
-    if (!s || s.value().infos.empty()) return nullptr;
+    if (!s || s.value().count() == 0) return nullptr;
     const Session& session = s.value();
-    const unsigned index = output ? session.default_output : session.default_input;
-    if (index >= session.infos.size()) return nullptr;
-    const RtAudio::DeviceInfo& info = session.infos[index];
+    const unsigned index = session.default_device(direction);
+    if (index >= session.count()) return nullptr;
+    RtAudio::DeviceInfo info = session.info(index);
     if ((output ? info.outputChannels : info.inputChannels) == 0) return nullptr;
-    return std::make_shared<RtDevice>(session.api, index, info, client_name);
+    return std::make_shared<RtDevice>(session.api, index, std::move(info), client_name);
   } catch (const RtAudioError&) {
     return nullptr;
   }
@@ -532,10 +536,10 @@ Fallible<std::vector<DevicePtr>> RtAudioLayer::devices() {
   try {
     const Fallible<Session> s = open_session(*lister_, note_);
     if (!s) return R::failure(s.error());
+    const Session& session = s.value();
     std::vector<DevicePtr> out;
-    for (unsigned i = 0; i < s.value().infos.size(); ++i) {
-      out.push_back(
-          std::make_shared<RtDevice>(s.value().api, i, s.value().infos[i], client_name_));
+    for (unsigned i = 0; i < session.count(); ++i) {
+      out.push_back(std::make_shared<RtDevice>(session.api, i, session.info(i), client_name_));
     }
     return out;
   } catch (const RtAudioError& e) {
