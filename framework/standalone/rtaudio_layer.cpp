@@ -61,6 +61,7 @@ std::vector<RtAudio::DeviceInfo> jack_devices(jack_client_t* client) {
     if (device == previous) continue;
     previous = device;
     RtAudio::DeviceInfo info;
+    info.probed = false;  // RtAudio leaves it uninitialised
     info.name = std::move(device);
     infos.push_back(std::move(info));
   }
