@@ -84,9 +84,8 @@ Fallible<AudioHandles> start_audio_with(const cli::Options& options,
                                         const RuntimeFactory& create) {
   using Result = Fallible<AudioHandles>;
 
-  DevicePtr device =
-      options.output ? find_device(*host, *options.output, Direction::Output)
-                     : host->default_output_device();
+  DevicePtr device = options.output ? find_device(*host, *options.output, Direction::Output)
+                                    : host->default_output_device();
   if (cli::is_verbose()) {
     if (std::optional<std::string> backend = host->backend()) {
       std::cerr << "Audio back end: " << *backend << '\n';

@@ -18,7 +18,8 @@ OutputCapabilities capabilities_of(std::optional<std::string> name, const AudioD
   caps.sample_rates = output_sample_rates_of(device);
   caps.buffer_sizes = output_buffer_sizes_of(device);
   if (device) {
-    if (const auto config = device->default_output_config()) caps.channels = config.value().channels;
+    if (const auto config = device->default_output_config())
+      caps.channels = config.value().channels;
   }
   return caps;
 }

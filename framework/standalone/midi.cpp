@@ -1,10 +1,9 @@
 #include "framework/standalone/midi.h"
 
-#include <mutex>
-
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <mutex>
 
 #include "framework/standalone/midi_reconcile.h"
 #include "framework/standalone/rtmidi_layer.h"

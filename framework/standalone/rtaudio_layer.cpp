@@ -70,8 +70,8 @@ std::vector<RtAudio::DeviceInfo> jack_devices(jack_client_t* client) {
     RtAudio::DeviceInfo& info = infos[i];
     const char* pattern = info.name.c_str();
     // JACK's input ports take our output.
-    info.outputChannels = unsigned(
-        jack_port_names(client, pattern, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput).size());
+    info.outputChannels =
+        unsigned(jack_port_names(client, pattern, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput).size());
     info.inputChannels = unsigned(
         jack_port_names(client, pattern, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput).size());
     info.preferredSampleRate = rate;
@@ -105,9 +105,9 @@ Fallible<Session> open_session(JackLister& lister, RtAudioLayer::BackendNote& no
     session.api = RtAudio::UNIX_JACK;
     return session;
   }
-  note.set(reach.connected() ? "ALSA (the JACK server has no audio ports)"
-                             : "ALSA (no JACK server)",
-           std::nullopt);
+  note.set(
+      reach.connected() ? "ALSA (the JACK server has no audio ports)" : "ALSA (no JACK server)",
+      std::nullopt);
   session.jack.clear();
   session.alsa = open_rtaudio(RtAudio::LINUX_ALSA);
   session.alsa_count = session.alsa->getDeviceCount();

@@ -33,7 +33,6 @@ const StandaloneLink* link_for_list() {
 
 }  // namespace
 
-
 const DobrixParams::Entry& VarneHost::entry(ParamKey key) const {
   const DobrixParams& params = *context_.params;
   // DobrixParams::param would fail with the map's own text; the editor's frame guard reports

@@ -203,7 +203,8 @@ std::size_t FakeAudioLayer::devices_calls() const {
 
 std::size_t FakeAudioLayer::enumerations_on(std::thread::id thread) const {
   std::lock_guard lock(state_->mutex);
-  return std::size_t(std::count(state_->enumerated_on.begin(), state_->enumerated_on.end(), thread));
+  return std::size_t(
+      std::count(state_->enumerated_on.begin(), state_->enumerated_on.end(), thread));
 }
 
 std::vector<FakeAudioLayer::StreamRequest> FakeAudioLayer::requests() const {

@@ -130,7 +130,8 @@ std::size_t FakeMidiLayer::clients_created() const {
 
 std::size_t FakeMidiLayer::enumerations_on(std::thread::id thread) const {
   std::lock_guard lock(state_->mutex);
-  return std::size_t(std::count(state_->enumerated_on.begin(), state_->enumerated_on.end(), thread));
+  return std::size_t(
+      std::count(state_->enumerated_on.begin(), state_->enumerated_on.end(), thread));
 }
 
 std::vector<MidiSource> FakeMidiLayer::sources() {

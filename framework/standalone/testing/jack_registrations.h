@@ -6,8 +6,8 @@
 #include <jack/jack.h>
 
 #include <mutex>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dobrix::varne_standalone::testing {

@@ -14,10 +14,10 @@
 #include "framework/core/preset_paths.h"
 #include "framework/core/static_shell.h"
 #include "framework/core/tests/stub_logic.h"
-#include "framework/standalone/testing/fake_audio_layer.h"
-#include "framework/standalone/testing/fake_midi_layer.h"
 #include "framework/standalone/jack_lister.h"
 #include "framework/standalone/rtaudio_layer.h"
+#include "framework/standalone/testing/fake_audio_layer.h"
+#include "framework/standalone/testing/fake_midi_layer.h"
 #include "framework/utils/home_dir.h"
 
 namespace dobrix::varne_standalone {
@@ -183,14 +183,22 @@ TEST_F(RunWith, AJackServerThatDoesNotAnswerIsNamed) {
   };
   const auto no_answer = jack_status_t(JackFailure | JackServerError);
   const std::vector<Case> cases = {
-      {"not answering", no_answer, {"--headless"},
+      {"not answering",
+       no_answer,
+       {"--headless"},
        "^Error: JACK server did not answer: communication with the server failed\n$"},
-      {"not answering, verbose", no_answer, {"--headless", "-v"},
+      {"not answering, verbose",
+       no_answer,
+       {"--headless", "-v"},
        "^Audio back end: JACK \\(the server did not answer\\)\n"
        "Error: JACK server did not answer: communication with the server failed\n$"},
-      {"not answering, named output", no_answer, {"--headless", "--output", "system"},
+      {"not answering, named output",
+       no_answer,
+       {"--headless", "--output", "system"},
        "^Error: JACK server did not answer: communication with the server failed\n$"},
-      {"no server", jack_status_t(JackFailure | JackServerFailed), {"--headless", "-v"},
+      {"no server",
+       jack_status_t(JackFailure | JackServerFailed),
+       {"--headless", "-v"},
        "^Audio back end: ALSA \\(no JACK server\\)\n"
        "Error: no default audio output device. Plug in or enable an output, then retry.\n$"},
   };

@@ -33,7 +33,7 @@ struct FakeLinkState {
   // Runs once, outside the fake's lock, when the next device list is asked (then cleared): what
   // happens elsewhere while a watcher pass lists the devices.
   std::function<void()> while_listing;
-  int refreshes = 0;  // refresh_device_lists calls
+  int refreshes = 0;         // refresh_device_lists calls
   int refresh_requests = 0;  // request_device_refresh calls
 
   // The output controller's cells.

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <tuple>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "framework/standalone/devices.h"

@@ -81,7 +81,8 @@ class DeviceListFrames : public testing::DobrixUiFixture {
   }
 
   void frames(int n) {
-    for (int i = 0; i < n; ++i) screen_.frame([&](varne::Ui& root) { ui_->ui(root, editor_.context); });
+    for (int i = 0; i < n; ++i)
+      screen_.frame([&](varne::Ui& root) { ui_->ui(root, editor_.context); });
   }
   std::optional<std::pair<float, float>> find(const std::string& text) {
     for (const varne::PaintOp& op : screen_.ops()) {

@@ -101,11 +101,10 @@ TEST(IdleClientsEndToEnd, ARestartedServerIsFollowed) {
   ASSERT_EQ(std::system(start.c_str()), 0);
 
   // A MIDI source on the new server (the probe client sends MIDI).
-  std::unique_ptr<Spawned> probe = Spawned::start(
-      {DOBRIX_JACK_PROBE, source, (folder.path / "recording.f32").string()}, env);
+  std::unique_ptr<Spawned> probe =
+      Spawned::start({DOBRIX_JACK_PROBE, source, (folder.path / "recording.f32").string()}, env);
   ASSERT_TRUE(probe && probe->wait_for(1, "ready ", 30s)) << (probe ? probe->err() : "");
-  EXPECT_TRUE(program->wait_for(2, "MIDI input (port 0): " + source + ":", 30s))
-      << program->err();
+  EXPECT_TRUE(program->wait_for(2, "MIDI input (port 0): " + source + ":", 30s)) << program->err();
   EXPECT_TRUE(program->running()) << program->err();
   probe->close_input();
   EXPECT_TRUE(probe->wait_exit(10s));

@@ -81,7 +81,7 @@ TEST(DeviceListE2E, AnOpenOutputListRegistersNoClientAndAPickIsSaved) {
   clients.take();
   click(1500, 1000);  // "[settings]" on the status bar
   program->read_for(2s);
-  click(280, 116);  // the output selector: "system default ▼"
+  click(280, 116);        // the output selector: "system default ▼"
   program->read_for(5s);  // the list open, asked every frame
   EXPECT_EQ(clients.take(), std::vector<std::string>{}) << program->err();
   ASSERT_FALSE(fs::exists(settings)) << file_text(settings);
@@ -94,9 +94,8 @@ TEST(DeviceListE2E, AnOpenOutputListRegistersNoClientAndAPickIsSaved) {
     saved = file_text(settings).find("\"audio_device_chosen\": true") != std::string::npos;
     if (!saved) std::this_thread::sleep_for(20ms);
   }
-  const auto took =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                            picked);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - picked);
   EXPECT_TRUE(saved) << file_text(settings) << program->err();
   EXPECT_NE(file_text(settings).find("\"audio_device\": null"), std::string::npos)
       << file_text(settings);
