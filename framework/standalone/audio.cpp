@@ -84,19 +84,22 @@ Fallible<AudioHandles> start_audio_with(const cli::Options& options,
                                         const RuntimeFactory& create) {
   using Result = Fallible<AudioHandles>;
 
-  DevicePtr device;
-  if (options.output) {
-    device = find_device(*host, *options.output, Direction::Output);
-    if (!device) {
+  DevicePtr device = options.output ? find_device(*host, *options.output, Direction::Output)
+                                    : host->default_output_device();
+  if (cli::is_verbose()) {
+    if (std::optional<std::string> backend = host->backend()) {
+      std::cerr << "Audio back end: " << *backend << '\n';
+    }
+  }
+  if (!device) {
+    // A sound server that is there but does not answer is no missing device: say so.
+    if (std::optional<std::string> problem = host->unreachable()) return Result::failure(*problem);
+    if (options.output) {
       return Result::failure("no output device matching '" + *options.output +
                              "'. Run with --list-devices to see available outputs.");
     }
-  } else {
-    device = host->default_output_device();
-    if (!device) {
-      return Result::failure(
-          "no default audio output device. Plug in or enable an output, then retry.");
-    }
+    return Result::failure(
+        "no default audio output device. Plug in or enable an output, then retry.");
   }
 
   const auto defaults = device->default_output_config();

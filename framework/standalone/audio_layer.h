@@ -105,6 +105,11 @@ class AudioHost {
   virtual DevicePtr default_input_device() = 0;
   // Every device of both directions, in the layer's order.
   virtual Fallible<std::vector<DevicePtr>> devices() = 0;
+  // Why the last look could list no devices although a sound server exists, as one line ("JACK
+  // server did not answer: ..."); none when it could.
+  virtual std::optional<std::string> unreachable() const { return std::nullopt; }
+  // The back end the last look tried and chose, for the verbose start-up lines.
+  virtual std::optional<std::string> backend() const { return std::nullopt; }
 };
 
 }  // namespace dobrix::varne_standalone

@@ -84,13 +84,11 @@ void list_devices(AudioHost& host, std::ostream& out) {
   out.flush();
 }
 
-std::vector<std::optional<std::uint32_t>> supported_output_buffer_sizes(
-    AudioHost& host, const std::optional<std::string>& device_name) {
+std::vector<std::optional<std::uint32_t>> output_buffer_sizes_of(const AudioDevice* device) {
   std::vector<std::optional<std::uint32_t>> sizes{std::nullopt};
   // No device, no readable default or no reported range: every candidate.
   std::uint32_t low = kBufferSizeCandidates[0];
   std::uint32_t high = kBufferSizeCandidates[std::size(kBufferSizeCandidates) - 1];
-  const DevicePtr device = output_device(host, device_name);
   if (device) {
     const auto config = device->default_output_config();
     if (config && config.value().buffer) {
@@ -105,11 +103,9 @@ std::vector<std::optional<std::uint32_t>> supported_output_buffer_sizes(
   return sizes;
 }
 
-std::vector<std::uint32_t> supported_output_sample_rates(
-    AudioHost& host, const std::optional<std::string>& device_name) {
+std::vector<std::uint32_t> output_sample_rates_of(const AudioDevice* device) {
   const std::vector<std::uint32_t> all(std::begin(kSampleRateCandidates),
                                        std::end(kSampleRateCandidates));
-  const DevicePtr device = output_device(host, device_name);
   if (!device) return all;
   const auto configs = device->supported_output_configs();
   if (!configs) return all;
@@ -126,6 +122,16 @@ std::vector<std::uint32_t> supported_output_sample_rates(
     std::sort(rates.begin(), rates.end());
   }
   return rates;
+}
+
+std::vector<std::optional<std::uint32_t>> supported_output_buffer_sizes(
+    AudioHost& host, const std::optional<std::string>& device_name) {
+  return output_buffer_sizes_of(output_device(host, device_name).get());
+}
+
+std::vector<std::uint32_t> supported_output_sample_rates(
+    AudioHost& host, const std::optional<std::string>& device_name) {
+  return output_sample_rates_of(output_device(host, device_name).get());
 }
 
 bool device_supports_output_channels(const AudioDevice& device, std::uint16_t channels) {

@@ -55,6 +55,10 @@ std::vector<std::optional<std::uint32_t>> supported_output_buffer_sizes(
 std::vector<std::uint32_t> supported_output_sample_rates(
     AudioHost& host, const std::optional<std::string>& device_name);
 
+// The same for a device at hand (null: no device).
+std::vector<std::optional<std::uint32_t>> output_buffer_sizes_of(const AudioDevice* device);
+std::vector<std::uint32_t> output_sample_rates_of(const AudioDevice* device);
+
 // Whether some supported output configuration has exactly that many channels.
 bool device_supports_output_channels(const AudioDevice& device, std::uint16_t channels);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <mutex>
 
 #include "framework/standalone/midi_reconcile.h"
 #include "framework/standalone/rtmidi_layer.h"
@@ -240,11 +241,39 @@ std::shared_ptr<MidiLayer> default_midi_layer() {
   return *layer;
 }
 
+namespace {
+
+struct ListingWatch {
+  std::mutex mutex;
+  ListingObserver observer;
+};
+
+// Never freed: the MIDI thread may list while the process exits.
+ListingWatch& listing_watch() {
+  static auto* watch = new ListingWatch;
+  return *watch;
+}
+
+}  // namespace
+
+void observe_listings(ListingObserver observer) {
+  ListingWatch& watch = listing_watch();
+  std::lock_guard lock(watch.mutex);
+  watch.observer = std::move(observer);
+}
+
 std::vector<std::string> enumerate_midi_devices(MidiLayer& layer) {
   std::vector<std::string> names;
   for (MidiSource& source : layer.sources()) {
     if (source.online && !source.name.empty()) names.push_back(std::move(source.name));
   }
+  ListingObserver observer;
+  {
+    ListingWatch& watch = listing_watch();
+    std::lock_guard lock(watch.mutex);
+    observer = watch.observer;
+  }
+  if (observer) observer(layer, names);
   return names;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -132,8 +133,13 @@ const MidiController* global();
 // The MIDI layer of the program (RtMidi), made on first use and never freed.
 std::shared_ptr<MidiLayer> default_midi_layer();
 
-// Names of the online sources with a name, in the layer's order.
+// Names of the online sources with a name, in the layer's order. Every listing is also handed to
+// the observer, so that the MIDI thread's passes keep the program's device cache current.
 std::vector<std::string> enumerate_midi_devices(MidiLayer& layer);
+using ListingObserver =
+    std::function<void(const MidiLayer& layer, const std::vector<std::string>& names)>;
+// Replaces the process's one observer (empty: none).
+void observe_listings(ListingObserver observer);
 std::vector<std::string> enumerate_midi_devices();
 // The same list, for the host surface and the settings watcher.
 std::vector<std::string> refresh_midi_devices();

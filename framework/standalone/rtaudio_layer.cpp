@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/standalone/error_relay.h"
+#include "framework/standalone/jack_lister.h"
 #include "framework/standalone/quiet_system_libraries.h"
 
 namespace dobrix::varne_standalone {
@@ -27,24 +28,90 @@ std::unique_ptr<RtAudio> open_rtaudio(RtAudio::Api api) {
   return rt;
 }
 
-// A fresh RtAudio object with its device count: JACK when a server answers, else ALSA. RtAudio
-// asks libjack with JackNoStartServer, so looking never starts a server; and the count is the
-// probe itself, since every JACK client opened and closed costs a round of server notifications.
+// The devices of one look: JACK when a server answers and has audio ports, else ALSA. JACK ports
+// are listed through the program's one lister client, never through RtAudio's JACK back end,
+// which opens and closes a client for every query (and every client costs the server a round of
+// graph notifications to every program on it). The JACK devices are those RtAudio would give:
+// one per run of ports of one client, in the server's order, named after the client; the
+// device's channels are the ports its name matches (as a pattern) that take (output) or give
+// (input) audio; the only rate is the server's, and device 0 is the default.
+// An ALSA session keeps its RtAudio object and probes a device only when asked about it.
 struct Session {
-  RtAudio::Api api;
-  std::unique_ptr<RtAudio> rt;
-  unsigned count;
+  RtAudio::Api api = RtAudio::LINUX_ALSA;
+  std::vector<RtAudio::DeviceInfo> jack;
+  std::unique_ptr<RtAudio> alsa;
+  unsigned alsa_count = 0;
+
+  unsigned count() const { return alsa ? alsa_count : unsigned(jack.size()); }
+  RtAudio::DeviceInfo info(unsigned i) const { return alsa ? alsa->getDeviceInfo(i) : jack[i]; }
+  unsigned default_device(Direction direction) const {
+    if (!alsa) return 0;
+    return direction == Direction::Output ? alsa->getDefaultOutputDevice()
+                                          : alsa->getDefaultInputDevice();
+  }
 };
 
-Session open_session() {
-  silence_system_libraries();
-  auto jack = open_rtaudio(RtAudio::UNIX_JACK);
-  if (const unsigned n = jack->getDeviceCount(); n > 0) {
-    return {RtAudio::UNIX_JACK, std::move(jack), n};
+std::vector<RtAudio::DeviceInfo> jack_devices(jack_client_t* client) {
+  std::vector<RtAudio::DeviceInfo> infos;
+  std::string previous;
+  for (const std::string& port : jack_port_names(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0)) {
+    const std::size_t colon = port.find(':');
+    if (colon == std::string::npos) continue;
+    std::string device = port.substr(0, colon);
+    if (device == previous) continue;
+    previous = device;
+    RtAudio::DeviceInfo info;
+    info.probed = false;  // RtAudio leaves it uninitialised
+    info.name = std::move(device);
+    infos.push_back(std::move(info));
   }
-  auto alsa = open_rtaudio(RtAudio::LINUX_ALSA);
-  const unsigned n = alsa->getDeviceCount();
-  return {RtAudio::LINUX_ALSA, std::move(alsa), n};
+  const unsigned rate = jack_get_sample_rate(client);
+  for (std::size_t i = 0; i < infos.size(); ++i) {
+    RtAudio::DeviceInfo& info = infos[i];
+    const char* pattern = info.name.c_str();
+    // JACK's input ports take our output.
+    info.outputChannels =
+        unsigned(jack_port_names(client, pattern, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput).size());
+    info.inputChannels = unsigned(
+        jack_port_names(client, pattern, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput).size());
+    info.preferredSampleRate = rate;
+    info.sampleRates = {rate};
+    if (info.outputChannels == 0 && info.inputChannels == 0) continue;  // left unprobed
+    if (info.outputChannels > 0 && info.inputChannels > 0) {
+      info.duplexChannels = std::min(info.outputChannels, info.inputChannels);
+    }
+    info.nativeFormats = RTAUDIO_FLOAT32;
+    info.isDefaultOutput = i == 0 && info.outputChannels > 0;
+    info.isDefaultInput = i == 0 && info.inputChannels > 0;
+    info.probed = true;
+  }
+  return infos;
+}
+
+// A JACK server that exists but does not answer fails the look: falling back to ALSA then would
+// pick a device the user never meant while JACK holds the sound card.
+Fallible<Session> open_session(JackLister& lister, RtAudioLayer::BackendNote& note) {
+  silence_system_libraries();
+  Session session;
+  const JackReach reach =
+      lister.use([&](jack_client_t* client) { session.jack = jack_devices(client); });
+  if (reach.kind == JackReach::Kind::NoAnswer) {
+    std::string problem = "JACK server did not answer: " + reach.reason;
+    note.set("JACK (the server did not answer)", problem);
+    return Fallible<Session>::failure(std::move(problem));
+  }
+  if (reach.connected() && !session.jack.empty()) {
+    note.set("JACK", std::nullopt);
+    session.api = RtAudio::UNIX_JACK;
+    return session;
+  }
+  note.set(
+      reach.connected() ? "ALSA (the JACK server has no audio ports)" : "ALSA (no JACK server)",
+      std::nullopt);
+  session.jack.clear();
+  session.alsa = open_rtaudio(RtAudio::LINUX_ALSA);
+  session.alsa_count = session.alsa->getDeviceCount();
+  return session;
 }
 
 std::uint16_t clamp_channels(unsigned n) {
@@ -246,13 +313,8 @@ class JackStream : public AudioStream {
  private:
   // The device's ports that take our output, or feed our input, in the server's order.
   std::vector<std::string> device_ports(const std::string& device) const {
-    std::vector<std::string> names;
-    const char** ports = jack_get_ports(client_, device.c_str(), JACK_DEFAULT_AUDIO_TYPE,
-                                        out_ ? JackPortIsInput : JackPortIsOutput);
-    if (!ports) return names;
-    for (const char** p = ports; *p; ++p) names.emplace_back(*p);
-    jack_free(ports);
-    return names;
+    return jack_port_names(client_, device.c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                           out_ ? JackPortIsInput : JackPortIsOutput);
   }
 
   static float* port_buffer(jack_port_t* port, jack_nframes_t frames) {
@@ -419,17 +481,19 @@ class RtDevice : public AudioDevice {
   std::string client_name_;
 };
 
-DevicePtr default_device(Direction direction, const std::string& client_name) {
+DevicePtr default_device(Direction direction, const std::string& client_name, JackLister& lister,
+                         RtAudioLayer::BackendNote& note) {
   const bool output = direction == Direction::Output;
   try {
-    Session s = open_session();
+    const Fallible<Session> s = open_session(lister, note);
     // RtAudio names device 0 the default even when there is no device at all.
-    if (s.count == 0) return nullptr;
-    const unsigned index = output ? s.rt->getDefaultOutputDevice() : s.rt->getDefaultInputDevice();
-    if (index >= s.count) return nullptr;
-    RtAudio::DeviceInfo info = s.rt->getDeviceInfo(index);
+    if (!s || s.value().count() == 0) return nullptr;
+    const Session& session = s.value();
+    const unsigned index = session.default_device(direction);
+    if (index >= session.count()) return nullptr;
+    RtAudio::DeviceInfo info = session.info(index);
     if ((output ? info.outputChannels : info.inputChannels) == 0) return nullptr;
-    return std::make_shared<RtDevice>(s.api, index, std::move(info), client_name);
+    return std::make_shared<RtDevice>(session.api, index, std::move(info), client_name);
   } catch (const RtAudioError&) {
     return nullptr;
   }
@@ -437,30 +501,55 @@ DevicePtr default_device(Direction direction, const std::string& client_name) {
 
 }  // namespace
 
-RtAudioLayer::RtAudioLayer(std::string client_name) : client_name_(std::move(client_name)) {
+void RtAudioLayer::BackendNote::set(std::string backend, std::optional<std::string> problem) {
+  std::lock_guard lock(mutex_);
+  backend_ = std::move(backend);
+  problem_ = std::move(problem);
+}
+
+std::optional<std::string> RtAudioLayer::BackendNote::backend() const {
+  std::lock_guard lock(mutex_);
+  return backend_;
+}
+
+std::optional<std::string> RtAudioLayer::BackendNote::problem() const {
+  std::lock_guard lock(mutex_);
+  return problem_;
+}
+
+RtAudioLayer::RtAudioLayer(std::string client_name, std::shared_ptr<JackLister> lister)
+    : client_name_(std::move(client_name)),
+      lister_(lister ? std::move(lister)
+                     : std::shared_ptr<JackLister>(&jack_lister(), [](JackLister*) {})) {
   silence_system_libraries();
 }
 
 DevicePtr RtAudioLayer::default_output_device() {
-  return default_device(Direction::Output, client_name_);
+  return default_device(Direction::Output, client_name_, *lister_, note_);
 }
 
 DevicePtr RtAudioLayer::default_input_device() {
-  return default_device(Direction::Input, client_name_);
+  return default_device(Direction::Input, client_name_, *lister_, note_);
 }
 
 Fallible<std::vector<DevicePtr>> RtAudioLayer::devices() {
   using R = Fallible<std::vector<DevicePtr>>;
   try {
-    Session s = open_session();
+    const Fallible<Session> s = open_session(*lister_, note_);
+    if (!s) return R::failure(s.error());
+    const Session& session = s.value();
     std::vector<DevicePtr> out;
-    for (unsigned i = 0; i < s.count; ++i) {
-      out.push_back(std::make_shared<RtDevice>(s.api, i, s.rt->getDeviceInfo(i), client_name_));
+    for (unsigned i = 0; i < session.count(); ++i) {
+      out.push_back(std::make_shared<RtDevice>(session.api, i, session.info(i), client_name_));
     }
     return out;
   } catch (const RtAudioError& e) {
     return R::failure(e.getMessage());
   }
 }
+
+std::optional<std::string> RtAudioLayer::unreachable() const { return note_.problem(); }
+
+std::optional<std::string> RtAudioLayer::backend() const { return note_.backend(); }
 
 }  // namespace dobrix::varne_standalone

@@ -25,19 +25,22 @@ bool alsa_sequencer_answers() {
   return true;
 }
 
-bool jack_server_answers() {
-  jack_status_t status{};
-  jack_client_t* client = jack_client_open("varne-standalone", JackNoStartServer, &status);
-  if (!client) return false;
-  jack_client_close(client);
-  return true;
+// The JACK MIDI sources, as RtMidi's JACK input lists them: every MIDI port that gives data, in
+// the server's order. None when no server answers.
+std::optional<std::vector<std::string>> jack_midi_sources(JackLister& lister) {
+  std::vector<std::string> names;
+  const JackReach reach = lister.use([&](jack_client_t* client) {
+    names = jack_port_names(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+  });
+  if (!reach.connected()) return std::nullopt;
+  return names;
 }
 
-std::vector<RtMidi::Api> answering_backends() {
+std::vector<RtMidi::Api> answering_backends(JackLister& lister) {
   silence_system_libraries();
   std::vector<RtMidi::Api> apis;
   if (alsa_sequencer_answers()) apis.push_back(RtMidi::LINUX_ALSA);
-  if (jack_server_answers()) apis.push_back(RtMidi::UNIX_JACK);
+  if (lister.use([](jack_client_t*) {}).connected()) apis.push_back(RtMidi::UNIX_JACK);
   return apis;
 }
 
@@ -93,9 +96,14 @@ class RtConnection : public MidiConnection {
 
 class RtClient : public MidiClient {
  public:
-  RtClient(std::string name, std::vector<RtMidi::Api> apis) : name_(std::move(name)) {
+  RtClient(std::string name, std::vector<RtMidi::Api> apis, std::shared_ptr<JackLister> lister)
+      : name_(std::move(name)), lister_(std::move(lister)) {
     for (RtMidi::Api api : apis) {
-      if (std::optional<Input> input = make_input(api, name_)) {
+      // A JACK input is a JACK client: it is made only when a source is connected.
+      if (api == RtMidi::UNIX_JACK) {
+        backends_.push_back({api, Input{}});
+        backends_.back().lister.in.reset();
+      } else if (std::optional<Input> input = make_input(api, name_)) {
         backends_.push_back({api, std::move(*input)});
       }
     }
@@ -106,12 +114,16 @@ class RtClient : public MidiClient {
     std::vector<std::optional<std::string>> names;
     for (std::size_t b = 0; b < backends_.size(); ++b) {
       Backend& backend = backends_[b];
-      if (!backend.lister.in) continue;
-      const unsigned count = backend.lister.in->getPortCount();
-      for (unsigned i = 0; i < count; ++i) {
-        std::string name = backend.lister.in->getPortName(i);
-        ports_.push_back({b, i, name});
-        names.push_back(name.empty() ? std::nullopt : std::optional<std::string>(name));
+      std::vector<std::string> listed;
+      if (backend.api == RtMidi::UNIX_JACK) {
+        listed = jack_midi_sources(*lister_).value_or(std::vector<std::string>{});
+      } else if (backend.lister.in) {
+        const unsigned count = backend.lister.in->getPortCount();
+        for (unsigned i = 0; i < count; ++i) listed.push_back(backend.lister.in->getPortName(i));
+      }
+      for (unsigned i = 0; i < listed.size(); ++i) {
+        ports_.push_back({b, i, listed[i]});
+        names.push_back(listed[i].empty() ? std::nullopt : std::optional<std::string>(listed[i]));
       }
     }
     return names;
@@ -145,7 +157,7 @@ class RtClient : public MidiClient {
  private:
   struct Backend {
     RtMidi::Api api;
-    Input lister;
+    Input lister;  // none for JACK, whose ports the lister client lists
   };
   struct Port {
     std::size_t backend;
@@ -154,25 +166,16 @@ class RtClient : public MidiClient {
   };
 
   std::string name_;
+  std::shared_ptr<JackLister> lister_;
   std::vector<Backend> backends_;
   std::vector<Port> ports_;
 };
 
-std::vector<std::string> jack_midi_sources() {
-  jack_status_t status{};
-  jack_client_t* client = jack_client_open("varne-standalone", JackNoStartServer, &status);
-  if (!client) return {};
-  std::vector<std::string> names;
-  if (const char** ports =
-          jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput)) {
-    for (const char** p = ports; *p; ++p) names.emplace_back(*p);
-    jack_free(ports);
-  }
-  jack_client_close(client);
-  return names;
-}
-
 }  // namespace
+
+RtMidiLayer::RtMidiLayer(std::shared_ptr<JackLister> lister)
+    : lister_(lister ? std::move(lister)
+                     : std::shared_ptr<JackLister>(&jack_lister(), [](JackLister*) {})) {}
 
 std::vector<MidiSource> RtMidiLayer::sources() {
   silence_system_libraries();
@@ -183,14 +186,16 @@ std::vector<MidiSource> RtMidiLayer::sources() {
       for (unsigned i = 0; i < count; ++i) out.push_back({input->in->getPortName(i), true});
     }
   }
-  for (std::string& name : jack_midi_sources()) out.push_back({std::move(name), true});
+  if (auto jack = jack_midi_sources(*lister_)) {
+    for (std::string& name : *jack) out.push_back({std::move(name), true});
+  }
   return out;
 }
 
 std::unique_ptr<MidiClient> RtMidiLayer::create_client(std::string_view name) {
-  std::vector<RtMidi::Api> apis = answering_backends();
+  std::vector<RtMidi::Api> apis = answering_backends(*lister_);
   if (apis.empty()) return nullptr;
-  return std::make_unique<RtClient>(std::string(name), std::move(apis));
+  return std::make_unique<RtClient>(std::string(name), std::move(apis), lister_);
 }
 
 }  // namespace dobrix::varne_standalone

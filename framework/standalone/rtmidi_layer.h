@@ -1,16 +1,27 @@
 #pragma once
 
+#include <memory>
+
+#include "framework/standalone/jack_lister.h"
 #include "framework/standalone/midi_layer.h"
 
 namespace dobrix::varne_standalone {
 
 // The MIDI layer over RtMidi: the ALSA sequencer when it opens and JACK MIDI when a server
 // answers, both when both do, ALSA's ports first. Linux has no "offline" state, so every listed
-// source is online. JACK sources are named by their full port names ("client:port").
+// source is online. JACK sources are named by their full port names ("client:port"). JACK ports
+// are listed through one long-lived lister client; a JACK client of RtMidi's own is opened only to
+// connect a source, so that looking for an absent source registers nothing with the server.
 class RtMidiLayer : public MidiLayer {
  public:
+  // `lister` lists the JACK ports (none: the process's own).
+  explicit RtMidiLayer(std::shared_ptr<JackLister> lister = nullptr);
+
   std::vector<MidiSource> sources() override;
   std::unique_ptr<MidiClient> create_client(std::string_view name) override;
+
+ private:
+  std::shared_ptr<JackLister> lister_;
 };
 
 }  // namespace dobrix::varne_standalone

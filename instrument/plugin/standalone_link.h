@@ -70,7 +70,8 @@ class StandaloneLink {
   virtual std::unique_ptr<const OutputLink> output() const = 0;
   virtual std::unique_ptr<const MidiLink> midi() const = 0;
 
-  // Device lists, enumerated now through the program's device layers.
+  // Device lists, as the program's device cache last saw them: these never wait on the device
+  // layers, so the editor may ask every frame.
   virtual OutputDevices list_output_devices() const = 0;
   // The candidate rates the named output device (none: the default one) supports, ascending.
   virtual std::vector<uint32_t> supported_output_sample_rates(
@@ -79,6 +80,11 @@ class StandaloneLink {
   virtual std::vector<std::optional<uint32_t>> supported_output_buffer_sizes(
       const std::optional<std::string>& device) const = 0;
   virtual std::vector<std::string> refresh_midi_devices() const = 0;
+  // Looks at the devices now, on the calling thread, and keeps what it finds for the lists above
+  // (the settings watcher's pass).
+  virtual void refresh_device_lists() const {}
+  // Asks for a look in the background, at most once a second (a list open in the editor).
+  virtual void request_device_refresh() const {}
 
   // The MIDI input's channel filter, set from the audio thread: no lock, no allocation.
   virtual void filter_midi_channel(std::optional<uint8_t> channel) const = 0;

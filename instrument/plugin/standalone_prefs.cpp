@@ -45,6 +45,14 @@ std::mutex& file_mutex() {
 
 thread_local bool t_file_held = false;
 
+// Bumped by every remember_* under the file lock: a watcher pass that read the file before a
+// choice was made must not apply what it read (it would undo the choice, and the next pass would
+// redo it: two needless stream reopenings).
+std::atomic<uint64_t>& choices_made() {
+  static auto* count = new std::atomic<uint64_t>(0);
+  return *count;
+}
+
 // FILE: serialises every read and read-modify-write of the file within the process.
 class FileLock {
  public:
@@ -160,6 +168,7 @@ void remember(const std::function<void(Prefs&)>& change) {
     return;
   }
   change(read.value());
+  choices_made().fetch_add(1);
   if (std::optional<std::string> error = save(path, read.value())) {
     std::fprintf(stderr, "dobrix: could not save standalone settings: %s\n", error->c_str());
   }
@@ -230,8 +239,14 @@ void follow_buffer(const Prefs& prefs, const StandaloneLink& link, const OutputL
   }
 }
 
-void follow_output(const Prefs& prefs, const StandaloneLink& link, const OutputLink& output) {
+// Whether no choice was made since the pass read the file.
+using Unchanged = std::function<bool()>;
+
+// False when a choice was made meanwhile and nothing was applied.
+bool follow_output(const Prefs& prefs, const StandaloneLink& link, const OutputLink& output,
+                   const Unchanged& unchanged) {
   const OutputDevices devices = link.list_output_devices();
+  if (!unchanged()) return false;
   const std::optional<std::string> current = output.current_name();
   const AudioAim aim = choose_aim(prefs, devices);
   apply_aim(aim, current, devices, output);
@@ -254,10 +269,13 @@ void follow_output(const Prefs& prefs, const StandaloneLink& link, const OutputL
   if (prefs.left && prefs.right && *prefs.left < kLeftLimit && *prefs.right < kRightLimit) {
     output.set_channel_route(uint32_t(*prefs.left), uint32_t(*prefs.right));
   }
+  return true;
 }
 
-void follow_midi(const Prefs& prefs, const StandaloneLink& link, const MidiLink& midi) {
+void follow_midi(const Prefs& prefs, const StandaloneLink& link, const MidiLink& midi,
+                 const Unchanged& unchanged) {
   const std::vector<std::string> names = link.refresh_midi_devices();
+  if (!unchanged()) return;
   std::optional<std::string> target;
   if (prefs.midi_device) {
     const std::string& want = *prefs.midi_device;
@@ -370,8 +388,10 @@ void follow_prefs() {
   std::optional<fs::path> dir = support_dir();
   if (!dir) return;
   // The file lock is released before any controller is touched.
+  uint64_t seen = 0;
   const varne::Fallible<Prefs> read = [&] {
     FileLock lock;
+    seen = choices_made().load();
     return load(*dir / kFileName);
   }();
   if (!read) {
@@ -381,11 +401,17 @@ void follow_prefs() {
   const Prefs& prefs = read.value();
   const StandaloneLink* link = standalone_link();
   if (!link) return;
+  // The slow step: the device lists are looked at once, here, and read from the cache below.
+  link->refresh_device_lists();
+  // What was read is applied only while no choice was made since.
+  const Unchanged unchanged = [seen] { return choices_made().load() == seen; };
   if (std::unique_ptr<const OutputLink> output = link->output()) {
-    follow_output(prefs, *link, *output);
+    if (!follow_output(prefs, *link, *output, unchanged)) return;
   }
   if (prefs.midi_chosen && !pinned("--midi-input", "VARNE_STANDALONE_MIDI_INPUT")) {
-    if (std::unique_ptr<const MidiLink> midi = link->midi()) follow_midi(prefs, *link, *midi);
+    if (std::unique_ptr<const MidiLink> midi = link->midi()) {
+      follow_midi(prefs, *link, *midi, unchanged);
+    }
   }
 }
 

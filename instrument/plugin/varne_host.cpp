@@ -23,6 +23,14 @@ std::unique_ptr<const MidiLink> midi() {
   return link ? link->midi() : nullptr;
 }
 
+// A device list is asked every frame while its menu is open: the answer comes from the
+// program's device cache, and the ask starts a background look at most once a second.
+const StandaloneLink* link_for_list() {
+  const StandaloneLink* link = standalone_link();
+  if (link) link->request_device_refresh();
+  return link;
+}
+
 }  // namespace
 
 const DobrixParams::Entry& VarneHost::entry(ParamKey key) const {
@@ -61,7 +69,7 @@ void VarneHost::set_editor_size(uint32_t width, uint32_t height) {
 bool VarneHost::midi_input_available() { return midi() != nullptr; }
 
 std::vector<std::string> VarneHost::midi_devices() {
-  const StandaloneLink* link = standalone_link();
+  const StandaloneLink* link = link_for_list();
   return link ? link->refresh_midi_devices() : std::vector<std::string>{};
 }
 
@@ -81,7 +89,7 @@ void VarneHost::set_midi_channel(uint8_t channel) {
 bool VarneHost::audio_output_available() { return output() != nullptr; }
 
 std::vector<std::string> VarneHost::audio_devices() {
-  const StandaloneLink* link = standalone_link();
+  const StandaloneLink* link = link_for_list();
   return link ? link->list_output_devices().names : std::vector<std::string>{};
 }
 
@@ -104,6 +112,7 @@ void VarneHost::set_audio_sample_rate(uint32_t rate) {
 }
 
 std::vector<uint32_t> VarneHost::audio_sample_rates() {
+  link_for_list();
   return standalone_audio::bridge::sample_rates();
 }
 
@@ -117,6 +126,7 @@ void VarneHost::set_audio_buffer_size(std::optional<uint32_t> frames) {
 }
 
 std::vector<std::optional<uint32_t>> VarneHost::audio_buffer_sizes() {
+  link_for_list();
   return standalone_audio::bridge::buffer_sizes();
 }
 

@@ -15,6 +15,7 @@ struct FakeAudioLayer::State {
   std::optional<std::string> list_error;
   std::function<void()> hook;
   std::size_t devices_calls = 0;
+  std::vector<std::thread::id> enumerated_on;
   std::vector<StreamRequest> requests;
   std::vector<FakeStream*> streams;  // alive, oldest first
 };
@@ -200,6 +201,12 @@ std::size_t FakeAudioLayer::devices_calls() const {
   return state_->devices_calls;
 }
 
+std::size_t FakeAudioLayer::enumerations_on(std::thread::id thread) const {
+  std::lock_guard lock(state_->mutex);
+  return std::size_t(
+      std::count(state_->enumerated_on.begin(), state_->enumerated_on.end(), thread));
+}
+
 std::vector<FakeAudioLayer::StreamRequest> FakeAudioLayer::requests() const {
   std::lock_guard lock(state_->mutex);
   return state_->requests;
@@ -257,6 +264,7 @@ bool FakeAudioLayer::fire_error(Direction direction, const std::string& text) {
 
 DevicePtr FakeAudioLayer::default_output_device() {
   std::lock_guard lock(state_->mutex);
+  state_->enumerated_on.push_back(std::this_thread::get_id());
   if (!state_->default_output) return nullptr;
   const std::size_t i = *state_->default_output;
   return std::make_shared<FakeDevice>(state_, i, state_->devices.at(i));
@@ -264,6 +272,7 @@ DevicePtr FakeAudioLayer::default_output_device() {
 
 DevicePtr FakeAudioLayer::default_input_device() {
   std::lock_guard lock(state_->mutex);
+  state_->enumerated_on.push_back(std::this_thread::get_id());
   if (!state_->default_input) return nullptr;
   const std::size_t i = *state_->default_input;
   return std::make_shared<FakeDevice>(state_, i, state_->devices.at(i));
@@ -274,6 +283,7 @@ Fallible<std::vector<DevicePtr>> FakeAudioLayer::devices() {
   {
     std::lock_guard lock(state_->mutex);
     ++state_->devices_calls;
+    state_->enumerated_on.push_back(std::this_thread::get_id());
     hook = state_->hook;
   }
   if (hook) hook();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/standalone/audio_layer.h"
@@ -61,6 +62,8 @@ class FakeAudioLayer : public AudioHost {
   // Runs at the start of every devices() call, on the calling thread (before the list is read).
   void on_devices(std::function<void()> hook);
   std::size_t devices_calls() const;
+  // Enumerations (the device list and the default devices) made on that thread.
+  std::size_t enumerations_on(std::thread::id thread) const;
 
   std::vector<StreamRequest> requests() const;
   std::size_t live_streams() const;

@@ -24,6 +24,7 @@ struct FakeMidiLayer::State {
   bool fail_clients = false;
   bool fail_connects = false;
   std::size_t clients = 0;
+  std::vector<std::thread::id> enumerated_on;
 };
 
 namespace {
@@ -127,8 +128,15 @@ std::size_t FakeMidiLayer::clients_created() const {
   return state_->clients;
 }
 
+std::size_t FakeMidiLayer::enumerations_on(std::thread::id thread) const {
+  std::lock_guard lock(state_->mutex);
+  return std::size_t(
+      std::count(state_->enumerated_on.begin(), state_->enumerated_on.end(), thread));
+}
+
 std::vector<MidiSource> FakeMidiLayer::sources() {
   std::lock_guard lock(state_->mutex);
+  state_->enumerated_on.push_back(std::this_thread::get_id());
   std::vector<MidiSource> out;
   for (const State::Source& source : state_->sources) out.push_back({source.name, source.online});
   return out;
@@ -136,6 +144,7 @@ std::vector<MidiSource> FakeMidiLayer::sources() {
 
 std::unique_ptr<MidiClient> FakeMidiLayer::create_client(std::string_view) {
   std::lock_guard lock(state_->mutex);
+  state_->enumerated_on.push_back(std::this_thread::get_id());
   if (state_->fail_clients) return nullptr;
   ++state_->clients;
   return std::make_unique<FakeClient>(state_);

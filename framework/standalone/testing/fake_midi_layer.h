@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/standalone/midi_layer.h"
@@ -37,6 +38,8 @@ class FakeMidiLayer : public MidiLayer {
   std::vector<ConnectionRecord> connections() const;
   std::vector<ConnectionRecord> open_connections() const;
   std::size_t clients_created() const;
+  // Source listings and clients made on that thread.
+  std::size_t enumerations_on(std::thread::id thread) const;
 
   std::vector<MidiSource> sources() override;
   std::unique_ptr<MidiClient> create_client(std::string_view name) override;

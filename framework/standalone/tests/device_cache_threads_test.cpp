@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "framework/standalone/device_cache.h"
+#include "framework/standalone/midi.h"
 #include "framework/standalone/testing/fake_audio_layer.h"
+#include "framework/standalone/testing/fake_midi_layer.h"
 
 namespace dobrix::varne_standalone {
 namespace {
@@ -72,11 +74,11 @@ TEST(DeviceCache, OneRefreshAtATime) {
 
   gate.open();
   ASSERT_TRUE(wait_until_idle(cache));
-  // One enumeration reads the device list once per direction.
-  EXPECT_EQ(host->devices_calls(), 2u);
+  // One look reads the device list once for both directions.
+  EXPECT_EQ(host->devices_calls(), 1u);
   EXPECT_EQ(cache.outputs(), std::vector<std::string>{"Speakers"});
   EXPECT_EQ(cache.inputs(), std::vector<std::string>{"Mic"});
-  EXPECT_EQ(host->devices_calls(), 2u) << "a warm cache enumerated again";
+  EXPECT_EQ(host->devices_calls(), 1u) << "a warm cache enumerated again";
 
   // A finished refresh lets the next one start and pick up new devices.
   host->add(FakeAudioLayer::output_device("Headphones"));
@@ -85,20 +87,85 @@ TEST(DeviceCache, OneRefreshAtATime) {
   EXPECT_EQ(cache.outputs(), (std::vector<std::string>{"Speakers", "Headphones"}));
 }
 
-TEST(DeviceCache, ColdCacheFillsOnTheCallingThread) {
+TEST(DeviceCache, ReadersNeverEnumerateOnTheirThread) {
   auto host = std::make_shared<FakeAudioLayer>();
   host->add(FakeAudioLayer::output_device("Speakers"));
+  auto midi = std::make_shared<FakeMidiLayer>();
+  midi->add_source("Keys");
   Gate gate(*host);
 
-  DeviceCache cache(host);
+  DeviceCache cache(host, midi);
   ASSERT_TRUE(gate.wait_for_waiting(1));
-  // The background refresh is held; the lists come from this thread.
-  EXPECT_EQ(cache.outputs(), std::vector<std::string>{"Speakers"});
-  EXPECT_EQ(cache.inputs(), std::vector<std::string>{});
-  EXPECT_TRUE(cache.refreshing());
+  // The first look is held: a reader gets empty lists (and no-device capabilities) at once.
+  EXPECT_EQ(cache.outputs(), std::vector<std::string>{});
+  EXPECT_EQ(cache.output_list(), DeviceList{});
+  EXPECT_EQ(cache.midi_sources(), std::vector<std::string>{});
+  EXPECT_EQ(cache.sample_rates(std::nullopt).size(), std::size(kSampleRateCandidates));
+  EXPECT_EQ(host->devices_calls(), 1u) << "a reader enumerated";
 
   gate.open();
   ASSERT_TRUE(wait_until_idle(cache));
+  EXPECT_EQ(cache.outputs(), std::vector<std::string>{"Speakers"});
+  EXPECT_EQ(cache.midi_sources(), std::vector<std::string>{"Keys"});
+}
+
+TEST(DeviceCache, TheMidiThreadsListingsKeepItCurrent) {
+  auto host = std::make_shared<FakeAudioLayer>();
+  auto midi = std::make_shared<FakeMidiLayer>();
+  DeviceCache cache(host, midi);
+  ASSERT_TRUE(wait_until_idle(cache));
+  midi->add_source("Pads");
+  auto other = std::make_shared<FakeMidiLayer>();
+  other->add_source("Elsewhere");
+  midi::enumerate_midi_devices(*other);  // another layer's listing is not this cache's
+  EXPECT_EQ(cache.midi_sources(), std::vector<std::string>{});
+  midi::enumerate_midi_devices(*midi);  // as a reconcile pass lists
+  EXPECT_EQ(cache.midi_sources(), std::vector<std::string>{"Pads"});
+}
+
+TEST(DeviceCache, KeepsWhatEachOutputOffersAndTheLastGoodLists) {
+  auto host = std::make_shared<FakeAudioLayer>();
+  FakeAudioLayer::Device usb = FakeAudioLayer::output_device("USB", 4, 96000);
+  usb.default_output = DefaultConfig{4, 96000, BufferRange{64, 256}, SampleFormat::F32};
+  host->add(FakeAudioLayer::output_device("Speakers"));
+  host->add(usb);
+  host->set_default_output(0);
+  DeviceCache cache(host);
+  ASSERT_TRUE(wait_until_idle(cache));
+
+  const DeviceSnapshot look = cache.snapshot();
+  EXPECT_EQ(look.outputs, (DeviceList{"Speakers", {"Speakers", "USB"}}));
+  EXPECT_EQ(cache.sample_rates(std::string("USB")), std::vector<std::uint32_t>{96000});
+  EXPECT_EQ(cache.sample_rates(std::nullopt), std::vector<std::uint32_t>{48000});
+  EXPECT_EQ(cache.buffer_sizes(std::string("USB")),
+            (std::vector<std::optional<std::uint32_t>>{std::nullopt, 64, 128, 256}));
+  EXPECT_EQ(look.capabilities.at(2).channels, 4u);
+  // A device never seen offers what no device offers.
+  EXPECT_EQ(cache.buffer_sizes(std::string("HDMI")).size(), 1 + std::size(kBufferSizeCandidates));
+
+  // A failed look keeps the last good lists rather than emptying them.
+  host->fail_device_list("busy");
+  cache.refresh_now();
+  EXPECT_EQ(cache.outputs(), (std::vector<std::string>{"Speakers", "USB"}));
+}
+
+TEST(DeviceCache, AnOpenListRefreshesAtMostOnceASecond) {
+  auto host = std::make_shared<FakeAudioLayer>();
+  host->add(FakeAudioLayer::output_device("Speakers"));
+  DeviceCache cache(host);
+  ASSERT_TRUE(wait_until_idle(cache));
+  const std::size_t first = host->devices_calls();
+
+  // A list open for about a second and a half, asking every frame.
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < 1500ms) {
+    cache.request_refresh();
+    std::this_thread::sleep_for(15ms);
+  }
+  ASSERT_TRUE(wait_until_idle(cache));
+  const std::size_t looks = host->devices_calls() - first;
+  EXPECT_GE(looks, 1u);
+  EXPECT_LE(looks, 2u);
 }
 
 }  // namespace

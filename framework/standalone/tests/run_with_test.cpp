@@ -14,6 +14,8 @@
 #include "framework/core/preset_paths.h"
 #include "framework/core/static_shell.h"
 #include "framework/core/tests/stub_logic.h"
+#include "framework/standalone/jack_lister.h"
+#include "framework/standalone/rtaudio_layer.h"
 #include "framework/standalone/testing/fake_audio_layer.h"
 #include "framework/standalone/testing/fake_midi_layer.h"
 #include "framework/utils/home_dir.h"
@@ -162,6 +164,57 @@ TEST_F(RunWith, RunsWithoutOutputDeviceExitWithStatus1) {
   EXPECT_EXIT(
       run_with<Shell>({}, fake_.with({})), ::testing::ExitedWithCode(1),
       "^Error: no default audio output device. Plug in or enable an output, then retry.\n$");
+}
+
+bool has_sound_card() {
+  const std::string cards = read_file("/proc/asound/cards");
+  return !cards.empty() && cards.find("no soundcards") == std::string::npos;
+}
+
+// The real device layer over a stand-in for libjack's client open: a JACK server that is there
+// but does not answer is said so, not taken for a missing device (and no ALSA device is picked
+// behind the user's back); with no server at all the ALSA answer stands.
+TEST_F(RunWith, AJackServerThatDoesNotAnswerIsNamed) {
+  struct Case {
+    const char* name;
+    jack_status_t status;
+    std::vector<std::string> args;
+    std::string pattern;
+  };
+  const auto no_answer = jack_status_t(JackFailure | JackServerError);
+  const std::vector<Case> cases = {
+      {"not answering",
+       no_answer,
+       {"--headless"},
+       "^Error: JACK server did not answer: communication with the server failed\n$"},
+      {"not answering, verbose",
+       no_answer,
+       {"--headless", "-v"},
+       "^Audio back end: JACK \\(the server did not answer\\)\n"
+       "Error: JACK server did not answer: communication with the server failed\n$"},
+      {"not answering, named output",
+       no_answer,
+       {"--headless", "--output", "system"},
+       "^Error: JACK server did not answer: communication with the server failed\n$"},
+      {"no server",
+       jack_status_t(JackFailure | JackServerFailed),
+       {"--headless", "-v"},
+       "^Audio back end: ALSA \\(no JACK server\\)\n"
+       "Error: no default audio output device. Plug in or enable an output, then retry.\n$"},
+  };
+  for (const Case& c : cases) {
+    if (c.status & JackServerFailed && has_sound_card()) continue;  // ALSA would find a device
+    auto opens = std::make_shared<int>(0);
+    auto lister = std::make_shared<JackLister>(
+        "dobrix-test", [status = c.status, opens](const char*, jack_status_t* out) {
+          ++*opens;
+          *out = status;
+          return static_cast<jack_client_t*>(nullptr);
+        });
+    Launch launch = fake_.with(c.args);
+    launch.layers.audio = std::make_shared<RtAudioLayer>("dobrix-test", lister);
+    EXPECT_EXIT(run_with<Shell>({}, launch), ::testing::ExitedWithCode(1), c.pattern) << c.name;
+  }
 }
 
 // Only the first mode runs: listings start no audio and open no stream, whatever follows them.

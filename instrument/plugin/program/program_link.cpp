@@ -1,7 +1,6 @@
 #include "instrument/plugin/program/program_link.h"
 
 #include "framework/standalone/channel_route.h"
-#include "framework/standalone/devices.h"
 #include "framework/standalone/midi.h"
 #include "framework/standalone/output_controller.h"
 
@@ -66,24 +65,34 @@ std::unique_ptr<const MidiLink> ProgramLink::midi() const {
   return std::make_unique<ControllerMidi>(*controller);
 }
 
+vs::DeviceCache& ProgramLink::cache() const {
+  std::call_once(cache_once_,
+                 [this] { cache_.emplace(layers_.audio_host(), layers_.midi_layer()); });
+  return *cache_;
+}
+
 OutputDevices ProgramLink::list_output_devices() const {
-  vs::DeviceList list = vs::list_output_devices(*layers_.audio_host());
+  vs::DeviceList list = cache().output_list();
   return {std::move(list.default_name), std::move(list.names)};
 }
 
 std::vector<uint32_t> ProgramLink::supported_output_sample_rates(
     const std::optional<std::string>& device) const {
-  return vs::supported_output_sample_rates(*layers_.audio_host(), device);
+  return cache().sample_rates(device);
 }
 
 std::vector<std::optional<uint32_t>> ProgramLink::supported_output_buffer_sizes(
     const std::optional<std::string>& device) const {
-  return vs::supported_output_buffer_sizes(*layers_.audio_host(), device);
+  return cache().buffer_sizes(device);
 }
 
 std::vector<std::string> ProgramLink::refresh_midi_devices() const {
-  return vs::midi::enumerate_midi_devices(*layers_.midi_layer());
+  return cache().midi_sources();
 }
+
+void ProgramLink::refresh_device_lists() const { cache().refresh_now(); }
+
+void ProgramLink::request_device_refresh() const { cache().request_refresh(); }
 
 // Audio thread: the controller is one atomic load and the filter one atomic byte.
 void ProgramLink::filter_midi_channel(std::optional<uint8_t> channel) const {

@@ -4,10 +4,12 @@
 // standalone host's process-wide output and MIDI controllers.
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/standalone/device_cache.h"
 #include "framework/standalone/launch.h"
 #include "instrument/plugin/standalone_link.h"
 
@@ -27,11 +29,19 @@ class ProgramLink final : public StandaloneLink {
   std::vector<std::optional<uint32_t>> supported_output_buffer_sizes(
       const std::optional<std::string>& device) const override;
   std::vector<std::string> refresh_midi_devices() const override;
+  void refresh_device_lists() const override;
+  void request_device_refresh() const override;
   void filter_midi_channel(std::optional<uint8_t> channel) const override;
 
  private:
+  // Made, with its first look started in the background, when a device list is first wanted: the
+  // listing modes never touch the devices.
+  varne_standalone::DeviceCache& cache() const;
+
   std::vector<std::string> args_;
   varne_standalone::Layers layers_;
+  mutable std::once_flag cache_once_;
+  mutable std::optional<varne_standalone::DeviceCache> cache_;
 };
 
 }  // namespace dobrix

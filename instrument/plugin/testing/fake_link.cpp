@@ -130,7 +130,27 @@ std::unique_ptr<const MidiLink> FakeLink::midi() const {
   return std::make_unique<FakeMidi>(*this);
 }
 
+void FakeLink::run_while_listing() const {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    hook = std::exchange(state_.while_listing, nullptr);
+  }
+  if (hook) hook();
+}
+
+void FakeLink::refresh_device_lists() const {
+  std::lock_guard lock(mutex_);
+  ++state_.refreshes;
+}
+
+void FakeLink::request_device_refresh() const {
+  std::lock_guard lock(mutex_);
+  ++state_.refresh_requests;
+}
+
 OutputDevices FakeLink::list_output_devices() const {
+  run_while_listing();
   std::lock_guard lock(mutex_);
   return touch().devices;
 }
@@ -150,6 +170,7 @@ std::vector<std::optional<uint32_t>> FakeLink::supported_output_buffer_sizes(
 }
 
 std::vector<std::string> FakeLink::refresh_midi_devices() const {
+  run_while_listing();
   std::lock_guard lock(mutex_);
   return touch().midi_devices;
 }

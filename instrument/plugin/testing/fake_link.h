@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,11 @@ struct FakeLinkState {
   std::map<std::optional<std::string>, std::vector<uint32_t>> rates;
   std::map<std::optional<std::string>, std::vector<std::optional<uint32_t>>> sizes;
   std::vector<std::string> midi_devices;
+  // Runs once, outside the fake's lock, when the next device list is asked (then cleared): what
+  // happens elsewhere while a watcher pass lists the devices.
+  std::function<void()> while_listing;
+  int refreshes = 0;         // refresh_device_lists calls
+  int refresh_requests = 0;  // request_device_refresh calls
 
   // The output controller's cells.
   std::optional<std::string> output_device;
@@ -72,6 +78,8 @@ class FakeLink final : public StandaloneLink {
   std::vector<std::optional<uint32_t>> supported_output_buffer_sizes(
       const std::optional<std::string>& device) const override;
   std::vector<std::string> refresh_midi_devices() const override;
+  void refresh_device_lists() const override;
+  void request_device_refresh() const override;
   void filter_midi_channel(std::optional<uint8_t> channel) const override;
 
   // Runs `f` on the state under the lock as one call of the fake: counted, and checked for the
@@ -84,6 +92,7 @@ class FakeLink final : public StandaloneLink {
 
  private:
   FakeLinkState& touch() const;
+  void run_while_listing() const;
 
   mutable std::mutex mutex_;
   mutable FakeLinkState state_;

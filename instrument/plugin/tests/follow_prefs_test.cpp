@@ -251,5 +251,57 @@ TEST_F(FollowPrefs, NoFileChangesNothing) {
   EXPECT_FALSE(fs::exists(*support_dir() / "standalone.json"));
 }
 
+// A pass that read the file before the user picked a device lists the devices while the pick
+// happens (the settings page sets the device, then remembers it): it must not apply the old
+// choice, which the next pass would undo again (two needless reopenings).
+TEST_F(FollowPrefs, AChoiceMadeDuringAPassIsNotUndone) {
+  struct RaceCase {
+    const char* name;
+    std::string file;
+    std::function<void(FakeLinkState&)> setup;
+    std::function<void(const testing::FakeLink&)> pick;
+    Calls picked;
+  };
+  const std::vector<RaceCase> cases = {
+      {"the output device",
+       R"({"audio_device_chosen": true, "audio_device": "Speakers"})",
+       [](FakeLinkState& s) {
+         two_outputs(s);
+         s.output_device = "Speakers";
+       },
+       [](const testing::FakeLink& link) {
+         link.output()->set_device(std::string("USB"));
+         standalone_prefs::remember_audio_device(std::string("USB"));
+       },
+       {"output.set_device(USB)"}},
+      {"the MIDI device",
+       R"({"midi_chosen": true, "midi_device": "Keys"})",
+       [](FakeLinkState& s) {
+         s.has_output = false;
+         s.midi_devices = {"Keys", "Pads"};
+         s.midi_device = "Keys";
+       },
+       [](const testing::FakeLink& link) {
+         link.midi()->set_device(std::string("Pads"));
+         standalone_prefs::remember_midi_device(std::string("Pads"));
+       },
+       {"midi.set_device(Pads)"}},
+  };
+  for (const RaceCase& c : cases) {
+    testing::FakeLink link;
+    link.with([&](FakeLinkState& s) { c.setup(s); });
+    testing::LinkInstalled installed(link);
+    standalone_prefs::forget_aim_for_tests();
+    write(c.file);
+    standalone_prefs::follow_prefs();  // settles on the file's choice
+    link.take_calls();
+
+    link.with([&](FakeLinkState& s) { s.while_listing = [&] { c.pick(link); }; });
+    standalone_prefs::follow_prefs();
+    standalone_prefs::follow_prefs();
+    EXPECT_EQ(link.take_calls(), c.picked) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace dobrix

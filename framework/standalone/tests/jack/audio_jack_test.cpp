@@ -79,7 +79,7 @@ TEST(StandaloneOutputJack, StartsOnTheNamedDevice) {
   options.verbose = true;
   Started s = start(options);
   ASSERT_TRUE(s.handles) << s.handles.error();
-  EXPECT_EQ(s.err, "Output: system @ 48000 Hz, 2 ch\n");
+  EXPECT_EQ(s.err, "Audio back end: JACK\nOutput: system @ 48000 Hz, 2 ch\n");
   EXPECT_TRUE(runs(*s.handles.value().runtime));
   stop(s.handles);
 }
@@ -92,6 +92,7 @@ TEST(StandaloneOutputJack, UnsupportedRateFallsBackToTheDeviceRate) {
   Started s = start(options);
   ASSERT_TRUE(s.handles) << s.handles.error();
   EXPECT_EQ(s.err,
+            "Audio back end: JACK\n"
             "sample rate 44100 Hz not supported; using device default 48000\n"
             "Output: system @ 48000 Hz, 2 ch\n");
   EXPECT_EQ(s.handles.value().sample_rate, 48000.0);

@@ -1,3 +1,4 @@
+#include <RtAudio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,10 +12,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "framework/standalone/devices.h"
+#include "framework/standalone/jack_lister.h"
 #include "framework/standalone/rtaudio_layer.h"
+#include "framework/standalone/rtmidi_layer.h"
+#include "framework/standalone/testing/jack_registrations.h"
 
 // These tests run against the private JACK server that the jack_server fixture starts (dummy
 // driver, 48000 Hz, 256-frame periods); JACK_DEFAULT_SERVER names it.
@@ -23,6 +28,7 @@ namespace dobrix::varne_standalone {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::JackRegistrations;
 
 // Two build trees may test at once, and tests of one tree run in parallel: every test gets a
 // client name of its own.
@@ -130,6 +136,7 @@ class OwnServer {
 
   bool started() const { return started_; }
   bool stop() { return script("stop") == 0; }
+  bool start() { return script("start") == 0; }
 
  private:
   int script(const char* action) const {
@@ -188,6 +195,140 @@ TEST(RtAudioJack, WrongRateFailsToBuild) {
       StreamConfig{std::nullopt, 44100, 2}, [](float*, std::size_t) {}, nullptr);
   ASSERT_FALSE(stream);
   EXPECT_FALSE(stream.error().empty());
+}
+
+// A client with the given audio ports, active while it lives.
+class PortClient {
+ public:
+  PortClient(const std::string& name, int inputs, int outputs) {
+    client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+    if (!client_) return;
+    for (int i = 0; i < inputs; ++i) {
+      jack_port_register(client_, ("in" + std::to_string(i)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                         JackPortIsInput, 0);
+    }
+    for (int i = 0; i < outputs; ++i) {
+      jack_port_register(client_, ("out" + std::to_string(i)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                         JackPortIsOutput, 0);
+    }
+    jack_activate(client_);
+  }
+  ~PortClient() {
+    if (client_) jack_client_close(client_);
+  }
+  PortClient(const PortClient&) = delete;
+  PortClient& operator=(const PortClient&) = delete;
+
+  bool ok() const { return client_ != nullptr; }
+
+ private:
+  jack_client_t* client_ = nullptr;
+};
+
+// name, output channels, input channels, rate (0: unreadable), default output
+using Listed = std::tuple<std::string, unsigned, unsigned, unsigned, bool>;
+
+unsigned most_channels(const Fallible<std::vector<SupportedConfig>>& configs) {
+  unsigned most = 0;
+  if (configs) {
+    for (const SupportedConfig& c : configs.value()) most = std::max<unsigned>(most, c.channels);
+  }
+  return most;
+}
+
+// What RtAudio's own JACK back end lists, one probe client per question.
+std::vector<Listed> rtaudio_listing() {
+  std::vector<Listed> out;
+  RtAudio rt(RtAudio::UNIX_JACK);
+  rt.showWarnings(false);
+  const unsigned count = rt.getDeviceCount();
+  for (unsigned i = 0; i < count; ++i) {
+    const RtAudio::DeviceInfo info = rt.getDeviceInfo(i);
+    out.emplace_back(info.name, info.outputChannels, info.inputChannels,
+                     info.probed ? info.preferredSampleRate : 0, info.isDefaultOutput);
+  }
+  return out;
+}
+
+std::vector<Listed> layer_listing(RtAudioLayer& layer) {
+  std::vector<Listed> out;
+  const DevicePtr def = layer.default_output_device();
+  const auto devices = layer.devices();
+  if (!devices) return out;
+  for (const DevicePtr& d : devices.value()) {
+    auto config = d->default_output_config();
+    if (!config) config = d->default_input_config();
+    out.emplace_back(d->name().value_or(""), most_channels(d->supported_output_configs()),
+                     most_channels(d->supported_input_configs()),
+                     config ? config.value().sample_rate : 0,
+                     def && def->name() == d->name() && d->can_output());
+  }
+  return out;
+}
+
+// The one lister client lists what RtAudio's probes list, in their order, with the same default,
+// rate and channel counts, and asking again opens no further client.
+TEST(RtAudioJack, OneListerClientListsWhatRtAudioLists) {
+  const std::string tag = std::to_string(getpid());
+  PortClient sink("dbxsink" + tag, 3, 1);
+  PortClient source("dbxsource" + tag, 0, 2);
+  ASSERT_TRUE(sink.ok() && source.ok());
+  auto lister = std::make_shared<JackLister>("dbxlister" + tag);
+  RtAudioLayer layer(client_name(), lister);
+
+  const std::vector<Listed> expected = rtaudio_listing();
+  ASSERT_GE(expected.size(), 3u);
+  EXPECT_EQ(layer_listing(layer), expected);
+  EXPECT_EQ(layer.backend(), std::optional<std::string>("JACK"));
+
+  JackRegistrations joined("dbxwatch" + tag);
+  ASSERT_TRUE(joined.ok());
+  for (int i = 0; i < 10; ++i) layer_listing(layer);
+  std::this_thread::sleep_for(200ms);  // notifications come asynchronously
+  EXPECT_EQ(joined.take(), std::vector<std::string>{});
+  EXPECT_EQ(lister->opens(), 1u);
+  // The watch does see a client that joins.
+  PortClient late("dbxlate" + tag, 1, 0);
+  EXPECT_TRUE(eventually([&] { return !joined.take().empty(); }));
+}
+
+// The lister notices its server going away and joins the next one; MIDI sources are listed, and
+// an absent one looked for, without any client of RtMidi's own.
+TEST(RtAudioJack, ListerFollowsARestartedServer) {
+  OwnServer server;
+  ASSERT_TRUE(server.started());
+  const std::string tag = std::to_string(getpid());
+  auto lister = std::make_shared<JackLister>("dbxlister" + tag);
+  RtAudioLayer layer(client_name(), lister);
+  const auto names = [&] {
+    std::vector<std::string> out;
+    if (auto devices = layer.devices()) {
+      for (const DevicePtr& d : devices.value()) out.push_back(d->name().value_or(""));
+    }
+    return out;
+  };
+  const auto lists_system = [&] {
+    const std::vector<std::string> n = names();
+    return std::find(n.begin(), n.end(), "system") != n.end();
+  };
+  ASSERT_TRUE(lists_system());
+
+  ASSERT_TRUE(server.stop());
+  EXPECT_TRUE(eventually([&] { return !lists_system(); }));
+  ASSERT_TRUE(server.start());
+  EXPECT_TRUE(eventually(lists_system));
+  EXPECT_EQ(lister->opens(), 2u);
+
+  RtMidiLayer midi(lister);
+  JackRegistrations joined("dbxwatch" + tag);
+  ASSERT_TRUE(joined.ok());
+  EXPECT_EQ(midi.sources(), std::vector<MidiSource>{});
+  std::unique_ptr<MidiClient> client = midi.create_client("varne-standalone");
+  ASSERT_TRUE(client);
+  EXPECT_EQ(client->input_ports(), std::vector<std::optional<std::string>>{});
+  client.reset();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(joined.take(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -169,6 +169,8 @@ TEST_F(Headless, LinkReachesTheRunningControllers) {
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->args(), (std::vector<std::string>{"-v", "--output=Speakers"}));
   EXPECT_EQ(link->output(), nullptr);
+  // The lists come from the program's device cache once a look has been taken.
+  link->refresh_device_lists();
   EXPECT_EQ(link->list_output_devices(), (OutputDevices{"Speakers", {"Speakers"}}));
   EXPECT_EQ(link->supported_output_sample_rates(std::nullopt), std::vector<uint32_t>{48000});
   EXPECT_EQ(link->refresh_midi_devices(), std::vector<std::string>{"Pads"});

@@ -20,6 +20,7 @@
 #include "instrument/plugin/bank.h"
 #include "instrument/plugin/program/tests/jack/probe_talk.h"
 #include "instrument/plugin/program/tests/spawned.h"
+#include "instrument/plugin/program/tests/x11/window_tools.h"
 #include "instrument/plugin/varne_runtime.h"
 #include "instrument/ui/param/plain_value.h"
 
@@ -35,34 +36,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::optional<std::string> drag_tool(const std::vector<std::string>& argv) {
-  std::unique_ptr<Spawned> child = Spawned::start(argv, child_environment({}));
-  if (!child) return std::nullopt;
-  child->close_input();
-  if (!child->wait_exit(15s)) {
-    child->kill_now();
-    return std::nullopt;
-  }
-  child->read_for(50ms);
-  const std::optional<int> status = child->status();
-  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return std::nullopt;
-  return child->out();
-}
-
-std::map<std::string, long> drag_geometry(const std::string& window) {
-  std::map<std::string, long> values;
-  std::istringstream lines(
-      drag_tool({XDOTOOL, "getwindowgeometry", "--shell", window}).value_or(""));
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t eq = line.find('=');
-    if (eq != std::string::npos) values[line.substr(0, eq)] = std::atol(line.c_str() + eq + 1);
-  }
-  return values;
-}
-
-std::string drag_pixel(const fs::path& picture, long x, long y) {
-  const std::string part =
-      picture.string() + "[1x1+" + std::to_string(x) + "+" + std::to_string(y) + "]";
-  return drag_tool({IDENTIFY, "-format", "%[pixel:p{0,0}]", part}).value_or("?");
+  return x11_tool(argv, 15s);
 }
 
 // Pad 0 answers note 48 with oscillator 1 alone, straight to the output, held while the key is;
@@ -159,20 +133,10 @@ TEST(EditorDragE2E, APitchDragRaisesTheNote) {
   const std::string window = found->substr(0, found->find('\n'));
 
   // The editor's area is below the menu strip, whose height is the window's beyond the design's.
-  const fs::path shot = folder.path / "screen.png";
-  std::map<std::string, long> g;
-  long strip = 0;
-  bool shown = false;
-  for (const auto end = std::chrono::steady_clock::now() + 20s;
-       !shown && std::chrono::steady_clock::now() < end;) {
-    std::this_thread::sleep_for(500ms);
-    g = drag_geometry(window);
-    strip = g["HEIGHT"] - 1039;
-    if (g["WIDTH"] != 1577 || strip < 0) continue;
-    if (!drag_tool({IMPORT, "-window", "root", shot.string()})) continue;
-    shown = drag_pixel(shot, g["X"] + 1500, g["Y"] + strip + 500) == "srgb(34,34,34)";
-  }
-  if (!shown) {
+  const EditorPlace place = wait_for_editor(window, folder.path / "screen.png", 20s, 15s);
+  std::map<std::string, long> g = place.geometry;
+  const long strip = place.strip;
+  if (strip < 0) {
     stop();
     FAIL() << "the editor's background never showed: " << g["WIDTH"] << "x" << g["HEIGHT"]
            << program->err();

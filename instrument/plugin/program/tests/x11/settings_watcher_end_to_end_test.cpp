@@ -33,8 +33,8 @@ std::optional<std::string> run_tool(const std::vector<std::string>& argv) {
 }
 
 // The ports a port is connected to, from `jack_lsp -c`; none when the listing failed or lacks
-// the port itself. The program's watcher opens and closes JACK clients every second, and under
-// load a listing then sometimes misses the server or comes back without the program's ports.
+// the port itself. Under load a listing sometimes misses the server or comes back without the
+// program's ports.
 std::optional<std::vector<std::string>> listing(const std::string& port) {
   const std::optional<std::string> text = run_tool({JACK_LSP, "-c"});
   if (!text) return std::nullopt;
@@ -128,8 +128,8 @@ TEST(SettingsWatcherE2E, TheSavedOutputIsFollowedUnlessPinned) {
     // A pinned output stays where the option put it, pass after pass.
     std::this_thread::sleep_for(1500ms);
     EXPECT_TRUE(connected("varne-standalone:outport 0", c.first_port)) << name;
-    // Threads inherit their creator's name, so the JACK clients that a pass opens for a moment
-    // to list the devices carry the watcher's: the watcher alone is there all the time.
+    // Threads inherit their creator's name, so any thread a pass starts for a moment carries the
+    // watcher's: the watcher alone is there all the time.
     int fewest = watchers(program->pid());
     for (int k = 0; k < 5; ++k) {
       std::this_thread::sleep_for(150ms);
