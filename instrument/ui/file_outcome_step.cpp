@@ -1,4 +1,5 @@
-// The frame's file-outcome step: at most one outcome of the background file work a frame.
+#include "instrument/ui/file_outcome_step.h"
+
 #include <algorithm>
 #include <optional>
 #include <type_traits>
@@ -7,7 +8,6 @@
 
 #include "instrument/ui/files/file_work.h"
 #include "instrument/ui/files/wav_intake.h"
-#include "instrument/ui/frame_dialogs.h"
 #include "instrument/ui/host_push.h"
 #include "instrument/ui/library/kit_catalog.h"
 #include "instrument/ui/library/kit_menu.h"

@@ -5,7 +5,6 @@
 
 #include "instrument/ui/files/sample_export.h"
 #include "instrument/ui/files/wav_intake.h"
-#include "instrument/ui/frame_dialogs.h"
 #include "instrument/ui/theme/theme.h"
 
 namespace dobrix {

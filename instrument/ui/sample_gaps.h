@@ -27,4 +27,7 @@ varne::Color32 sound_accent(const Patch& kit, std::size_t slot);
 void take_decoded_wav(FrameStep& step, std::size_t slot, std::size_t osc,
                       std::shared_ptr<const Sample> sample);
 
+// Finds missing and loose samples of the kit and queues their questions.
+void sync_sample_gaps(FrameStep& step);
+
 }  // namespace dobrix

@@ -12,7 +12,7 @@
 #include "framework/ui/ui_pass.h"
 #include "framework/ui/widget_id.h"
 #include "instrument/ui/files/busy.h"
-#include "instrument/ui/frame_pages.h"
+#include "instrument/ui/files/file_work.h"
 #include "instrument/ui/host_push.h"
 #include "instrument/ui/kit_step.h"
 #include "instrument/ui/macros/rename.h"
