@@ -18,7 +18,7 @@
 #include "bench/bench_temp_home.h"
 #include "instrument/core/patch.h"
 #include "instrument/ui/files/testing/wav_fixture.h"
-#include "instrument/ui/kit_step.h"
+#include "instrument/ui/library_steps/kit_step.h"
 #include "instrument/ui/library/kit_cache.h"
 #include "instrument/ui/library/kit_menu.h"
 #include "instrument/ui/library/kit_store.h"

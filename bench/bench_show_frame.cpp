@@ -10,7 +10,7 @@
 #include "instrument/core/patch.h"
 #include "instrument/plugin/testing/editor_context.h"
 #include "instrument/plugin/varne_host.h"
-#include "instrument/ui/host_sync.h"
+#include "instrument/ui/host/host_sync.h"
 #include "instrument/ui/show.h"
 #include "instrument/ui/view/view.h"
 

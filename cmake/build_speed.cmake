@@ -1,6 +1,6 @@
-# What keeps a fresh build of the three trees short: ccache when the machine has it, unity
-# batches, a precompiled GoogleTest header shared by every test binary, and test discovery at
-# test time instead of at build time.
+# What keeps a fresh build of the three trees short: ccache when the machine has it, a fast
+# linker, unity batches, a precompiled GoogleTest header shared by every test binary, and test
+# discovery at test time instead of at build time.
 
 find_program(DOBRIX_CCACHE ccache)
 if(DOBRIX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
@@ -8,6 +8,14 @@ if(DOBRIX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER
       env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       ${DOBRIX_CCACHE})
+endif()
+
+# LLVM's linker (package lld, installed by scripts/setup) links a test binary several times faster
+# than GNU ld, and links are a large part of a fresh build. It only joins objects: the code and
+# data of every library stay the same.
+find_program(DOBRIX_LLD ld.lld)
+if(DOBRIX_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 # Each target compiles its sources a batch at a time: the headers are parsed, and the inline

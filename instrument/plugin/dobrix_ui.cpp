@@ -11,7 +11,7 @@
 #include "instrument/plugin/standalone_link.h"
 #include "instrument/plugin/standalone_prefs.h"
 #include "instrument/plugin/varne_host.h"
-#include "instrument/ui/claimed_keys.h"
+#include "instrument/ui/frame/claimed_keys.h"
 #include "instrument/ui/library/kit_cache.h"
 #include "instrument/ui/prefs/ui_prefs.h"
 

@@ -13,7 +13,7 @@
 #include "instrument/core/patch.h"
 #include "instrument/core/viz.h"
 #include "instrument/plugin/bank.h"
-#include "instrument/ui/host.h"
+#include "instrument/ui/host/host.h"
 #include "instrument/ui/view/view.h"
 
 namespace dobrix {

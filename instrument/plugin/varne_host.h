@@ -13,7 +13,7 @@
 
 #include "framework/ui/plugin_context.h"
 #include "instrument/plugin/bank.h"
-#include "instrument/ui/host.h"
+#include "instrument/ui/host/host.h"
 
 namespace dobrix {
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -46,10 +47,13 @@ inline std::string mutated(std::string text, std::string_view from, std::string_
   return text;
 }
 
-// The sound file of Sound::blank(0), written by hand from the format's tables.
-inline std::string golden_sound_file() {
+// The sound file of Sound::blank(0), written by hand from the format's tables. The folder comes
+// from the calling test's source path: this header's own path is relative to the build folder
+// when ccache rewrites include paths against its base_dir.
+inline std::string golden_sound_file(
+    std::source_location caller = std::source_location::current()) {
   std::filesystem::path path =
-      std::filesystem::path(__FILE__).parent_path() / "data" / "blank_sound_file.json";
+      std::filesystem::path(caller.file_name()).parent_path() / "data" / "blank_sound_file.json";
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

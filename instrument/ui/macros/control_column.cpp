@@ -14,7 +14,7 @@
 #include "framework/ui/ui_pass.h"
 #include "instrument/core/glide.h"
 #include "instrument/core/patch.h"
-#include "instrument/ui/host.h"
+#include "instrument/ui/host/host.h"
 #include "instrument/ui/macros/learn.h"
 #include "instrument/ui/macros/macro_access.h"
 #include "instrument/ui/macros/macro_lists.h"

@@ -17,7 +17,7 @@
 #include "instrument/core/name.h"
 #include "instrument/core/patch.h"
 #include "instrument/core/viz.h"
-#include "instrument/ui/host.h"
+#include "instrument/ui/host/host.h"
 #include "instrument/ui/macros/learn.h"
 #include "instrument/ui/macros/macro_access.h"
 #include "instrument/ui/macros/rename.h"

@@ -13,7 +13,7 @@
 #include "instrument/core/patch.h"
 #include "instrument/core/value_text.h"
 #include "instrument/core/viz.h"
-#include "instrument/ui/host.h"
+#include "instrument/ui/host/host.h"
 #include "instrument/ui/macros/control_column.h"
 #include "instrument/ui/macros/learn.h"
 #include "instrument/ui/macros/macro_access.h"

@@ -1,6 +1,6 @@
 #include "instrument/ui/sound/bound_field.h"
 
-#include "instrument/ui/host.h"
+#include "instrument/ui/host/host.h"
 
 namespace dobrix::sound {
 

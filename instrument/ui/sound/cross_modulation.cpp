@@ -7,7 +7,7 @@
 #include "framework/ui/ui_pass.h"
 #include "framework/ui/widget_id.h"
 #include "instrument/core/value_text.h"
-#include "instrument/ui/host.h"
+#include "instrument/ui/host/host.h"
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/sound/bound_field.h"
 #include "instrument/ui/sound/oscillator_setup.h"

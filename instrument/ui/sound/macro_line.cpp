@@ -5,7 +5,7 @@
 
 #include "framework/ui/ui_pass.h"
 #include "instrument/core/value_text.h"
-#include "instrument/ui/host.h"
+#include "instrument/ui/host/host.h"
 #include "instrument/ui/sound/value_fields.h"
 #include "instrument/ui/theme/theme.h"
 #include "instrument/ui/widgets/labels.h"

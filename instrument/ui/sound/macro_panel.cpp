@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "framework/ui/ui_pass.h"
-#include "instrument/ui/host.h"
+#include "instrument/ui/host/host.h"
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/sound/macro_line.h"
 #include "instrument/ui/sound/page_look.h"

@@ -6,7 +6,7 @@
 
 #include "framework/ui/ui_pass.h"
 #include "instrument/core/value_text.h"
-#include "instrument/ui/host.h"
+#include "instrument/ui/host/host.h"
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/sound/bound_field.h"
 #include "instrument/ui/sound/page_look.h"

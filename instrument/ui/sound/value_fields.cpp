@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "framework/ui/ui_pass.h"
-#include "instrument/ui/host.h"
+#include "instrument/ui/host/host.h"
 #include "instrument/ui/param/saturate.h"
 #include "instrument/ui/theme/theme.h"
 #include "instrument/ui/view/view.h"

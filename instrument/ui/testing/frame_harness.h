@@ -13,7 +13,7 @@
 #include "framework/ui/ui_pass.h"
 #include "instrument/core/patch.h"
 #include "instrument/core/viz.h"
-#include "instrument/ui/host.h"
+#include "instrument/ui/host/host.h"
 #include "instrument/ui/testing/recording_host.h"
 #include "instrument/ui/view/view.h"
 

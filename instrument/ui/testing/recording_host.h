@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "instrument/ui/host.h"
+#include "instrument/ui/host/host.h"
 
 namespace dobrix::testing {
 

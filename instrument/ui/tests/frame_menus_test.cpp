@@ -1,4 +1,4 @@
-#include "instrument/ui/frame_menus.h"
+#include "instrument/ui/frame/frame_menus.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <vector>
 
-#include "instrument/ui/host.h"
+#include "instrument/ui/host/host.h"
 #include "instrument/ui/testing/recording_host.h"
 
 namespace dobrix {

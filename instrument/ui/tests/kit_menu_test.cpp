@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "instrument/ui/kit_nodes.h"
+#include "instrument/ui/library_steps/kit_nodes.h"
 #include "instrument/ui/library/kit_menu.h"
 #include "instrument/ui/library/kit_store.h"
 #include "instrument/ui/library/tests/temp_home.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "instrument/ui/kit_step.h"
+#include "instrument/ui/library_steps/kit_step.h"
 #include "instrument/ui/library/factory_kits.h"
 #include "instrument/ui/library/kit_cache.h"
 #include "instrument/ui/library/tests/temp_home.h"

@@ -1,4 +1,4 @@
-#include "instrument/ui/popup_items.h"
+#include "instrument/ui/frame/popup_items.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "framework/ui/ui_key.h"
 #include "instrument/core/support_dir.h"
-#include "instrument/ui/claimed_keys.h"
+#include "instrument/ui/frame/claimed_keys.h"
 #include "instrument/ui/library/tests/temp_home.h"
 #include "instrument/ui/prefs/keys_cache.h"
 #include "instrument/ui/testing/recording_host.h"

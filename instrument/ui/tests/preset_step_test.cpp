@@ -12,7 +12,7 @@
 #include "instrument/ui/library/tests/temp_home.h"
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/param/plain_value.h"
-#include "instrument/ui/preset_step.h"
+#include "instrument/ui/library_steps/preset_step.h"
 #include "instrument/ui/show.h"
 #include "instrument/ui/testing/frame_harness.h"
 

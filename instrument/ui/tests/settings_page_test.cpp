@@ -10,7 +10,7 @@
 #include "framework/ui/paint_op.h"
 #include "instrument/ui/library/tests/temp_home.h"
 #include "instrument/ui/prefs/keys_cache.h"
-#include "instrument/ui/settings_menus.h"
+#include "instrument/ui/pages/settings_menus.h"
 #include "instrument/ui/show.h"
 #include "instrument/ui/testing/frame_harness.h"
 #include "instrument/ui/theme/theme.h"

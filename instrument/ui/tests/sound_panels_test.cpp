@@ -10,7 +10,7 @@
 #include "framework/ui/paint_op.h"
 #include "framework/ui/ui_key.h"
 #include "instrument/ui/library/tests/temp_home.h"
-#include "instrument/ui/matrix_panel.h"
+#include "instrument/ui/pages/matrix_panel.h"
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/param/plain_value.h"
 #include "instrument/ui/show.h"

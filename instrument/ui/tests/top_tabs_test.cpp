@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/ui/paint_op.h"
-#include "instrument/ui/frame_step.h"
+#include "instrument/ui/step/frame_step.h"
 #include "instrument/ui/library/tests/temp_home.h"
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/param/plain_value.h"
@@ -17,7 +17,7 @@
 #include "instrument/ui/sound/tab_layout.h"
 #include "instrument/ui/testing/frame_harness.h"
 #include "instrument/ui/theme/theme.h"
-#include "instrument/ui/top_tabs.h"
+#include "instrument/ui/frame/top_tabs.h"
 
 namespace dobrix {
 namespace {

@@ -22,10 +22,10 @@
 #include "instrument/ui/testing/recording_cursor.h"
 #include "instrument/ui/testing/recording_host.h"
 #include "instrument/ui/theme/theme.h"
-#include "instrument/ui/wire_amount_card.h"
-#include "instrument/ui/wire_geometry.h"
-#include "instrument/ui/wire_ink.h"
-#include "instrument/ui/wire_rules.h"
+#include "instrument/ui/wires/wire_amount_card.h"
+#include "instrument/ui/wires/wire_geometry.h"
+#include "instrument/ui/wires/wire_ink.h"
+#include "instrument/ui/wires/wire_rules.h"
 
 namespace dobrix::wires {
 namespace {

@@ -1,4 +1,4 @@
-#include "instrument/ui/wire_geometry.h"
+#include "instrument/ui/wires/wire_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include "instrument/core/patch.h"
 #include "instrument/core/viz.h"
 #include "instrument/ui/theme/theme.h"
-#include "instrument/ui/wire_ink.h"
-#include "instrument/ui/wire_meters.h"
-#include "instrument/ui/wire_rules.h"
+#include "instrument/ui/wires/wire_ink.h"
+#include "instrument/ui/wires/wire_meters.h"
+#include "instrument/ui/wires/wire_rules.h"
 
 namespace dobrix::wires {
 namespace {
