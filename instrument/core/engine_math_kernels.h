@@ -1,0 +1,263 @@
+#pragma once
+
+// The elementary functions of the engine, written once over the operations of engine_math_ops.h
+// and run by both the scalar and the four-lane forms. A single-precision argument is widened to
+// double, reduced and put through a short polynomial in double, then rounded once to single: the
+// error in double (under 1e-10 relative) is far below a single-precision ulp, so every result is
+// the correctly rounded one or, rarely, its neighbour. The operation order is fixed by the source
+// (no contraction: the build passes -ffp-contract=off), and nothing calls the C library.
+//
+// Range reductions are the classic ones: powers of two split off by the round-to-nearest trick
+// (adding 1.5 * 2^52), logarithms from exponent and mantissa with the series of atanh, quarter
+// turns taken off with pi/2 in three pieces, arctangents halved twice before a short series.
+
+#include <limits>
+
+#include "instrument/core/engine_math_ops.h"
+
+namespace dobrix::emath_detail {
+
+inline constexpr double kRound = 0x1.8p52;  // x + kRound - kRound rounds x to an integer
+inline constexpr double kLn2 = 0x1.62e42fefa39efp-1;
+inline constexpr double kLog2e = 0x1.71547652b82fep+0;
+inline constexpr double kLog10Of2 = 0x1.34413509f79ffp-2;
+inline constexpr double kLog10e = 0x1.bcb7b1526e50ep-2;
+inline constexpr double kSqrt2 = 0x1.6a09e667f3bcdp+0;
+inline constexpr double kPi = 0x1.921fb54442d18p+1;
+inline constexpr double kHalfPi = 0x1.921fb54442d18p+0;
+inline constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+// pi/2 = kHalfPi1 + kHalfPi2 + kHalfPi3, the first two with 30 significant bits so that k times
+// them is exact for |k| < 2^23.
+inline constexpr double kHalfPi1 = 0x1.921fb548p+0;
+inline constexpr double kHalfPi2 = -0x1.de973dc8p-31;
+inline constexpr double kHalfPi3 = -0x1.9d9cceba3f91fp-62;
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr uint64_t kSignBit = 0x8000000000000000ull;
+
+template <class P>
+struct Kernels {
+  using D = typename P::D;
+  using M = typename P::M;
+  using U = typename P::U;
+
+  static D abs(D x) { return P::real(P::bits(x) & U(~kSignBit)); }
+  // x with the sign bit of s added (x must be positive or +0).
+  static D or_sign(D x, D s) { return P::real(P::bits(x) | (P::bits(s) & U(kSignBit))); }
+  static M sign_set(D x) { return P::top_bit(P::bits(x)); }
+  static M is_nan(D x) { return x != x; }
+
+  // e^y - 1 for |y| <= 0.35: Taylor to degree 10 (truncation under 1e-12 relative).
+  static D expm1_poly(D y) {
+    D p = D(1.0 / 3628800.0);
+    p = D(1.0 / 362880.0) + y * p;
+    p = D(1.0 / 40320.0) + y * p;
+    p = D(1.0 / 5040.0) + y * p;
+    p = D(1.0 / 720.0) + y * p;
+    p = D(1.0 / 120.0) + y * p;
+    p = D(1.0 / 24.0) + y * p;
+    p = D(1.0 / 6.0) + y * p;
+    p = D(0.5) + y * p;
+    p = D(1.0) + y * p;
+    return y * p;
+  }
+
+  // 2^k from t = k + kRound (k an integer, -1022 <= k <= 1023): k sits in the low bits of t.
+  static D pow2_of_rounded(D t) { return P::real((P::bits(t) + U(uint64_t(1023))) << 52); }
+
+  // 2^x, x clamped to +-160 (beyond single precision either way); NaN stays NaN.
+  static D exp2(D x) {
+    x = P::min(D(160.0), P::max(D(-160.0), x));
+    const D t = x + D(kRound);
+    const D r = x - (t - D(kRound));  // exact, |r| <= 1/2
+    return (D(1.0) + expm1_poly(r * D(kLn2))) * pow2_of_rounded(t);
+  }
+
+  // e^x, x clamped to +-120.
+  static D exp(D x) {
+    x = P::min(D(120.0), P::max(D(-120.0), x));
+    const D t = x * D(kLog2e) + D(kRound);
+    const D r = x - (t - D(kRound)) * D(kLn2);
+    return (D(1.0) + expm1_poly(r)) * pow2_of_rounded(t);
+  }
+
+  // tanh for any x: (e^2a - 1) / (e^2a + 1) with a = |x| (at most 20), the sign put back.
+  static D tanh(D x) {
+    const D a2 = P::min(D(40.0), abs(x) * D(2.0));
+    const D t = a2 * D(kLog2e) + D(kRound);
+    const D r = a2 - (t - D(kRound)) * D(kLn2);
+    const D scale = pow2_of_rounded(t);
+    const D em1 = scale * expm1_poly(r) + (scale - D(1.0));
+    return or_sign(em1 / (em1 + D(2.0)), x);
+  }
+
+  // For finite x > 0: x = 2^e m with sqrt(1/2) < m <= sqrt(2); returns ln(m) and sets e.
+  static D log_parts(D x, D& e) {
+    const U b = P::bits(x);
+    e = P::real((b >> 52) | U(0x4330000000000000ull)) - D(0x1p52 + 1023.0);
+    D m = P::real((b & U(0x000FFFFFFFFFFFFFull)) | U(0x3FF0000000000000ull));
+    const M high = m > D(kSqrt2);
+    m = P::select(high, m * D(0.5), m);
+    e = P::select(high, e + D(1.0), e);
+    // ln(m) = 2 atanh(f), f = (m - 1) / (m + 1), |f| <= 0.172: series to f^15.
+    const D f = (m - D(1.0)) / (m + D(1.0));
+    const D s = f * f;
+    D p = D(1.0 / 15.0);
+    p = D(1.0 / 13.0) + s * p;
+    p = D(1.0 / 11.0) + s * p;
+    p = D(1.0 / 9.0) + s * p;
+    p = D(1.0 / 7.0) + s * p;
+    p = D(1.0 / 5.0) + s * p;
+    p = D(1.0 / 3.0) + s * p;
+    const D f2 = f * D(2.0);
+    return f2 + f2 * (s * p);
+  }
+
+  // The special values of a logarithm: -inf at zero, +inf at +inf, NaN below zero and at NaN.
+  static D log_specials(D x, D r) {
+    r = P::select(x == D(0.0), D(-kInf), r);
+    r = P::select(x == D(kInf), D(kInf), r);
+    return P::select(x >= D(0.0), r, D(kNaN));
+  }
+
+  static D log(D x) {
+    D e;
+    const D l = log_parts(x, e);
+    return log_specials(x, e * D(kLn2) + l);
+  }
+  static D log2(D x) {
+    D e;
+    const D l = log_parts(x, e);
+    return log_specials(x, e + l * D(kLog2e));
+  }
+  static D log10(D x) {
+    D e;
+    const D l = log_parts(x, e);
+    return log_specials(x, e * D(kLog10Of2) + l * D(kLog10e));
+  }
+
+  // x^y with the special cases of the C library.
+  static D pow(D x, D y) {
+    const D ax = abs(x);
+    const D mag = exp2(y * log2(ax));
+    // Whether y is an integer, and an odd one (parity in bit 0 of the rounded value).
+    const D ay = abs(y);
+    const D t = ay + D(0x1p52);
+    const M big = ay >= D(0x1p52);  // every float this large is an even integer
+    const M integral = big || (t - D(0x1p52) == ay);
+    const M odd = integral && !big && P::top_bit(P::bits(t) << 63);
+    const M negative = sign_set(x);
+    D r = P::select(negative && odd, or_sign(mag, D(-1.0)), mag);
+    r = P::select(x < D(0.0) && x > D(-kInf) && !integral, D(kNaN), r);
+    r = P::select(x == D(-1.0) && ay == D(kInf), D(1.0), r);
+    return P::select(x == D(1.0) || y == D(0.0), D(1.0), r);
+  }
+
+  // Sine and cosine of x (|x| < 2^23 pi/2 reduced exactly; beyond, the reduced angle is clamped
+  // so that the results stay in -1..1) and the quarter turn k, in the low bits of `quarter`.
+  static void sincos_reduced(D x, D& s, D& c, U& quarter) {
+    const D t = x * D(kTwoOverPi) + D(kRound);
+    const D k = t - D(kRound);
+    D r = ((x - k * D(kHalfPi1)) - k * D(kHalfPi2)) - k * D(kHalfPi3);
+    // In the first quarter x itself, which keeps the sign of a zero (x - (-0) is +0).
+    r = P::select(k == D(0.0), x, r);
+    r = P::min(D(1.0), P::max(D(-1.0), r));
+    quarter = P::bits(t);
+    const D r2 = r * r;
+    // |r| <= pi/4: Taylor series to r^13 and r^14 (truncation under 1e-11 relative).
+    D ps = D(1.0 / 6227020800.0);
+    ps = D(-1.0 / 39916800.0) + r2 * ps;
+    ps = D(1.0 / 362880.0) + r2 * ps;
+    ps = D(-1.0 / 5040.0) + r2 * ps;
+    ps = D(1.0 / 120.0) + r2 * ps;
+    ps = D(-1.0 / 6.0) + r2 * ps;
+    s = r * (D(1.0) + r2 * ps);  // a product keeps the sign of a zero r
+    D pc = D(-1.0 / 87178291200.0);
+    pc = D(1.0 / 479001600.0) + r2 * pc;
+    pc = D(-1.0 / 3628800.0) + r2 * pc;
+    pc = D(1.0 / 40320.0) + r2 * pc;
+    pc = D(-1.0 / 720.0) + r2 * pc;
+    pc = D(1.0 / 24.0) + r2 * pc;
+    pc = D(-0.5) + r2 * pc;
+    c = D(1.0) + r2 * pc;
+  }
+  // v with its sign flipped where bit `bit` of q is set.
+  static D flip_by_bit(D v, U q, int bit) {
+    return P::real(P::bits(v) ^ ((q << (63 - bit)) & U(kSignBit)));
+  }
+  static M bit0(U q) { return P::top_bit(q << 63); }
+
+  static D sin(D x) {
+    D s, c;
+    U q;
+    sincos_reduced(x, s, c, q);
+    return flip_by_bit(P::select(bit0(q), c, s), q, 1);
+  }
+  static D cos(D x) {
+    D s, c;
+    U q;
+    sincos_reduced(x, s, c, q);
+    return flip_by_bit(P::select(bit0(q), s, c), q + U(uint64_t(1)), 1);
+  }
+  static void sincos(D x, D& sin_out, D& cos_out) {
+    D s, c;
+    U q;
+    sincos_reduced(x, s, c, q);
+    const M odd = bit0(q);
+    sin_out = flip_by_bit(P::select(odd, c, s), q, 1);
+    cos_out = flip_by_bit(P::select(odd, s, c), q + U(uint64_t(1)), 1);
+  }
+  static D tan(D x) {
+    D s, c;
+    U q;
+    sincos_reduced(x, s, c, q);
+    const M odd = bit0(q);
+    const D num = P::select(odd, c, s);
+    const D den = P::select(odd, s, c);
+    return flip_by_bit(num / den, q, 0);
+  }
+
+  // atan(a) for 0 <= a <= 1: two halvings atan(a) = 2 atan(a / (1 + sqrt(1 + a^2))) bring the
+  // argument under 0.1, then the series to t^13.
+  static D atan_unit(D a) {
+    const D t1 = a / (D(1.0) + P::sqrt(D(1.0) + a * a));
+    const D t = t1 / (D(1.0) + P::sqrt(D(1.0) + t1 * t1));
+    const D s = t * t;
+    D p = D(-1.0 / 13.0);
+    p = D(1.0 / 11.0) + s * p;
+    p = D(-1.0 / 9.0) + s * p;
+    p = D(1.0 / 7.0) + s * p;
+    p = D(-1.0 / 5.0) + s * p;
+    p = D(1.0 / 3.0) + s * p;
+    return (t - t * (s * p)) * D(4.0);
+  }
+
+  // atan2 with the special cases of the C library.
+  static D atan2(D y, D x) {
+    const D ax = abs(x);
+    const D ay = abs(y);
+    const D hi = P::max(ax, ay);
+    const D lo = P::min(ax, ay);
+    D q = lo / hi;
+    q = P::select(hi == D(0.0), D(0.0), q);
+    q = P::select(lo == D(kInf), D(1.0), q);
+    D a = atan_unit(q);
+    a = P::select(ay > ax, D(kHalfPi) - a, a);
+    a = P::select(sign_set(x), D(kPi) - a, a);
+    a = or_sign(a, y);
+    return P::select(is_nan(x) || is_nan(y), D(kNaN), a);
+  }
+
+  // asin and acos as the angle of the point (sqrt(1 - x^2), x); NaN outside -1..1.
+  static D cos_side(D x) { return P::sqrt((D(1.0) - x) * (D(1.0) + x)); }
+  static D asin(D x) { return atan2(x, cos_side(x)); }
+  static D acos(D x) { return atan2(cos_side(x), x); }
+
+  // hypot: +inf when either side is infinite, even against a NaN.
+  static D hypot(D x, D y) {
+    const D r = P::sqrt(x * x + y * y);
+    return P::select(abs(x) == D(kInf) || abs(y) == D(kInf), D(kInf), r);
+  }
+};
+
+}  // namespace dobrix::emath_detail
