@@ -47,19 +47,20 @@ struct Kernels {
   static M sign_set(D x) { return P::top_bit(P::bits(x)); }
   static M is_nan(D x) { return x != x; }
 
+  // c0 + y (c1 + y (c2 + ...)), from the highest coefficient down.
+  template <class... C>
+  static D horner(D y, double c0, C... rest) {
+    if constexpr (sizeof...(rest) == 0) {
+      return D(c0);
+    } else {
+      return D(c0) + y * horner(y, rest...);
+    }
+  }
+
   // e^y - 1 for |y| <= 0.35: Taylor to degree 10 (truncation under 1e-12 relative).
   static D expm1_poly(D y) {
-    D p = D(1.0 / 3628800.0);
-    p = D(1.0 / 362880.0) + y * p;
-    p = D(1.0 / 40320.0) + y * p;
-    p = D(1.0 / 5040.0) + y * p;
-    p = D(1.0 / 720.0) + y * p;
-    p = D(1.0 / 120.0) + y * p;
-    p = D(1.0 / 24.0) + y * p;
-    p = D(1.0 / 6.0) + y * p;
-    p = D(0.5) + y * p;
-    p = D(1.0) + y * p;
-    return y * p;
+    return y * horner(y, 1.0, 0.5, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0, 1.0 / 5040.0,
+                      1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0);
   }
 
   // 2^k from t = k + kRound (k an integer, -1022 <= k <= 1023): k sits in the low bits of t.
@@ -102,13 +103,8 @@ struct Kernels {
     // ln(m) = 2 atanh(f), f = (m - 1) / (m + 1), |f| <= 0.172: series to f^15.
     const D f = (m - D(1.0)) / (m + D(1.0));
     const D s = f * f;
-    D p = D(1.0 / 15.0);
-    p = D(1.0 / 13.0) + s * p;
-    p = D(1.0 / 11.0) + s * p;
-    p = D(1.0 / 9.0) + s * p;
-    p = D(1.0 / 7.0) + s * p;
-    p = D(1.0 / 5.0) + s * p;
-    p = D(1.0 / 3.0) + s * p;
+    const D p =
+        horner(s, 1.0 / 3.0, 1.0 / 5.0, 1.0 / 7.0, 1.0 / 9.0, 1.0 / 11.0, 1.0 / 13.0, 1.0 / 15.0);
     const D f2 = f * D(2.0);
     return f2 + f2 * (s * p);
   }
@@ -165,20 +161,11 @@ struct Kernels {
     quarter = P::bits(t);
     const D r2 = r * r;
     // |r| <= pi/4: Taylor series to r^13 and r^14 (truncation under 1e-11 relative).
-    D ps = D(1.0 / 6227020800.0);
-    ps = D(-1.0 / 39916800.0) + r2 * ps;
-    ps = D(1.0 / 362880.0) + r2 * ps;
-    ps = D(-1.0 / 5040.0) + r2 * ps;
-    ps = D(1.0 / 120.0) + r2 * ps;
-    ps = D(-1.0 / 6.0) + r2 * ps;
+    const D ps = horner(r2, -1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0,
+                        -1.0 / 39916800.0, 1.0 / 6227020800.0);
     s = r * (D(1.0) + r2 * ps);  // a product keeps the sign of a zero r
-    D pc = D(-1.0 / 87178291200.0);
-    pc = D(1.0 / 479001600.0) + r2 * pc;
-    pc = D(-1.0 / 3628800.0) + r2 * pc;
-    pc = D(1.0 / 40320.0) + r2 * pc;
-    pc = D(-1.0 / 720.0) + r2 * pc;
-    pc = D(1.0 / 24.0) + r2 * pc;
-    pc = D(-0.5) + r2 * pc;
+    const D pc = horner(r2, -0.5, 1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0, -1.0 / 3628800.0,
+                        1.0 / 479001600.0, -1.0 / 87178291200.0);
     c = D(1.0) + r2 * pc;
   }
   // v with its sign flipped where bit `bit` of q is set.
@@ -223,12 +210,7 @@ struct Kernels {
     const D t1 = a / (D(1.0) + P::sqrt(D(1.0) + a * a));
     const D t = t1 / (D(1.0) + P::sqrt(D(1.0) + t1 * t1));
     const D s = t * t;
-    D p = D(-1.0 / 13.0);
-    p = D(1.0 / 11.0) + s * p;
-    p = D(-1.0 / 9.0) + s * p;
-    p = D(1.0 / 7.0) + s * p;
-    p = D(-1.0 / 5.0) + s * p;
-    p = D(1.0 / 3.0) + s * p;
+    const D p = horner(s, 1.0 / 3.0, -1.0 / 5.0, 1.0 / 7.0, -1.0 / 9.0, 1.0 / 11.0, -1.0 / 13.0);
     return (t - t * (s * p)) * D(4.0);
   }
 

@@ -51,37 +51,29 @@ const Function kFunctions[] = {
      INFINITY},
 };
 
-// sincos against sin and cos, through the same table shape.
-float sincos_s(float x) {
+// One result of sincos: the sine (part 0) or the cosine (part 1).
+template <int Part>
+float sincos_part(float x) {
   float s, c;
   dobrix::emath::sincos(x, s, c);
-  return s;
+  return Part == 0 ? s : c;
 }
-__m128 sincos_s4(__m128 x) {
+template <int Part>
+__m128 sincos_part(__m128 x) {
   __m128 s, c;
   dobrix::emath::sincos(x, s, c);
-  return s;
-}
-float sincos_c(float x) {
-  float s, c;
-  dobrix::emath::sincos(x, s, c);
-  return c;
-}
-__m128 sincos_c4(__m128 x) {
-  __m128 s, c;
-  dobrix::emath::sincos(x, s, c);
-  return c;
+  return Part == 0 ? s : c;
 }
 const Function kSincos[] = {
-    {"sincos.sin", sincos_s, sincos_s4, [](double x) { return std::sin(x); }, 1.3e7f},
-    {"sincos.cos", sincos_c, sincos_c4, [](double x) { return std::cos(x); }, 1.3e7f},
+    {"sincos.sin", sincos_part<0>, sincos_part<0>, [](double x) { return std::sin(x); }, 1.3e7f},
+    {"sincos.cos", sincos_part<1>, sincos_part<1>, [](double x) { return std::cos(x); }, 1.3e7f},
 };
 
 struct Tally {
   double max_ulp = 0.0;  // inside the domain
   float worst_input = 0.0f;
   double max_ulp_outside = 0.0;
-  uint64_t not_rounded = 0;    // results other than the correctly rounded one
+  uint64_t not_rounded = 0;    // results inside the domain other than the correctly rounded one
   uint64_t wrong_special = 0;  // NaN or infinity where the reference has none, or the reverse
   uint64_t lanes_differ = 0;
   uint64_t count = 0;
@@ -117,11 +109,12 @@ void check(const Function& f, float x, float got, float lane, bool flush, Tally&
     if (!same) ++t.wrong_special;
     return;
   }
-  if (std::bit_cast<uint32_t>(got) != std::bit_cast<uint32_t>(rounded)) ++t.not_rounded;
+  const bool inside = std::fabs(x) < f.domain;
+  if (inside && std::bit_cast<uint32_t>(got) != std::bit_cast<uint32_t>(rounded)) ++t.not_rounded;
   // Flushed results are zero by design; the rounded reference above is flushed the same way.
   if (flush && std::fabs(ref) < 0x1p-126) return;
   const double err = ulp_error(got, ref);
-  if (std::fabs(x) < f.domain) {
+  if (inside) {
     if (err > t.max_ulp) {
       t.max_ulp = err;
       t.worst_input = x;

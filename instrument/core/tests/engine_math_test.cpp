@@ -36,25 +36,18 @@ struct Unary {
   float domain;
 };
 
-float sincos_sin(float x) {
+// One result of sincos: the sine (part 0) or the cosine (part 1).
+template <int Part>
+float sincos_part(float x) {
   float s, c;
   emath::sincos(x, s, c);
-  return s;
+  return Part == 0 ? s : c;
 }
-__m128 sincos_sin(__m128 x) {
+template <int Part>
+__m128 sincos_part(__m128 x) {
   __m128 s, c;
   emath::sincos(x, s, c);
-  return s;
-}
-float sincos_cos(float x) {
-  float s, c;
-  emath::sincos(x, s, c);
-  return c;
-}
-__m128 sincos_cos(__m128 x) {
-  __m128 s, c;
-  emath::sincos(x, s, c);
-  return c;
+  return Part == 0 ? s : c;
 }
 
 const Unary kUnary[] = {
@@ -66,8 +59,8 @@ const Unary kUnary[] = {
     {"sin", emath::sin, emath::sin, [](double x) { return std::sin(x); }, 1.3e7f},
     {"cos", emath::cos, emath::cos, [](double x) { return std::cos(x); }, 1.3e7f},
     {"tan", emath::tan, emath::tan, [](double x) { return std::tan(x); }, 1.3e7f},
-    {"sincos.sin", sincos_sin, sincos_sin, [](double x) { return std::sin(x); }, 1.3e7f},
-    {"sincos.cos", sincos_cos, sincos_cos, [](double x) { return std::cos(x); }, 1.3e7f},
+    {"sincos.sin", sincos_part<0>, sincos_part<0>, [](double x) { return std::sin(x); }, 1.3e7f},
+    {"sincos.cos", sincos_part<1>, sincos_part<1>, [](double x) { return std::cos(x); }, 1.3e7f},
     {"tanh", emath::tanh, emath::tanh, [](double x) { return std::tanh(x); }, kInf},
     {"asin", emath::asin, emath::asin, [](double x) { return std::asin(x); }, kInf},
     {"acos", emath::acos, emath::acos, [](double x) { return std::acos(x); }, kInf},
