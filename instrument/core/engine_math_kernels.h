@@ -8,8 +8,10 @@
 // (no contraction: the build passes -ffp-contract=off), and nothing calls the C library.
 //
 // Range reductions are the classic ones: powers of two split off by the round-to-nearest trick
-// (adding 1.5 * 2^52), logarithms from exponent and mantissa with the series of atanh, quarter
-// turns taken off with pi/2 in three pieces, arctangents halved twice before a short series.
+// (adding 1.5 * 2^52) with a table of the 32 fractional powers 2^(j/32); logarithms from exponent
+// and mantissa with a table of 1/m near the mantissa and ln(1 + r) for a small r; quarter turns
+// taken off with pi/2 in three pieces; arctangents halved twice before a short series. The tables
+// replace divisions and long polynomials, which cost the scalar form most of its time.
 
 #include <limits>
 
@@ -34,6 +36,40 @@ inline constexpr double kHalfPi3 = -0x1.9d9cceba3f91fp-62;
 inline constexpr double kInf = std::numeric_limits<double>::infinity();
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 inline constexpr uint64_t kSignBit = 0x8000000000000000ull;
+inline constexpr double kLn2Over32 = 0x1.62e42fefa39efp-6;
+inline constexpr double k32OverLn2 = 0x1.71547652b82fep+5;
+
+// 2^(j/32), j = 0..31.
+inline constexpr double kExp2Table[32] = {
+    0x1.0000000000000p+0, 0x1.059b0d3158574p+0, 0x1.0b5586cf9890fp+0, 0x1.11301d0125b51p+0,
+    0x1.172b83c7d517bp+0, 0x1.1d4873168b9aap+0, 0x1.2387a6e756238p+0, 0x1.29e9df51fdee1p+0,
+    0x1.306fe0a31b715p+0, 0x1.371a7373aa9cbp+0, 0x1.3dea64c123422p+0, 0x1.44e086061892dp+0,
+    0x1.4bfdad5362a27p+0, 0x1.5342b569d4f82p+0, 0x1.5ab07dd485429p+0, 0x1.6247eb03a5585p+0,
+    0x1.6a09e667f3bcdp+0, 0x1.71f75e8ec5f74p+0, 0x1.7a11473eb0187p+0, 0x1.82589994cce13p+0,
+    0x1.8ace5422aa0dbp+0, 0x1.93737b0cdc5e5p+0, 0x1.9c49182a3f090p+0, 0x1.a5503b23e255dp+0,
+    0x1.ae89f995ad3adp+0, 0x1.b7f76f2fb5e47p+0, 0x1.c199bdd85529cp+0, 0x1.cb720dcef9069p+0,
+    0x1.d5818dcfba487p+0, 0x1.dfc97337b9b5fp+0, 0x1.ea4afa2a490dap+0, 0x1.f50765b6e4540p+0};
+// For i = 23..45, the mantissa m in sqrt(1/2)..sqrt(2) times 32 rounded: c = 32/i rounded to 24
+// bits, so that m c is exact, and -ln(c); entry i - 23.
+inline constexpr double kLogScale[23] = {
+    0x1.642c860000000p+0, 0x1.5555560000000p+0, 0x1.47ae140000000p+0, 0x1.3b13b20000000p+0,
+    0x1.2f684c0000000p+0, 0x1.24924a0000000p+0, 0x1.1a7b960000000p+0, 0x1.1111120000000p+0,
+    0x1.0842100000000p+0, 0x1.0000000000000p+0, 0x1.f07c200000000p-1, 0x1.e1e1e20000000p-1,
+    0x1.d41d420000000p-1, 0x1.c71c720000000p-1, 0x1.bacf920000000p-1, 0x1.af286c0000000p-1,
+    0x1.a41a420000000p-1, 0x1.99999a0000000p-1, 0x1.8f9c180000000p-1, 0x1.8618620000000p-1,
+    0x1.7d05f40000000p-1, 0x1.745d180000000p-1, 0x1.6c16c20000000p-1};
+inline constexpr double kLogOfScale[23] = {-0x1.522ae1b38a3d5p-2, -0x1.269623134db8ap-2,
+                                           -0x1.f991c3cb3b370p-3, -0x1.a93ed8c8ad9cap-3,
+                                           -0x1.5bf407b543db1p-3, -0x1.1178ee227e458p-3,
+                                           -0x1.9335e4d594988p-4, -0x1.08599959e39a5p-4,
+                                           -0x1.0415c89e74404p-5, 0x0.0p+0,
+                                           0x1.f82990e783380p-6,  0x1.f0a30a01162a7p-5,
+                                           0x1.6f0d272e56b4dp-4,  0x1.e27074e2af2e8p-4,
+                                           0x1.29552c41ff52ep-3,  0x1.5ff3060a793d5p-3,
+                                           0x1.9525a80f456b8p-3,  0x1.c8ff7a79a9a26p-3,
+                                           0x1.fb918bd5e3e44p-3,  0x1.1675c97aba611p-2,
+                                           0x1.2e8e2bee11d31p-2,  0x1.4618ba21c5ecap-2,
+                                           0x1.5d1bda55809d0p-2};
 
 template <class P>
 struct Kernels {
@@ -57,42 +93,52 @@ struct Kernels {
     }
   }
 
-  // e^y - 1 for |y| <= 0.35: Taylor to degree 10 (truncation under 1e-12 relative).
-  static D expm1_poly(D y) {
-    return y * horner(y, 1.0, 0.5, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0, 1.0 / 5040.0,
-                      1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0);
+  // 2^(k/32) (1 + e^y - 1) from t = k + kRound and |y| <= ln2/64: the table gives 2^(j/32) for
+  // j = k mod 32, the exponent bits 2^floor(k/32), a Taylor polynomial of degree 4 e^y - 1
+  // (truncation under 2e-12). Returns the power of two and the table product apart, for tanh.
+  static void exp_parts(D t, D y, D& scale, D& table, D& em1) {
+    const U b = P::bits(t);
+    // floor(k/32) + 1023 in the exponent field: t's low 52 bits hold 2^51 + k.
+    scale = P::real(((b >> 5) + U(uint64_t(1023))) << 52);
+    table = P::lookup(kExp2Table, b & U(uint64_t(31)));
+    em1 = y * horner(y, 1.0, 0.5, 1.0 / 6.0, 1.0 / 24.0);
   }
-
-  // 2^k from t = k + kRound (k an integer, -1022 <= k <= 1023): k sits in the low bits of t.
-  static D pow2_of_rounded(D t) { return P::real((P::bits(t) + U(uint64_t(1023))) << 52); }
 
   // 2^x, x clamped to +-160 (beyond single precision either way); NaN stays NaN.
   static D exp2(D x) {
     x = P::min(D(160.0), P::max(D(-160.0), x));
-    const D t = x + D(kRound);
-    const D r = x - (t - D(kRound));  // exact, |r| <= 1/2
-    return (D(1.0) + expm1_poly(r * D(kLn2))) * pow2_of_rounded(t);
+    const D t = x * D(32.0) + D(kRound);
+    const D r = x - (t - D(kRound)) * D(1.0 / 32.0);  // exact, |r| <= 1/64
+    D scale, table, em1;
+    exp_parts(t, r * D(kLn2), scale, table, em1);
+    return (table + table * em1) * scale;
   }
 
   // e^x, x clamped to +-120.
   static D exp(D x) {
     x = P::min(D(120.0), P::max(D(-120.0), x));
-    const D t = x * D(kLog2e) + D(kRound);
-    const D r = x - (t - D(kRound)) * D(kLn2);
-    return (D(1.0) + expm1_poly(r)) * pow2_of_rounded(t);
+    const D t = x * D(k32OverLn2) + D(kRound);
+    const D r = x - (t - D(kRound)) * D(kLn2Over32);
+    D scale, table, em1;
+    exp_parts(t, r, scale, table, em1);
+    return (table + table * em1) * scale;
   }
 
-  // tanh for any x: (e^2a - 1) / (e^2a + 1) with a = |x| (at most 20), the sign put back.
+  // tanh for any x: (e^2a - 1) / (e^2a + 1) with a = |x| (at most 20), the sign put back; e^2a - 1
+  // is formed without cancellation (it is the polynomial alone while 2a <= ln2/64).
   static D tanh(D x) {
     const D a2 = P::min(D(40.0), abs(x) * D(2.0));
-    const D t = a2 * D(kLog2e) + D(kRound);
-    const D r = a2 - (t - D(kRound)) * D(kLn2);
-    const D scale = pow2_of_rounded(t);
-    const D em1 = scale * expm1_poly(r) + (scale - D(1.0));
-    return or_sign(em1 / (em1 + D(2.0)), x);
+    const D t = a2 * D(k32OverLn2) + D(kRound);
+    const D r = a2 - (t - D(kRound)) * D(kLn2Over32);
+    D scale, table, em1;
+    exp_parts(t, r, scale, table, em1);
+    const D big = table * scale;
+    const D e = (big - D(1.0)) + big * em1;
+    return or_sign(e / (e + D(2.0)), x);
   }
 
-  // For finite x > 0: x = 2^e m with sqrt(1/2) < m <= sqrt(2); returns ln(m) and sets e.
+  // For finite x > 0: x = 2^e m with sqrt(1/2) < m <= sqrt(2); returns ln(m) and sets e. With
+  // c from the table near 1/m, m c - 1 is exact and small: ln(m) = -ln(c) + ln(1 + (m c - 1)).
   static D log_parts(D x, D& e) {
     const U b = P::bits(x);
     e = P::real((b >> 52) | U(0x4330000000000000ull)) - D(0x1p52 + 1023.0);
@@ -100,13 +146,11 @@ struct Kernels {
     const M high = m > D(kSqrt2);
     m = P::select(high, m * D(0.5), m);
     e = P::select(high, e + D(1.0), e);
-    // ln(m) = 2 atanh(f), f = (m - 1) / (m + 1), |f| <= 0.172: series to f^15.
-    const D f = (m - D(1.0)) / (m + D(1.0));
-    const D s = f * f;
-    const D p =
-        horner(s, 1.0 / 3.0, 1.0 / 5.0, 1.0 / 7.0, 1.0 / 9.0, 1.0 / 11.0, 1.0 / 13.0, 1.0 / 15.0);
-    const D f2 = f * D(2.0);
-    return f2 + f2 * (s * p);
+    const U i = P::bits(m * D(32.0) + D(kRound - 23.0)) & U(uint64_t(63));  // round(32 m) - 23
+    const D r = m * P::lookup(kLogScale, i) - D(1.0);
+    // ln(1 + r) for |r| <= 0.023: Taylor to r^7 (truncation under 3e-12 relative).
+    const D p = horner(r, -0.5, 1.0 / 3.0, -0.25, 0.2, -1.0 / 6.0, 1.0 / 7.0);
+    return P::lookup(kLogOfScale, i) + (r + r * (r * p));
   }
 
   // The special values of a logarithm: -inf at zero, +inf at +inf, NaN below zero and at NaN.
@@ -160,12 +204,12 @@ struct Kernels {
     r = P::min(D(1.0), P::max(D(-1.0), r));
     quarter = P::bits(t);
     const D r2 = r * r;
-    // |r| <= pi/4: Taylor series to r^13 and r^14 (truncation under 1e-11 relative).
-    const D ps = horner(r2, -1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0,
-                        -1.0 / 39916800.0, 1.0 / 6227020800.0);
+    // |r| <= pi/4: Taylor series to r^11 and r^12 (truncation under 1e-11 relative).
+    const D ps =
+        horner(r2, -1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0, -1.0 / 39916800.0);
     s = r * (D(1.0) + r2 * ps);  // a product keeps the sign of a zero r
     const D pc = horner(r2, -0.5, 1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0, -1.0 / 3628800.0,
-                        1.0 / 479001600.0, -1.0 / 87178291200.0);
+                        1.0 / 479001600.0);
     c = D(1.0) + r2 * pc;
   }
   // v with its sign flipped where bit `bit` of q is set.

@@ -31,6 +31,8 @@ struct ScalarOps {
   }
   // The mask of the lanes whose bit 63 is set.
   static M top_bit(U u) { return (u >> 63) != 0; }
+  // table[i] for the index i in the low 32 bits of each lane.
+  static D lookup(const double* table, U i) { return table[uint32_t(i)]; }
 };
 
 // Two doubles.
@@ -90,6 +92,11 @@ struct PairOps {
     // Spread bit 63 over the high half, then copy the high half over the low one.
     const __m128i high = _mm_srai_epi32(u.v, 31);
     return {_mm_castsi128_pd(_mm_shuffle_epi32(high, _MM_SHUFFLE(3, 3, 1, 1)))};
+  }
+  static D lookup(const double* table, U i) {
+    const int lo = _mm_cvtsi128_si32(i.v);
+    const int hi = _mm_cvtsi128_si32(_mm_unpackhi_epi64(i.v, i.v));
+    return _mm_loadh_pd(_mm_load_sd(table + lo), table + hi);
   }
 };
 
