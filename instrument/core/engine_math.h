@@ -7,13 +7,14 @@
 //
 // Accuracy, in units in the last place of the single-precision result against the exact value
 // (a correctly rounded result is within 0.5), measured over every float input for the
-// one-argument functions and over 20 million sampled pairs for the others:
-//   exp, exp2, log, log2, log10, tanh, asin, acos: every input, at most 0.5001 ulp (at most
-//     a few hundred of the 2^32 results are the neighbour of the correctly rounded one).
-//   sin, cos, sincos, tan: |x| < 2^23 pi/2 (about 1.3e7), at most 0.5001 ulp; beyond it the
-//     result is deterministic, finite and in -1..1 (tan: finite), but not accurate.
-//   pow, atan2, hypot: every input sampled, at most 0.5001 ulp.
-// The engine's domain lies well inside these: the bound there is the same.
+// one-argument functions and over 20 million sampled pairs for the others; in brackets, how many
+// results are the neighbour of the correctly rounded one:
+//   exp 0.5000 (594 of 2^32), exp2 0.5000 (806), log, log2, log10 0.5000 (at most 3),
+//   tanh 0.5013 (15226), asin, acos 0.5001 (298, 163): every input.
+//   sin, cos, sincos 0.5001 (about 1900), tan 0.5002 (4192): |x| < 2^23 pi/2 (about 1.3e7);
+//     beyond it the result is deterministic, finite and in -1..1 (tan: finite), not accurate.
+//   pow 0.5000, atan2 0.5001, hypot 0.5000: every input sampled.
+// The engine's arguments lie well inside these domains.
 // Exact wherever the result is representable: pow(x, 0), pow(x, 1), pow(1, y), exp2 of integers,
 // log2 of powers of two, exp(0), log(1), sin(0), cos(0), tan(0), tanh(0), ...
 //
