@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "instrument/core/dsp_util.h"
+#include "instrument/core/engine_math.h"
 
 namespace dobrix {
 
@@ -17,9 +18,10 @@ float feedback_gain(float res, float f0) {
   const float t = (rho - 80.0f) / 47.0f;
   const float fc = clampf(f0, 20.0f, 20000.0f);
   const float decay =
-      fc > 800.0f ? maxf(3.0f * std::pow(0.116666667f, std::log2(fc / 800.0f) / 1.90689063f), 0.22f)
-                  : 8.0f * std::pow(0.375f, clampf(0.5f * std::log2(fc / 200.0f), 0.0f, 1.0f));
-  const float gp = clampf(std::pow(10.0f, -3.0f / (decay * fc)), 0.992f, 0.997f);
+      fc > 800.0f
+          ? maxf(3.0f * emath::pow(0.116666667f, emath::log2(fc / 800.0f) / 1.90689063f), 0.22f)
+          : 8.0f * emath::pow(0.375f, clampf(0.5f * emath::log2(fc / 200.0f), 0.0f, 1.0f));
+  const float gp = clampf(emath::pow(10.0f, -3.0f / (decay * fc)), 0.992f, 0.997f);
   return 0.9f + (gp - 0.9f) * std::sqrt(t);
 }
 
@@ -71,8 +73,8 @@ float Comb::process(bool negative, float x, float freq, float res, float sr) {
   float f0 = sr / maxf(delay, 1.0f);
   if (negative) f0 *= 0.5f;
   const float w = kTwoPi * f0 / sr;
-  const float cw = std::cos(w);
-  const float sw = std::sin(w);
+  const float cw = emath::cos(w);
+  const float sw = emath::sin(w);
 
   // Loop low-pass: its gain and phase delay at the fundamental are compensated below.
   const float fl = minf(0.42f * sr, maxf(4.0f * f0, 9000.0f));
@@ -80,24 +82,25 @@ float Comb::process(bool negative, float x, float freq, float res, float sr) {
   if (!(fl == loop_fl && sr == loop_sr)) {
     loop_fl = fl;
     loop_sr = sr;
-    loop_a = std::exp(-kTwoPi * fl / sr);
+    loop_a = emath::exp(-kTwoPi * fl / sr);
   }
   const float a = loop_a;
   const float lp_re = 1.0f - a * cw;
   const float lp_im = a * sw;
   const float m_lp = (1.0f - a) / maxf(std::sqrt(lp_re * lp_re + lp_im * lp_im), 1e-8f);
-  const float tau_lp = w > 1e-6f ? std::atan2(lp_im, lp_re) / w : a / maxf(1.0f - a, 1e-6f);
+  const float tau_lp = w > 1e-6f ? emath::atan2(lp_im, lp_re) / w : a / maxf(1.0f - a, 1e-6f);
 
   float b = 0.0f;
   float m_dc = 1.0f;
   float tau_dc = 0.0f;
   if (!negative) {
-    b = std::exp(-kTwoPi * maxf(0.04f * f0, 0.5f) / sr);
+    b = emath::exp(-kTwoPi * maxf(0.04f * f0, 0.5f) / sr);
     const float num_re = 1.0f - cw;
     const float den_re = 1.0f - b * cw;
     const float den_im = b * sw;
     m_dc = std::sqrt((num_re * num_re + sw * sw) / maxf(den_re * den_re + den_im * den_im, 1e-12f));
-    tau_dc = w > 1e-6f ? -0.5f * (std::atan2(sw, num_re) - std::atan2(den_im, den_re)) / w : 0.0f;
+    tau_dc =
+        w > 1e-6f ? -0.5f * (emath::atan2(sw, num_re) - emath::atan2(den_im, den_re)) / w : 0.0f;
   }
 
   // 4-point Lagrange read between the samples written i and i + 1 samples ago.

@@ -5,14 +5,15 @@
 #include <cmath>
 
 #include "instrument/core/dsp_util.h"
+#include "instrument/core/engine_math.h"
 #include "instrument/core/lanes4.h"
 
 namespace dobrix {
 
 namespace {
 
-float follower_coeff(float tau, float sr) { return 1.0f - std::exp(-1.0f / (tau * sr)); }
-float lowpass_coeff(float hz, float sr) { return 1.0f - std::exp(-kTwoPi * hz / sr); }
+float follower_coeff(float tau, float sr) { return 1.0f - emath::exp(-1.0f / (tau * sr)); }
+float lowpass_coeff(float hz, float sr) { return 1.0f - emath::exp(-kTwoPi * hz / sr); }
 
 // Its own generator, so that crackle does not disturb the filter's other random streams.
 float xorshift_u(uint32_t& x) {
@@ -25,7 +26,7 @@ float xorshift_u(uint32_t& x) {
 // ln(1 + e^(-2|z|)): with |z| it gives ln cosh z + ln 2; negligible beyond |z| = 9.
 float log_term(float z) {
   float a = std::fabs(z);
-  return a > 9.0f ? 0.0f : std::log(1.0f + std::exp(-2.0f * a));
+  return a > 9.0f ? 0.0f : emath::log(1.0f + emath::exp(-2.0f * a));
 }
 
 // tanh with first-order antiderivative anti-aliasing: the mean of tanh between the last input and
@@ -34,7 +35,7 @@ float adaa_tanh(float z, float& x, float& l) {
   const float lz = log_term(z);
   float out;
   if (std::fabs(z - x) < 0.001f) {
-    out = std::tanh((z + x) / 2.0f);
+    out = emath::tanh((z + x) / 2.0f);
   } else {
     out = ((std::fabs(z) + lz) - (std::fabs(x) + l)) / (z - x);
   }
@@ -91,7 +92,7 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
       fall = {low_cut, e1_release, e2_release, e3_release};
       dc_pole = 1.0f - 125.663712f / sr;
       crackle_coeff = lowpass_coeff(minf(0.45f * sr, 6000.0f), sr);
-      slow_coeff = 1.0f - std::exp(-40.0f / sr);
+      slow_coeff = 1.0f - emath::exp(-40.0f / sr);
       crackle_unit = sr / 6000.0f;
     }
     cached_rate = sr;
@@ -101,11 +102,11 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
     const float r = minf(n / 0.3f, 1.0f);
     low_cut_amount = r / 2.0f;
     o_coeff = lowpass_coeff(minf(0.45f * sr, 16000.0f - 11500.0f * n), sr);
-    gain_a = 1.0f + 5.0f * std::pow(n, 1.2f);
-    gain_b = 1.0f + 7.0f * std::pow(n, 1.5f);
-    offset_t = std::tanh(-0.1f * n);
+    gain_a = 1.0f + 5.0f * emath::pow(n, 1.2f);
+    gain_b = 1.0f + 7.0f * emath::pow(n, 1.5f);
+    offset_t = emath::tanh(-0.1f * n);
     // p is +0 or above (fmax ignores a NaN); the power of +0 is +0.
-    crackle_amount = p > 0.0f ? 0.02f * std::pow(p, 1.5f) : 0.0f;
+    crackle_amount = p > 0.0f ? 0.02f * emath::pow(p, 1.5f) : 0.0f;
     sub_amount = 0.2f * q;
   }
 
@@ -197,7 +198,7 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
 
   // 6. First saturator.
   const float z = clampf(gain_a * s + bias, -30.0f, 30.0f);
-  const float out1 = adaa_tanh(z, x1, l1) - std::tanh(bias);
+  const float out1 = adaa_tanh(z, x1, l1) - emath::tanh(bias);
   const float h1 = flush((out1 - dc_in1) + dc_pole * dc_out1);
   dc_in1 = out1;
   dc_out1 = h1;

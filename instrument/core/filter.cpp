@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "instrument/core/dsp_util.h"
+#include "instrument/core/engine_math.h"
 
 namespace dobrix {
 
@@ -13,11 +14,11 @@ constexpr float kSqrt2 = 1.41421356237309515f;
 
 // tan(pi fc / sr), from the cache while fc and sr are unchanged.
 float warped(FilterState::Cache* c, float fc, float sr) {
-  if (!c) return std::tan(kPi * fc / sr);
+  if (!c) return emath::tan(kPi * fc / sr);
   if (!(fc == c->tan_fc && sr == c->tan_sr)) {
     c->tan_fc = fc;
     c->tan_sr = sr;
-    c->tan_g = std::tan(kPi * fc / sr);
+    c->tan_g = emath::tan(kPi * fc / sr);
   }
   return c->tan_g;
 }
@@ -28,7 +29,7 @@ float warped(FilterState::Cache* c, float fc, float sr) {
   return c ? svf.process(x, cutoff, q, sr, c->svf[i]) : svf.process(x, cutoff, q, sr);
 }
 
-float drive_gain(float d) { return 1.0f + 2.2f * std::pow(d, 0.75f); }
+float drive_gain(float d) { return 1.0f + 2.2f * emath::pow(d, 0.75f); }
 // How far the drive reaches into the output character stage, 0 below 0.2.
 float drive_amount(float d) { return maxf((d - 0.2f) / 0.8f, 0.0f); }
 float res_q(float r) { return 22.0f * r * r + 0.5f; }
@@ -56,9 +57,9 @@ void pair_q(FilterState::Cache* c, float zeta, float& q1, float& q2) {
     q2 = c->q2;
     return;
   }
-  const float beta = std::acos(zeta) / 2.0f;
-  q1 = 1.0f / (2.0f * maxf(std::cos(kPi / 4.0f - beta), 0.001f));
-  q2 = 1.0f / (2.0f * maxf(std::cos(kPi / 4.0f + beta), 0.001f));
+  const float beta = emath::acos(zeta) / 2.0f;
+  q1 = 1.0f / (2.0f * maxf(emath::cos(kPi / 4.0f - beta), 0.001f));
+  q2 = 1.0f / (2.0f * maxf(emath::cos(kPi / 4.0f + beta), 0.001f));
   if (c) {
     c->pair_zeta = zeta;
     c->q1 = q1;
@@ -79,8 +80,8 @@ void FilterState::reset() {
 
 // Inlined: a call costs about as much as the settings on a hit.
 [[gnu::always_inline]] inline FilterState::StepSettings FilterState::step_settings(Cache* c,
-                                                                                  float res,
-                                                                                  float drive) {
+                                                                                   float res,
+                                                                                   float drive) {
   const float r = clampf(res / 127.0f, 0.0f, 1.0f);
   const float d = clampf(drive / 127.0f, 0.0f, 1.0f);
   if (c) {
@@ -141,8 +142,8 @@ float FilterState::process(FilterKind k, float x, float cutoff, float res, float
   return run(nullptr, k, x, cutoff, res, drive, sr);
 }
 
-float FilterState::process_cached_full(FilterKind k, float x, float cutoff, float res,
-                                       float drive, float sr) {
+float FilterState::process_cached_full(FilterKind k, float x, float cutoff, float res, float drive,
+                                       float sr) {
   if (x == 0.0f && resting(k) && calm_settings(cutoff, res, drive, sr)) return rest_output(k, x);
   return run(&cache_, k, x, cutoff, res, drive, sr);
 }
@@ -293,7 +294,7 @@ float FilterState::lpac(const LadderCoeffs& lc, float x) {
 // State-variable low-pass whose damping rises with the band-pass swing, so that it can run into
 // self-oscillation near full resonance and still stay bounded.
 float FilterState::lpob(Cache* c, float x, float cutoff, float r, float sr) {
-  float kappa = 2.0f / std::pow(24.0f, minf(r, 0.92f) / 0.92f);
+  float kappa = 2.0f / emath::pow(24.0f, minf(r, 0.92f) / 0.92f);
   if (r > 0.92f) kappa -= 0.12f * (r - 0.92f) / 0.08f;
   const float a = maxf(std::fabs(last) - 0.35f, 0.0f);
   kappa += 1.2f * a / (a + 0.4f);
@@ -315,7 +316,7 @@ float FilterState::lpob(Cache* c, float x, float cutoff, float r, float sr) {
 // Two-state filter whose resonance is limited by a diode pair, solved through the Wright omega
 // function.
 float FilterState::lpms(Cache* c, float x, float cutoff, float r, float sr) {
-  float rho = r <= 0.85f ? 2.0f - 2.0f / std::pow(100.0f, r / 0.85f)
+  float rho = r <= 0.85f ? 2.0f - 2.0f / emath::pow(100.0f, r / 0.85f)
                          : 1.98f + 0.234452f * (r - 0.85f) / 0.15f;
   rho = minf(rho, 3.5f);
 
@@ -334,17 +335,17 @@ float FilterState::lpms(Cache* c, float x, float cutoff, float r, float sr) {
     float w = 0.0f;
     if (std::isfinite(z)) {
       if (z < -16.0f) {
-        w = std::exp(z);
+        w = emath::exp(z);
       } else {
         if (z < 0.5f) {
-          w = std::exp(z);
+          w = emath::exp(z);
         } else {
-          const float lz = std::log(z);
+          const float lz = emath::log(z);
           w = z - lz + lz / z;
         }
         w = maxf(w, 1e-8f);
         for (int i = 0; i < 5; ++i) {
-          const float step = (w + std::log(w) - z) / (1.0f + 1.0f / w);
+          const float step = (w + emath::log(w) - z) / (1.0f + 1.0f / w);
           w = maxf(w - step, 1e-12f);
           if (std::fabs(step) <= 1e-6f * w) break;
         }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "instrument/core/engine_math.h"
+
 namespace dobrix {
 
 SvfLanes::SvfLanes(FilterKind k, FilterState* const* fs, int lanes, float sample_rate)
@@ -67,12 +69,12 @@ void SvfLanes::load_lanes(int which) {
     _mm_store_ps(to, every ? v : blend(m, v, _mm_load_ps(to)));
   };
   // Four floats of each filter at `at`, lane by field.
-  const auto gather = [&](__m128 (&v)[4], const auto& at) {
+  const auto gather = [&](__m128(&v)[4], const auto& at) {
     for (std::size_t j = 0; j < kLanes; ++j) v[j] = _mm_loadu_ps(at(*src[j]));
     _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
   };
   // Four floats of each filter at `at`, into the four fields from `field` on.
-  const auto take = [&](float (*to)[kLanes], int field, const auto& at) {
+  const auto take = [&](float(*to)[kLanes], int field, const auto& at) {
     __m128 v[4];
     gather(v, at);
     for (int i = 0; i < 4; ++i) put(to[field + i], v[i]);
@@ -82,7 +84,8 @@ void SvfLanes::load_lanes(int which) {
   // Only the 4th-order kinds read the second stage.
   if (pair_) take(co_, kK2, [](const FilterState& f) { return &f.cache_.svf[1].k; });
   __m128 keys[4], qs[4], first_stage[4];
-  gather(keys, [](const FilterState& f) { return reinterpret_cast<const float*>(&f.cache_.svf_res); });
+  gather(keys,
+         [](const FilterState& f) { return reinterpret_cast<const float*>(&f.cache_.svf_res); });
   gather(qs, [](const FilterState& f) { return &f.cache_.svf_n; });
   gather(first_stage, [](const FilterState& f) { return &f.cache_.svf[0].fc; });
   put(reinterpret_cast<float*>(key_[0]), keys[0]);
@@ -94,8 +97,8 @@ void SvfLanes::load_lanes(int which) {
   const __m128 sr = _mm_set1_ps(sr_);
   const __m128 qmin = _mm_set1_ps(0.5f);
   const __m128 qmax = _mm_set1_ps(500.0f);
-  __m128 settled = _mm_andnot_ps(_mm_cmpgt_ps(qs[0], _mm_setzero_ps()),
-                                 _mm_cmpeq_ps(sr, first_stage[2]));
+  __m128 settled =
+      _mm_andnot_ps(_mm_cmpgt_ps(qs[0], _mm_setzero_ps()), _mm_cmpeq_ps(sr, first_stage[2]));
   if (pair_) {
     __m128 second_stage[4];
     gather(second_stage, [](const FilterState& f) { return &f.cache_.svf[1].fc; });
@@ -120,7 +123,7 @@ void SvfLanes::load_lanes(int which) {
 
 void SvfLanes::store_lanes(int which) {
   // Four fields from `field` on, back to four floats of each filter of `which` at `at`.
-  const auto give = [&](float (*from)[kLanes], int field, int lanes, const auto& at) {
+  const auto give = [&](float(*from)[kLanes], int field, int lanes, const auto& at) {
     __m128 v[4] = {_mm_load_ps(from[field]), _mm_load_ps(from[field + 1]),
                    _mm_load_ps(from[field + 2]), _mm_load_ps(from[field + 3])};
     _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
@@ -145,7 +148,7 @@ void SvfLanes::store_lanes(int which) {
 
 void SvfLanes::tan_lanes(int moved, float* v) {
   for (std::size_t j = 0; j < kLanes; ++j)
-    if (moved & (1 << j)) v[j] = std::tan(v[j]);
+    if (moved & (1 << j)) v[j] = emath::tan(v[j]);
 }
 
 __m128 SvfLanes::scalar_lanes(int lanes, int calm, __m128 y, __m128 x, __m128 cutoff, __m128 res,

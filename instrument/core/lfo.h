@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "instrument/core/dsp_util.h"
+#include "instrument/core/engine_math.h"
 #include "instrument/core/patch.h"
 
 namespace dobrix {
@@ -93,7 +94,7 @@ struct LfoState {
                         std::array<RateCache, 4>& caches, QuietIncs& incs);
 
   // The shape value of a sine at phase `x`. Inline: the step's call costs as much as the rest.
-  static float sine_output(float x) { return clampf(std::sin(kTwoPi * x), -1.0f, 1.0f); }
+  static float sine_output(float x) { return clampf(emath::sin(kTwoPi * x), -1.0f, 1.0f); }
 
   // At a trigger: a resetting LFO starts a new cycle from phase 0; every LFO reseeds from the
   // voice's random state and its own index.

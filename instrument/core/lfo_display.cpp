@@ -7,6 +7,7 @@
 
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/engine.h"
+#include "instrument/core/engine_math.h"
 #include "instrument/core/value_maps.h"
 
 namespace dobrix {
@@ -129,7 +130,7 @@ void Engine::display_step(const Sound& sound) {
     float v = 0.0f;
     switch (lfo.shape) {
       case LfoShape::Sin:
-        v = std::sin(kTwoPi * p);
+        v = emath::sin(kTwoPi * p);
         break;
       case LfoShape::Sqr:
         v = p < 0.5f ? 1.0f : -1.0f;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "instrument/core/dsp_util.h"
+#include "instrument/core/engine_math.h"
 #include "instrument/core/patch.h"
 #include "instrument/core/phx.h"
 #include "instrument/core/phy.h"
@@ -62,7 +63,7 @@ struct OscState {
   // Shape drives the sine into the soft clip: the factor of `shape`, and the wave at phase `t`
   // with that factor.
   static float sine_drive(float shape) { return 1.0f + 3.0f * shape_fraction(shape); }
-  static float driven_sine(float t, float drive) { return sat(drive * std::sin(kTwoPi * t)); }
+  static float driven_sine(float t, float drive) { return sat(drive * emath::sin(kTwoPi * t)); }
   // The phase step that `render` takes after every wave but the struck models.
   void step_phase(float inc) { phase = wrap(phase + inc); }
   // The phase step of `render` alone, for a Sin whose value nobody reads.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "instrument/core/engine_math.h"
+
 namespace dobrix {
 
 namespace {
@@ -21,7 +23,7 @@ float phx_click(float weight, float t) {
   float sum = 0.0f;
   for (float o : kTaps) {
     const float d = t - o;
-    if (d >= 0.0f && d < 0.014f) sum += std::exp(-130.0f * d);
+    if (d >= 0.0f && d < 0.014f) sum += emath::exp(-130.0f * d);
   }
   return 0.38f * weight * sum;
 }
@@ -43,7 +45,7 @@ void PhxState::ensure_coeffs(float inc, float shape) {
 
   const float ratios[kModes] = {1.0f, 2.35f + r, 3.7f + 1.4f * r, 5.1f + 2.0f * r};
   for (std::size_t k = 0; k < kModes; ++k)
-    modes[k].g = clampf(std::sin(kTwoPi * minf(f * ratios[k], 0.48f)), 0.001f, 1.2f);
+    modes[k].g = clampf(emath::sin(kTwoPi * minf(f * ratios[k], 0.48f)), 0.001f, 1.2f);
 
   mode_mix = maxf(0.55f + 0.45f * a + 0.15f * c - 0.42f * b, 0.2f);
   noise_mix = 0.12f + 0.55f * c + 0.35f * b;
@@ -59,7 +61,7 @@ void PhxState::ensure_coeffs(float inc, float shape) {
     for (std::size_t k = count; k < kModes; ++k) modes[k].re = modes[k].im = 0.0f;
   }
 
-  body.g = clampf(std::sin(kTwoPi * minf((2.2f + 1.8f * c + 0.6f * b) * f, 0.48f)), 0.001f, 1.2f);
+  body.g = clampf(emath::sin(kTwoPi * minf((2.2f + 1.8f * c + 0.6f * b) * f, 0.48f)), 0.001f, 1.2f);
   body.damp = 1.0f / (8.0f + 14.0f * c + 6.0f * b);
 }
 
@@ -125,8 +127,8 @@ float PhxState::render_reversed(float inc, float shape, const ReverseClock& cloc
     noise_amp = 0.0f;
   } else if (phase == ReverseClock::Peaking) {
     // Both decays run backwards: full level at the peak.
-    strike_amp = std::pow(clampf(strike_decay, 0.5f, 0.99999f), float(clock.samples));
-    noise_amp = std::pow(clampf(noise_decay, 0.5f, 0.99999f), float(clock.samples));
+    strike_amp = emath::pow(clampf(strike_decay, 0.5f, 0.99999f), float(clock.samples));
+    noise_amp = emath::pow(clampf(noise_decay, 0.5f, 0.99999f), float(clock.samples));
   }
   if ((phase == ReverseClock::Rising || phase == ReverseClock::Peaking) && strike_amp < 0.05f)
     place_modes(used, seed, clock);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "instrument/core/engine_math.h"
+
 namespace dobrix {
 
 namespace {
@@ -38,7 +40,7 @@ void PhyState::ensure_coeffs(float inc, float shape) {
 
   for (std::size_t k = 0; k < count; ++k) {
     const float fk = minf(float(k + 1) * f * r, 0.49f);
-    modes[k].g = clampf(std::sin(kTwoPi * fk), 0.001f, 1.2f);
+    modes[k].g = clampf(emath::sin(kTwoPi * fk), 0.001f, 1.2f);
     modes[k].damp = 1.0f / maxf(1.0f + w * fk, 2.0f);
     r = r + b;
     b = b < 0.0f ? b * 0.93f : b * 0.98f;
@@ -80,7 +82,7 @@ float PhyState::render(float inc, float shape, const ReverseClock& clock) {
     excite = 0.0f;
   } else if (phase == ReverseClock::Peaking) {
     // The burst's own decay run backwards: it reaches full level at the peak.
-    excite = std::pow(clampf(excite_decay, 0.5f, 0.99999f), float(clock.samples));
+    excite = emath::pow(clampf(excite_decay, 0.5f, 0.99999f), float(clock.samples));
   }
   if ((phase == ReverseClock::Rising || phase == ReverseClock::Peaking) && excite < 0.05f)
     place_modes(used, seed, clock);

@@ -7,6 +7,7 @@
 
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/engine.h"
+#include "instrument/core/engine_math.h"
 
 namespace dobrix {
 
@@ -99,7 +100,7 @@ void Engine::hold_plans(const Patch& kit) {
 float Engine::meter_fall(std::size_t len) {
   // Sub-blocks cut at events are mostly of a few lengths: the last answer is kept.
   if (len != fall_.len || sample_rate != fall_.rate) {
-    const float k = std::exp(-float(len) / (kMeterSeconds * sample_rate));
+    const float k = emath::exp(-float(len) / (kMeterSeconds * sample_rate));
     fall_ = {len, sample_rate, std::isfinite(k) ? k : 1.0f};
   }
   return fall_.k;
@@ -109,8 +110,7 @@ bool Engine::any_voice_active() {
   // A voice starts only through a trigger, which draws a stamp first: once a scan found every
   // slot silent, the engine stays silent until the trigger counter moves.
   if (silent_at_ == trigger_counter) return false;
-  const bool any =
-      std::any_of(slots.begin(), slots.end(), [](const Voice& v) { return v.active; });
+  const bool any = std::any_of(slots.begin(), slots.end(), [](const Voice& v) { return v.active; });
   if (any) {
     silent_at_.reset();
   } else {
@@ -213,17 +213,16 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
     const auto run_group = [&] {
       if (count == 1) {
         Voice& v = *group[0];
-        const std::size_t m = v.tick_run(sound, in, macros, sample_rate, tempo, group_mp[0],
-                                         active, len, xs.data());
+        const std::size_t m =
+            v.tick_run(sound, in, macros, sample_rate, tempo, group_mp[0], active, len, xs.data());
         add(xs.data(), m);
         v.settle(sound, sample_rate, tempo);
       } else if (count > 1) {
         std::array<Stereo*, Voice::kLanes> out{};
         for (std::size_t j = 0; j < count; ++j) out[j] = lane_xs[j].data();
         std::array<std::size_t, Voice::kLanes> taken{};
-        Voice::tick_run_lanes(lane_scratch_, group.data(), count, sound, in, macros,
-                              sample_rate, tempo, group_mp.data(), active, len, out.data(),
-                              taken.data());
+        Voice::tick_run_lanes(lane_scratch_, group.data(), count, sound, in, macros, sample_rate,
+                              tempo, group_mp.data(), active, len, out.data(), taken.data());
         for (std::size_t j = 0; j < count; ++j) {
           add(out[j], taken[j]);
           group[j]->settle(sound, sample_rate, tempo);
@@ -266,8 +265,8 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
   finish_sub_block(kit, left, right, len, k, b);
 }
 
-void Engine::finish_sub_block(const Patch& kit, float* left, float* right, std::size_t len,
-                              float k, double b) {
+void Engine::finish_sub_block(const Patch& kit, float* left, float* right, std::size_t len, float k,
+                              double b) {
   lfo_display(kit, len);
 
   const float master = float(kit.mixer.master) / 127.0f;
@@ -276,8 +275,8 @@ void Engine::finish_sub_block(const Patch& kit, float* left, float* right, std::
     float l = left[i] * master;
     float r = right[i] * master;
     if (soft_clip) {
-      l = std::tanh(l);
-      r = std::tanh(r);
+      l = emath::tanh(l);
+      r = emath::tanh(r);
     }
     left[i] = l;
     right[i] = r;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "instrument/core/engine_math.h"
+
 namespace dobrix {
 
 namespace {
@@ -11,11 +13,11 @@ constexpr float kSilent = 0.000001f;
 
 }  // namespace
 
-float Mode::magnitude() const { return std::hypot(re, im); }
+float Mode::magnitude() const { return emath::hypot(re, im); }
 
 void renorm_mode(float& re, float& im, float target) {
   if (!(target > 0.0f)) return;
-  const float h = std::hypot(re, im);
+  const float h = emath::hypot(re, im);
   if (h > 1e-12f) {
     const float scale = target / h;
     re *= scale;
@@ -37,9 +39,9 @@ float reversed_loss(uint32_t phase) {
 void place_modes(std::span<Mode> modes, Rng& seed, const ReverseClock& clock) {
   for (Mode& m : modes) {
     const float rho = clampf(std::sqrt(std::fabs(1.0f - m.g * m.damp)), 0.0001f, 0.999999f);
-    float target = 0.35f * std::pow(rho, float(clock.samples));
+    float target = 0.35f * emath::pow(rho, float(clock.samples));
     if (clock.phase == ReverseClock::Rising && clock.decay_samples != 0)
-      target *= std::pow(rho, float(clock.decay_samples));
+      target *= emath::pow(rho, float(clock.decay_samples));
     seed.step();
 
     const float h = m.magnitude();

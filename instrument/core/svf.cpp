@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "instrument/core/dsp_util.h"
+#include "instrument/core/engine_math.h"
 
 namespace dobrix {
 
@@ -22,11 +23,11 @@ void svf_coeffs_from(SvfCoeffs& c, float fc, float qc, float sr, float g) {
 }  // namespace
 
 void svf_coeffs(SvfCoeffs& c, float fc, float qc, float sr) {
-  svf_coeffs_from(c, fc, qc, sr, std::tan(kPi * fc / sr));
+  svf_coeffs_from(c, fc, qc, sr, emath::tan(kPi * fc / sr));
 }
 
 void svf_coeffs_pair(SvfCoeffs& c1, SvfCoeffs& c2, float fc, float qc1, float qc2, float sr) {
-  const float g = std::tan(kPi * fc / sr);
+  const float g = emath::tan(kPi * fc / sr);
   svf_coeffs_from(c1, fc, qc1, sr, g);
   svf_coeffs_from(c2, fc, qc2, sr, g);
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "instrument/core/engine_math.h"
+
 namespace dobrix {
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 // Single precision throughout: a double anywhere would change entries.
 Table128 exp_table(float range, float start) {
   Table128 t{};
-  for (int i = 0; i < 128; ++i) t[std::size_t(i)] = std::pow(range, float(i) / 127.0f) * start;
+  for (int i = 0; i < 128; ++i) t[std::size_t(i)] = emath::pow(range, float(i) / 127.0f) * start;
   return t;
 }
 

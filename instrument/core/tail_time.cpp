@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "instrument/core/engine_math.h"
 #include "instrument/core/patch.h"
 #include "instrument/core/tables.h"
 
@@ -30,7 +31,7 @@ float Adsr::ring_seconds() const {
   } else {
     // The fall to 0.001 at time constant r, then the straight line to 0.0008 at the slope the
     // exponential has there.
-    tail = r * std::log(s / 0.001f) + r * (0.001f - 0.0008f) / 0.001f;
+    tail = r * emath::log(s / 0.001f) + r * (0.001f - 0.0008f) / 0.001f;
   }
   return a + d + tail;
 }

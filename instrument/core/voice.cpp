@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "instrument/core/engine_math.h"
 #include "instrument/core/tables.h"
 #include "instrument/core/voice_steps.h"
 
@@ -27,7 +28,7 @@ uint32_t nonzero(uint32_t seed) { return seed == 0 ? 1u : seed; }
 float mirrored_release_seconds(float x, float r) {
   if (x <= vstep::kEnvEnd || r <= 0.0f) return 0.0f;
   if (x <= 0.001f) return r * (x - vstep::kEnvEnd) / 0.001f;
-  return 0.2f * r + r * std::log(x / 0.001f);
+  return 0.2f * r + r * emath::log(x / 0.001f);
 }
 
 }  // namespace
@@ -35,10 +36,10 @@ float mirrored_release_seconds(float x, float r) {
 float level_gain(float lv) {
   if (lv <= 0.0f) return 0.0f;
   if (lv < 1.0f) return lv * 0.001f;
-  return std::pow(10.0f, -3.0f * (1.0f - (lv - 1.0f) / 126.0f));
+  return emath::pow(10.0f, -3.0f * (1.0f - (lv - 1.0f) / 126.0f));
 }
 
-float smooth_coeff(float sr) { return 1.0f - std::exp(-1.0f / (maxf(sr, 1.0f) * 0.012f)); }
+float smooth_coeff(float sr) { return 1.0f - emath::exp(-1.0f / (maxf(sr, 1.0f) * 0.012f)); }
 
 ReverseClock reverse_clock(const EnvState& amp, const EnvParams& params, float sr) {
   ReverseClock c;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "instrument/core/engine_math.h"
 #include "instrument/core/lanes4.h"
 #include "instrument/core/voice.h"
 #include "instrument/core/voice_steps.h"
@@ -241,8 +242,8 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
 // oscillator.
 // Inline: a call would pass the gains through memory.
 [[gnu::always_inline]] inline void mix_oscs(const MixGains& g, __m128 o,
-                                             std::array<float, kFilters>& filter_in,
-                                             float& dry_l, float& dry_r) {
+                                            std::array<float, kFilters>& filter_in, float& dry_l,
+                                            float& dry_r) {
   const __m128 top = _mm_set1_ps(127.0f);
   __m128 in = _mm_setzero_ps();
   in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(_mm_shuffle_ps(o, o, 0x00), g.send[0]), top));
@@ -263,9 +264,9 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
 // become -0, so that adding a zero leaves their bits. Most sounds hear one or two oscillators,
 // whose dry terms are then cheaper one by one.
 [[gnu::always_inline]] inline void mix_heard(const MixGains& g, const std::array<float, kOscs>& o,
-                                              __m128 o4, uint8_t unheard,
-                                              std::array<float, kFilters>& filter_in,
-                                              float& dry_l, float& dry_r) {
+                                             __m128 o4, uint8_t unheard,
+                                             std::array<float, kFilters>& filter_in, float& dry_l,
+                                             float& dry_r) {
   const __m128 finite = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), o4),
                                      _mm_set1_ps(std::numeric_limits<float>::infinity()));
   const unsigned zeros = unheard & unsigned(_mm_movemask_ps(finite));
@@ -387,10 +388,9 @@ Stereo Voice::tick_back(const Sound& sound, const TickTail& t) {
 }
 
 template <bool kLean>
-[[gnu::always_inline]] inline bool Voice::tick_front_as(const Sound& sound, const ModInputs& inputs,
-                          std::span<const float, kKitMacros> kit_macros, float sr,
-                          float tempo_bpm, float mpe_pressure, const ActiveSlots* slots,
-                          TickTail& t) {
+[[gnu::always_inline]] inline bool Voice::tick_front_as(
+    const Sound& sound, const ModInputs& inputs, std::span<const float, kKitMacros> kit_macros,
+    float sr, float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t) {
   using vstep::exp2_or_one;
   using vstep::glide;
   // The parts of a lean run hold until its plan ends: every test they answer folds away.
@@ -451,10 +451,9 @@ template <bool kLean>
     const uint8_t bit = uint8_t(1u << e);
     if (!(live & bit)) continue;
     if (!offsets_rest)
-      env_cache_[e].update(sound.env[e],
-                           {env_attack_off[e], env_decay_off[e], env_sustain_off[e],
-                            env_release_off[e]},
-                           sr);
+      env_cache_[e].update(
+          sound.env[e],
+          {env_attack_off[e], env_decay_off[e], env_sustain_off[e], env_release_off[e]}, sr);
     bool rests;
     env_out[e] = step_env(envs[e], env_cache_[e].times, env_cache_[e].steps, sr, gate, rests);
     if (rests) {
@@ -490,7 +489,7 @@ template <bool kLean>
       // Nobody reads the value: plain steps are taken all at once by `settle`, and a sine's
       // value is worked out once.
       const bool quiet = offsets_rest && (plan_.quiet_known & bit) ? (plan_.quiet & bit) != 0
-                                                                  : learn_quiet(l, offs);
+                                                                   : learn_quiet(l, offs);
       if (quiet) {
         ++lfo_quiet_[l];
         continue;
@@ -680,8 +679,7 @@ template <bool kLean>
         // With the slots planned, a shape target that no listed slot writes takes only a sum
         // the plan keeps: a smoother that rests at it rests until the run ends, while the
         // oscillator's pitch or FM may still move.
-        if (shape_rests && slots && planned(RunPlan::kSlots) &&
-            !(plan_.live_writes & bit))
+        if (shape_rests && slots && planned(RunPlan::kSlots) && !(plan_.live_writes & bit))
           plan_.shapes_rest = uint8_t(plan_.shapes_rest | bit);
       }
       const Sample* sample = osc.sample.get();
@@ -779,14 +777,13 @@ template <bool kLean>
       const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;
       if (const uint32_t key = bits_of(angle); key != angle_key_) {
         angle_key_ = key;
-        pan_cos_ = angle == 0.0f ? 1.0f : std::cos(angle);
-        pan_sin_ = angle == 0.0f ? 0.0f : std::sin(angle);
+        pan_cos_ = angle == 0.0f ? 1.0f : emath::cos(angle);
+        pan_sin_ = angle == 0.0f ? 0.0f : emath::sin(angle);
       }
       pan_rests = bits_of(smooth_amp_pan) == pan_before;
       // With the slots planned, a pan target that no listed slot writes takes only a sum the
       // plan keeps: a smoother that rests at it rests until the run ends.
-      if (pan_rests && slots && planned(RunPlan::kSlots) &&
-          !(plan_.live_writes & (1u << kOscs))) {
+      if (pan_rests && slots && planned(RunPlan::kSlots) && !(plan_.live_writes & (1u << kOscs))) {
         plan_.amp_pan = p;
         plan_.pan_held = true;
       }
@@ -924,8 +921,8 @@ void Voice::take_owed_sines() {
   for (std::size_t i = 0; i < kOscs; ++i) oscs[i].phase = after[i];
 }
 
-[[gnu::always_inline]] inline Stereo Voice::amp_stage(const Sound& sound, float amp,
-                                                      float sum_l, float sum_r, float p) {
+[[gnu::always_inline]] inline Stereo Voice::amp_stage(const Sound& sound, float amp, float sum_l,
+                                                      float sum_r, float p) {
   vstep::strike_step(*this);
   const float gain = vstep::amp_gain(*this, sound, amp, level_gain_);
   const Stereo panned = vstep::pan_law(sum_l, sum_r, p, pan_cos_, pan_sin_);
@@ -1032,8 +1029,8 @@ std::size_t Voice::run_planned(const Sound& sound, float sr, std::size_t n, Ster
   return k;
 }
 
-void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t heard,
-                             std::size_t n, Stereo* samples, std::array<float, kOscs>& o,
+void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t heard, std::size_t n,
+                             Stereo* samples, std::array<float, kOscs>& o,
                              std::array<float, kFilters>& y) {
   const MixGains g = planned_gains(plan_);
   const __m128 zero = _mm_setzero_ps();
@@ -1138,12 +1135,11 @@ void Voice::settle(const Sound& sound, float sr, float tempo_bpm) {
   take_owed_sines();
   owe_quiet_ticks();
   static_assert(kLfos == 4);
-  LfoState::run_quiet(lfos, sound.lfo, lfo_quiet_, sr, tempo_bpm, lfo_rate_cache_,
-                      lfo_quiet_incs_);
+  LfoState::run_quiet(lfos, sound.lfo, lfo_quiet_, sr, tempo_bpm, lfo_rate_cache_, lfo_quiet_incs_);
   // Quiet steps set the output of their LFO: only those that took none may be unset.
   const __m128i owed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lfo_quiet_.data()));
-  lfo_unset_ = uint8_t(lfo_unset_ & _mm_movemask_ps(_mm_castsi128_ps(
-                                        _mm_cmpeq_epi32(owed, _mm_setzero_si128()))));
+  lfo_unset_ = uint8_t(
+      lfo_unset_ & _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(owed, _mm_setzero_si128()))));
   lfo_quiet_ = {};
   if (lfo_unset_ != 0) {
     for (std::size_t l = 0; l < kLfos; ++l)
@@ -1181,8 +1177,8 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
 }
 
 [[gnu::always_inline]] inline void Voice::run_filters(const Sound& sound, const FilterJob& job,
-                                                      float sr,
-                        std::array<float, kFilters>& y, float& wet_l, float& wet_r) {
+                                                      float sr, std::array<float, kFilters>& y,
+                                                      float& wet_l, float& wet_r) {
   // No filter runs and none is heard: every y stays +0 and the sums as they are.
   if ((job.running | job.heard) == 0) return;
   const auto& fl = sound.filters;
@@ -1206,9 +1202,9 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
 }
 
 [[gnu::always_inline]] inline void Voice::filter_setup(const ModAccum& acc,
-                                                      const std::array<float, kFilters>& filter_in,
-                                                      float k, float sr, bool plannable,
-                                                      FilterJob& job) {
+                                                       const std::array<float, kFilters>& filter_in,
+                                                       float k, float sr, bool plannable,
+                                                       FilterJob& job) {
   const __m128 zero = _mm_setzero_ps();
   // Without chains every chained sum is +0.
   const __m128 in = _mm_add_ps(_mm_loadu_ps(filter_in.data()), zero);
@@ -1323,8 +1319,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
     __m128 driven = zero;
     if (_mm_movemask_ps(_mm_cmpgt_ps(d4, _mm_set1_ps(25.0f))) != 0) {
       const __m128 ds = clamp4(_mm_div_ps(d4, top), zero, one);
-      driven =
-          _mm_cmpgt_ps(_mm_div_ps(_mm_sub_ps(ds, _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero);
+      driven = _mm_cmpgt_ps(_mm_div_ps(_mm_sub_ps(ds, _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero);
     }
     const __m128 numbers = _mm_and_ps(_mm_cmpord_ps(r4, r4), _mm_cmpord_ps(d4, d4));
     settled_calm =

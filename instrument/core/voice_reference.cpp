@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "instrument/core/engine_math.h"
 #include "instrument/core/voice.h"
 #include "instrument/core/voice_steps.h"
 
@@ -143,8 +144,8 @@ Stereo Voice::tick_reference(const Sound& sound, const ModInputs& inputs,
   const float p = clampf(smooth_amp_pan / 63.0f, -1.0f, 1.0f);
   const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;
   // cos 0 and sin 0 are exactly 1 and 0: the centred case needs no trigonometry.
-  const float cs = angle == 0.0f ? 1.0f : std::cos(angle);
-  const float sn = angle == 0.0f ? 0.0f : std::sin(angle);
+  const float cs = angle == 0.0f ? 1.0f : emath::cos(angle);
+  const float sn = angle == 0.0f ? 0.0f : emath::sin(angle);
   const Stereo panned = vstep::pan_law(wet_l + dry_l, wet_r + dry_r, p, cs, sn);
   const float l = panned[0] * gain;
   const float r = panned[1] * gain;

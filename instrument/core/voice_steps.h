@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "instrument/core/dsp_util.h"
+#include "instrument/core/engine_math.h"
 #include "instrument/core/voice.h"
 
 namespace dobrix::vstep {
@@ -19,7 +20,7 @@ inline constexpr float kEnvEnd = 0.0008f;
 inline void glide(float& x, float target, float k) { x += k * (target - x); }
 
 // 2^x, exact and free at 0, where nearly every modulation offset sits.
-inline float exp2_or_one(float x) { return x == 0.0f ? 1.0f : std::exp2(x); }
+inline float exp2_or_one(float x) { return x == 0.0f ? 1.0f : emath::exp2(x); }
 
 // Sources every voice reads for its modulation slots.
 inline ModSources sources(const Voice& v, const ModInputs& inputs,
@@ -73,7 +74,7 @@ inline void keep_offsets(Voice& v, const ModAccum& acc) {
 // An oscillator's base increment in cycles per sample. Pitch 0 is note 48 whatever the note
 // played: drums are tuned by their sound, not by their key.
 inline float base_inc(float pitch, float inst_pitch, float sr) {
-  return 440.0f * std::exp2((pitch + 48.0f - 69.0f) / 12.0f) * inst_pitch / sr;
+  return 440.0f * emath::exp2((pitch + 48.0f - 69.0f) / 12.0f) * inst_pitch / sr;
 }
 
 // The FM sums of oscillator i from the previous sample's outputs: linear and exponential.
@@ -98,7 +99,7 @@ inline void fm_sums(const Voice& v, const FmRow& row, const ModAccum& acc, std::
 inline float sample_inc(const Sample* sample, Wave wave, const FmRow& row, float pitch,
                         float inst_pitch, float sr, float lin, float exp_fm) {
   if (!sample || wave != Wave::Wav) return 1.0f;
-  float s = std::exp2(pitch / 12.0f) * inst_pitch * (sample->rate / sr) * (1.0f + lin) * exp_fm;
+  float s = emath::exp2(pitch / 12.0f) * inst_pitch * (sample->rate / sr) * (1.0f + lin) * exp_fm;
   if (!row.through_zero) s = maxf(s, 0.0f);
   return s;
 }
@@ -107,7 +108,7 @@ inline float sample_inc(const Sample* sample, Wave wave, const FmRow& row, float
 inline void strike_step(Voice& v) {
   if (v.glide_left != 0 && v.glide_len != 0) {
     const float t = 1.0f - float(v.glide_left) / float(v.glide_len);
-    const float c = 0.5f - 0.5f * std::cos(kPi * t);
+    const float c = 0.5f - 0.5f * emath::cos(kPi * t);
     --v.glide_left;
     v.strike_level = v.glide_from + c * (v.velocity - v.glide_from);
   } else {

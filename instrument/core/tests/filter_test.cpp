@@ -11,8 +11,9 @@
 
 #include "framework/core/denormal_guard.h"
 #include "instrument/core/dsp_util.h"
-#include "testing/alloc_counter.h"
+#include "instrument/core/engine_math.h"
 #include "instrument/core/tests/special_floats.h"
+#include "testing/alloc_counter.h"
 
 namespace dobrix {
 namespace {
@@ -348,27 +349,21 @@ TEST(Filter, OutputBitsArePinned) {
     FilterKind kind;
     uint64_t sum;
   } cases[] = {
-      {FilterKind::Lp24, 0x18b7372cb0f07381ull},
-      {FilterKind::Lp12, 0x429d09454e9f2de0ull},
-      {FilterKind::Hp24, 0xacaed3077e838401ull},
-      {FilterKind::Hp12, 0xe677ee2886994e97ull},
-      {FilterKind::Bp12, 0xbba20f61a5319c40ull},
-      {FilterKind::Nc12, 0x50211f96b665081full},
-      {FilterKind::Lpac, 0x0c06b1025b9633f9ull},
-      {FilterKind::Lpob, 0x1e9bc811b6ab836cull},
-      {FilterKind::Lpms, 0x2deb9ccfe2056853ull},
-      {FilterKind::Lppg, 0x47adf6ef3d81f5afull},
-      {FilterKind::CmbPos, 0x8bf22bd88989e8a1ull},
-      {FilterKind::CmbNeg, 0x4d07dfed0f119effull}};
+      {FilterKind::Lp24, 0xaf0f84ef6e9c7c27ull},   {FilterKind::Lp12, 0x62df95def09d0501ull},
+      {FilterKind::Hp24, 0x80e61af0d164ab69ull},   {FilterKind::Hp12, 0xc2bfd8fa269aab45ull},
+      {FilterKind::Bp12, 0x2dec340e80ba37d2ull},   {FilterKind::Nc12, 0x6553e4e8cba98e5cull},
+      {FilterKind::Lpac, 0x669097a76033af99ull},   {FilterKind::Lpob, 0x1176202a881ab2f2ull},
+      {FilterKind::Lpms, 0xd8f5e818f5d04934ull},   {FilterKind::Lppg, 0x603599313cbb751cull},
+      {FilterKind::CmbPos, 0x270b610d8c329f67ull}, {FilterKind::CmbNeg, 0x1d983b6d9abb8a76ull}};
   for (const auto& c : cases) {
     FilterState f;
     Rng noise{7};
     uint64_t sum = 14695981039346656037ull;
     for (int i = 0; i < 24000; ++i) {
       const float t = float(i) / 24000.0f;
-      const float cutoff = 60.0f * std::exp2(8.0f * t);
+      const float cutoff = 60.0f * emath::exp2(8.0f * t);
       const float sr = i < 16000 ? 48000.0f : 96000.0f;
-      const float x = 2.0f * noise.next_bipolar() + std::sin(0.02f * float(i));
+      const float x = 2.0f * noise.next_bipolar() + emath::sin(0.02f * float(i));
       const float y = f.process(c.kind, x, cutoff, 127.0f * t, 127.0f * (1.0f - t), sr);
       sum = (sum ^ std::bit_cast<uint32_t>(y)) * 1099511628211ull;
     }

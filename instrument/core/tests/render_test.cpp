@@ -5,6 +5,7 @@
 
 #include "framework/core/denormal_guard.h"
 #include "instrument/core/engine.h"
+#include "instrument/core/engine_math.h"
 #include "instrument/core/tests/engine_test_util.h"
 #include "instrument/core/tests/render_script.h"
 #include "instrument/core/value_maps.h"
@@ -171,8 +172,8 @@ TEST(Render, MasterLevelAndSoftClip) {
   const Buffers c = render_mix(clipped);
   float loudest = 0.0f;
   for (std::size_t i = 0; i < a.left.size(); ++i) {
-    ASSERT_EQ(c.left[i], std::tanh(a.left[i])) << i;
-    ASSERT_EQ(c.right[i], std::tanh(a.right[i])) << i;
+    ASSERT_EQ(c.left[i], emath::tanh(a.left[i])) << i;
+    ASSERT_EQ(c.right[i], emath::tanh(a.right[i])) << i;
     loudest = std::max(loudest, std::fabs(a.left[i]));
   }
   EXPECT_GT(loudest, 1.0f);  // the clip had work to do

@@ -1,0 +1,105 @@
+#pragma once
+
+// The elementary functions of the engine, of its own making so that every x86-64 machine and
+// every C library gives the same bits: each in a scalar form (float) and a four-lane SSE2 form
+// (__m128) that give identical bits for every input, with or without flush-to-zero and
+// denormals-are-zero.
+//
+// Accuracy, in units in the last place of the single-precision result against the exact value
+// (a correctly rounded result is within 0.5), measured over every float input for the
+// one-argument functions and over 20 million sampled pairs for the others; in brackets, how many
+// results are the neighbour of the correctly rounded one:
+//   exp 0.5000 (594 of 2^32), exp2 0.5000 (806), log, log2, log10 0.5000 (at most 3),
+//   tanh 0.5013 (15226), asin, acos 0.5001 (298, 163): every input.
+//   sin, cos, sincos 0.5001 (about 1900), tan 0.5002 (4192): |x| < 2^23 pi/2 (about 1.3e7);
+//     beyond it the result is deterministic, finite and in -1..1 (tan: finite), not accurate.
+//   pow 0.5000, atan2 0.5001, hypot 0.5000: every input sampled.
+// The engine's arguments lie well inside these domains.
+// Exact wherever the result is representable: pow(x, 0), pow(x, 1), pow(1, y), exp2 of integers,
+// log2 of powers of two, exp(0), log(1), sin(0), cos(0), tan(0), tanh(0), ...
+//
+// Special values follow the C library (NaN, infinities, signed zeros, pow's and atan2's cases),
+// except that every NaN result is the one quiet NaN +0x7fc00000, so that the bits of a NaN do not
+// depend on operand order. Under denormals-are-zero a subnormal argument counts as zero, and under
+// flush-to-zero a subnormal result becomes zero, as for any arithmetic.
+
+#include <emmintrin.h>
+
+#include <bit>
+#include <cstdint>
+
+#include "instrument/core/engine_math_kernels.h"
+
+namespace dobrix::emath {
+
+namespace detail {
+
+using Scalar = emath_detail::Kernels<emath_detail::ScalarOps>;
+using Pair = emath_detail::Kernels<emath_detail::PairOps>;
+using emath_detail::D2;
+
+inline constexpr uint32_t kNaNBits = 0x7fc00000u;
+
+inline float narrow(double r) {
+  const float f = float(r);
+  return f != f ? std::bit_cast<float>(kNaNBits) : f;
+}
+inline __m128 narrow(D2 lo, D2 hi) {
+  const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(lo.v), _mm_cvtpd_ps(hi.v));
+  const __m128 nan = _mm_cmpunord_ps(f, f);
+  return _mm_or_ps(_mm_andnot_ps(nan, f),
+                   _mm_and_ps(nan, _mm_castsi128_ps(_mm_set1_epi32(int(kNaNBits)))));
+}
+inline D2 low(__m128 x) { return _mm_cvtps_pd(x); }
+inline D2 high(__m128 x) { return _mm_cvtps_pd(_mm_movehl_ps(x, x)); }
+
+}  // namespace detail
+
+#define DOBRIX_EMATH_UNARY(name)                                                         \
+  inline float name(float x) { return detail::narrow(detail::Scalar::name(double(x))); } \
+  inline __m128 name(__m128 x) {                                                         \
+    return detail::narrow(detail::Pair::name(detail::low(x)),                            \
+                          detail::Pair::name(detail::high(x)));                          \
+  }
+#define DOBRIX_EMATH_BINARY(name)                                                \
+  inline float name(float a, float b) {                                          \
+    return detail::narrow(detail::Scalar::name(double(a), double(b)));           \
+  }                                                                              \
+  inline __m128 name(__m128 a, __m128 b) {                                       \
+    return detail::narrow(detail::Pair::name(detail::low(a), detail::low(b)),    \
+                          detail::Pair::name(detail::high(a), detail::high(b))); \
+  }
+
+DOBRIX_EMATH_UNARY(exp)
+DOBRIX_EMATH_UNARY(exp2)
+DOBRIX_EMATH_UNARY(log)
+DOBRIX_EMATH_UNARY(log2)
+DOBRIX_EMATH_UNARY(log10)
+DOBRIX_EMATH_UNARY(sin)
+DOBRIX_EMATH_UNARY(cos)
+DOBRIX_EMATH_UNARY(tan)
+DOBRIX_EMATH_UNARY(tanh)
+DOBRIX_EMATH_UNARY(asin)
+DOBRIX_EMATH_UNARY(acos)
+DOBRIX_EMATH_BINARY(pow)
+DOBRIX_EMATH_BINARY(atan2)
+DOBRIX_EMATH_BINARY(hypot)
+
+#undef DOBRIX_EMATH_UNARY
+#undef DOBRIX_EMATH_BINARY
+
+inline void sincos(float x, float& s, float& c) {
+  double sd, cd;
+  detail::Scalar::sincos(double(x), sd, cd);
+  s = detail::narrow(sd);
+  c = detail::narrow(cd);
+}
+inline void sincos(__m128 x, __m128& s, __m128& c) {
+  detail::D2 s_lo, c_lo, s_hi, c_hi;
+  detail::Pair::sincos(detail::low(x), s_lo, c_lo);
+  detail::Pair::sincos(detail::high(x), s_hi, c_hi);
+  s = detail::narrow(s_lo, s_hi);
+  c = detail::narrow(c_lo, c_hi);
+}
+
+}  // namespace dobrix::emath

@@ -1,0 +1,335 @@
+#include "instrument/core/engine_math.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/core/denormal_guard.h"
+#include "instrument/core/tests/special_floats.h"
+
+namespace dobrix {
+namespace {
+
+using testing::kInf;
+using testing::kNan;
+
+uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
+
+// The value, hidden from the compiler, so that a call runs under the current mode rather than
+// being folded at compile time.
+float o(float x) {
+  volatile float v = x;
+  return v;
+}
+
+struct Unary {
+  const char* name;
+  float (*scalar)(float);
+  __m128 (*lanes)(__m128);
+  double (*exact)(double);
+  // The magnitude below which the accuracy bound holds.
+  float domain;
+};
+
+// One result of sincos: the sine (part 0) or the cosine (part 1).
+template <int Part>
+float sincos_part(float x) {
+  float s, c;
+  emath::sincos(x, s, c);
+  return Part == 0 ? s : c;
+}
+template <int Part>
+__m128 sincos_part(__m128 x) {
+  __m128 s, c;
+  emath::sincos(x, s, c);
+  return Part == 0 ? s : c;
+}
+
+const Unary kUnary[] = {
+    {"exp", emath::exp, emath::exp, [](double x) { return std::exp(x); }, kInf},
+    {"exp2", emath::exp2, emath::exp2, [](double x) { return std::exp2(x); }, kInf},
+    {"log", emath::log, emath::log, [](double x) { return std::log(x); }, kInf},
+    {"log2", emath::log2, emath::log2, [](double x) { return std::log2(x); }, kInf},
+    {"log10", emath::log10, emath::log10, [](double x) { return std::log10(x); }, kInf},
+    {"sin", emath::sin, emath::sin, [](double x) { return std::sin(x); }, 1.3e7f},
+    {"cos", emath::cos, emath::cos, [](double x) { return std::cos(x); }, 1.3e7f},
+    {"tan", emath::tan, emath::tan, [](double x) { return std::tan(x); }, 1.3e7f},
+    {"sincos.sin", sincos_part<0>, sincos_part<0>, [](double x) { return std::sin(x); }, 1.3e7f},
+    {"sincos.cos", sincos_part<1>, sincos_part<1>, [](double x) { return std::cos(x); }, 1.3e7f},
+    {"tanh", emath::tanh, emath::tanh, [](double x) { return std::tanh(x); }, kInf},
+    {"asin", emath::asin, emath::asin, [](double x) { return std::asin(x); }, kInf},
+    {"acos", emath::acos, emath::acos, [](double x) { return std::acos(x); }, kInf},
+};
+
+struct Binary {
+  const char* name;
+  float (*scalar)(float, float);
+  __m128 (*lanes)(__m128, __m128);
+  double (*exact)(double, double);
+};
+
+const Binary kBinary[] = {
+    {"pow", emath::pow, emath::pow, [](double x, double y) { return std::pow(x, y); }},
+    {"atan2", emath::atan2, emath::atan2, [](double y, double x) { return std::atan2(y, x); }},
+    {"hypot", emath::hypot, emath::hypot, [](double x, double y) { return std::hypot(x, y); }},
+};
+
+// The error of `got` in single-precision ulps at the exact value `ref`; 0 when both are the same
+// special value, infinite when only one is special.
+double ulp_error(float got, double ref, bool flushing) {
+  const float rounded = float(ref);
+  if (std::isnan(rounded) || std::isnan(got))
+    return std::isnan(rounded) == std::isnan(got) ? 0 : kInf;
+  if (std::isinf(rounded) || std::isinf(got)) return rounded == got ? 0 : kInf;
+  if (got == 0.0f && rounded == 0.0f) return std::signbit(got) == std::signbit(rounded) ? 0 : kInf;
+  // Under flush-to-zero a result that would be subnormal is a zero.
+  if (flushing && std::fabs(ref) < 0x1p-126) return got == 0.0f ? 0 : kInf;
+  const int e = std::max(ref != 0.0 ? std::ilogb(ref) : -126, -126);
+  return std::fabs(double(got) - ref) / std::ldexp(1.0, e - 23);
+}
+
+// Every n-th float (all signs, magnitudes and specials) and a fine grid where the engine works.
+std::vector<float> unary_inputs(float lo, float hi) {
+  std::vector<float> v;
+  for (uint64_t i = 0; i < (uint64_t(1) << 32); i += 16411)
+    v.push_back(std::bit_cast<float>(uint32_t(i)));
+  for (int i = 0; i <= 40000; ++i) v.push_back(lo + (hi - lo) * float(i) / 40000.0f);
+  for (float x : {0.0f, -0.0f, kInf, -kInf, kNan, -kNan, 1.0f, -1.0f, FLT_MIN, -FLT_MIN,
+                  FLT_TRUE_MIN, -FLT_TRUE_MIN, FLT_MAX, -FLT_MAX}) {
+    v.push_back(x);
+  }
+  while (v.size() % 4 != 0) v.push_back(0.5f);
+  return v;
+}
+
+// A few hundred values of every kind, for the pairs of the two-argument functions.
+std::vector<float> binary_axis() {
+  std::vector<float> v;
+  for (uint64_t i = 0; i < (uint64_t(1) << 32); i += 8388617)
+    v.push_back(std::bit_cast<float>(uint32_t(i)));
+  for (int i = -40; i <= 40; ++i) v.push_back(float(i) / 8.0f);
+  for (float x : {kInf, -kInf, kNan, FLT_MIN, FLT_TRUE_MIN, -FLT_TRUE_MIN, FLT_MAX, 1000.0f, 0.05f,
+                  24.0f, 100.0f, 1e10f, -1e10f, 0.99999f, 1.00001f}) {
+    v.push_back(x);
+  }
+  while (v.size() % 4 != 0) v.push_back(2.0f);
+  return v;
+}
+
+template <class Check>
+void in_both_modes(Check check) {
+  check(false);
+  varne::DenormalGuard flush;
+  check(true);
+}
+
+// The four lanes give the scalar form's bits and both stay within an ulp of the exact value, on
+// every 16411th float and a fine grid of -20..20, with and without flush-to-zero.
+TEST(EngineMath, UnaryLanesEqualScalarAndStayWithinAnUlp) {
+  const std::vector<float> inputs = unary_inputs(-20.0f, 20.0f);
+  in_both_modes([&](bool flushing) {
+    for (const Unary& f : kUnary) {
+      double worst = 0.0;
+      float worst_x = 0.0f;
+      int differ = 0;
+      for (std::size_t i = 0; i < inputs.size(); i += 4) {
+        alignas(16) float out[4];
+        _mm_store_ps(out, f.lanes(_mm_loadu_ps(&inputs[i])));
+        for (std::size_t j = 0; j < 4; ++j) {
+          const float x = inputs[i + j];
+          const float s = f.scalar(x);
+          if (bits(s) != bits(out[j]) && differ++ < 3) {
+            ADD_FAILURE() << f.name << "(" << x << "): scalar " << s << ", lane " << out[j];
+          }
+          if (std::fabs(x) >= f.domain) continue;
+          // Under denormals-are-zero a subnormal argument is a zero.
+          const double exact =
+              f.exact(flushing && std::fabs(x) < FLT_MIN ? 0.0 * double(x) : double(x));
+          const double err = ulp_error(s, exact, flushing);
+          if (err > worst) {
+            worst = err;
+            worst_x = x;
+          }
+        }
+      }
+      EXPECT_LE(worst, 1.0) << f.name << " at " << worst_x << (flushing ? " (flushing)" : "");
+    }
+  });
+}
+
+TEST(EngineMath, BinaryLanesEqualScalarAndStayWithinAnUlp) {
+  const std::vector<float> axis = binary_axis();
+  in_both_modes([&](bool flushing) {
+    for (const Binary& f : kBinary) {
+      double worst = 0.0;
+      std::string worst_at;
+      int differ = 0;
+      for (float a : axis) {
+        for (std::size_t i = 0; i < axis.size(); i += 4) {
+          alignas(16) float out[4];
+          _mm_store_ps(out, f.lanes(_mm_set1_ps(a), _mm_loadu_ps(&axis[i])));
+          for (std::size_t j = 0; j < 4; ++j) {
+            const float b = axis[i + j];
+            const float s = f.scalar(a, b);
+            if (bits(s) != bits(out[j]) && differ++ < 3) {
+              ADD_FAILURE() << f.name << "(" << a << ", " << b << "): scalar " << s << ", lane "
+                            << out[j];
+            }
+            const auto daz = [&](float v) {
+              return flushing && std::fabs(v) < FLT_MIN ? 0.0 * double(v) : double(v);
+            };
+            const double err = ulp_error(s, f.exact(daz(a), daz(b)), flushing);
+            if (err > worst) {
+              worst = err;
+              worst_at = std::to_string(a) + ", " + std::to_string(b);
+            }
+          }
+        }
+      }
+      EXPECT_LE(worst, 1.0) << f.name << " at " << worst_at << (flushing ? " (flushing)" : "");
+    }
+  });
+}
+
+// Where the result is representable the function gives it exactly; at special values it gives
+// what the C library gives, signed zeros included.
+TEST(EngineMath, ExactAndSpecialValues) {
+  struct Case {
+    const char* what;
+    float got, expected;
+  };
+  std::vector<Case> cases = {
+      {"exp(0)", emath::exp(o(0.0f)), 1.0f},
+      {"exp(-0)", emath::exp(o(-0.0f)), 1.0f},
+      {"exp(inf)", emath::exp(o(kInf)), kInf},
+      {"exp(-inf)", emath::exp(o(-kInf)), 0.0f},
+      {"exp(100)", emath::exp(o(100.0f)), kInf},
+      {"exp(-200)", emath::exp(o(-200.0f)), 0.0f},
+      {"exp2(-inf)", emath::exp2(o(-kInf)), 0.0f},
+      {"exp2(128)", emath::exp2(o(128.0f)), kInf},
+      {"log(1)", emath::log(o(1.0f)), 0.0f},
+      {"log(0)", emath::log(o(0.0f)), -kInf},
+      {"log(-0)", emath::log(o(-0.0f)), -kInf},
+      {"log(inf)", emath::log(o(kInf)), kInf},
+      {"log(-1)", emath::log(o(-1.0f)), kNan},
+      {"log(-inf)", emath::log(o(-kInf)), kNan},
+      {"log2(1)", emath::log2(o(1.0f)), 0.0f},
+      {"log10(1)", emath::log10(o(1.0f)), 0.0f},
+      {"log10(-0)", emath::log10(o(-0.0f)), -kInf},
+      {"sin(0)", emath::sin(o(0.0f)), 0.0f},
+      {"sin(-0)", emath::sin(o(-0.0f)), -0.0f},
+      {"sin(inf)", emath::sin(o(kInf)), kNan},
+      {"cos(0)", emath::cos(o(0.0f)), 1.0f},
+      {"cos(-0)", emath::cos(o(-0.0f)), 1.0f},
+      {"cos(-inf)", emath::cos(o(-kInf)), kNan},
+      {"tan(0)", emath::tan(o(0.0f)), 0.0f},
+      {"tan(-0)", emath::tan(o(-0.0f)), -0.0f},
+      {"tan(inf)", emath::tan(o(kInf)), kNan},
+      {"tanh(0)", emath::tanh(o(0.0f)), 0.0f},
+      {"tanh(-0)", emath::tanh(o(-0.0f)), -0.0f},
+      {"tanh(inf)", emath::tanh(o(kInf)), 1.0f},
+      {"tanh(-inf)", emath::tanh(o(-kInf)), -1.0f},
+      {"tanh(10)", emath::tanh(o(10.0f)), 1.0f},
+      {"asin(-0)", emath::asin(o(-0.0f)), -0.0f},
+      {"asin(1)", emath::asin(o(1.0f)), float(M_PI / 2)},
+      {"asin(1.5)", emath::asin(o(1.5f)), kNan},
+      {"acos(1)", emath::acos(o(1.0f)), 0.0f},
+      {"acos(-1)", emath::acos(o(-1.0f)), float(M_PI)},
+      {"acos(-inf)", emath::acos(o(-kInf)), kNan},
+      {"atan2(0, -0)", emath::atan2(o(0.0f), o(-0.0f)), float(M_PI)},
+      {"atan2(-0, -0)", emath::atan2(o(-0.0f), o(-0.0f)), -float(M_PI)},
+      {"atan2(-0, 0)", emath::atan2(o(-0.0f), o(0.0f)), -0.0f},
+      {"atan2(-0, 1)", emath::atan2(o(-0.0f), o(1.0f)), -0.0f},
+      {"atan2(1, -0)", emath::atan2(o(1.0f), o(-0.0f)), float(M_PI / 2)},
+      {"atan2(inf, inf)", emath::atan2(o(kInf), o(kInf)), float(M_PI / 4)},
+      {"atan2(-inf, -inf)", emath::atan2(o(-kInf), o(-kInf)), float(-3 * M_PI / 4)},
+      {"atan2(1, -inf)", emath::atan2(o(1.0f), o(-kInf)), float(M_PI)},
+      {"atan2(-1, inf)", emath::atan2(o(-1.0f), o(kInf)), -0.0f},
+      {"atan2(nan, 1)", emath::atan2(o(kNan), o(1.0f)), kNan},
+      {"hypot(3, 4)", emath::hypot(o(3.0f), o(4.0f)), 5.0f},
+      {"hypot(inf, nan)", emath::hypot(o(kInf), o(kNan)), kInf},
+      {"hypot(nan, -inf)", emath::hypot(o(kNan), o(-kInf)), kInf},
+      {"hypot(-0, 0)", emath::hypot(o(-0.0f), o(0.0f)), 0.0f},
+      {"hypot(nan, 1)", emath::hypot(o(kNan), o(1.0f)), kNan},
+      {"hypot(max, max)", emath::hypot(o(FLT_MAX), o(FLT_MAX)), kInf},
+      {"pow(nan, 0)", emath::pow(o(kNan), o(0.0f)), 1.0f},
+      {"pow(1, nan)", emath::pow(o(1.0f), o(kNan)), 1.0f},
+      {"pow(-1, inf)", emath::pow(o(-1.0f), o(kInf)), 1.0f},
+      {"pow(-1, -inf)", emath::pow(o(-1.0f), o(-kInf)), 1.0f},
+      {"pow(-1, nan)", emath::pow(o(-1.0f), o(kNan)), kNan},
+      {"pow(-2, 0.5)", emath::pow(o(-2.0f), o(0.5f)), kNan},
+      {"pow(-2, 3)", emath::pow(o(-2.0f), o(3.0f)), -8.0f},
+      {"pow(-2, -3)", emath::pow(o(-2.0f), o(-3.0f)), -0.125f},
+      {"pow(-2, 1e10)", emath::pow(o(-2.0f), o(1e10f)), kInf},
+      {"pow(-0, 3)", emath::pow(o(-0.0f), o(3.0f)), -0.0f},
+      {"pow(-0, 2)", emath::pow(o(-0.0f), o(2.0f)), 0.0f},
+      {"pow(-0, 0.5)", emath::pow(o(-0.0f), o(0.5f)), 0.0f},
+      {"pow(-0, -3)", emath::pow(o(-0.0f), o(-3.0f)), -kInf},
+      {"pow(-0, -0.5)", emath::pow(o(-0.0f), o(-0.5f)), kInf},
+      {"pow(0, -inf)", emath::pow(o(0.0f), o(-kInf)), kInf},
+      {"pow(-inf, 3)", emath::pow(o(-kInf), o(3.0f)), -kInf},
+      {"pow(-inf, -3)", emath::pow(o(-kInf), o(-3.0f)), -0.0f},
+      {"pow(-inf, 0.5)", emath::pow(o(-kInf), o(0.5f)), kInf},
+      {"pow(-inf, -2)", emath::pow(o(-kInf), o(-2.0f)), 0.0f},
+      {"pow(inf, -1)", emath::pow(o(kInf), o(-1.0f)), 0.0f},
+      {"pow(0.5, inf)", emath::pow(o(0.5f), o(kInf)), 0.0f},
+      {"pow(0.5, -inf)", emath::pow(o(0.5f), o(-kInf)), kInf},
+      {"pow(2, inf)", emath::pow(o(2.0f), o(kInf)), kInf},
+      {"pow(-2, -inf)", emath::pow(o(-2.0f), o(-kInf)), 0.0f},
+      {"pow(2, 0.5)^2 stays finite", emath::pow(o(FLT_MAX), o(2.0f)), kInf},
+      {"pow(1000, 1)", emath::pow(o(1000.0f), o(1.0f)), 1000.0f},
+      {"pow(8000, 0)", emath::pow(o(8000.0f), o(0.0f)), 1.0f},
+      {"pow(10, -3)", emath::pow(o(10.0f), o(-3.0f)), 0.001f},
+      {"pow(2, 0.5)", emath::pow(o(2.0f), o(0.5f)), float(M_SQRT2)},
+  };
+  for (int i = -149; i <= 127; ++i)
+    cases.push_back({"exp2(i)", emath::exp2(o(float(i))), std::ldexp(1.0f, i)});
+  for (int i = -149; i <= 127; ++i)
+    cases.push_back({"log2(2^i)", emath::log2(o(std::ldexp(1.0f, i))), float(i)});
+  float ten = 1.0f;
+  for (int i = 0; i <= 10; ++i, ten *= 10.0f)
+    cases.push_back({"log10(10^i)", emath::log10(o(ten)), float(i)});
+  for (float x : {0.05f, 0.001f, 3.0f, -7.5f, FLT_TRUE_MIN, FLT_MAX, -FLT_MIN, 1e-30f}) {
+    cases.push_back({"pow(x, 1)", emath::pow(o(x), o(1.0f)), x});
+    cases.push_back({"pow(x, 0)", emath::pow(o(x), o(0.0f)), 1.0f});
+    cases.push_back({"pow(1, x)", emath::pow(o(1.0f), o(x)), 1.0f});
+    cases.push_back({"pow(x, 2)", emath::pow(o(x), o(2.0f)), x * x});
+  }
+  for (const Case& c : cases) {
+    if (std::isnan(c.expected)) {
+      EXPECT_TRUE(std::isnan(c.got)) << c.what << " = " << c.got;
+    } else {
+      EXPECT_EQ(bits(c.got), bits(c.expected))
+          << c.what << " = " << c.got << ", not " << c.expected;
+    }
+  }
+}
+
+// Every NaN result is the one quiet NaN, whatever the NaN that went in.
+TEST(EngineMath, NanResultsAreOneNan) {
+  const float odd_nan = std::bit_cast<float>(0xffc12345u);
+  for (const Unary& f : kUnary) EXPECT_EQ(bits(f.scalar(odd_nan)), 0x7fc00000u) << f.name;
+  for (const Binary& f : kBinary) {
+    EXPECT_EQ(bits(f.scalar(odd_nan, 0.5f)), 0x7fc00000u) << f.name;
+    EXPECT_EQ(bits(f.scalar(0.5f, odd_nan)), 0x7fc00000u) << f.name;
+  }
+}
+
+// Subnormal arguments count as zero under denormals-are-zero, and subnormal results flush, in the
+// scalar form as in the lanes.
+TEST(EngineMath, FlushModeTreatsSubnormalsAsZero) {
+  varne::DenormalGuard flush;
+  EXPECT_EQ(emath::log(o(FLT_TRUE_MIN)), -kInf);
+  EXPECT_EQ(bits(emath::sin(o(-FLT_TRUE_MIN))), bits(-0.0f));
+  EXPECT_EQ(emath::exp2(o(-140.0f)), 0.0f);
+  EXPECT_EQ(emath::exp(o(-100.0f)), 0.0f);
+  EXPECT_EQ(emath::pow(o(FLT_TRUE_MIN), o(1.0f)), 0.0f);
+}
+
+}  // namespace
+}  // namespace dobrix
