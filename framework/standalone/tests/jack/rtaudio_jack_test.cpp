@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -15,6 +16,7 @@
 
 #include "framework/standalone/devices.h"
 #include "framework/standalone/rtaudio_layer.h"
+#include "framework/standalone/testing/jack_client_name.h"
 
 // These tests run against the private JACK server that the jack_server fixture starts (dummy
 // driver, 48000 Hz, 256-frame periods); JACK_DEFAULT_SERVER names it.
@@ -23,14 +25,6 @@ namespace dobrix::varne_standalone {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Two build trees may test at once, and tests of one tree run in parallel: every test gets a
-// client name of its own.
-std::string client_name() {
-  return std::string("varne-standalone-") +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-         std::to_string(getpid());
-}
 
 template <typename F>
 bool eventually(F&& f) {
@@ -42,7 +36,7 @@ bool eventually(F&& f) {
 }
 
 TEST(RtAudioJack, ListsTheServerAsDefaultDevice) {
-  RtAudioLayer layer(client_name());
+  RtAudioLayer layer(testing::jack_client_name());
   std::ostringstream out;
   list_devices(layer, out);
   const std::string listing = out.str();
@@ -60,7 +54,7 @@ TEST(RtAudioJack, ListsTheServerAsDefaultDevice) {
 }
 
 TEST(RtAudioJack, OutputStreamRunsUntilDropped) {
-  RtAudioLayer layer(client_name());
+  RtAudioLayer layer(testing::jack_client_name());
   const DevicePtr system = find_device(layer, "system", Direction::Output);
   ASSERT_TRUE(system);
 
@@ -88,8 +82,48 @@ TEST(RtAudioJack, OutputStreamRunsUntilDropped) {
   EXPECT_EQ(calls.load(), after_drop) << "the callback ran after the stream was dropped";
 }
 
+// Work that may not throw, as a plug-in's processing often is; it calls out (the stand-in for
+// the work) so that the compiler gives it the table that ends the process when an unwinding
+// meets it.
+[[gnu::noinline]] void busy_without_throwing(const std::function<void()>& step,
+                                             std::chrono::milliseconds span) noexcept {
+  const auto end = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < end) step();
+}
+
+// libjack ends a closing client's process thread with asynchronous cancellation, even while our
+// callback runs: the stream must be dropped without unwinding the callback from wherever it was
+// (which ends the process with "terminate called without an active exception").
+TEST(RtAudioJack, DroppingAStreamLetsARunningCallbackFinish) {
+  RtAudioLayer layer(testing::jack_client_name());
+  const DevicePtr system = find_device(layer, "system", Direction::Output);
+  ASSERT_TRUE(system);
+
+  std::atomic<bool> slow{false};
+  std::atomic<bool> inside{false};
+  std::atomic<int> finished{0};
+  std::atomic<int> steps{0};
+  auto stream = system->build_output_stream(
+      StreamConfig{std::nullopt, 48000, 2},
+      [&](float* data, std::size_t samples) {
+        std::fill_n(data, samples, 0.0f);
+        if (slow.load()) {
+          inside.store(true);
+          busy_without_throwing([&] { steps.fetch_add(1); }, 500ms);
+          finished.fetch_add(1);
+        }
+      },
+      nullptr);
+  ASSERT_TRUE(stream) << stream.error();
+  ASSERT_EQ(stream.value()->start(), std::nullopt);
+  slow.store(true);
+  ASSERT_TRUE(eventually([&] { return inside.load(); }));
+  stream.value().reset();
+  EXPECT_GE(finished.load(), 1) << "the callback was cut off";
+}
+
 TEST(RtAudioJack, InputStreamRuns) {
-  RtAudioLayer layer(client_name());
+  RtAudioLayer layer(testing::jack_client_name());
   const DevicePtr system = find_device(layer, "system", Direction::Input);
   ASSERT_TRUE(system);
   std::atomic<int> calls{0};
@@ -144,12 +178,11 @@ class OwnServer {
 };
 
 // The server going away under a playing stream: its reason comes once through the error
-// callback, and the stream still closes when its owner drops it. (JACK client names are short:
-// so is this test's name.)
+// callback, and the stream still closes when its owner drops it.
 TEST(RtAudioJack, LostServerIsReported) {
   OwnServer server;
   ASSERT_TRUE(server.started());
-  RtAudioLayer layer(client_name());
+  RtAudioLayer layer(testing::jack_client_name());
   const DevicePtr system = find_device(layer, "system", Direction::Output);
   ASSERT_TRUE(system);
 
@@ -181,7 +214,7 @@ TEST(RtAudioJack, LostServerIsReported) {
 }
 
 TEST(RtAudioJack, WrongRateFailsToBuild) {
-  RtAudioLayer layer(client_name());
+  RtAudioLayer layer(testing::jack_client_name());
   const DevicePtr system = find_device(layer, "system", Direction::Output);
   ASSERT_TRUE(system);
   auto stream = system->build_output_stream(
