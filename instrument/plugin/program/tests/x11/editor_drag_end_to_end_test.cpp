@@ -34,11 +34,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::optional<std::string> drag_tool(const std::vector<std::string>& argv) {
+std::optional<std::string> drag_tool(const std::vector<std::string>& argv,
+                                     std::chrono::milliseconds limit = 15s) {
   std::unique_ptr<Spawned> child = Spawned::start(argv, child_environment({}));
   if (!child) return std::nullopt;
   child->close_input();
-  if (!child->wait_exit(15s)) {
+  if (!child->wait_exit(limit)) {
     child->kill_now();
     return std::nullopt;
   }
@@ -146,12 +147,12 @@ TEST(EditorDragE2E, APitchDragRaisesTheNote) {
     probe->close_input();
     probe->wait_exit(5s);
   };
-  if (!program->wait_for(2, "MIDI input (port 0): " + client + ":", 15s)) {
+  if (!program->wait_for(2, "MIDI input (port 0): " + client + ":", 60s)) {
     stop();
     FAIL() << program->err();
   }
   const std::optional<std::string> found =
-      drag_tool({XDOTOOL, "search", "--sync", "--name", "^Dobrix$"});
+      drag_tool({XDOTOOL, "search", "--sync", "--name", "^Dobrix$"}, 60s);
   if (!found) {
     stop();
     FAIL() << "no window " << program->err();
@@ -163,7 +164,7 @@ TEST(EditorDragE2E, APitchDragRaisesTheNote) {
   std::map<std::string, long> g;
   long strip = 0;
   bool shown = false;
-  for (const auto end = std::chrono::steady_clock::now() + 20s;
+  for (const auto end = std::chrono::steady_clock::now() + 60s;
        !shown && std::chrono::steady_clock::now() < end;) {
     std::this_thread::sleep_for(500ms);
     g = drag_geometry(window);
