@@ -224,8 +224,10 @@ TEST(EditorDragE2E, APitchDragRaisesTheNote) {
   const auto [b0, b1] = window_of(*first);
   const auto [a0, a1] = window_of(*second);
   ASSERT_LE(a1, std::size_t(*frames));
-  EXPECT_GT(left_rms(samples, b0, b1), 1e-3) << "the first note sounds";
-  EXPECT_GT(left_rms(samples, a0, a1), 1e-3) << "the second note sounds";
+  EXPECT_GT(left_rms(samples, b0, b1), 1e-3) << "the first note sounds\n"
+                                             << program->err() << probe->err();
+  EXPECT_GT(left_rms(samples, a0, a1), 1e-3) << "the second note sounds\n"
+                                             << program->err() << probe->err();
   const long before = crossings(samples, b0, b1);
   const long after = crossings(samples, a0, a1);
   RecordProperty("crossings_before", std::to_string(before));
