@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -16,6 +15,7 @@
 
 #include "framework/standalone/devices.h"
 #include "framework/standalone/rtaudio_layer.h"
+#include "framework/standalone/testing/busy_without_throwing.h"
 #include "framework/standalone/testing/jack_client_name.h"
 
 // These tests run against the private JACK server that the jack_server fixture starts (dummy
@@ -82,15 +82,6 @@ TEST(RtAudioJack, OutputStreamRunsUntilDropped) {
   EXPECT_EQ(calls.load(), after_drop) << "the callback ran after the stream was dropped";
 }
 
-// Work that may not throw, as a plug-in's processing often is; it calls out (the stand-in for
-// the work) so that the compiler gives it the table that ends the process when an unwinding
-// meets it.
-[[gnu::noinline]] void busy_without_throwing(const std::function<void()>& step,
-                                             std::chrono::milliseconds span) noexcept {
-  const auto end = std::chrono::steady_clock::now() + span;
-  while (std::chrono::steady_clock::now() < end) step();
-}
-
 // libjack ends a closing client's process thread with asynchronous cancellation, even while our
 // callback runs: the stream must be dropped without unwinding the callback from wherever it was
 // (which ends the process with "terminate called without an active exception").
@@ -109,7 +100,7 @@ TEST(RtAudioJack, DroppingAStreamLetsARunningCallbackFinish) {
         std::fill_n(data, samples, 0.0f);
         if (slow.load()) {
           inside.store(true);
-          busy_without_throwing([&] { steps.fetch_add(1); }, 500ms);
+          testing::busy_without_throwing([&] { steps.fetch_add(1); }, 500ms);
           finished.fetch_add(1);
         }
       },
