@@ -73,6 +73,9 @@ class RtConnection : public MidiConnection {
   ~RtConnection() override {
     input_.in->cancelCallback();
     input_.in->closePort();
+    // Closing the client waits for a delivery under way, which still calls the callback: before
+    // the callback goes.
+    input_.in.reset();
   }
 
   bool open(unsigned port, const std::string& in_port) {
