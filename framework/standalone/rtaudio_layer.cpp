@@ -17,6 +17,7 @@
 #include "framework/standalone/error_relay.h"
 #include "framework/standalone/jack_lister.h"
 #include "framework/standalone/quiet_system_libraries.h"
+#include "framework/standalone/uncancelled.h"
 
 namespace dobrix::varne_standalone {
 
@@ -327,37 +328,42 @@ class JackStream : public AudioStream {
   }
 
   static int on_process(jack_nframes_t frames, void* user) {
-    auto* s = static_cast<JackStream*>(user);
-    const std::size_t channels = s->ports_.size();
+    uncancelled([&] { static_cast<JackStream*>(user)->process(frames); });
+    return 0;
+  }
+
+  void process(jack_nframes_t frames) {
+    const std::size_t channels = ports_.size();
     const std::size_t samples = std::size_t(frames) * channels;
-    float* buffer = s->interleaved_.data();
-    if (samples > s->interleaved_.size()) {
+    float* buffer = interleaved_.data();
+    if (samples > interleaved_.size()) {
       // The buffer is sized once, off this thread: a longer period plays silence.
-      if (s->out_) {
-        for (jack_port_t* port : s->ports_) std::fill_n(port_buffer(port, frames), frames, 0.0f);
+      if (out_) {
+        for (jack_port_t* port : ports_) std::fill_n(port_buffer(port, frames), frames, 0.0f);
       }
-      s->report("the JACK server's period grew past the stream's buffer");
-      return 0;
+      report("the JACK server's period grew past the stream's buffer");
+      return;
     }
-    if (s->out_) {
-      s->out_(buffer, samples);
+    if (out_) {
+      out_(buffer, samples);
       for (std::size_t c = 0; c < channels; ++c) {
-        float* port = port_buffer(s->ports_[c], frames);
+        float* port = port_buffer(ports_[c], frames);
         for (std::size_t f = 0; f < frames; ++f) port[f] = buffer[f * channels + c];
       }
     } else {
       for (std::size_t c = 0; c < channels; ++c) {
-        const float* port = port_buffer(s->ports_[c], frames);
+        const float* port = port_buffer(ports_[c], frames);
         for (std::size_t f = 0; f < frames; ++f) buffer[f * channels + c] = port[f];
       }
-      s->in_(buffer, samples);
+      in_(buffer, samples);
     }
-    return 0;
   }
 
   // On a libjack thread, which must be left to end on its own.
   static void on_shutdown(jack_status_t, const char* reason, void* user) {
-    static_cast<JackStream*>(user)->report(reason ? reason : "the JACK server went away");
+    uncancelled([&] {
+      static_cast<JackStream*>(user)->report(reason ? reason : "the JACK server went away");
+    });
   }
 
   OutputCallback out_;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "framework/standalone/quiet_system_libraries.h"
+#include "framework/standalone/uncancelled.h"
 
 namespace dobrix::varne_standalone {
 
@@ -75,6 +76,9 @@ class RtConnection : public MidiConnection {
   ~RtConnection() override {
     input_.in->cancelCallback();
     input_.in->closePort();
+    // Closing the client waits for a delivery under way, which still calls the callback: before
+    // the callback goes.
+    input_.in.reset();
   }
 
   bool open(unsigned port, const std::string& in_port) {
@@ -86,8 +90,11 @@ class RtConnection : public MidiConnection {
  private:
   static void deliver(double, std::vector<unsigned char>* message, void* user) {
     if (!message) return;
-    auto* self = static_cast<RtConnection*>(user);
-    self->callback_(std::span<const std::uint8_t>(message->data(), message->size()));
+    // Through JACK this runs on the process thread, which closing the JACK client cancels.
+    uncancelled([&] {
+      static_cast<RtConnection*>(user)->callback_(
+          std::span<const std::uint8_t>(message->data(), message->size()));
+    });
   }
 
   Input input_;

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "assets/factory_sounds.h"
 #include "instrument/core/patch.h"
+#include "instrument/core/tests/record_json_test_util.h"
 
 namespace dobrix {
 namespace {
+
+using testing::test_data_file;
 
 constexpr std::array<std::string_view, kSounds> kCategories = {"kick", "snare", "perc",
                                                                "tom",  "hat",   "ride"};
@@ -98,10 +98,7 @@ TEST(BuiltinKit, PadsKeepTheirOwnNameColourAndNote) {
 }
 
 TEST(BuiltinKit, MatchesItsGoldenText) {
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "data" / "builtin_kit.json",
-                   std::ios::binary);
-  const std::string golden{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_EQ(Patch::to_json(Patch::initial()), golden);
+  EXPECT_EQ(Patch::to_json(Patch::initial()), test_data_file("builtin_kit.json"));
 }
 
 }  // namespace

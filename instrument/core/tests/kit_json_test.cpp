@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +10,7 @@
 namespace dobrix {
 namespace {
 
+using testing::test_data_file;
 using testing::written;
 
 Patch blank_kit() {
@@ -39,11 +37,6 @@ std::string kit_text(const std::string& version, int sounds = 6, const std::stri
                      const std::string& rest = "") {
   return R"({"version":)" + version + R"(,"sounds":)" + sounds_text(sounds) + R"(,"mixer":)" +
          mixer + rest + "}";
-}
-
-std::string read_file(const std::string& name) {
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "data" / name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(KitJson, ReadingTable) {
@@ -131,7 +124,7 @@ TEST(KitJson, WritesTheGoldenText) {
   const Patch kit = blank_kit();
   const std::string text = Patch::to_json(kit);
   EXPECT_EQ(text, Patch::to_json(kit));
-  EXPECT_EQ(text, read_file("blank_kit.json"));
+  EXPECT_EQ(text, test_data_file("blank_kit.json"));
   std::optional<Patch> back = Patch::from_json(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, kit);

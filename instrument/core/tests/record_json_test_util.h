@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -47,15 +46,14 @@ inline std::string mutated(std::string text, std::string_view from, std::string_
   return text;
 }
 
-// The sound file of Sound::blank(0), written by hand from the format's tables. The folder comes
-// from the calling test's source path: this header's own path is relative to the build folder
-// when ccache rewrites include paths against its base_dir.
-inline std::string golden_sound_file(
-    std::source_location caller = std::source_location::current()) {
-  std::filesystem::path path =
-      std::filesystem::path(caller.file_name()).parent_path() / "data" / "blank_sound_file.json";
-  std::ifstream in(path, std::ios::binary);
+// A file of the tests' data folder, whole. The folder is named by the build, not found from
+// __FILE__: a header's __FILE__ is relative where the compiler cache rewrites include paths.
+inline std::string test_data_file(const std::string& name) {
+  std::ifstream in(std::filesystem::path(DOBRIX_CORE_TEST_DATA) / name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// The sound file of Sound::blank(0), written by hand from the format's tables.
+inline std::string golden_sound_file() { return test_data_file("blank_sound_file.json"); }
 
 }  // namespace dobrix::testing

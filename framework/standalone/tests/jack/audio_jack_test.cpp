@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -7,6 +6,7 @@
 
 #include "framework/standalone/audio.h"
 #include "framework/standalone/rtaudio_layer.h"
+#include "framework/standalone/testing/jack_client_name.h"
 #include "framework/standalone/testing/output_global_reset.h"
 #include "framework/standalone/testing/tone_plugin.h"
 #include "framework/standalone/verbose.h"
@@ -19,12 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Tone = varne_standalone::testing::TonePlugin<>;
-
-std::string client_name() {
-  return std::string("varne-standalone-") +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-         std::to_string(getpid());
-}
 
 std::size_t blocks(RuntimeLock& runtime) {
   auto guard = runtime.lock();
@@ -44,7 +38,8 @@ Started start(const cli::Options& options) {
   install_output_global(OutputController(sender, std::make_shared<OutputCells>()));
   cli::set_verbose(options.verbose);
   ::testing::internal::CaptureStderr();
-  auto handles = start_audio<Tone>(options, std::make_shared<RtAudioLayer>(client_name()));
+  auto handles = start_audio<Tone>(
+      options, std::make_shared<RtAudioLayer>(varne_standalone::testing::jack_client_name()));
   std::string err = ::testing::internal::GetCapturedStderr();
   cli::set_verbose(false);
   return {std::move(handles), std::move(err)};

@@ -19,6 +19,8 @@
 #include "framework/standalone/jack_lister.h"
 #include "framework/standalone/rtaudio_layer.h"
 #include "framework/standalone/rtmidi_layer.h"
+#include "framework/standalone/testing/busy_without_throwing.h"
+#include "framework/standalone/testing/jack_client_name.h"
 #include "framework/standalone/testing/jack_registrations.h"
 
 // These tests run against the private JACK server that the jack_server fixture starts (dummy
@@ -30,14 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::JackRegistrations;
 
-// Two build trees may test at once, and tests of one tree run in parallel: every test gets a
-// client name of its own.
-std::string client_name() {
-  return std::string("varne-standalone-") +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-         std::to_string(getpid());
-}
-
 template <typename F>
 bool eventually(F&& f) {
   for (int i = 0; i < 500; ++i) {
@@ -48,7 +42,7 @@ bool eventually(F&& f) {
 }
 
 TEST(RtAudioJack, ListsTheServerAsDefaultDevice) {
-  RtAudioLayer layer(client_name());
+  RtAudioLayer layer(testing::jack_client_name());
   std::ostringstream out;
   list_devices(layer, out);
   const std::string listing = out.str();
@@ -66,7 +60,7 @@ TEST(RtAudioJack, ListsTheServerAsDefaultDevice) {
 }
 
 TEST(RtAudioJack, OutputStreamRunsUntilDropped) {
-  RtAudioLayer layer(client_name());
+  RtAudioLayer layer(testing::jack_client_name());
   const DevicePtr system = find_device(layer, "system", Direction::Output);
   ASSERT_TRUE(system);
 
@@ -94,8 +88,39 @@ TEST(RtAudioJack, OutputStreamRunsUntilDropped) {
   EXPECT_EQ(calls.load(), after_drop) << "the callback ran after the stream was dropped";
 }
 
+// libjack ends a closing client's process thread with asynchronous cancellation, even while our
+// callback runs: the stream must be dropped without unwinding the callback from wherever it was
+// (which ends the process with "terminate called without an active exception").
+TEST(RtAudioJack, DroppingAStreamLetsARunningCallbackFinish) {
+  RtAudioLayer layer(testing::jack_client_name());
+  const DevicePtr system = find_device(layer, "system", Direction::Output);
+  ASSERT_TRUE(system);
+
+  std::atomic<bool> slow{false};
+  std::atomic<bool> inside{false};
+  std::atomic<int> finished{0};
+  std::atomic<int> steps{0};
+  auto stream = system->build_output_stream(
+      StreamConfig{std::nullopt, 48000, 2},
+      [&](float* data, std::size_t samples) {
+        std::fill_n(data, samples, 0.0f);
+        if (slow.load()) {
+          inside.store(true);
+          testing::busy_without_throwing([&] { steps.fetch_add(1); }, 500ms);
+          finished.fetch_add(1);
+        }
+      },
+      nullptr);
+  ASSERT_TRUE(stream) << stream.error();
+  ASSERT_EQ(stream.value()->start(), std::nullopt);
+  slow.store(true);
+  ASSERT_TRUE(eventually([&] { return inside.load(); }));
+  stream.value().reset();
+  EXPECT_GE(finished.load(), 1) << "the callback was cut off";
+}
+
 TEST(RtAudioJack, InputStreamRuns) {
-  RtAudioLayer layer(client_name());
+  RtAudioLayer layer(testing::jack_client_name());
   const DevicePtr system = find_device(layer, "system", Direction::Input);
   ASSERT_TRUE(system);
   std::atomic<int> calls{0};
@@ -151,12 +176,11 @@ class OwnServer {
 };
 
 // The server going away under a playing stream: its reason comes once through the error
-// callback, and the stream still closes when its owner drops it. (JACK client names are short:
-// so is this test's name.)
+// callback, and the stream still closes when its owner drops it.
 TEST(RtAudioJack, LostServerIsReported) {
   OwnServer server;
   ASSERT_TRUE(server.started());
-  RtAudioLayer layer(client_name());
+  RtAudioLayer layer(testing::jack_client_name());
   const DevicePtr system = find_device(layer, "system", Direction::Output);
   ASSERT_TRUE(system);
 
@@ -188,7 +212,7 @@ TEST(RtAudioJack, LostServerIsReported) {
 }
 
 TEST(RtAudioJack, WrongRateFailsToBuild) {
-  RtAudioLayer layer(client_name());
+  RtAudioLayer layer(testing::jack_client_name());
   const DevicePtr system = find_device(layer, "system", Direction::Output);
   ASSERT_TRUE(system);
   auto stream = system->build_output_stream(
@@ -274,7 +298,7 @@ TEST(RtAudioJack, OneListerClientListsWhatRtAudioLists) {
   PortClient source("dbxsource" + tag, 0, 2);
   ASSERT_TRUE(sink.ok() && source.ok());
   auto lister = std::make_shared<JackLister>("dbxlister" + tag);
-  RtAudioLayer layer(client_name(), lister);
+  RtAudioLayer layer(testing::jack_client_name(), lister);
 
   const std::vector<Listed> expected = rtaudio_listing();
   ASSERT_GE(expected.size(), 3u);
@@ -299,7 +323,7 @@ TEST(RtAudioJack, ListerFollowsARestartedServer) {
   ASSERT_TRUE(server.started());
   const std::string tag = std::to_string(getpid());
   auto lister = std::make_shared<JackLister>("dbxlister" + tag);
-  RtAudioLayer layer(client_name(), lister);
+  RtAudioLayer layer(testing::jack_client_name(), lister);
   const auto names = [&] {
     std::vector<std::string> out;
     if (auto devices = layer.devices()) {

@@ -3,14 +3,20 @@
 #include <jack/midiport.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/standalone/midi.h"
 #include "framework/standalone/rtmidi_layer.h"
+#include "framework/standalone/testing/busy_without_throwing.h"
 
 // Against the private JACK server of the jack_server fixture (JACK_DEFAULT_SERVER names it).
 
@@ -92,6 +98,38 @@ TEST(MidiJack, NamedSourceIsListedAndItsNotesQueued) {
   }));
   EXPECT_EQ(event->body, varne::EventBody(varne::NoteOn{0, 0, 60, 100}));
   EXPECT_EQ(event->port, 0);
+}
+
+// libjack ends a closing client's process thread with asynchronous cancellation, even while it
+// delivers a message to us: dropping a connection must let a running delivery finish.
+TEST(MidiJack, DroppingAConnectionLetsARunningDeliveryFinish) {
+  MidiSender sender("dobrix-midi-sender-" + std::to_string(getpid()));
+  ASSERT_TRUE(sender.ok());
+  RtMidiLayer layer;
+  std::unique_ptr<MidiClient> client =
+      layer.create_client("dobrix-midi-drop-" + std::to_string(getpid()));
+  ASSERT_TRUE(client);
+  const std::vector<std::optional<std::string>> ports = client->input_ports();
+  const auto at = std::find(ports.begin(), ports.end(), sender.port_name());
+  ASSERT_NE(at, ports.end());
+
+  std::atomic<bool> inside{false};
+  std::atomic<int> finished{0};
+  std::atomic<int> steps{0};
+  std::unique_ptr<MidiConnection> connection =
+      client->connect(std::size_t(at - ports.begin()), "in", [&](std::span<const std::uint8_t>) {
+        inside.store(true);
+        varne_standalone::testing::busy_without_throwing([&] { steps.fetch_add(1); }, 500ms);
+        finished.fetch_add(1);
+      });
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(eventually([&] {
+    sender.send_note_on();
+    std::this_thread::sleep_for(20ms);
+    return inside.load();
+  }));
+  connection.reset();
+  EXPECT_GE(finished.load(), 1) << "the delivery was cut off";
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ class Spawned {
   std::optional<int> status_;
 };
 
-// Runs a program to its end (at most ten seconds) with the given environment changes.
+// Runs a program to its end (at most `limit`) with the given environment changes.
 struct Finished {
   std::string out;
   std::string err;
@@ -197,12 +197,13 @@ struct Finished {
 };
 
 inline Finished run_program(const std::vector<std::string>& argv,
-                            const std::map<std::string, std::string>& env_changes) {
+                            const std::map<std::string, std::string>& env_changes,
+                            std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   Finished finished;
   std::unique_ptr<Spawned> child = Spawned::start(argv, child_environment(env_changes));
   if (!child) return finished;
   child->close_input();
-  if (child->wait_exit(std::chrono::seconds(10)) && child->status()) {
+  if (child->wait_exit(limit) && child->status()) {
     finished.status = *child->status();
   }
   finished.out = child->out();

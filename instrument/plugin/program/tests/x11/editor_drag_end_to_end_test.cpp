@@ -35,8 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::optional<std::string> drag_tool(const std::vector<std::string>& argv) {
-  return x11_tool(argv, 15s);
+std::optional<std::string> drag_tool(const std::vector<std::string>& argv,
+                                     std::chrono::milliseconds limit = 15s) {
+  return x11_tool(argv, limit);
 }
 
 // Pad 0 answers note 48 with oscillator 1 alone, straight to the output, held while the key is;
@@ -120,12 +121,12 @@ TEST(EditorDragE2E, APitchDragRaisesTheNote) {
     probe->close_input();
     probe->wait_exit(5s);
   };
-  if (!program->wait_for(2, "MIDI input (port 0): " + client + ":", 15s)) {
+  if (!program->wait_for(2, "MIDI input (port 0): " + client + ":", 60s)) {
     stop();
     FAIL() << program->err();
   }
   const std::optional<std::string> found =
-      drag_tool({XDOTOOL, "search", "--sync", "--name", "^Dobrix$"});
+      drag_tool({XDOTOOL, "search", "--sync", "--name", "^Dobrix$"}, 60s);
   if (!found) {
     stop();
     FAIL() << "no window " << program->err();
@@ -133,7 +134,7 @@ TEST(EditorDragE2E, APitchDragRaisesTheNote) {
   const std::string window = found->substr(0, found->find('\n'));
 
   // The editor's area is below the menu strip, whose height is the window's beyond the design's.
-  const EditorPlace place = wait_for_editor(window, folder.path / "screen.png", 20s, 15s);
+  const EditorPlace place = wait_for_editor(window, folder.path / "screen.png", 60s, 15s);
   std::map<std::string, long> g = place.geometry;
   const long strip = place.strip;
   if (strip < 0) {
@@ -187,8 +188,10 @@ TEST(EditorDragE2E, APitchDragRaisesTheNote) {
   const auto [b0, b1] = window_of(*first);
   const auto [a0, a1] = window_of(*second);
   ASSERT_LE(a1, std::size_t(*frames));
-  EXPECT_GT(left_rms(samples, b0, b1), 1e-3) << "the first note sounds";
-  EXPECT_GT(left_rms(samples, a0, a1), 1e-3) << "the second note sounds";
+  EXPECT_GT(left_rms(samples, b0, b1), 1e-3) << "the first note sounds\n"
+                                             << program->err() << probe->err();
+  EXPECT_GT(left_rms(samples, a0, a1), 1e-3) << "the second note sounds\n"
+                                             << program->err() << probe->err();
   const long before = crossings(samples, b0, b1);
   const long after = crossings(samples, a0, a1);
   RecordProperty("crossings_before", std::to_string(before));

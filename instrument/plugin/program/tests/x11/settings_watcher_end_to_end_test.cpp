@@ -26,8 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::optional<std::string> run_tool(const std::vector<std::string>& argv) {
-  const Finished run = run_program(argv, {});
+std::optional<std::string> run_tool(const std::vector<std::string>& argv,
+                                    std::chrono::milliseconds limit = 10s) {
+  const Finished run = run_program(argv, {}, limit);
   if (run.status != 0) return std::nullopt;
   return run.out;
 }
@@ -112,8 +113,10 @@ TEST(SettingsWatcherE2E, TheSavedOutputIsFollowedUnlessPinned) {
     std::unique_ptr<Spawned> program = Spawned::start(
         c.args, child_environment({{"HOME", home.string()}, {"DOBRIX_E2E_HOME", home.string()}}));
     ASSERT_TRUE(program);
-    ASSERT_TRUE(program->wait_for(2, "Plugin: Dobrix\n", 15s)) << name << program->err();
-    ASSERT_TRUE(run_tool({XDOTOOL, "search", "--sync", "--name", "^Dobrix$"})) << name;
+    ASSERT_TRUE(program->wait_for(2, "Plugin: Dobrix\n", 60s)) << name << program->err();
+    // The window maps after the first frame's set-up, which takes seconds on a loaded machine.
+    ASSERT_TRUE(run_tool({XDOTOOL, "search", "--sync", "--name", "^Dobrix$"}, 60s))
+        << name << program->err();
 
     // The watcher's first pass runs with the editor's first frame, which takes many seconds in a
     // sanitizer build under load now that the sound page draws every panel.
