@@ -46,9 +46,7 @@ TEST(DeviceListE2E, AnOpenOutputListRegistersNoClientAndAPickIsSaved) {
 
   const ScratchFolder folder("dobrix-device-list-e2e-");
   const fs::path home = folder.path / "home";
-  const fs::path support = home / "Library" / "Application Support" / "dobrix";
-  fs::create_directories(support);
-  std::ofstream(support / "ui.json") << "{\"scale\": 100}\n";
+  const fs::path support = support_at_full_scale(home);
   const fs::path settings = support / "standalone.json";
 
   JackRegistrations clients("dbxlistwatch-" + std::to_string(getpid()));

@@ -96,9 +96,7 @@ TEST(EditorDragE2E, APitchDragRaisesTheNote) {
 
   const ScratchFolder folder("dobrix-drag-e2e-");
   const fs::path home = folder.path / "home";
-  const fs::path support = home / "Library" / "Application Support" / "dobrix";
-  fs::create_directories(support);
-  std::ofstream(support / "ui.json") << "{\"scale\": 100}\n";
+  const fs::path support = support_at_full_scale(home);
   const fs::path state = folder.path / "one-sine.state";
   {
     const std::vector<std::uint8_t> bytes = state_of(one_sine_kit());

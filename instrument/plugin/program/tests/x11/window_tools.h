@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +56,15 @@ inline std::string screen_pixel(const std::filesystem::path& picture, long x, lo
   const std::string part =
       picture.string() + "[1x1+" + std::to_string(x) + "+" + std::to_string(y) + "]";
   return x11_tool({IDENTIFY, "-format", "%[pixel:p{0,0}]", part}, limit).value_or("?");
+}
+
+// Makes the support folder of a scratch home whose editor opens at 100 %, so that the tests'
+// window coordinates hold; gives that folder.
+inline std::filesystem::path support_at_full_scale(const std::filesystem::path& home) {
+  const std::filesystem::path support = home / "Library" / "Application Support" / "dobrix";
+  std::filesystem::create_directories(support);
+  std::ofstream(support / "ui.json") << "{\"scale\": 100}\n";
+  return support;
 }
 
 // Where the editor stands in its window at 100 %: the window's geometry, and the height of the
