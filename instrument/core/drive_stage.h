@@ -66,6 +66,18 @@ struct DriveStage {
   float process(float y, float xd, float n, FilterKind kind, float cutoff, float sample_rate,
                 uint32_t& seed, bool repeat = false);
 
+  // `process` taken apart, so that the saturators of several stages can run side by side (their
+  // exponentials and logarithms are one serial chain): `front` takes every step before them and
+  // gives the first one's input `s` and `bias`, `saturate` runs both and gives the second one's
+  // output, `back` the tone low-pass and the blend.
+  struct Drive {
+    float s, bias;
+  };
+  Drive front(float y, float xd, float n, FilterKind kind, float cutoff, float sample_rate,
+              uint32_t& seed, bool repeat);
+  float saturate(Drive d, float n);
+  float back(float y, float n, float h2);
+
   bool operator==(const DriveStage&) const = default;
 };
 
