@@ -50,8 +50,7 @@ inline __m128 adaa_tanh4(__m128 z, __m128& x, __m128& l, int live) {
   const __m128 d = _mm_sub_ps(z, x);
   const __m128 close = _mm_cmplt_ps(_mm_andnot_ps(sign, d), _mm_set1_ps(0.001f));
   const __m128 slope = _mm_div_ps(
-      _mm_sub_ps(_mm_add_ps(_mm_andnot_ps(sign, z), lz), _mm_add_ps(_mm_andnot_ps(sign, x), l)),
-      d);
+      _mm_sub_ps(_mm_add_ps(_mm_andnot_ps(sign, z), lz), _mm_add_ps(_mm_andnot_ps(sign, x), l)), d);
   __m128 out = slope;
   if (_mm_movemask_ps(close) & live) {
     const __m128 mean = _mm_div_ps(_mm_add_ps(z, x), _mm_set1_ps(2.0f));

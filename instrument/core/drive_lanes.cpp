@@ -60,9 +60,9 @@ void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::arra
   __m128 o = get(&DriveStage::o);
   o = flush4(_mm_add_ps(o, _mm_mul_ps(_mm_sub_ps(h1, o), get(&DriveStage::o_coeff))));
 
-  const __m128 z2 = clamp4(
-      _mm_sub_ps(_mm_mul_ps(get(&DriveStage::gain_b), o), _mm_mul_ps(_mm_set1_ps(0.1f), nv)), lo,
-      hi);
+  const __m128 z2 =
+      clamp4(_mm_sub_ps(_mm_mul_ps(get(&DriveStage::gain_b), o), _mm_mul_ps(_mm_set1_ps(0.1f), nv)),
+             lo, hi);
   const __m128 out2 = _mm_sub_ps(adaa_tanh4(z2, x2, l2, live), get(&DriveStage::offset_t));
   const __m128 h2 = flush4(_mm_add_ps(_mm_sub_ps(out2, get(&DriveStage::dc_in2)),
                                       _mm_mul_ps(dc_pole, get(&DriveStage::dc_out2))));

@@ -14,12 +14,12 @@ namespace dobrix {
 
 // One call of `DriveStage::process`, with its arguments.
 struct DriveCall {
-  DriveStage* stage = nullptr;
-  float y = 0.0f, xd = 0.0f, n = 0.0f;
-  FilterKind kind = FilterKind::Lp24;
-  float cutoff = 0.0f, sample_rate = 0.0f;
-  uint32_t* seed = nullptr;
-  bool repeat = false;
+  DriveStage* stage;
+  float y, xd, n;
+  FilterKind kind;
+  float cutoff, sample_rate;
+  uint32_t* seed;
+  bool repeat;
 };
 
 // The calls of the lanes in `mask` (bit j for `calls[j]`), each on a stage of its own: `out[j]`

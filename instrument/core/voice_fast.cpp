@@ -10,6 +10,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "instrument/core/drive_lanes.h"
 #include "instrument/core/engine_math.h"
 #include "instrument/core/lanes4.h"
 #include "instrument/core/voice.h"
@@ -293,6 +294,54 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
   if (!(zeros & 4)) add(2, _mm_shuffle_ps(o4, o4, 0xAA));
   if (!(zeros & 8)) add(3, _mm_shuffle_ps(o4, o4, 0xFF));
   _mm_storeu_ps(filter_in.data(), in);
+}
+
+// The steps of the filters in `run` (bit f for filter f), none of whose inputs waits on another's
+// output: each as `step_or_rest` takes it (`calm` as there), except that the character stages of
+// all of them run side by side, one filter per lane, after their kernels.
+[[gnu::always_inline]] inline void step_filters(std::array<FilterState, kFilters>& filters,
+                                                const std::array<Filter, kFilters>& fl,
+                                                unsigned run, unsigned calm, const float* in,
+                                                const float* cutoff, const float* res,
+                                                const float* drive, float sr,
+                                                std::array<float, kFilters>& y) {
+  static_assert(kFilters == 4, "one filter per lane");
+  std::array<FilterState::Pending, kFilters> p;
+  std::array<DriveCall, 4> calls;
+  unsigned first = 0;
+  unsigned second = 0;
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    if (!(run & (1u << f))) continue;
+    FilterState& fs = filters[f];
+    const FilterKind k = fl[f].kind;
+    if ((calm & (1u << f)) && fs.resting(k)) {
+      y[f] = FilterState::rest_output(k, in[f]);
+      continue;
+    }
+    if (!fs.begin_cached(k, in[f], cutoff[f], res[f], drive[f], sr, p[f])) {
+      y[f] = p[f].y1;
+      continue;
+    }
+    calls[f] = {&fs.drive_state, p[f].y1,   p[f].xd,  p[f].n, k,
+                p[f].cutoff,     p[f].rate, &fs.seed, false};
+    first |= 1u << f;
+    if (p[f].twice) second |= 1u << f;
+  }
+  if (!first) return;
+  std::array<float, 4> c1{};
+  std::array<float, 4> c2{};
+  drive_lanes(calls, first, c1);
+  if (second) {
+    // The second steps of the oversampled kinds, after their first.
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      if (!(second & (1u << f))) continue;
+      calls[f].y = p[f].y2;
+      calls[f].repeat = true;
+    }
+    drive_lanes(calls, second, c2);
+  }
+  for (std::size_t f = 0; f < kFilters; ++f)
+    if (first & (1u << f)) y[f] = filters[f].finish(p[f], c1[f], c2[f]);
 }
 
 }  // namespace
@@ -720,6 +769,13 @@ template <bool kLean>
     // with other voices'.
     filter_setup(acc, filter_in, k, sr, (steady & ActiveSlots::kWriteFilter) != 0, t.job);
   } else {
+    // With every chain from the same or a later filter, no input waits on this sample's
+    // outputs: the steps are taken together after the settings.
+    bool late = true;
+    for (std::size_t g = 0; g < kFilters; ++g)
+      if (const auto& chain = sound.filters[g].chain; chain && *chain > g) late = false;
+    unsigned stepped = 0;
+    std::array<float, kFilters> filter_input{}, filter_cutoff{};
     for (std::size_t f = 0; f < kFilters; ++f) {
       const Filter& flt = sound.filters[f];
       float chained = 0.0f;
@@ -738,8 +794,17 @@ template <bool kLean>
       glide(smooth_res[f], clampf(float(flt.res) + acc.res[f] + inst_res[f], 0.0f, 127.0f), k);
       glide(smooth_drive[f], clampf(float(flt.drive) + acc.drive[f] + inst_drive[f], 0.0f, 127.0f),
             k);
+      if (late) {
+        stepped |= 1u << f;
+        filter_input[f] = input;
+        filter_cutoff[f] = cutoff;
+        continue;
+      }
       y[f] = filters[f].process_cached(flt.kind, input, cutoff, smooth_res[f], smooth_drive[f], sr);
     }
+    if (stepped)
+      step_filters(filters, sound.filters, stepped, 0, filter_input.data(), filter_cutoff.data(),
+                   smooth_res.data(), smooth_drive.data(), sr, y);
     for (std::size_t f = 0; f < kFilters; ++f) {
       const Filter& flt = sound.filters[f];
       const float g = smooth_gain[f] / 127.0f;
@@ -1181,12 +1246,8 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
                                                       float& wet_l, float& wet_r) {
   // No filter runs and none is heard: every y stays +0 and the sums as they are.
   if ((job.running | job.heard) == 0) return;
-  const auto& fl = sound.filters;
-  for (std::size_t f = 0; f < kFilters; ++f) {
-    if (!(job.running & (1 << f))) continue;
-    y[f] = filters[f].step_or_rest(fl[f].kind, job.calm & (1 << f), job.input[f], job.cutoff[f],
-                                   job.res[f], job.drive[f], sr);
-  }
+  step_filters(filters, sound.filters, unsigned(job.running), unsigned(job.calm), job.input,
+               job.cutoff, job.res, job.drive, sr, y);
   wet_sums(job, y, wet_l, wet_r);
 }
 

@@ -65,7 +65,8 @@ std::string state_difference(const DriveStage& a, const DriveStage& b) {
   for (const auto& [m, name] : kFloats)
     if (bits(a.*m) != bits(b.*m)) return name;
   for (std::size_t i = 0; i < 4; ++i) {
-    if (bits(a.rise[i]) != bits(b.rise[i]) || bits(a.fall[i]) != bits(b.fall[i])) return "rise/fall";
+    if (bits(a.rise[i]) != bits(b.rise[i]) || bits(a.fall[i]) != bits(b.fall[i]))
+      return "rise/fall";
     if (bits(a.follow[i]) != bits(b.follow[i])) return "follow";
   }
   if (bits(a.c_sub[0]) != bits(b.c_sub[0]) || bits(a.c_sub[1]) != bits(b.c_sub[1])) return "c_sub";
@@ -143,14 +144,29 @@ void run_lanes(uint32_t seed, int samples) {
       if (phase[j] >= 1.0f) phase[j] -= 1.0f;
       float v = l.level * std::sin(6.2831853f * phase[j]) + 0.01f * (r.unit() - 0.5f);
       switch (r.next() % 400) {
-        case 0: v = kNan; break;
-        case 1: v = kInf; break;
-        case 2: v = -1e30f; break;
-        case 3: v = 1e-40f; break;
-        case 4: v = -0.0f; break;
-        case 5: v = 0.0f; break;
-        case 6: v = 40.0f; break;
-        default: break;
+        case 0:
+          v = kNan;
+          break;
+        case 1:
+          v = kInf;
+          break;
+        case 2:
+          v = -1e30f;
+          break;
+        case 3:
+          v = 1e-40f;
+          break;
+        case 4:
+          v = -0.0f;
+          break;
+        case 5:
+          v = 0.0f;
+          break;
+        case 6:
+          v = 40.0f;
+          break;
+        default:
+          break;
       }
       y[j] = v;
       xd[j] = r.next() % 500 == 0 ? kNan : std::tanh(v * 2.0f);
@@ -206,15 +222,15 @@ TEST(DriveLanes, LanesTakeTheirOwnSaturatorBranch) {
   std::array<DriveStage, 4> lanes{}, alone{};
   std::array<uint32_t, 4> seeds{1, 2, 3, 4}, seeds_alone{1, 2, 3, 4};
   const float inputs[][4] = {
-      {0.0f, 0.5f, -0.0f, 2.0f},      {0.0f, 0.5f, 0.0f, -2.0f},   {0.0005f, 9.9f, 1e-40f, 30.0f},
-      {kNan, 0.0f, -1e-40f, 1e30f},   {0.0f, kInf, 0.5f, -1e30f},  {0.0f, 0.0f, 0.0f, 0.0f},
-      {-4.5f, 0.25f, 0.2501f, 4.5f},  {-4.5f, 0.25f, 0.2502f, -4.5f},
+      {0.0f, 0.5f, -0.0f, 2.0f},     {0.0f, 0.5f, 0.0f, -2.0f},      {0.0005f, 9.9f, 1e-40f, 30.0f},
+      {kNan, 0.0f, -1e-40f, 1e30f},  {0.0f, kInf, 0.5f, -1e30f},     {0.0f, 0.0f, 0.0f, 0.0f},
+      {-4.5f, 0.25f, 0.2501f, 4.5f}, {-4.5f, 0.25f, 0.2502f, -4.5f},
   };
   for (const auto& in : inputs) {
     std::array<DriveCall, 4> calls{};
     for (std::size_t j = 0; j < 4; ++j)
-      calls[j] = {&lanes[j], in[j], 0.2f, 0.05f + 0.3f * float(j), FilterKind::Lp24, 1000.0f,
-                  48000.0f, &seeds[j], false};
+      calls[j] = {&lanes[j], in[j],     0.2f, 0.05f + 0.3f * float(j), FilterKind::Lp24, 1000.0f,
+                  48000.0f,  &seeds[j], false};
     std::array<float, 4> out{};
     drive_lanes(calls, 15u, out);
     for (std::size_t j = 0; j < 4; ++j) {
