@@ -42,11 +42,10 @@ inline __m128 log_term4(__m128 z) {
   return _mm_andnot_ps(far, near_value);
 }
 
-// The lanes of adaa_tanh; only `live` lanes (a lane mask) need the tanh of the mean
-// where the inputs nearly meet.
-inline __m128 adaa_tanh4(__m128 z, __m128& x, __m128& l, int live) {
+// The lanes of adaa_tanh, `lz` being log_term4(z); only `live` lanes (a lane mask) need the tanh
+// of the mean where the inputs nearly meet.
+inline __m128 adaa_tanh4(__m128 z, __m128 lz, __m128& x, __m128& l, int live) {
   const __m128 sign = _mm_set1_ps(-0.0f);
-  const __m128 lz = log_term4(z);
   const __m128 d = _mm_sub_ps(z, x);
   const __m128 close = _mm_cmplt_ps(_mm_andnot_ps(sign, d), _mm_set1_ps(0.001f));
   const __m128 slope = _mm_div_ps(
@@ -59,6 +58,9 @@ inline __m128 adaa_tanh4(__m128 z, __m128& x, __m128& l, int live) {
   x = z;
   l = lz;
   return out;
+}
+inline __m128 adaa_tanh4(__m128 z, __m128& x, __m128& l, int live) {
+  return adaa_tanh4(z, log_term4(z), x, l, live);
 }
 
 }  // namespace dobrix

@@ -24,7 +24,12 @@ struct DriveCall {
 
 // The calls of the lanes in `mask` (bit j for `calls[j]`), each on a stage of its own: `out[j]`
 // and the stage's state afterwards are those of `calls[j].stage->process(...)` to the bit. The
-// other lanes' calls are neither read nor run and their `out` is left as it is.
-void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::array<float, 4>& out);
+// lanes in `again` are then called a second time with `repeat` (the second step of an
+// oversampled filter) on `(*y_again)[j]`, the other arguments the same, giving
+// `(*out_again)[j]`. The other lanes' calls are neither read nor run and their outputs are left
+// as they are.
+void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::array<float, 4>& out,
+                 unsigned again = 0, const std::array<float, 4>* y_again = nullptr,
+                 std::array<float, 4>* out_again = nullptr);
 
 }  // namespace dobrix

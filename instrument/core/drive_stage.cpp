@@ -183,10 +183,10 @@ DriveStage::Drive DriveStage::front(float y, float xd, float n, FilterKind kind,
       t_cutoff = fc;
     }
   }
-  return {s, bias};
+  return {s, bias, e1, follow[kE2], c_sub[kSub]};
 }
 
-float DriveStage::saturate(Drive d, float n) {
+float DriveStage::saturate(const Drive& d, float n) {
   const float s = d.s;
   const float bias = d.bias;
   // 7. First saturator.
@@ -206,11 +206,11 @@ float DriveStage::saturate(Drive d, float n) {
   return h2;
 }
 
-float DriveStage::back(float y, float n, float h2) {
+float DriveStage::back(float y, float n, float h2, const Drive& d) {
   // 9. Tone low-pass of the second saturator's output and the sub-octave.
-  const float e1 = follow[kE1];
-  const float e2 = follow[kE2];
-  const float sub_value = c_sub[kSub];
+  const float e1 = d.e1;
+  const float e2 = d.e2;
+  const float sub_value = d.sub_value;
   const float sub = sub_amount * clampf(sub_value / maxf(e1, 0.0001f), -1.0f, 1.0f);
   t = flush(t + (h2 + sub - t) * t_coeff);
 
@@ -220,7 +220,8 @@ float DriveStage::back(float y, float n, float h2) {
 
 float DriveStage::process(float y, float xd, float n, FilterKind kind, float cutoff, float sr,
                           uint32_t& seed, bool repeat) {
-  return back(y, n, saturate(front(y, xd, n, kind, cutoff, sr, seed, repeat), n));
+  const Drive d = front(y, xd, n, kind, cutoff, sr, seed, repeat);
+  return back(y, n, saturate(d, n), d);
 }
 
 }  // namespace dobrix

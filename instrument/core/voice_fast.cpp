@@ -328,18 +328,13 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
     if (p[f].twice) second |= 1u << f;
   }
   if (!first) return;
+  // The second steps of the oversampled kinds follow their first in the same call.
   std::array<float, 4> c1{};
   std::array<float, 4> c2{};
-  drive_lanes(calls, first, c1);
-  if (second) {
-    // The second steps of the oversampled kinds, after their first.
-    for (std::size_t f = 0; f < kFilters; ++f) {
-      if (!(second & (1u << f))) continue;
-      calls[f].y = p[f].y2;
-      calls[f].repeat = true;
-    }
-    drive_lanes(calls, second, c2);
-  }
+  std::array<float, 4> y2{};
+  for (std::size_t f = 0; f < kFilters; ++f)
+    if (second & (1u << f)) y2[f] = p[f].y2;
+  drive_lanes(calls, first, c1, second, &y2, &c2);
   for (std::size_t f = 0; f < kFilters; ++f)
     if (first & (1u << f)) y[f] = filters[f].finish(p[f], c1[f], c2[f]);
 }

@@ -99,7 +99,8 @@ struct Lane {
 };
 
 // Runs `samples` samples of four differently set lanes through `drive_lanes` (random lanes idle
-// in each call) and through `DriveStage::process`, and compares every output and state.
+// in each call; the repeat calls in a call of their own or with the first ones) and through
+// `DriveStage::process`, and compares every output and state.
 void run_lanes(uint32_t seed, int samples) {
   Rand r{seed};
   std::array<Lane, 4> lane{};
@@ -180,8 +181,14 @@ void run_lanes(uint32_t seed, int samples) {
       }
     }
     std::array<float, 4> out_1{}, out_2{};
-    drive_lanes(calls_1, mask, out_1);
-    drive_lanes(calls_2, again, out_2);
+    if (i % 2) {
+      drive_lanes(calls_1, mask, out_1);
+      drive_lanes(calls_2, again, out_2);
+    } else {
+      std::array<float, 4> y_again{};
+      for (std::size_t j = 0; j < 4; ++j) y_again[j] = calls_2[j].y;
+      drive_lanes(calls_1, mask, out_1, again, &y_again, &out_2);
+    }
     for (std::size_t j = 0; j < 4; ++j) {
       if (!(mask & (1u << j))) continue;
       Lane& l = lane[j];
