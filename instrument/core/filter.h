@@ -209,7 +209,7 @@ inline bool svf_kind(FilterKind k) { return uint8_t(k) <= uint8_t(FilterKind::Nc
 }
 
 [[gnu::always_inline]] inline bool FilterState::direct_settings(FilterKind k, float res,
-                                                                float drive) {
+                                                                 float drive) {
   if (!(k == kind && svf_kind(k))) return false;
   const Cache& c = cache_;
   if (!(c.svf_set && std::bit_cast<uint32_t>(res) == c.svf_res &&

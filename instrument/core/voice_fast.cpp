@@ -10,8 +10,8 @@
 #include <limits>
 #include <type_traits>
 
-#include "instrument/core/drive_lanes.h"
 #include "instrument/core/engine_math.h"
+#include "instrument/core/filter_steps.h"
 #include "instrument/core/lanes4.h"
 #include "instrument/core/voice.h"
 #include "instrument/core/voice_steps.h"
@@ -296,9 +296,8 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
   _mm_storeu_ps(filter_in.data(), in);
 }
 
-// The steps of the filters in `run` (bit f for filter f), none of whose inputs waits on another's
-// output: each as `step_or_rest` takes it (`calm` as there), except that the character stages of
-// all of them run side by side, one filter per lane, after their kernels.
+// The steps of a voice's filters in `run` (bit f for filter f), none of whose inputs waits on
+// another's output (see `step_filters_side_by_side`).
 [[gnu::always_inline]] inline void step_filters(std::array<FilterState, kFilters>& filters,
                                                 const std::array<Filter, kFilters>& fl,
                                                 unsigned run, unsigned calm, const float* in,
@@ -306,37 +305,9 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
                                                 const float* drive, float sr,
                                                 std::array<float, kFilters>& y) {
   static_assert(kFilters == 4, "one filter per lane");
-  std::array<FilterState::Pending, kFilters> p;
-  std::array<DriveCall, 4> calls;
-  unsigned first = 0;
-  unsigned second = 0;
-  for (std::size_t f = 0; f < kFilters; ++f) {
-    if (!(run & (1u << f))) continue;
-    FilterState& fs = filters[f];
-    const FilterKind k = fl[f].kind;
-    if ((calm & (1u << f)) && fs.resting(k)) {
-      y[f] = FilterState::rest_output(k, in[f]);
-      continue;
-    }
-    if (!fs.begin_cached(k, in[f], cutoff[f], res[f], drive[f], sr, p[f])) {
-      y[f] = p[f].y1;
-      continue;
-    }
-    calls[f] = {&fs.drive_state, p[f].y1,   p[f].xd,  p[f].n, k,
-                p[f].cutoff,     p[f].rate, &fs.seed, false};
-    first |= 1u << f;
-    if (p[f].twice) second |= 1u << f;
-  }
-  if (!first) return;
-  // The second steps of the oversampled kinds follow their first in the same call.
-  std::array<float, 4> c1{};
-  std::array<float, 4> c2{};
-  std::array<float, 4> y2{};
-  for (std::size_t f = 0; f < kFilters; ++f)
-    if (second & (1u << f)) y2[f] = p[f].y2;
-  drive_lanes(calls, first, c1, second, &y2, &c2);
-  for (std::size_t f = 0; f < kFilters; ++f)
-    if (first & (1u << f)) y[f] = filters[f].finish(p[f], c1[f], c2[f]);
+  FilterState* const fs[4] = {&filters[0], &filters[1], &filters[2], &filters[3]};
+  const FilterKind kinds[4] = {fl[0].kind, fl[1].kind, fl[2].kind, fl[3].kind};
+  step_filters_side_by_side(fs, kinds, run, calm, in, cutoff, res, drive, sr, y.data());
 }
 
 }  // namespace
