@@ -73,8 +73,9 @@ float Comb::process(bool negative, float x, float freq, float res, float sr) {
   float f0 = sr / maxf(delay, 1.0f);
   if (negative) f0 *= 0.5f;
   const float w = kTwoPi * f0 / sr;
-  const float cw = emath::cos(w);
-  const float sw = emath::sin(w);
+  // One reduction for both: the same bits as emath::sin and emath::cos apart.
+  float sw, cw;
+  emath::sincos(w, sw, cw);
 
   // Loop low-pass: its gain and phase delay at the fundamental are compensated below.
   const float fl = minf(0.42f * sr, maxf(4.0f * f0, 9000.0f));
@@ -108,8 +109,13 @@ float Comb::process(bool negative, float x, float freq, float res, float sr) {
   const float fi = std::floor(t);
   const float f = t - fi;
   const std::size_t i = std::size_t(sat_cast<uint32_t>(fi));
-  const std::size_t p = std::size_t(pos % len);
-  auto ago = [&](std::size_t n) { return buf[(p + len - n) % len]; };
+  // The position stays below the length (a new length starts it at 0), and the reads reach at
+  // most the length back: a subtraction stands for the division where it can.
+  const std::size_t p = pos < len ? std::size_t(pos) : std::size_t(pos % len);
+  auto ago = [&](std::size_t n) {
+    const std::size_t j = p + len - n;
+    return buf[j < len ? j : j < 2 * len ? j - len : j % len];
+  };
   const float ym1 = ago(i - 1);
   const float y0 = ago(i);
   const float y1 = ago(i + 1);
@@ -138,7 +144,7 @@ float Comb::process(bool negative, float x, float freq, float res, float sr) {
 
   buf[p] = flush(y);
   written = true;
-  pos = (p + 1) % len;
+  pos = p + 1 == len ? 0 : p + 1;
   return y;
 }
 
