@@ -1,6 +1,7 @@
 #include "instrument/core/comb.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "instrument/core/dsp_util.h"
@@ -54,24 +55,7 @@ void Comb::clear() {
   delay_set = false;
 }
 
-float Comb::process(bool negative, float x, float freq, float res, float sr) {
-  prepare(sr);
-  const std::size_t len = buf.size();
-  const float flen = float(len);
-
-  // Tuning; the delay glides at most one sample per sample, so retuning never clicks.
-  const float fmin = maxf(sr / (flen - 4.0f), 20.0f);
-  const float fmax = maxf(0.45f * sr, fmin + 1.0f);
-  const float target = sr / clampf(freq, fmin, fmax);
-  if (!delay_set) {
-    delay = target;
-    delay_set = true;
-  } else {
-    delay += clampf(target - delay, -1.0f, 1.0f);
-  }
-
-  float f0 = sr / maxf(delay, 1.0f);
-  if (negative) f0 *= 0.5f;
+Comb::LoopTune Comb::loop_tune(bool negative, float f0, float sr) {
   const float w = kTwoPi * f0 / sr;
   // One reduction for both: the same bits as emath::sin and emath::cos apart.
   float sw, cw;
@@ -103,6 +87,48 @@ float Comb::process(bool negative, float x, float freq, float res, float sr) {
     tau_dc =
         w > 1e-6f ? -0.5f * (emath::atan2(sw, num_re) - emath::atan2(den_im, den_re)) / w : 0.0f;
   }
+
+  return {a, b, m_lp, m_dc, tau_lp, tau_dc};
+}
+
+float Comb::process(bool negative, float x, float freq, float res, float sr) {
+  prepare(sr);
+  const std::size_t len = buf.size();
+  const float flen = float(len);
+
+  // Tuning; the delay glides at most one sample per sample, so retuning never clicks.
+  if (!(range_len == len && std::bit_cast<uint32_t>(sr) == range_sr)) {
+    range_len = len;
+    range_sr = std::bit_cast<uint32_t>(sr);
+    range_min = maxf(sr / (flen - 4.0f), 20.0f);
+    range_max = maxf(0.45f * sr, range_min + 1.0f);
+  }
+  const float target = sr / clampf(freq, range_min, range_max);
+  if (!delay_set) {
+    delay = target;
+    delay_set = true;
+  } else {
+    delay += clampf(target - delay, -1.0f, 1.0f);
+  }
+
+  float f0 = sr / maxf(delay, 1.0f);
+  if (negative) f0 *= 0.5f;
+  // The loop's response at the fundamental hangs on f0, the rate and the sign alone: a steady
+  // pitch keeps it.
+  if (!(tune_set && std::bit_cast<uint32_t>(f0) == tune_f0 &&
+        std::bit_cast<uint32_t>(sr) == tune_sr && negative == tune_negative)) {
+    tune_set = true;
+    tune_f0 = std::bit_cast<uint32_t>(f0);
+    tune_sr = std::bit_cast<uint32_t>(sr);
+    tune_negative = negative;
+    tune = loop_tune(negative, f0, sr);
+  }
+  const float a = tune.a;
+  const float b = tune.b;
+  const float m_lp = tune.m_lp;
+  const float m_dc = tune.m_dc;
+  const float tau_lp = tune.tau_lp;
+  const float tau_dc = tune.tau_dc;
 
   // 4-point Lagrange read between the samples written i and i + 1 samples ago.
   const float t = clampf(delay - tau_lp - tau_dc, 2.0f, flen - 4.0f);
