@@ -777,8 +777,13 @@ template <bool kLean>
       const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;
       if (const uint32_t key = bits_of(angle); key != angle_key_) {
         angle_key_ = key;
-        pan_cos_ = angle == 0.0f ? 1.0f : emath::cos(angle);
-        pan_sin_ = angle == 0.0f ? 0.0f : emath::sin(angle);
+        // One reduction for both factors, the bits of emath::cos and emath::sin apart.
+        if (angle == 0.0f) {
+          pan_cos_ = 1.0f;
+          pan_sin_ = 0.0f;
+        } else {
+          emath::sincos(angle, pan_sin_, pan_cos_);
+        }
       }
       pan_rests = bits_of(smooth_amp_pan) == pan_before;
       // With the slots planned, a pan target that no listed slot writes takes only a sum the

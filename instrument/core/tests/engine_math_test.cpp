@@ -162,6 +162,24 @@ TEST(EngineMath, UnaryLanesEqualScalarAndStayWithinAnUlp) {
   });
 }
 
+// sincos gives the bits of sin and cos called apart, so that a caller that needs both may take
+// one reduction for the two without changing a result.
+TEST(EngineMath, SincosEqualsSinAndCosApart) {
+  const std::vector<float> inputs = unary_inputs(-20.0f, 20.0f);
+  in_both_modes([&](bool flushing) {
+    int differ = 0;
+    for (float x : inputs) {
+      float s, c;
+      emath::sincos(o(x), s, c);
+      if ((bits(s) != bits(emath::sin(o(x))) || bits(c) != bits(emath::cos(o(x)))) &&
+          differ++ < 3) {
+        ADD_FAILURE() << "sincos(" << x << ") = " << s << ", " << c << "; sin " << emath::sin(x)
+                      << ", cos " << emath::cos(x) << (flushing ? " (flushing)" : "");
+      }
+    }
+  });
+}
+
 TEST(EngineMath, BinaryLanesEqualScalarAndStayWithinAnUlp) {
   const std::vector<float> axis = binary_axis();
   in_both_modes([&](bool flushing) {
