@@ -12,6 +12,7 @@
 
 #include "instrument/core/engine_math.h"
 #include "instrument/core/lanes4.h"
+#include "instrument/core/phase_lanes.h"
 #include "instrument/core/voice.h"
 #include "instrument/core/voice_steps.h"
 
@@ -70,23 +71,6 @@ bool carried_same(const Voice& v, const ModAccum& acc) {
 // Four lanes of the scalar helpers, each lane the same operations in the same order.
 __m128 glide4(__m128 x, __m128 target, __m128 k) {
   return _mm_add_ps(x, _mm_mul_ps(k, _mm_sub_ps(target, x)));
-}
-
-// `OscState::skip_sine` of four phases within 0..1 by increments of at most half a cycle: the
-// sum stays within -1..2, where `skip_sine` subtracts 1 at or above 1 and adds +0 below (adding
-// -1 is subtracting 1), and then moves a negative phase up by 1, back into 0..1. There the lanes
-// not moved add +0, which leaves them as they are: the step before never gives -0.
-__m128 skip_sines4(__m128 phase, __m128 inc) {
-  const __m128 zero = _mm_setzero_ps();
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 v = _mm_add_ps(phase, inc);
-  const __m128 f = _mm_add_ps(v, _mm_and_ps(_mm_cmpge_ps(v, one), _mm_set1_ps(-1.0f)));
-  return _mm_add_ps(f, _mm_and_ps(_mm_cmplt_ps(f, zero), one));
-}
-
-// Whether `skip_sines4` takes the steps of a phase and increment.
-bool skips_in_lanes(float phase, float inc) {
-  return phase >= 0.0f && phase <= 1.0f && inc >= -0.5f && inc <= 0.5f;
 }
 
 // The mixer's gains of one sample after the smoothing, per oscillator: the four send levels
