@@ -862,7 +862,6 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
       break;
     }
   }
-  take_owed_sines();
   return i;
 }
 
@@ -894,6 +893,47 @@ void Voice::take_owed_sines() {
     last = t;
     t = skip_sines4(t, inc);
   }
+  put_owed_sines(start, t, last);
+}
+
+void Voice::take_owed_sines(Voice* const* voices, std::size_t count) {
+  count = std::min(count, kLanes);
+  // The steps all owe go side by side, four chains of steps at once; each voice's further ones
+  // on their own.
+  uint32_t common = 0;
+  bool first = true;
+  __m128 start[kLanes], t[kLanes], last[kLanes], inc[kLanes];
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    const Voice* v = j < count && voices[j]->sines_owed_ != 0 ? voices[j] : nullptr;
+    if (v) {
+      common = first ? v->sines_owed_ : std::min(common, v->sines_owed_);
+      first = false;
+    }
+    // The lanes of no voice step from +0 by +0.
+    const auto& o = v ? v->oscs : voices[0]->oscs;
+    start[j] = v ? _mm_setr_ps(o[0].phase, o[1].phase, o[2].phase, o[3].phase) : _mm_setzero_ps();
+    inc[j] = v ? _mm_loadu_ps(v->plan_.osc_inc.data()) : _mm_setzero_ps();
+    t[j] = last[j] = start[j];
+  }
+  if (first) return;
+  for (uint32_t n = common; n > 0; --n) {
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      last[j] = t[j];
+      t[j] = skip_sines4(t[j], inc[j]);
+    }
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    Voice& v = *voices[j];
+    if (v.sines_owed_ == 0) continue;
+    for (uint32_t n = v.sines_owed_ - common; n > 0; --n) {
+      last[j] = t[j];
+      t[j] = skip_sines4(t[j], inc[j]);
+    }
+    v.put_owed_sines(start[j], t[j], last[j]);
+  }
+}
+
+void Voice::put_owed_sines(__m128 start, __m128 t, __m128 last) {
   sines_owed_ = 0;
   const __m128 mask = lanes_detail::lane_mask(owed_lanes_);
   const auto blend = [mask](__m128 a, __m128 b) { return lanes_detail::blend(mask, a, b); };
