@@ -31,22 +31,12 @@ float mirrored_release_seconds(float x, float r) {
   return 0.2f * r + r * emath::log(x / 0.001f);
 }
 
-// emath::pow(10, e) in its own steps: a base of 10 (positive, finite, not 1) takes none of its
-// special cases but e = 0, where it gives 1, and exp2(e log2 10) otherwise, where log2 10 is
-// the same double on every call.
-const double kLog2Of10 = emath::detail::Scalar::log2(10.0);
-
-float pow10(float e) {
-  if (e == 0.0f) return 1.0f;
-  return emath::detail::narrow(emath::detail::Scalar::exp2(double(e) * kLog2Of10));
-}
-
 }  // namespace
 
 float level_gain(float lv) {
   if (lv <= 0.0f) return 0.0f;
   if (lv < 1.0f) return lv * 0.001f;
-  return pow10(-3.0f * (1.0f - (lv - 1.0f) / 126.0f));
+  return emath::pow10(-3.0f * (1.0f - (lv - 1.0f) / 126.0f));
 }
 
 float smooth_coeff(float sr) { return 1.0f - emath::exp(-1.0f / (maxf(sr, 1.0f) * 0.012f)); }
