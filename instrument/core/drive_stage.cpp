@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "instrument/core/adaa_tanh.h"
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/engine_math.h"
 #include "instrument/core/lanes4.h"
@@ -21,27 +22,6 @@ float xorshift_u(uint32_t& x) {
   x ^= x >> 17;
   x ^= x << 5;
   return float(x >> 8) / 16777215.0f;
-}
-
-// ln(1 + e^(-2|z|)): with |z| it gives ln cosh z + ln 2; negligible beyond |z| = 9.
-float log_term(float z) {
-  float a = std::fabs(z);
-  return a > 9.0f ? 0.0f : emath::log(1.0f + emath::exp(-2.0f * a));
-}
-
-// tanh with first-order antiderivative anti-aliasing: the mean of tanh between the last input and
-// this one, from the difference of its antiderivative.
-float adaa_tanh(float z, float& x, float& l) {
-  const float lz = log_term(z);
-  float out;
-  if (std::fabs(z - x) < 0.001f) {
-    out = emath::tanh((z + x) / 2.0f);
-  } else {
-    out = ((std::fabs(z) + lz) - (std::fabs(x) + l)) / (z - x);
-  }
-  x = z;
-  l = lz;
-  return out;
 }
 
 // One-pole steps side by side: x + (in - x) * k in each lane, flushed.
@@ -73,8 +53,8 @@ float tone_target(FilterKind kind, float cutoff, float n) {
 
 }  // namespace
 
-float DriveStage::process(float y, float xd, float n, FilterKind kind, float cutoff, float sr,
-                          uint32_t& seed, bool repeat) {
+DriveStage::Drive DriveStage::front(float y, float xd, float n, FilterKind kind, float cutoff,
+                                    float sr, uint32_t& seed, bool repeat) {
   // 1. Coefficients. A repeated call finds them (and the tone's below) brought up to date for
   // these very settings: the checks would change nothing.
   if (!repeat && (sr != cached_rate || std::fabs(n - cached_n) > 0.0001f)) {
@@ -137,7 +117,6 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
     --hold;
   }
   const float e1 = follow[kE1];
-  const float e2 = follow[kE2];
   const float w = follow[kW];
 
   // 3. Sub-octave: a square that flips at every rising zero crossing of the input.
@@ -192,26 +171,11 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
     _mm_storel_pi(at, follow4(x, in, k));
   }
   const float c = c_sub[kC];
-  const float sub_value = c_sub[kSub];
   const float s = y - low_cut_amount * w + crackle;
   const float bias = 0.2f + 0.25f * n - c + 3.0f * crackle_amount * slow_smooth;
 
-  // 6. First saturator.
-  const float z = clampf(gain_a * s + bias, -30.0f, 30.0f);
-  const float out1 = adaa_tanh(z, x1, l1) - emath::tanh(bias);
-  const float h1 = flush((out1 - dc_in1) + dc_pole * dc_out1);
-  dc_in1 = out1;
-  dc_out1 = h1;
-  o = flush(o + (h1 - o) * o_coeff);
-
-  // 7. Second saturator.
-  const float z2 = clampf(gain_b * o - 0.1f * n, -30.0f, 30.0f);
-  const float out2 = adaa_tanh(z2, x2, l2) - offset_t;
-  const float h2 = flush((out2 - dc_in2) + dc_pole * dc_out2);
-  dc_in2 = out2;
-  dc_out2 = h2;
-
-  // 8. Tone low-pass; its exponential is recomputed only when the cutoff moves beyond 2 %.
+  // 6. The tone low-pass's coefficient (the low-pass runs last); its exponential is recomputed
+  // only when the cutoff moves beyond 2 %.
   if (!repeat) {
     const float fc = tone_target(kind, cutoff, n);
     if (t_coeff == 0.0f || std::fabs(fc - t_cutoff) > 0.02f * t_cutoff) {
@@ -219,11 +183,45 @@ float DriveStage::process(float y, float xd, float n, FilterKind kind, float cut
       t_cutoff = fc;
     }
   }
+  return {s, bias, e1, follow[kE2], c_sub[kSub]};
+}
+
+float DriveStage::saturate(const Drive& d, float n) {
+  const float s = d.s;
+  const float bias = d.bias;
+  // 7. First saturator.
+  const float z = clampf(gain_a * s + bias, -30.0f, 30.0f);
+  const float out1 = adaa_tanh(z, x1, l1) - emath::tanh(bias);
+  const float h1 = flush((out1 - dc_in1) + dc_pole * dc_out1);
+  dc_in1 = out1;
+  dc_out1 = h1;
+  o = flush(o + (h1 - o) * o_coeff);
+
+  // 8. Second saturator.
+  const float z2 = clampf(gain_b * o - 0.1f * n, -30.0f, 30.0f);
+  const float out2 = adaa_tanh(z2, x2, l2) - offset_t;
+  const float h2 = flush((out2 - dc_in2) + dc_pole * dc_out2);
+  dc_in2 = out2;
+  dc_out2 = h2;
+  return h2;
+}
+
+float DriveStage::back(float y, float n, float h2, const Drive& d) {
+  // 9. Tone low-pass of the second saturator's output and the sub-octave.
+  const float e1 = d.e1;
+  const float e2 = d.e2;
+  const float sub_value = d.sub_value;
   const float sub = sub_amount * clampf(sub_value / maxf(e1, 0.0001f), -1.0f, 1.0f);
   t = flush(t + (h2 + sub - t) * t_coeff);
 
-  // 9. Blend in, louder signals brighter through the e2 follower.
+  // 10. Blend in, louder signals brighter through the e2 follower.
   return y + minf(5.0f * n, 1.0f) * ((1.0f - 0.1f * n) * 0.5f * (e2 + std::sqrt(e2)) * t - y);
+}
+
+float DriveStage::process(float y, float xd, float n, FilterKind kind, float cutoff, float sr,
+                          uint32_t& seed, bool repeat) {
+  const Drive d = front(y, xd, n, kind, cutoff, sr, seed, repeat);
+  return back(y, n, saturate(d, n), d);
 }
 
 }  // namespace dobrix

@@ -66,6 +66,19 @@ struct DriveStage {
   float process(float y, float xd, float n, FilterKind kind, float cutoff, float sample_rate,
                 uint32_t& seed, bool repeat = false);
 
+  // `process` taken apart, so that the saturators of several stages can run side by side (their
+  // exponentials and logarithms are one serial chain): `front` takes every step before them and
+  // gives the first one's input `s` and `bias` and the followers' values `back` takes,
+  // `saturate` runs both saturators and gives the second one's output, `back` the tone low-pass
+  // and the blend. The saturators touch no state that `front` reads or writes.
+  struct Drive {
+    float s, bias, e1, e2, sub_value;
+  };
+  Drive front(float y, float xd, float n, FilterKind kind, float cutoff, float sample_rate,
+              uint32_t& seed, bool repeat);
+  float saturate(const Drive& d, float n);
+  float back(float y, float n, float h2, const Drive& d);
+
   bool operator==(const DriveStage&) const = default;
 };
 

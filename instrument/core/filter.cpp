@@ -92,54 +92,79 @@ void FilterState::reset() {
   return {res, r, drive_gain(d), drive_amount(d), q, res_zeta(q)};
 }
 
-// Inlined into the rate-1 step of `run`, its hot caller.
-[[gnu::always_inline]] inline float FilterState::kernel_with(Cache* c, FilterKind k, float x,
-                                                             float cutoff, float res, float drive,
-                                                             float sr) {
-  const StepSettings s = step_settings(c, res, drive);
-  const float xd = sat(s.gain * x);
-  return character(kernel_step(c, k, xd, cutoff, s, sr), xd, s.n, k, cutoff, sr);
-}
-
-// Inlined into its two callers, the plain and the cached step.
-[[gnu::always_inline]] inline float FilterState::run(Cache* c, FilterKind k, float x, float cutoff,
-                                                     float res, float drive, float sr) {
+// Inlined into `run` and `begin_cached`.
+[[gnu::always_inline]] inline bool FilterState::begin(Cache* c, FilterKind k, float x, float cutoff,
+                                                      float res, float drive, float sr,
+                                                      Pending& p) {
   if (k != kind) {
     // Kinds read their states differently: start the new one from silence.
     reset();
     kind = k;
     cache_.svf_set = false;
   }
-  float y;
+  p.k = k;
+  p.cutoff = cutoff;
+  const StepSettings s = step_settings(c, res, drive);
+  const float xd = sat(s.gain * x);
+  p.xd = xd;
+  p.n = s.n;
   if (oversampled(k)) {
     // 2x oversampling with the input held: these kinds are nonlinear inside their loop. The
-    // two steps share the settings, the driven input and (for Lpac) the coefficients.
+    // two steps share the settings, the driven input and (for Lpac) the coefficients; the
+    // character stage does not touch the kernel's states, so its calls may follow both steps.
     const float sr2 = 2.0f * sr;
-    const StepSettings s = step_settings(c, res, drive);
-    const float xd = sat(s.gain * x);
-    float y1, y2;
+    p.twice = true;
+    p.rate = sr2;
     if (k == FilterKind::Lpac) {
       const LadderCoeffs lc = ladder_coeffs(c, cutoff, s.r, sr2);
-      y1 = character(lpac(lc, xd), xd, s.n, k, cutoff, sr2);
-      y2 = character(lpac(lc, xd), xd, s.n, k, cutoff, sr2, true);
+      p.y1 = lpac(lc, xd);
+      p.y2 = lpac(lc, xd);
     } else {
-      y1 = character(kernel_step(c, k, xd, cutoff, s, sr2), xd, s.n, k, cutoff, sr2);
-      y2 = character(kernel_step(c, k, xd, cutoff, s, sr2), xd, s.n, k, cutoff, sr2, true);
+      p.y1 = kernel_step(c, k, xd, cutoff, s, sr2);
+      p.y2 = kernel_step(c, k, xd, cutoff, s, sr2);
     }
-    y = 0.5f * (y1 + y2);
   } else {
-    y = kernel_with(c, k, x, cutoff, res, drive, sr);
+    p.twice = false;
+    p.rate = sr;
+    p.y1 = kernel_step(c, k, xd, cutoff, s, sr);
   }
+  if (s.n > 0.0f) return true;
+  p.y1 = finish(p, p.y1, p.y2);
+  return false;
+}
+
+float FilterState::finish(const Pending& p, float c1, float c2) {
+  const float y = p.twice ? 0.5f * (c1 + c2) : c1;
   if (!std::isfinite(y)) {
     reset();
     return 0.0f;
   }
-  const float limit = filter_limit(k);
+  const float limit = filter_limit(p.k);
   return clampf(y, -limit, limit);
+}
+
+// Inlined into its two callers, the plain and the cached step.
+[[gnu::always_inline]] inline float FilterState::run(Cache* c, FilterKind k, float x, float cutoff,
+                                                     float res, float drive, float sr) {
+  Pending p;
+  if (!begin(c, k, x, cutoff, res, drive, sr, p)) return p.y1;
+  const float c1 = drive_state.process(p.y1, p.xd, p.n, k, cutoff, p.rate, seed);
+  const float c2 =
+      p.twice ? drive_state.process(p.y2, p.xd, p.n, k, cutoff, p.rate, seed, true) : 0.0f;
+  return finish(p, c1, c2);
 }
 
 float FilterState::process(FilterKind k, float x, float cutoff, float res, float drive, float sr) {
   return run(nullptr, k, x, cutoff, res, drive, sr);
+}
+
+bool FilterState::begin_cached_full(FilterKind k, float x, float cutoff, float res, float drive,
+                                    float sr, Pending& p) {
+  if (x == 0.0f && resting(k) && calm_settings(cutoff, res, drive, sr)) {
+    p.y1 = rest_output(k, x);
+    return false;
+  }
+  return begin(&cache_, k, x, cutoff, res, drive, sr, p);
 }
 
 float FilterState::process_cached_full(FilterKind k, float x, float cutoff, float res, float drive,
@@ -181,7 +206,9 @@ bool FilterState::calm_settings(float cutoff, float res, float drive, float sr) 
 }
 
 float FilterState::kernel(FilterKind k, float x, float cutoff, float res, float drive, float sr) {
-  return kernel_with(nullptr, k, x, cutoff, res, drive, sr);
+  const StepSettings s = step_settings(nullptr, res, drive);
+  const float xd = sat(s.gain * x);
+  return character(kernel_step(nullptr, k, xd, cutoff, s, sr), xd, s.n, k, cutoff, sr);
 }
 
 float FilterState::kernel_step(Cache* c, FilterKind k, float xd, float cutoff,

@@ -98,6 +98,24 @@ struct FilterState {
     return process_cached(k, x, cutoff, res, drive, sample_rate);
   }
 
+  // A step taken apart around its character stage, so that the stages of several filters can
+  // run side by side: `begin_cached` takes the step of `process_cached` up to the stage, the
+  // stage's calls (`DriveStage::process` on `drive_state` and `seed`: `y1`, then for an
+  // oversampled kind `y2` with `repeat`, each with `xd`, `n`, `k`, `cutoff` and `rate`) follow,
+  // and `finish` gives the result from their outputs.
+  struct Pending {
+    float y1, y2;  // the kernel's outputs, the second of an oversampled kind
+    float xd, n, cutoff, rate;
+    FilterKind k;
+    bool twice;
+  };
+  // False when the step is done without the character stage, its result in `p.y1` (the only
+  // field then set). Inlined: the state-variable kinds without the stage take one step here.
+  bool begin_cached(FilterKind k, float x, float cutoff, float res, float drive, float sample_rate,
+                    Pending& p);
+  // The result from the stage's outputs `c1` and (oversampled) `c2`.
+  float finish(const Pending& p, float c1, float c2);
+
   // One step of `k` at `sample_rate`, without oversampling, checks or output clamp.
   float kernel(FilterKind k, float x, float cutoff, float res, float drive, float sample_rate);
 
@@ -105,9 +123,11 @@ struct FilterState {
   friend class SvfLanes;
   Cache cache_;
 
+  // `begin_cached` of the other cases.
+  bool begin_cached_full(FilterKind k, float x, float cutoff, float res, float drive, float sr,
+                         Pending& p);
   // `process_cached` of the other cases.
-  float process_cached_full(FilterKind k, float x, float cutoff, float res, float drive,
-                            float sr);
+  float process_cached_full(FilterKind k, float x, float cutoff, float res, float drive, float sr);
   // The cache's state-variable settings of kind `k` for the bits of `res` and `drive`.
   void svf_settings(FilterKind k, float res, float drive);
   // Whether `k` is a state-variable kind in effect whose settings (cached here for the bits of
@@ -127,10 +147,10 @@ struct FilterState {
   };
 
   // `c` null computes everything afresh.
+  bool begin(Cache* c, FilterKind k, float x, float cutoff, float res, float drive, float sr,
+             Pending& p);
   float run(Cache* c, FilterKind k, float x, float cutoff, float res, float drive, float sr);
   static StepSettings step_settings(Cache* c, float res, float drive);
-  float kernel_with(Cache* c, FilterKind k, float x, float cutoff, float res, float drive,
-                    float sr);
   // The step of kind `k` on the driven input `xd`, before the character stage.
   float kernel_step(Cache* c, FilterKind k, float xd, float cutoff, const StepSettings& s,
                     float sr);
@@ -199,11 +219,20 @@ inline bool svf_kind(FilterKind k) { return uint8_t(k) <= uint8_t(FilterKind::Nc
   return !(c.svf_n > 0.0f);
 }
 
-[[gnu::always_inline]] inline float FilterState::process_cached(FilterKind k, float x,
-                                                                float cutoff, float res,
-                                                                float drive, float sr) {
+[[gnu::always_inline]] inline float FilterState::process_cached(FilterKind k, float x, float cutoff,
+                                                                float res, float drive, float sr) {
   if (direct_settings(k, res, drive)) return svf_direct(k, x, cutoff, sr);
   return process_cached_full(k, x, cutoff, res, drive, sr);
+}
+
+[[gnu::always_inline]] inline bool FilterState::begin_cached(FilterKind k, float x, float cutoff,
+                                                             float res, float drive, float sr,
+                                                             Pending& p) {
+  if (direct_settings(k, res, drive)) {
+    p.y1 = svf_direct(k, x, cutoff, sr);
+    return false;
+  }
+  return begin_cached_full(k, x, cutoff, res, drive, sr, p);
 }
 
 }  // namespace dobrix

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "instrument/core/engine_math.h"
+#include "instrument/core/filter_steps.h"
 
 namespace dobrix {
 
@@ -166,13 +167,13 @@ __m128 SvfLanes::scalar_lanes(int lanes, int calm, __m128 y, __m128 x, __m128 cu
   _mm_store_ps(in[2], res);
   _mm_store_ps(in[3], drive);
   _mm_store_ps(in[4], y);
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(lanes & (1 << j))) continue;
-    store_lanes(1 << j);
-    in[4][j] =
-        fs_[j]->step_or_rest(k_, calm & (1 << j), in[0][j], in[1][j], in[2][j], in[3][j], sr_);
-    load_lanes(1 << j);
-  }
+  // The lanes' filters are independent: their steps go together, their character stages side by
+  // side.
+  store_lanes(lanes);
+  const FilterKind kinds[kLanes] = {k_, k_, k_, k_};
+  step_filters_side_by_side(fs_, kinds, unsigned(lanes), unsigned(calm), in[0], in[1], in[2], in[3],
+                            sr_, in[4]);
+  load_lanes(lanes);
   return _mm_load_ps(in[4]);
 }
 

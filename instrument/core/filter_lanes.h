@@ -6,7 +6,8 @@
 // scalar operations of `FilterState::step_or_rest` in their order. A moved cutoff takes its
 // tangent lane by lane and the rest of its coefficients in lanes, which go back to the filter's
 // cache with the states; a lane whose settings keys do not hold, or whose settings take the
-// character stage, takes the scalar step for that sample.
+// character stage, takes the scalar step for that sample (the character stages of such lanes
+// side by side).
 
 #include <emmintrin.h>
 

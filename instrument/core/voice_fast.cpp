@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "instrument/core/engine_math.h"
+#include "instrument/core/filter_steps.h"
 #include "instrument/core/lanes4.h"
 #include "instrument/core/phase_lanes.h"
 #include "instrument/core/voice.h"
@@ -277,6 +278,20 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
   if (!(zeros & 4)) add(2, _mm_shuffle_ps(o4, o4, 0xAA));
   if (!(zeros & 8)) add(3, _mm_shuffle_ps(o4, o4, 0xFF));
   _mm_storeu_ps(filter_in.data(), in);
+}
+
+// The steps of a voice's filters in `run` (bit f for filter f), none of whose inputs waits on
+// another's output (see `step_filters_side_by_side`).
+[[gnu::always_inline]] inline void step_filters(std::array<FilterState, kFilters>& filters,
+                                                const std::array<Filter, kFilters>& fl,
+                                                unsigned run, unsigned calm, const float* in,
+                                                const float* cutoff, const float* res,
+                                                const float* drive, float sr,
+                                                std::array<float, kFilters>& y) {
+  static_assert(kFilters == 4, "one filter per lane");
+  FilterState* const fs[4] = {&filters[0], &filters[1], &filters[2], &filters[3]};
+  const FilterKind kinds[4] = {fl[0].kind, fl[1].kind, fl[2].kind, fl[3].kind};
+  step_filters_side_by_side(fs, kinds, run, calm, in, cutoff, res, drive, sr, y.data());
 }
 
 }  // namespace
@@ -704,6 +719,13 @@ template <bool kLean>
     // with other voices'.
     filter_setup(acc, filter_in, k, sr, (steady & ActiveSlots::kWriteFilter) != 0, t.job);
   } else {
+    // With every chain from the same or a later filter, no input waits on this sample's
+    // outputs: the steps are taken together after the settings.
+    bool late = true;
+    for (std::size_t g = 0; g < kFilters; ++g)
+      if (const auto& chain = sound.filters[g].chain; chain && *chain > g) late = false;
+    unsigned stepped = 0;
+    std::array<float, kFilters> filter_input{}, filter_cutoff{};
     for (std::size_t f = 0; f < kFilters; ++f) {
       const Filter& flt = sound.filters[f];
       float chained = 0.0f;
@@ -722,8 +744,17 @@ template <bool kLean>
       glide(smooth_res[f], clampf(float(flt.res) + acc.res[f] + inst_res[f], 0.0f, 127.0f), k);
       glide(smooth_drive[f], clampf(float(flt.drive) + acc.drive[f] + inst_drive[f], 0.0f, 127.0f),
             k);
+      if (late) {
+        stepped |= 1u << f;
+        filter_input[f] = input;
+        filter_cutoff[f] = cutoff;
+        continue;
+      }
       y[f] = filters[f].process_cached(flt.kind, input, cutoff, smooth_res[f], smooth_drive[f], sr);
     }
+    if (stepped)
+      step_filters(filters, sound.filters, stepped, 0, filter_input.data(), filter_cutoff.data(),
+                   smooth_res.data(), smooth_drive.data(), sr, y);
     for (std::size_t f = 0; f < kFilters; ++f) {
       const Filter& flt = sound.filters[f];
       const float g = smooth_gain[f] / 127.0f;
@@ -1210,12 +1241,8 @@ void Voice::filter_unchained(const Sound& sound, const ModAccum& acc,
                                                       float& wet_l, float& wet_r) {
   // No filter runs and none is heard: every y stays +0 and the sums as they are.
   if ((job.running | job.heard) == 0) return;
-  const auto& fl = sound.filters;
-  for (std::size_t f = 0; f < kFilters; ++f) {
-    if (!(job.running & (1 << f))) continue;
-    y[f] = filters[f].step_or_rest(fl[f].kind, job.calm & (1 << f), job.input[f], job.cutoff[f],
-                                   job.res[f], job.drive[f], sr);
-  }
+  step_filters(filters, sound.filters, unsigned(job.running), unsigned(job.calm), job.input,
+               job.cutoff, job.res, job.drive, sr, y);
   wet_sums(job, y, wet_l, wet_r);
 }
 

@@ -12,6 +12,7 @@
 
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/filter_lanes.h"
+#include "instrument/core/filter_steps.h"
 #include "instrument/core/lanes4.h"
 #include "instrument/core/voice.h"
 
@@ -160,21 +161,36 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   }
   if (svf_filters == 0xF) return true;
 
-  // The other kinds carry state of their own: each voice takes their steps in turn (filters do
-  // not feed one another here, so their order does not matter).
+  // The other kinds carry state of their own: each voice takes their steps in scalar, sample by
+  // sample side by side with the other voices' so that their character stages run in lanes
+  // (filters do not feed one another here, and voices never, so their order does not matter).
   for (std::size_t f = 0; f < kFilters; ++f) {
-    const FilterKind kind = sound.filters[f].kind;
     const int bit_f = 1 << f;
     if (svf_filters & bit_f) continue;
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      if (!(lanes & (1 << j))) continue;
-      FilterState& fs = voices[j]->filters[f];
-      for (std::size_t i = 0; i < len[j]; ++i) {
-        TickTail& t = tails[j][i];
-        if (!(t.job.running & bit_f)) continue;
-        t.y[f] = fs.step_or_rest(kind, t.job.calm & bit_f, t.job.input[f], t.job.cutoff[f],
-                                 t.job.res[f], t.job.drive[f], sr);
+    FilterState* fs[kLanes] = {};
+    const FilterKind kind = sound.filters[f].kind;
+    const FilterKind kinds[kLanes] = {kind, kind, kind, kind};
+    for (std::size_t j = 0; j < kLanes; ++j)
+      if (lanes & (1 << j)) fs[j] = &voices[j]->filters[f];
+    for (std::size_t i = 0; i < longest; ++i) {
+      unsigned run = 0;
+      unsigned quiet = 0;
+      float in[kLanes], cutoff[kLanes], res[kLanes], drive[kLanes], y[kLanes];
+      for (std::size_t j = 0; j < kLanes; ++j) {
+        if (!(lanes & (1 << j)) || i >= len[j]) continue;
+        const FilterJob& job = tails[j][i].job;
+        if (!(job.running & bit_f)) continue;
+        run |= 1u << j;
+        if (job.calm & bit_f) quiet |= 1u << j;
+        in[j] = job.input[f];
+        cutoff[j] = job.cutoff[f];
+        res[j] = job.res[f];
+        drive[j] = job.drive[f];
       }
+      if (!run) continue;
+      step_filters_side_by_side(fs, kinds, run, quiet, in, cutoff, res, drive, sr, y);
+      for (std::size_t j = 0; j < kLanes; ++j)
+        if (run & (1u << j)) tails[j][i].y[f] = y[j];
     }
   }
   return false;

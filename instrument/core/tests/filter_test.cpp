@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "framework/core/denormal_guard.h"
@@ -402,6 +403,49 @@ TEST(Filter, CachedStateVariableStepsEqualThePlainOnes) {
                   std::bit_cast<uint32_t>(plain.last) == std::bit_cast<uint32_t>(cached.last) &&
                   plain.drive_state == cached.drive_state)
           << kind_name(kind) << " sample " << i;
+    }
+  }
+}
+
+// A step taken apart (`begin_cached`, the character stage's calls, `finish`) gives the bits of
+// `process_cached`, every kind, with the kind changing now and then, through the drive
+// thresholds, with and without denormals flushed.
+TEST(Filter, StepTakenApartEqualsTheCachedStep) {
+  const float cutoffs[] = {800.0f, 800.5f, 5.0f, 30000.0f, kNan, testing::kInf, 12000.0f, 15.0f};
+  const float resonances[] = {0.0f, 12.0f, 127.0f, -0.0f, 300.0f, kNan, 64.0f};
+  const float drives[] = {0.0f, 25.0f, 26.0f, 127.0f, kNan, -4.0f, 25.4f, 30.0f, 60.0f, 90.0f};
+  const float specials[] = {kNan, testing::kInf, -testing::kInf, 1e30f, -0.0f, 0.0f, 1e-30f};
+  for (const bool flushed : {false, true}) {
+    std::optional<varne::DenormalGuard> ftz;
+    if (flushed) ftz.emplace();
+    FilterState whole;
+    FilterState apart;
+    Rng noise{5};
+    for (int i = 0; i < 60000; ++i) {
+      const FilterKind kind = kAllKinds[(i / 2500) % std::size(kAllKinds)];
+      const float cutoff = cutoffs[(i / 7) % std::size(cutoffs)] + float(i % 7 / 3);
+      const float res = resonances[(i / 11) % std::size(resonances)];
+      const float drive = drives[(i / 29) % std::size(drives)] + float(i % 5) * 0.01f;
+      const float sr = (i / 1500) % 2 ? 96000.0f : 48000.0f;
+      const float x = i % 97 < 7 ? specials[i % 97] : 2.0f * noise.next_bipolar();
+      const float want = whole.process_cached(kind, x, cutoff, res, drive, sr);
+      FilterState::Pending p{};
+      float got;
+      if (apart.begin_cached(kind, x, cutoff, res, drive, sr, p)) {
+        const float c1 =
+            apart.drive_state.process(p.y1, p.xd, p.n, p.k, p.cutoff, p.rate, apart.seed);
+        const float c2 = p.twice ? apart.drive_state.process(p.y2, p.xd, p.n, p.k, p.cutoff, p.rate,
+                                                             apart.seed, true)
+                                 : 0.0f;
+        got = apart.finish(p, c1, c2);
+      } else {
+        got = p.y1;
+      }
+      ASSERT_EQ(std::bit_cast<uint32_t>(want), std::bit_cast<uint32_t>(got))
+          << kind_name(kind) << " sample " << i << " flushed " << flushed;
+      ASSERT_TRUE(whole.svf == apart.svf && whole.ladder == apart.ladder &&
+                  whole.drive_state == apart.drive_state && whole.seed == apart.seed)
+          << kind_name(kind) << " sample " << i << " flushed " << flushed;
     }
   }
 }

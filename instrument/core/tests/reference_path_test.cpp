@@ -576,6 +576,51 @@ TEST(ReferencePath, VoicesOfOneSoundSideBySideGiveTheSameBits) {
   expect_lanes_equal_reference(sc, {1, 45, 256});
 }
 
+// Voices of one sound side by side whose filters are of the kinds that do not step in lanes, all
+// driven into the character stage (one drive swinging in and out of it, two kinds oversampled):
+// their character stages run side by side across the voices, with the reference's bits and
+// states at each block size.
+TEST(ReferencePath, DrivenVoicesSideBySideGiveTheSameBits) {
+  bench::Scenario sc;
+  sc.name = "driven voices side by side";
+  sc.kit = Patch::initial();
+  sc.frames = 9000;
+  Sound& s = blank_pad(sc, 0);
+  s.voices = 6;
+  s.amp = {0, 40, 80, 12};
+  s.osc[0].wave = Wave::Saw;
+  s.osc[1].wave = Wave::White;
+  s.mix[0].send = {127, 90, 127, 60};
+  s.mix[1].send = {30, 127, 10, 127};
+  const FilterKind kinds[kFilters] = {FilterKind::Lpac, FilterKind::CmbPos, FilterKind::Lpms,
+                                      FilterKind::Lppg};
+  const int32_t drives[kFilters] = {30, 90, 127, 60};
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    Filter& flt = s.filters[f];
+    flt.kind = kinds[f];
+    flt.freq_hz = 500.0f + 700.0f * float(f);
+    flt.res = 40 + 25 * int32_t(f);
+    flt.drive = drives[f];
+    flt.gain = 100;
+  }
+  s.lfo[0].rate = 90;
+  s.mods[0] = ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
+                      ModDest::of(ModDestKind::FilterDrive, 0), 40, 0};
+  s.mods[1] = ModSlot{ModSource::of(ModSourceKind::Env, 0), 1,
+                      ModDest::of(ModDestKind::FilterFreq, 1), 50, 0};
+  s.env[0] = {0, 70, 0, 20};
+  const uint8_t n = s.note;
+  std::size_t t = 0;
+  for (std::size_t r = 0; t < sc.frames; ++r) {
+    sc.add(t, bench::Event::On, 0, n, 0.3f + 0.07f * float(r % 10));
+    if (r % 3 == 0) sc.add(t + 500 + 13 * r, bench::Event::Off, 0, n, 0.0f);
+    t += 120 + (r * 53) % 380;
+  }
+  sc.sort();
+
+  expect_lanes_equal_reference(sc, {1, 45, 256});
+}
+
 // A filter that stops running in some voices of a group (its input falls silent at a muted
 // gain) keeps its state there and gives +0, while it steps in the voices that still feed it:
 // after every render call the side-by-side voices keep the reference's outputs and states.

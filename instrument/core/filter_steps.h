@@ -1,0 +1,52 @@
+#pragma once
+
+// Steps of up to four filters taken together, their character stages side by side.
+
+#include <array>
+#include <cstddef>
+
+#include "instrument/core/drive_lanes.h"
+#include "instrument/core/filter.h"
+
+namespace dobrix {
+
+// The steps of the filters `*fs[j]` of kind `k[j]` for the lanes j of `run`, none of whose
+// inputs waits on another's output: each gives `y[j]` and its state as
+// `fs[j]->step_or_rest(k[j], bit j of calm, in[j], cutoff[j], res[j], drive[j], sr)` does, except
+// that the character stages of all of them run side by side, one filter per lane, after their
+// kernels (those of an oversampled kind's second step in the same call).
+[[gnu::always_inline]] inline void step_filters_side_by_side(
+    FilterState* const* fs, const FilterKind* k, unsigned run, unsigned calm, const float* in,
+    const float* cutoff, const float* res, const float* drive, float sr, float* y) {
+  std::array<FilterState::Pending, 4> p;
+  std::array<DriveCall, 4> calls;
+  unsigned first = 0;
+  unsigned second = 0;
+  for (std::size_t j = 0; j < 4; ++j) {
+    if (!(run & (1u << j))) continue;
+    FilterState& f = *fs[j];
+    if ((calm & (1u << j)) && f.resting(k[j])) {
+      y[j] = FilterState::rest_output(k[j], in[j]);
+      continue;
+    }
+    if (!f.begin_cached(k[j], in[j], cutoff[j], res[j], drive[j], sr, p[j])) {
+      y[j] = p[j].y1;
+      continue;
+    }
+    calls[j] = {&f.drive_state, p[j].y1,   p[j].xd, p[j].n, k[j],
+                p[j].cutoff,    p[j].rate, &f.seed, false};
+    first |= 1u << j;
+    if (p[j].twice) second |= 1u << j;
+  }
+  if (!first) return;
+  std::array<float, 4> c1{};
+  std::array<float, 4> c2{};
+  std::array<float, 4> y2{};
+  for (std::size_t j = 0; j < 4; ++j)
+    if (second & (1u << j)) y2[j] = p[j].y2;
+  drive_lanes(calls, first, c1, second, &y2, &c2);
+  for (std::size_t j = 0; j < 4; ++j)
+    if (first & (1u << j)) y[j] = fs[j]->finish(p[j], c1[j], c2[j]);
+}
+
+}  // namespace dobrix

@@ -1,0 +1,321 @@
+#include "instrument/core/drive_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/core/denormal_guard.h"
+#include "instrument/core/adaa_tanh.h"
+#include "instrument/core/tests/special_floats.h"
+
+namespace dobrix::drive_lanes_test {
+namespace {
+
+using testing::kInf;
+using testing::kNan;
+
+uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+// Every field of two stages equal to the bit (NaN and signed zeros included).
+std::string state_difference(const DriveStage& a, const DriveStage& b) {
+  using F = float DriveStage::*;
+  static constexpr std::array<std::pair<F, const char*>, 34> kFloats = {{
+      {&DriveStage::x1, "x1"},
+      {&DriveStage::l1, "l1"},
+      {&DriveStage::x2, "x2"},
+      {&DriveStage::l2, "l2"},
+      {&DriveStage::dc_in1, "dc_in1"},
+      {&DriveStage::dc_out1, "dc_out1"},
+      {&DriveStage::dc_in2, "dc_in2"},
+      {&DriveStage::dc_out2, "dc_out2"},
+      {&DriveStage::cached_rate, "cached_rate"},
+      {&DriveStage::cached_n, "cached_n"},
+      {&DriveStage::c_rise, "c_rise"},
+      {&DriveStage::c_fall, "c_fall"},
+      {&DriveStage::low_cut_amount, "low_cut_amount"},
+      {&DriveStage::o_coeff, "o_coeff"},
+      {&DriveStage::dc_pole, "dc_pole"},
+      {&DriveStage::crackle_coeff, "crackle_coeff"},
+      {&DriveStage::slow_coeff, "slow_coeff"},
+      {&DriveStage::gain_a, "gain_a"},
+      {&DriveStage::gain_b, "gain_b"},
+      {&DriveStage::offset_t, "offset_t"},
+      {&DriveStage::crackle_amount, "crackle_amount"},
+      {&DriveStage::sub_amount, "sub_amount"},
+      {&DriveStage::crackle_unit, "crackle_unit"},
+      {&DriveStage::zc_sign, "zc_sign"},
+      {&DriveStage::sub_sign, "sub_sign"},
+      {&DriveStage::sub_coeff, "sub_coeff"},
+      {&DriveStage::o, "o"},
+      {&DriveStage::t, "t"},
+      {&DriveStage::t_coeff, "t_coeff"},
+      {&DriveStage::t_cutoff, "t_cutoff"},
+      {&DriveStage::crackle_value, "crackle_value"},
+      {&DriveStage::crackle_smooth, "crackle_smooth"},
+      {&DriveStage::slow_value, "slow_value"},
+      {&DriveStage::slow_smooth, "slow_smooth"},
+  }};
+  for (const auto& [m, name] : kFloats)
+    if (bits(a.*m) != bits(b.*m)) return name;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (bits(a.rise[i]) != bits(b.rise[i]) || bits(a.fall[i]) != bits(b.fall[i]))
+      return "rise/fall";
+    if (bits(a.follow[i]) != bits(b.follow[i])) return "follow";
+  }
+  if (bits(a.c_sub[0]) != bits(b.c_sub[0]) || bits(a.c_sub[1]) != bits(b.c_sub[1])) return "c_sub";
+  if (a.rate_known != b.rate_known || a.zc_counter != b.zc_counter || a.period != b.period ||
+      a.hold != b.hold || a.crackle_counter != b.crackle_counter ||
+      a.slow_counter != b.slow_counter)
+    return "counters";
+  return {};
+}
+
+struct Rand {
+  uint32_t s;
+  uint32_t next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+  float unit() { return float(next() >> 8) / 16777216.0f; }
+};
+
+// Per lane: a stage stepped by the lanes and a copy stepped alone, with the same inputs.
+struct Lane {
+  DriveStage lanes, alone;
+  uint32_t seed_lanes, seed_alone;
+  float n;
+  FilterKind kind;
+  float cutoff, sr, freq, level;
+  bool twice;  // an oversampled filter: two calls a sample, the second a repeat
+};
+
+// Runs `samples` samples of four differently set lanes through `drive_lanes` (random lanes idle
+// in each call; the repeat calls in a call of their own or with the first ones) and through
+// `DriveStage::process`, and compares every output and state.
+void run_lanes(uint32_t seed, int samples) {
+  Rand r{seed};
+  std::array<Lane, 4> lane{};
+  const float amounts[] = {0.045f, 0.1f, 0.1439f, 0.1441f, 0.3f, 0.62f, 0.9f, 1.0f};
+  const FilterKind kinds[] = {FilterKind::Lp24, FilterKind::Lpac,   FilterKind::CmbPos,
+                              FilterKind::Bp12, FilterKind::Hp12,   FilterKind::Lpms,
+                              FilterKind::Nc12, FilterKind::CmbNeg, FilterKind::Lppg};
+  for (std::size_t j = 0; j < 4; ++j) {
+    Lane& l = lane[j];
+    l.seed_lanes = l.seed_alone = 0x2545F491u + uint32_t(j) * 7919u;
+    l.n = amounts[r.next() % 8];
+    l.kind = kinds[r.next() % 9];
+    l.cutoff = 20.0f * std::exp2(r.unit() * 10.0f);
+    l.sr = r.next() % 3 == 0 ? 96000.0f : 48000.0f;
+    l.freq = 30.0f + 3000.0f * r.unit();
+    l.level = 0.05f + 3.0f * r.unit();
+    l.twice = r.next() % 2 == 0;
+  }
+  std::array<float, 4> phase{};
+  for (int i = 0; i < samples; ++i) {
+    // Now and then a lane changes its amount, cutoff, signal or rate.
+    for (std::size_t j = 0; j < 4; ++j) {
+      Lane& l = lane[j];
+      const uint32_t e = r.next() % 1000;
+      if (e < 8) l.n = amounts[r.next() % 8];
+      if (e >= 8 && e < 12) l.n = 0.01f + 0.98f * r.unit();
+      if (e == 12) l.kind = kinds[r.next() % 9];
+      if (e >= 13 && e < 30) l.cutoff *= 0.9f + 0.2f * r.unit();
+      if (e == 30) l.freq = 30.0f + 3000.0f * r.unit();
+      if (e == 31) l.level = r.next() % 4 == 0 ? 0.0f : 0.05f + 3.0f * r.unit();
+      if (e == 32) l.sr = l.sr == 48000.0f ? 44100.0f : 48000.0f;
+      if (e == 33) l.n += 0.00005f;  // within the cache's tolerance
+    }
+    std::array<DriveCall, 4> calls_1{}, calls_2{};
+    unsigned mask = 0, again = 0;
+    std::array<float, 4> xd{}, y{};
+    for (std::size_t j = 0; j < 4; ++j) {
+      Lane& l = lane[j];
+      if (r.next() % 5 == 0) continue;  // idle in this call
+      mask |= 1u << j;
+      phase[j] += l.freq / l.sr;
+      if (phase[j] >= 1.0f) phase[j] -= 1.0f;
+      float v = l.level * std::sin(6.2831853f * phase[j]) + 0.01f * (r.unit() - 0.5f);
+      switch (r.next() % 400) {
+        case 0:
+          v = kNan;
+          break;
+        case 1:
+          v = kInf;
+          break;
+        case 2:
+          v = -1e30f;
+          break;
+        case 3:
+          v = 1e-40f;
+          break;
+        case 4:
+          v = -0.0f;
+          break;
+        case 5:
+          v = 0.0f;
+          break;
+        case 6:
+          v = 40.0f;
+          break;
+        default:
+          break;
+      }
+      y[j] = v;
+      xd[j] = r.next() % 500 == 0 ? kNan : std::tanh(v * 2.0f);
+      const float sr = l.twice ? 2.0f * l.sr : l.sr;
+      calls_1[j] = {&l.lanes, y[j], xd[j], l.n, l.kind, l.cutoff, sr, &l.seed_lanes, false};
+      if (l.twice) {
+        again |= 1u << j;
+        calls_2[j] = calls_1[j];
+        calls_2[j].y = 0.9f * y[j];
+        calls_2[j].repeat = true;
+      }
+    }
+    std::array<float, 4> out_1{}, out_2{};
+    if (i % 2) {
+      drive_lanes(calls_1, mask, out_1);
+      drive_lanes(calls_2, again, out_2);
+    } else {
+      std::array<float, 4> y_again{};
+      for (std::size_t j = 0; j < 4; ++j) y_again[j] = calls_2[j].y;
+      drive_lanes(calls_1, mask, out_1, again, &y_again, &out_2);
+    }
+    for (std::size_t j = 0; j < 4; ++j) {
+      if (!(mask & (1u << j))) continue;
+      Lane& l = lane[j];
+      const float sr = l.twice ? 2.0f * l.sr : l.sr;
+      const float want_1 =
+          l.alone.process(y[j], xd[j], l.n, l.kind, l.cutoff, sr, l.seed_alone, false);
+      ASSERT_EQ(bits(out_1[j]), bits(want_1)) << "sample " << i << " lane " << j;
+      if (l.twice) {
+        const float want_2 =
+            l.alone.process(0.9f * y[j], xd[j], l.n, l.kind, l.cutoff, sr, l.seed_alone, true);
+        ASSERT_EQ(bits(out_2[j]), bits(want_2)) << "sample " << i << " lane " << j << " repeat";
+      }
+      ASSERT_EQ(l.seed_lanes, l.seed_alone) << "sample " << i << " lane " << j;
+      const std::string diff = state_difference(l.lanes, l.alone);
+      ASSERT_TRUE(diff.empty()) << "sample " << i << " lane " << j << ": " << diff;
+    }
+  }
+}
+
+TEST(DriveLanes, EachLaneIsTheScalarStage) {
+  for (uint32_t seed : {1u, 0x9e3779b9u, 12345u, 777u}) {
+    SCOPED_TRACE(seed);
+    run_lanes(seed, 40000);
+  }
+}
+
+TEST(DriveLanes, EachLaneIsTheScalarStageWithDenormalsFlushed) {
+  varne::DenormalGuard flush;
+  for (uint32_t seed : {2u, 0x85ebca6bu, 4242u}) {
+    SCOPED_TRACE(seed);
+    run_lanes(seed, 40000);
+  }
+}
+
+// Lanes whose inputs nearly meet take the mean's tanh; with one lane close and the others not,
+// each keeps its own branch.
+TEST(DriveLanes, LanesTakeTheirOwnSaturatorBranch) {
+  std::array<DriveStage, 4> lanes{}, alone{};
+  std::array<uint32_t, 4> seeds{1, 2, 3, 4}, seeds_alone{1, 2, 3, 4};
+  const float inputs[][4] = {
+      {0.0f, 0.5f, -0.0f, 2.0f},     {0.0f, 0.5f, 0.0f, -2.0f},      {0.0005f, 9.9f, 1e-40f, 30.0f},
+      {kNan, 0.0f, -1e-40f, 1e30f},  {0.0f, kInf, 0.5f, -1e30f},     {0.0f, 0.0f, 0.0f, 0.0f},
+      {-4.5f, 0.25f, 0.2501f, 4.5f}, {-4.5f, 0.25f, 0.2502f, -4.5f},
+  };
+  for (const auto& in : inputs) {
+    std::array<DriveCall, 4> calls{};
+    for (std::size_t j = 0; j < 4; ++j)
+      calls[j] = {&lanes[j], in[j],     0.2f, 0.05f + 0.3f * float(j), FilterKind::Lp24, 1000.0f,
+                  48000.0f,  &seeds[j], false};
+    std::array<float, 4> out{};
+    drive_lanes(calls, 15u, out);
+    for (std::size_t j = 0; j < 4; ++j) {
+      const float want = alone[j].process(in[j], 0.2f, 0.05f + 0.3f * float(j), FilterKind::Lp24,
+                                          1000.0f, 48000.0f, seeds_alone[j]);
+      EXPECT_EQ(bits(out[j]), bits(want)) << in[j] << " lane " << j;
+      EXPECT_EQ(state_difference(lanes[j], alone[j]), "") << in[j] << " lane " << j;
+    }
+  }
+}
+
+// The saturator at its thresholds (|z| = 9, |z - x| = 0.001 and their neighbours), on awkward
+// values, each lane against the scalar form, with and without denormals flushed.
+TEST(DriveLanes, SaturatorLanesAtThresholds) {
+  const float up = std::nextafter(9.0f, 10.0f);
+  const float down = std::nextafter(9.0f, 0.0f);
+  const float values[] = {0.0f,   -0.0f,  1e-40f, -1e-40f, 1e-30f, 0.001f, -0.001f, 0.0005f,
+                          9.0f,   -9.0f,  up,     -up,     down,   -down,  8.999f,  9.001f,
+                          30.0f,  -30.0f, 1e30f,  -1e30f,  kInf,   -kInf,  kNan,    0.5f,
+                          0.501f, 0.499f, 1.0f,   1.001f,  0.999f, 2.0f,   -2.001f, 0.0015f};
+  // Pairs (z, x) from the table and pairs exactly 0.001 apart in float arithmetic.
+  std::vector<std::pair<float, float>> pairs;
+  for (float z : values)
+    for (float x : values) pairs.emplace_back(z, x);
+  for (float x : {0.0f, 0.5f, -3.0f, 8.9995f, 1e-3f}) {
+    float z = x + 0.001f;
+    while (std::fabs(z - x) < 0.001f) z = std::nextafter(z, 100.0f);
+    pairs.emplace_back(z, x);
+    pairs.emplace_back(std::nextafter(z, -100.0f), x);
+    pairs.emplace_back(x, z);
+  }
+  for (const bool flushed : {false, true}) {
+    std::optional<varne::DenormalGuard> guard;
+    if (flushed) guard.emplace();
+    for (std::size_t i = 0; i + 4 <= pairs.size(); i += 3) {
+      alignas(16) float z[4], x[4], l[4], out[4], x_after[4], l_after[4];
+      float want[4], x_want[4], l_want[4];
+      for (std::size_t j = 0; j < 4; ++j) {
+        z[j] = pairs[i + j].first;
+        x[j] = pairs[i + j].second;
+        l[j] = (i + j) % 7 == 0 ? kNan : log_term(x[j]);
+        x_want[j] = x[j];
+        l_want[j] = l[j];
+        want[j] = adaa_tanh(z[j], x_want[j], l_want[j]);
+      }
+      __m128 xv = _mm_load_ps(x), lv = _mm_load_ps(l);
+      _mm_store_ps(out, adaa_tanh4(_mm_load_ps(z), xv, lv, 15));
+      _mm_store_ps(x_after, xv);
+      _mm_store_ps(l_after, lv);
+      for (std::size_t j = 0; j < 4; ++j) {
+        EXPECT_EQ(bits(out[j]), bits(want[j])) << z[j] << " after " << x[j] << " " << flushed;
+        EXPECT_EQ(bits(x_after[j]), bits(x_want[j]));
+        EXPECT_EQ(bits(l_after[j]), bits(l_want[j])) << z[j] << " " << flushed;
+      }
+    }
+  }
+}
+
+// A lane outside the mask is neither read nor written.
+TEST(DriveLanes, IdleLanesKeepTheirState) {
+  std::array<DriveStage, 4> st{};
+  std::array<uint32_t, 4> seeds{5, 6, 7, 8};
+  std::array<DriveCall, 4> calls{};
+  for (std::size_t j = 0; j < 4; ++j)
+    calls[j] = {&st[j], 0.3f, 0.4f, 0.9f, FilterKind::Lpac, 500.0f, 96000.0f, &seeds[j], false};
+  std::array<float, 4> out{};
+  drive_lanes(calls, 15u, out);
+  const DriveStage before = st[2];
+  const uint32_t seed_before = seeds[2];
+  std::array<float, 4> again{7.0f, 7.0f, 7.0f, 7.0f};
+  drive_lanes(calls, 0b1011u, again);
+  EXPECT_EQ(state_difference(st[2], before), "");
+  EXPECT_EQ(seeds[2], seed_before);
+  EXPECT_EQ(again[2], 7.0f);
+  calls[2].stage = nullptr;  // never dereferenced while idle
+  calls[2].seed = nullptr;
+  drive_lanes(calls, 0b1011u, again);
+}
+
+}  // namespace
+}  // namespace dobrix::drive_lanes_test
