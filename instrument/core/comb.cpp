@@ -1,6 +1,7 @@
 #include "instrument/core/comb.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "instrument/core/dsp_util.h"
@@ -54,27 +55,11 @@ void Comb::clear() {
   delay_set = false;
 }
 
-float Comb::process(bool negative, float x, float freq, float res, float sr) {
-  prepare(sr);
-  const std::size_t len = buf.size();
-  const float flen = float(len);
-
-  // Tuning; the delay glides at most one sample per sample, so retuning never clicks.
-  const float fmin = maxf(sr / (flen - 4.0f), 20.0f);
-  const float fmax = maxf(0.45f * sr, fmin + 1.0f);
-  const float target = sr / clampf(freq, fmin, fmax);
-  if (!delay_set) {
-    delay = target;
-    delay_set = true;
-  } else {
-    delay += clampf(target - delay, -1.0f, 1.0f);
-  }
-
-  float f0 = sr / maxf(delay, 1.0f);
-  if (negative) f0 *= 0.5f;
+Comb::LoopTune Comb::loop_tune(bool negative, float f0, float sr) {
   const float w = kTwoPi * f0 / sr;
-  const float cw = emath::cos(w);
-  const float sw = emath::sin(w);
+  // One reduction for both: the same bits as emath::sin and emath::cos apart.
+  float sw, cw;
+  emath::sincos(w, sw, cw);
 
   // Loop low-pass: its gain and phase delay at the fundamental are compensated below.
   const float fl = minf(0.42f * sr, maxf(4.0f * f0, 9000.0f));
@@ -103,13 +88,60 @@ float Comb::process(bool negative, float x, float freq, float res, float sr) {
         w > 1e-6f ? -0.5f * (emath::atan2(sw, num_re) - emath::atan2(den_im, den_re)) / w : 0.0f;
   }
 
+  return {a, b, m_lp, m_dc, tau_lp, tau_dc};
+}
+
+float Comb::process(bool negative, float x, float freq, float res, float sr) {
+  prepare(sr);
+  const std::size_t len = buf.size();
+  const float flen = float(len);
+
+  // Tuning; the delay glides at most one sample per sample, so retuning never clicks.
+  if (!(range_len == len && std::bit_cast<uint32_t>(sr) == range_sr)) {
+    range_len = len;
+    range_sr = std::bit_cast<uint32_t>(sr);
+    range_min = maxf(sr / (flen - 4.0f), 20.0f);
+    range_max = maxf(0.45f * sr, range_min + 1.0f);
+  }
+  const float target = sr / clampf(freq, range_min, range_max);
+  if (!delay_set) {
+    delay = target;
+    delay_set = true;
+  } else {
+    delay += clampf(target - delay, -1.0f, 1.0f);
+  }
+
+  float f0 = sr / maxf(delay, 1.0f);
+  if (negative) f0 *= 0.5f;
+  // The loop's response at the fundamental hangs on f0, the rate and the sign alone: a steady
+  // pitch keeps it.
+  if (!(tune_set && std::bit_cast<uint32_t>(f0) == tune_f0 &&
+        std::bit_cast<uint32_t>(sr) == tune_sr && negative == tune_negative)) {
+    tune_set = true;
+    tune_f0 = std::bit_cast<uint32_t>(f0);
+    tune_sr = std::bit_cast<uint32_t>(sr);
+    tune_negative = negative;
+    tune = loop_tune(negative, f0, sr);
+  }
+  const float a = tune.a;
+  const float b = tune.b;
+  const float m_lp = tune.m_lp;
+  const float m_dc = tune.m_dc;
+  const float tau_lp = tune.tau_lp;
+  const float tau_dc = tune.tau_dc;
+
   // 4-point Lagrange read between the samples written i and i + 1 samples ago.
   const float t = clampf(delay - tau_lp - tau_dc, 2.0f, flen - 4.0f);
   const float fi = std::floor(t);
   const float f = t - fi;
   const std::size_t i = std::size_t(sat_cast<uint32_t>(fi));
-  const std::size_t p = std::size_t(pos % len);
-  auto ago = [&](std::size_t n) { return buf[(p + len - n) % len]; };
+  // The position stays below the length (a new length starts it at 0), and the reads reach at
+  // most the length back: a subtraction stands for the division where it can.
+  const std::size_t p = pos < len ? std::size_t(pos) : std::size_t(pos % len);
+  auto ago = [&](std::size_t n) {
+    const std::size_t j = p + len - n;
+    return buf[j < len ? j : j < 2 * len ? j - len : j % len];
+  };
   const float ym1 = ago(i - 1);
   const float y0 = ago(i);
   const float y1 = ago(i + 1);
@@ -138,7 +170,7 @@ float Comb::process(bool negative, float x, float freq, float res, float sr) {
 
   buf[p] = flush(y);
   written = true;
-  pos = (p + 1) % len;
+  pos = p + 1 == len ? 0 : p + 1;
   return y;
 }
 

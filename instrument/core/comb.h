@@ -28,6 +28,26 @@ struct Comb {
   float loop_fl = std::numeric_limits<float>::quiet_NaN();
   float loop_sr = std::numeric_limits<float>::quiet_NaN();
   float loop_a = 0.0f;
+  // The tuning range of a length and rate, and those it is for (a length of 0: none yet).
+  std::size_t range_len = 0;
+  uint32_t range_sr = 0;
+  float range_min = 0.0f;
+  float range_max = 0.0f;
+  // The loop's pole and the DC blocker's, their gains and phase delays at the fundamental f0
+  // (halved for the negative comb), for the bits of f0 and the rate and the sign they are for.
+  struct LoopTune {
+    float a = 0.0f;
+    float b = 0.0f;
+    float m_lp = 1.0f;
+    float m_dc = 1.0f;
+    float tau_lp = 0.0f;
+    float tau_dc = 0.0f;
+  };
+  bool tune_set = false;
+  bool tune_negative = false;
+  uint32_t tune_f0 = 0;
+  uint32_t tune_sr = 0;
+  LoopTune tune;
 
   // Sizes the buffer for `sample_rate` unless it already fits (same length, rate within 1 Hz);
   // allocates only when the capacity is too small.
@@ -47,6 +67,8 @@ struct Comb {
  private:
   // `prepare` past its quick check.
   void resize(float sample_rate);
+  // The loop's response at the fundamental `f0` (already halved for the negative comb).
+  LoopTune loop_tune(bool negative, float f0, float sample_rate);
 };
 
 }  // namespace dobrix

@@ -88,6 +88,14 @@ DOBRIX_EMATH_BINARY(hypot)
 #undef DOBRIX_EMATH_UNARY
 #undef DOBRIX_EMATH_BINARY
 
+// 10^x with the bits of pow(10, x), without pow's logarithm of the base: a base of 10 takes
+// none of pow's special cases but x = 0, where it gives 1, and log2 10 is one double.
+inline const double kLog2Of10 = detail::Scalar::log2(10.0);
+inline float pow10(float x) {
+  if (x == 0.0f) return 1.0f;
+  return detail::narrow(detail::Scalar::exp2(double(x) * kLog2Of10));
+}
+
 inline void sincos(float x, float& s, float& c) {
   double sd, cd;
   detail::Scalar::sincos(double(x), sd, cd);

@@ -182,10 +182,10 @@ void FilterState::svf_settings(FilterKind k, float res, float drive) {
   c.svf_gain = c.drive_gain;
   c.svf_n = c.drive_n;
   c.svf_q = c.q;
-  // Only the 4th-order kinds read the stage pair, and only without the character stage (which
-  // takes the whole step); a change of kind forgets these settings.
-  if ((k == FilterKind::Lp24 || k == FilterKind::Hp24) && !(c.svf_n > 0.0f))
-    pair_q(&c, c.zeta, c.svf_q1, c.svf_q2);
+  // Only the 4th-order kinds read the stage pair. With the character stage on, the step worked
+  // out next reads it from the cache: starting its long chain (an arc cosine, then cosines) here
+  // lets it overlap the work before the step. A change of kind forgets these settings.
+  if (k == FilterKind::Lp24 || k == FilterKind::Hp24) pair_q(&c, c.zeta, c.svf_q1, c.svf_q2);
 }
 
 float FilterState::rest_output(FilterKind k, float x) {

@@ -51,6 +51,11 @@ class SvfLanes {
   template <class Src, class Sink>
   static void rest_through(FilterKind k, std::size_t n, const Src& src, const Sink& sink);
 
+  // v[j] = tan(v[j]) for the lanes j of `moved` (v 16-byte aligned), the bits of the scalar
+  // call: one lane call for two lanes or more, else one scalar call; the other lanes keep their
+  // values.
+  [[gnu::noinline]] static void tan_lanes(int moved, float* v);
+
  private:
   FilterKind k_;
   bool pair_;  // Lp24 or Hp24: two stages
@@ -111,9 +116,6 @@ class SvfLanes {
   // `fc`: the coefficients of `svf_coeffs` (or `svf_coeffs_pair`) worked out in lanes, the
   // tangent by lane; the filters' caches take them in `store_lanes`.
   [[gnu::always_inline]] inline void refresh(Regs& g, bool pair, int moved, __m128 fc);
-  // v[j] = tan(v[j]) for the lanes j of `moved`, one call each (in memory, each lane is a load,
-  // a call and a store).
-  [[gnu::noinline]] static void tan_lanes(int moved, float* v);
 
   // The lanes of `which` (filters' lanes only) from their filters, and back; the other lanes
   // keep what they hold.

@@ -36,7 +36,7 @@ float mirrored_release_seconds(float x, float r) {
 float level_gain(float lv) {
   if (lv <= 0.0f) return 0.0f;
   if (lv < 1.0f) return lv * 0.001f;
-  return emath::pow(10.0f, -3.0f * (1.0f - (lv - 1.0f) / 126.0f));
+  return emath::pow10(-3.0f * (1.0f - (lv - 1.0f) / 126.0f));
 }
 
 float smooth_coeff(float sr) { return 1.0f - emath::exp(-1.0f / (maxf(sr, 1.0f) * 0.012f)); }

@@ -5,6 +5,8 @@
 // amplitude stage, per-trigger instability and the de-click fades. The voice reads the sound it is
 // handed on every sample and never writes it.
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -416,7 +418,7 @@ struct Voice {
                          TickTail& t);
   // `tick_front` of up to `m` samples with a list of slots into `tails`, until the plan holds
   // whole (before that sample) or the voice ends (`ended`, with that sample not counted);
-  // returns the samples taken.
+  // returns the samples taken. The unheard sines' steps may be left owed (`take_owed_sines`).
   std::size_t front_run(const Sound& sound, const ModInputs& inputs,
                         std::span<const float, kKitMacros> kit_macros, float sample_rate,
                         float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
@@ -522,6 +524,11 @@ struct Voice {
   inline void owe_unheard_sines(uint8_t lanes);
   // Takes the steps owed: nothing may read the phases of `owed_lanes_` before.
   void take_owed_sines();
+  // `take_owed_sines` of `count` (up to kLanes) voices, their steps side by side.
+  static void take_owed_sines(Voice* const* voices, std::size_t count);
+  // The end of `take_owed_sines`: the phases `t` after the steps owed from `start`, the last
+  // step having begun from `last`.
+  void put_owed_sines(__m128 start, __m128 t, __m128 last);
   // `tick` leaving the owed sine steps to the run it is part of.
   Stereo tick_one(const Sound& sound, const ModInputs& inputs,
                   std::span<const float, kKitMacros> kit_macros, float sample_rate,

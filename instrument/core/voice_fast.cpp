@@ -13,6 +13,7 @@
 #include "instrument/core/engine_math.h"
 #include "instrument/core/filter_steps.h"
 #include "instrument/core/lanes4.h"
+#include "instrument/core/phase_lanes.h"
 #include "instrument/core/voice.h"
 #include "instrument/core/voice_steps.h"
 
@@ -71,23 +72,6 @@ bool carried_same(const Voice& v, const ModAccum& acc) {
 // Four lanes of the scalar helpers, each lane the same operations in the same order.
 __m128 glide4(__m128 x, __m128 target, __m128 k) {
   return _mm_add_ps(x, _mm_mul_ps(k, _mm_sub_ps(target, x)));
-}
-
-// `OscState::skip_sine` of four phases within 0..1 by increments of at most half a cycle: the
-// sum stays within -1..2, where `skip_sine` subtracts 1 at or above 1 and adds +0 below (adding
-// -1 is subtracting 1), and then moves a negative phase up by 1, back into 0..1. There the lanes
-// not moved add +0, which leaves them as they are: the step before never gives -0.
-__m128 skip_sines4(__m128 phase, __m128 inc) {
-  const __m128 zero = _mm_setzero_ps();
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 v = _mm_add_ps(phase, inc);
-  const __m128 f = _mm_add_ps(v, _mm_and_ps(_mm_cmpge_ps(v, one), _mm_set1_ps(-1.0f)));
-  return _mm_add_ps(f, _mm_and_ps(_mm_cmplt_ps(f, zero), one));
-}
-
-// Whether `skip_sines4` takes the steps of a phase and increment.
-bool skips_in_lanes(float phase, float inc) {
-  return phase >= 0.0f && phase <= 1.0f && inc >= -0.5f && inc <= 0.5f;
 }
 
 // The mixer's gains of one sample after the smoothing, per oscillator: the four send levels
@@ -808,8 +792,13 @@ template <bool kLean>
       const float angle = (p > 0.0f ? p : -p) * kPi * 0.5f;
       if (const uint32_t key = bits_of(angle); key != angle_key_) {
         angle_key_ = key;
-        pan_cos_ = angle == 0.0f ? 1.0f : emath::cos(angle);
-        pan_sin_ = angle == 0.0f ? 0.0f : emath::sin(angle);
+        // One reduction for both factors, the bits of emath::cos and emath::sin apart.
+        if (angle == 0.0f) {
+          pan_cos_ = 1.0f;
+          pan_sin_ = 0.0f;
+        } else {
+          emath::sincos(angle, pan_sin_, pan_cos_);
+        }
       }
       pan_rests = bits_of(smooth_amp_pan) == pan_before;
       // With the slots planned, a pan target that no listed slot writes takes only a sum the
@@ -909,7 +898,6 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
       break;
     }
   }
-  take_owed_sines();
   return i;
 }
 
@@ -941,6 +929,47 @@ void Voice::take_owed_sines() {
     last = t;
     t = skip_sines4(t, inc);
   }
+  put_owed_sines(start, t, last);
+}
+
+void Voice::take_owed_sines(Voice* const* voices, std::size_t count) {
+  count = std::min(count, kLanes);
+  // The steps all owe go side by side, four chains of steps at once; each voice's further ones
+  // on their own.
+  uint32_t common = 0;
+  bool first = true;
+  __m128 start[kLanes], t[kLanes], last[kLanes], inc[kLanes];
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    const Voice* v = j < count && voices[j]->sines_owed_ != 0 ? voices[j] : nullptr;
+    if (v) {
+      common = first ? v->sines_owed_ : std::min(common, v->sines_owed_);
+      first = false;
+    }
+    // The lanes of no voice step from +0 by +0.
+    const auto& o = v ? v->oscs : voices[0]->oscs;
+    start[j] = v ? _mm_setr_ps(o[0].phase, o[1].phase, o[2].phase, o[3].phase) : _mm_setzero_ps();
+    inc[j] = v ? _mm_loadu_ps(v->plan_.osc_inc.data()) : _mm_setzero_ps();
+    t[j] = last[j] = start[j];
+  }
+  if (first) return;
+  for (uint32_t n = common; n > 0; --n) {
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      last[j] = t[j];
+      t[j] = skip_sines4(t[j], inc[j]);
+    }
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    Voice& v = *voices[j];
+    if (v.sines_owed_ == 0) continue;
+    for (uint32_t n = v.sines_owed_ - common; n > 0; --n) {
+      last[j] = t[j];
+      t[j] = skip_sines4(t[j], inc[j]);
+    }
+    v.put_owed_sines(start[j], t[j], last[j]);
+  }
+}
+
+void Voice::put_owed_sines(__m128 start, __m128 t, __m128 last) {
   sines_owed_ = 0;
   const __m128 mask = lanes_detail::lane_mask(owed_lanes_);
   const auto blend = [mask](__m128 a, __m128 b) { return lanes_detail::blend(mask, a, b); };

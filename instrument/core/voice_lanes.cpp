@@ -373,6 +373,7 @@ void Voice::tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size
     stop[j] = ended ? kEnded : i < m ? kPlanned : kRan;
     if (i > 0) lanes |= 1 << j;
   }
+  take_owed_sines(voices, count);
   // Without chains every voice's tick left its filter steps in the scratch.
   const bool in_lanes =
       run_filter_lanes(sound, voices, tails, len, lanes, sr, scratch.y_lanes.data());

@@ -162,6 +162,42 @@ TEST(EngineMath, UnaryLanesEqualScalarAndStayWithinAnUlp) {
   });
 }
 
+// sincos gives the bits of sin and cos called apart, so that a caller that needs both may take
+// one reduction for the two without changing a result.
+TEST(EngineMath, SincosEqualsSinAndCosApart) {
+  const std::vector<float> inputs = unary_inputs(-20.0f, 20.0f);
+  in_both_modes([&](bool flushing) {
+    int differ = 0;
+    for (float x : inputs) {
+      float s, c;
+      emath::sincos(o(x), s, c);
+      if ((bits(s) != bits(emath::sin(o(x))) || bits(c) != bits(emath::cos(o(x)))) &&
+          differ++ < 3) {
+        ADD_FAILURE() << "sincos(" << x << ") = " << s << ", " << c << "; sin " << emath::sin(x)
+                      << ", cos " << emath::cos(x) << (flushing ? " (flushing)" : "");
+      }
+    }
+  });
+}
+
+// The level gain's power of ten takes pow's own steps for a base of 10.
+TEST(EngineMath, Pow10EqualsPowOfTen) {
+  std::vector<float> inputs = unary_inputs(-60.0f, 60.0f);
+  inputs.insert(inputs.end(), {0.0f, -0.0f, 1.0f, -1.0f, 38.5f, -45.0f, 1e-30f, -1e-40f, INFINITY,
+                               -INFINITY, NAN});
+  in_both_modes([&](bool flushing) {
+    int differ = 0;
+    for (float x : inputs) {
+      const float got = emath::pow10(o(x));
+      const float want = emath::pow(10.0f, o(x));
+      if (bits(got) != bits(want) && differ++ < 3) {
+        ADD_FAILURE() << "pow10(" << x << ") = " << got << ", pow " << want
+                      << (flushing ? " (flushing)" : "");
+      }
+    }
+  });
+}
+
 TEST(EngineMath, BinaryLanesEqualScalarAndStayWithinAnUlp) {
   const std::vector<float> axis = binary_axis();
   in_both_modes([&](bool flushing) {

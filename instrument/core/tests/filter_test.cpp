@@ -237,6 +237,72 @@ TEST(Filter, ClearedCombPlaysAsANewOne) {
   }
 }
 
+// A comb keeps its tuning range and its loop's response at the fundamental only while their
+// inputs hold to the bit: it gives the bits of a comb that works them out afresh on every step,
+// through steady and moving tunings, returns to an earlier tuning, changes of rate and values
+// at the edges (both combs, with and without flush-to-zero).
+TEST(Filter, CombKeepsItsTuningOnlyForTheSameBits) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float sub = std::numeric_limits<float>::denorm_min();
+  // Runs of one tuning and rate, some after a clear (which sets the delay at once) or with the
+  // other sign; 2250 Hz is where the loop's cutoff leaves 9 kHz. A clear and a doubled rate give
+  // the same fundamental at another rate, a clear and the negative comb at twice the tuning the
+  // same fundamental of the other sign, and a rate within 1 Hz keeps the buffer with a new top
+  // of the range.
+  const struct {
+    float freq, sr;
+    int steps;
+    bool clear = false;
+    bool other_sign = false;
+  } runs[] = {{300.0f, 48000.0f, 400},      {301.0f, 48000.0f, 3},    {300.0f, 48000.0f, 50},
+              {300.0f, 96000.0f, 400, true}, {300.0f, 48000.0f, 200, true},
+              {300.0f, 48000.0f, 50, false, true}, {150.0f, 48000.0f, 200},
+              {300.0f, 48000.0f, 400, true, true}, {300.0f, 48000.0f, 50},
+              {2250.0f, 48000.0f, 20},      {2249.99f, 48000.0f, 20}, {9000.0f, 48000.0f, 20},
+              {300.0f, 44100.0f, 30},      {300.0f, 48000.0f, 30},   {0.0f, 48000.0f, 10},
+              {-0.0f, 48000.0f, 10},       {sub, 48000.0f, 10},      {-300.0f, 48000.0f, 10},
+              {1e30f, 48000.0f, 10},       {inf, 48010.0f, 10},      {inf, 48010.5f, 10},
+              {300.0f, 96000.0f, 600},     {40.0f, 96000.0f, 600},   {kNan, 48000.0f, 10},
+              {300.0f, 48000.0f, 10}};
+  const auto check = [&](bool negative, float res, bool flushing) {
+    Comb kept;
+    Comb fresh;
+    Rng noise{5};
+    int step = 0;
+    for (const auto& run : runs) {
+      if (run.clear) {
+        kept.clear();
+        fresh.clear();
+      }
+      for (int i = 0; i < run.steps; ++i, ++step) {
+        // A moving tuning every other step of a run's first half (not after a clear: it holds
+        // for the run), so that both the kept and the new values are used.
+        const bool moving = !run.clear && i % 2 == 1 && i < run.steps / 2;
+        const float freq = moving ? run.freq * 1.001f : run.freq;
+        const bool sign = negative != run.other_sign;
+        const float x = noise.next_bipolar();
+        fresh.tune_set = false;
+        fresh.range_len = 0;
+        const float a = kept.process(sign, x, freq, res, run.sr);
+        const float b = fresh.process(sign, x, freq, res, run.sr);
+        ASSERT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b))
+            << (sign ? "negative" : "positive") << " res " << res << " freq " << freq << " at "
+            << run.sr << " Hz, step " << step << (flushing ? " (flushing)" : "");
+        ASSERT_EQ(std::bit_cast<uint32_t>(kept.delay), std::bit_cast<uint32_t>(fresh.delay))
+            << "freq " << freq << " at " << run.sr << " Hz, step " << step;
+      }
+    }
+    EXPECT_EQ(kept.buf, fresh.buf);
+  };
+  for (bool negative : {false, true}) {
+    for (float res : {40.0f, 100.0f}) {
+      check(negative, res, false);
+      varne::DenormalGuard ftz;
+      check(negative, res, true);
+    }
+  }
+}
+
 // Output of a comb tuned to 480 samples for an impulse; the sign of the largest value in a
 // window around each multiple of the delay.
 std::vector<float> echo_signs(FilterKind kind, int echoes) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "framework/core/denormal_guard.h"
+#include "instrument/core/engine_math.h"
 #include "testing/alloc_counter.h"
 
 namespace dobrix {
@@ -41,6 +43,42 @@ TEST(Voice, LevelGainTable) {
   for (const auto& c : cases) EXPECT_FLOAT_EQ(level_gain(c.level), c.gain) << c.level;
   // Linear in decibels between 1 and 127: -30 dB half-way.
   EXPECT_NEAR(level_gain(64.0f), std::pow(10.0f, -1.5f), 1e-6f);
+}
+
+// The level gain as the power of ten it is written as: `level_gain` takes the same steps.
+float level_gain_by_pow(float lv) {
+  if (lv <= 0.0f) return 0.0f;
+  if (lv < 1.0f) return lv * 0.001f;
+  return emath::pow(10.0f, -3.0f * (1.0f - (lv - 1.0f) / 126.0f));
+}
+
+void expect_level_gain_bits(float lv) {
+  const float got = level_gain(lv);
+  const float want = level_gain_by_pow(lv);
+  uint32_t a, b;
+  std::memcpy(&a, &got, sizeof a);
+  std::memcpy(&b, &want, sizeof b);
+  EXPECT_EQ(a, b) << lv;
+}
+
+TEST(Voice, LevelGainHasTheBitsOfItsPower) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float edges[] = {
+      0.0f,  -0.0f,  1e-45f, 1e-39f, 0.999999f, 1.0f, 1.0000001f,
+      64.0f, 127.0f, 128.0f, 1e30f,  inf,       -inf, std::numeric_limits<float>::quiet_NaN(),
+      -1.0f, 300.0f};
+  const auto sweep = [&] {
+    for (float lv : edges) expect_level_gain_bits(lv);
+    // Every 97th float from 1 to past 127, where the power is taken.
+    uint32_t b;
+    const float from = 1.0f;
+    std::memcpy(&b, &from, sizeof b);
+    for (float lv = 1.0f; lv < 130.0f; b += 97, std::memcpy(&lv, &b, sizeof lv))
+      expect_level_gain_bits(lv);
+  };
+  sweep();
+  varne::DenormalGuard ftz;
+  sweep();
 }
 
 TEST(Voice, GainTable) {

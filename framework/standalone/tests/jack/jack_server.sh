@@ -16,7 +16,9 @@ stop_server() {
   # Only our own server: the pid must still be a jackd serving this name.
   if [[ -r /proc/$pid/cmdline ]] && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- "-n $name "; then
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do
+    # A loaded machine can take seconds to close the server's clients; a killed server keeps
+    # its registry entry.
+    for _ in $(seq 200); do
       kill -0 "$pid" 2>/dev/null || return 0
       sleep 0.1
     done
@@ -24,16 +26,45 @@ stop_server() {
   fi
 }
 
+# Starts the server; status 0 once it answers.
+start_server() {
+  # Its own session and no inherited output, so that the test runner does not wait for it.
+  setsid jackd -n "$name" --no-realtime -d dummy -r 48000 -p 256 >"$log" 2>&1 </dev/null &
+  echo $! >"$pidfile"
+  jack_wait -s "$name" -w -t 10 >/dev/null 2>&1 &&
+    [[ $(jack_wait -s "$name" -c 2>/dev/null) == running ]]
+}
+
+# JACK's server registry has eight entries and frees one only when a server of the same name
+# starts again or exits cleanly: servers killed in earlier runs of other build trees (each names
+# its servers apart) fill it, and then no server starts ("Too many servers already active").
+# With no jackd running on the machine every entry is stale, and the registry can go.
+registry=/dev/shm/jack-shm-registry
+jackd_running() {
+  local comm
+  for comm in /proc/[0-9]*/comm; do
+    [[ $(cat "$comm" 2>/dev/null) == jackd ]] && return 0
+  done
+  return 1
+}
+registry_stale() {
+  grep -q "Too many servers already active" "$log" && ! jackd_running
+}
+
 case $action in
   start)
     mkdir -p "$dir"
     stop_server # one left over by an interrupted run
-    # Its own session and no inherited output, so that the test runner does not wait for it.
-    setsid jackd -n "$name" --no-realtime -d dummy -r 48000 -p 256 >"$log" 2>&1 </dev/null &
-    echo $! >"$pidfile"
-    if jack_wait -s "$name" -w -t 10 >/dev/null 2>&1 &&
-      [[ $(jack_wait -s "$name" -c 2>/dev/null) == running ]]; then
+    if start_server; then
       exit 0
+    fi
+    if registry_stale; then
+      stop_server
+      echo "jack_server: removing the stale server registry $registry" >&2
+      rm -f "$registry"
+      if start_server; then
+        exit 0
+      fi
     fi
     echo "jack_server: jackd '$name' did not answer; its log:" >&2
     cat "$log" >&2

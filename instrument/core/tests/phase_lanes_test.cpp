@@ -1,0 +1,70 @@
+#include "instrument/core/phase_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+#include <vector>
+
+#include "framework/core/denormal_guard.h"
+#include "instrument/core/osc.h"
+
+namespace dobrix {
+namespace {
+
+uint32_t phase_bits(float x) { return std::bit_cast<uint32_t>(x); }
+
+// Every pair of awkward phases and increments within the lanes' range, turned through the lanes
+// so that neighbours take other branches: each lane has the bits of the scalar step.
+void expect_skips_scalar() {
+  const float below_one = std::bit_cast<float>(phase_bits(1.0f) - 1);
+  const std::vector<float> phases = {0.0f,  -0.0f,  FLT_TRUE_MIN, 1e-39f,    FLT_MIN,
+                                     0.25f, 0.5f,   0.75f,        below_one, 1.0f,
+                                     0.3f,  0.999f, 1.0e-7f,      0.5000001f};
+  const std::vector<float> incs = {0.0f,   -0.0f,   FLT_TRUE_MIN, -FLT_TRUE_MIN, 1e-39f, -1e-39f,
+                                   0.5f,   -0.5f,   0.25f,        -0.25f,        1e-7f,  -1e-7f,
+                                   0.001f, -0.001f, 0.4999999f,   -0.3f};
+  for (float t : phases) {
+    for (std::size_t start = 0; start < incs.size(); ++start) {
+      alignas(16) float inc[4];
+      alignas(16) float out[4];
+      for (std::size_t j = 0; j < 4; ++j) inc[j] = incs[(start + 3 * j) % incs.size()];
+      _mm_store_ps(out, skip_sines4(_mm_set1_ps(t), _mm_load_ps(inc)));
+      for (std::size_t j = 0; j < 4; ++j) {
+        ASSERT_TRUE(skips_in_lanes(t, inc[j]));
+        OscState osc;
+        osc.phase = t;
+        osc.skip_sine(inc[j]);
+        EXPECT_EQ(phase_bits(out[j]), phase_bits(osc.phase)) << t << " + " << inc[j];
+      }
+    }
+  }
+  // A long chain of steps, as the owed steps of an unheard sine take them.
+  __m128 t4 = _mm_setr_ps(0.0f, 0.9f, below_one, 0.5f);
+  const __m128 inc4 = _mm_setr_ps(0.013f, -0.37f, 0.4999f, -0.0f);
+  OscState osc[4];
+  for (std::size_t j = 0; j < 4; ++j) {
+    alignas(16) float t[4];
+    _mm_store_ps(t, t4);
+    osc[j].phase = t[j];
+  }
+  for (int n = 0; n < 5000; ++n) {
+    t4 = skip_sines4(t4, inc4);
+    alignas(16) float inc[4];
+    _mm_store_ps(inc, inc4);
+    for (std::size_t j = 0; j < 4; ++j) osc[j].skip_sine(inc[j]);
+  }
+  alignas(16) float t[4];
+  _mm_store_ps(t, t4);
+  for (std::size_t j = 0; j < 4; ++j) EXPECT_EQ(phase_bits(t[j]), phase_bits(osc[j].phase)) << j;
+}
+
+TEST(PhaseLanes, SineStepsGiveTheScalarBits) {
+  expect_skips_scalar();
+  varne::DenormalGuard flush;
+  expect_skips_scalar();
+}
+
+}  // namespace
+}  // namespace dobrix
