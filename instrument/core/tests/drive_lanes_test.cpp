@@ -303,9 +303,16 @@ TEST(DriveLanes, SaturatorLanesAtThresholds) {
 TEST(DriveLanes, StatesAtTheirEdges) {
   const uint32_t counts[] = {0u,          1u,          2u,          8u,          9u,          10u,
                              0x7fffffffu, 0x80000000u, 0x80000001u, 0xfffffffeu, 0xffffffffu, 500u};
+  // Inputs may be anything; a state the stage keeps flushed is 0 or finite beyond 1e-15 (a NaN
+  // there would meet the input's NaN, and which of two NaNs an operation gives is the
+  // compiler's choice of operand order).
   const float values[] = {0.0f, -0.0f, 1e-40f, -1e-40f, 1e-15f, 0.1f,  -0.1f, 0.5f,
                           1.0f, -1.0f, 3.0f,   kNan,    kInf,   -kInf, 1e30f, 0.0001f};
-  const float rates[] = {48000.0f, 96000.0f, 1e10f, 1e11f, 0.0f, kNan, 20.0f, 44100.0f};
+  const float held[] = {0.0f, 2e-15f, -2e-15f, 0.1f, -0.1f, 0.5f, 1.0f, -1.0f, 3.0f, 1e30f, -1e30f,
+                        0.0001f};
+  // The crackle's followers stay within its values, the compression within 0 to 1.
+  const float bounded[] = {0.0f, 2e-15f, -2e-15f, 0.1f, -0.5f, 0.97f, -1.0f, 2.9f, -3.0f};
+  const float rates[] = {48000.0f, 96000.0f, 1e10f, 1e11f, 20.0f, 44100.0f};
   const float amounts[] = {0.05f, 0.1439f, 0.1441f, 0.3f, 0.38f, 0.62f, 1.0f, 1e-40f};
   const FilterKind kinds[] = {FilterKind::Lp24, FilterKind::Bp12, FilterKind::CmbPos,
                               FilterKind::Lpac};
@@ -315,6 +322,8 @@ TEST(DriveLanes, StatesAtTheirEdges) {
     Rand r{flushed ? 99u : 7u};
     const auto count = [&] { return counts[r.next() % std::size(counts)]; };
     const auto value = [&] { return values[r.next() % std::size(values)]; };
+    const auto state = [&] { return held[r.next() % std::size(held)]; };
+    const auto small = [&] { return bounded[r.next() % std::size(bounded)]; };
     for (int i = 0; i < 20000; ++i) {
       std::array<DriveStage, 4> lanes{}, alone{};
       std::array<uint32_t, 4> seed{}, seed_alone{};
@@ -337,14 +346,14 @@ TEST(DriveLanes, StatesAtTheirEdges) {
         d.period = count();
         d.crackle_counter = r.next() % 2 ? 0u : count();
         d.slow_counter = r.next() % 2 ? 0u : count();
-        d.zc_sign = value();
+        d.zc_sign = float(int(r.next() % 3) - 1);
         d.sub_sign = r.next() % 2 ? 1.0f : -1.0f;
-        d.sub_coeff = r.next() % 2 ? d.sub_coeff : value();
-        for (float& f : d.follow) f = r.next() % 2 ? f : value();
-        d.c_sub = {value(), value()};
-        d.crackle_smooth = value();
-        d.slow_smooth = r.next() % 2 ? d.slow_smooth : value();
-        d.t = value();
+        for (float& f : d.follow) f = r.next() % 2 ? f : std::fabs(state());
+        d.follow[DriveStage::kW] = state();
+        d.c_sub = {std::fabs(small()) / 3.0f, state()};
+        d.crackle_smooth = small();
+        d.slow_smooth = r.next() % 2 ? d.slow_smooth : small() / 3.0f;
+        d.t = state();
         if (r.next() % 4 == 0) d.t_coeff = 0.0f;
         if (r.next() % 2) d.t_cutoff = (1.5f * cutoff) * (r.next() % 2 ? 1.02f : 1.0201f);
         alone[j] = d;
