@@ -1,8 +1,15 @@
 #include "instrument/core/drive_lanes.h"
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "instrument/core/adaa_tanh.h"
+#include "instrument/core/dsp_util.h"
 #include "instrument/core/lanes4.h"
 
 namespace dobrix {
@@ -74,6 +81,227 @@ struct SatInput {
   return h2;
 }
 
+// The state `DriveStage::front` and `back` step, lane by lane.
+struct FrontState {
+  __m128 w, e1, e2, e3;
+  __m128i hold;
+  __m128 zc_sign;
+  __m128i zc_counter, period;
+  __m128 sub_sign, sub_coeff, c, sub;
+  __m128 crackle_value, crackle_smooth, slow_value, slow_smooth;
+  __m128i crackle_counter, slow_counter;
+  __m128 t;
+};
+
+// What they read, lane by lane, and per lane what their rare steps take one lane at a time.
+struct FrontCoeffs {
+  __m128 fall_w, rise_e1, fall_e1, fall_e2, fall_e3, c_rise, c_fall, low_cut_amount;
+  __m128 crackle_coeff, slow_coeff, crackle_amount, sub_amount, t_coeff, gain_a, n, sr;
+  std::array<uint32_t*, 4> seed;
+  alignas(16) std::array<float, 4> sr_of, crackle_unit;
+};
+
+// The values `front` hands on, lane by lane (those of DriveStage::Drive).
+struct FrontOut {
+  __m128 s, bias, e1, e2, sub_value;
+};
+
+[[gnu::always_inline]] inline __m128 as_float(__m128i v) { return _mm_castsi128_ps(v); }
+[[gnu::always_inline]] inline __m128i as_int(__m128 v) { return _mm_castps_si128(v); }
+[[gnu::always_inline]] inline __m128i blend_i(__m128 mask, __m128i a, __m128i b) {
+  return as_int(lanes_detail::blend(mask, as_float(a), as_float(b)));
+}
+[[gnu::always_inline]] inline __m128 step4(__m128 x, __m128 target, __m128 k) {
+  return flush4(_mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(target, x), k)));
+}
+// The float of each unsigned lane, rounded once as the scalar conversion is: both halves and
+// the high one's product are exact.
+[[gnu::always_inline]] inline __m128 unsigned_to_float(__m128i u) {
+  const __m128 hi = _mm_cvtepi32_ps(_mm_srli_epi32(u, 16));
+  const __m128 lo = _mm_cvtepi32_ps(_mm_and_si128(u, _mm_set1_epi32(0xffff)));
+  return _mm_add_ps(_mm_mul_ps(hi, _mm_set1_ps(65536.0f)), lo);
+}
+
+// The rows of DriveStage: four fields of four bytes each, one after the other.
+constexpr bool row(std::size_t a, std::size_t b, std::size_t c, std::size_t d) {
+  return b == a + 4 && c == a + 8 && d == a + 12;
+}
+static_assert(std::is_standard_layout_v<DriveStage> && std::is_trivially_copyable_v<DriveStage>);
+static_assert(row(offsetof(DriveStage, x1), offsetof(DriveStage, l1), offsetof(DriveStage, x2),
+                  offsetof(DriveStage, l2)));
+static_assert(row(offsetof(DriveStage, dc_in1), offsetof(DriveStage, dc_out1),
+                  offsetof(DriveStage, dc_in2), offsetof(DriveStage, dc_out2)));
+static_assert(sizeof(DriveStage::follow) == 16 && sizeof(DriveStage::rise) == 16 &&
+              sizeof(DriveStage::fall) == 16);
+static_assert(row(offsetof(DriveStage, hold), offsetof(DriveStage, zc_counter),
+                  offsetof(DriveStage, period), offsetof(DriveStage, crackle_counter)));
+static_assert(row(offsetof(DriveStage, slow_counter), offsetof(DriveStage, zc_sign),
+                  offsetof(DriveStage, sub_sign), offsetof(DriveStage, sub_coeff)));
+static_assert(sizeof(DriveStage::c_sub) == 8 &&
+              row(offsetof(DriveStage, c_sub), offsetof(DriveStage, c_sub) + 4,
+                  offsetof(DriveStage, crackle_value), offsetof(DriveStage, crackle_smooth)));
+static_assert(row(offsetof(DriveStage, slow_value), offsetof(DriveStage, slow_smooth),
+                  offsetof(DriveStage, t), offsetof(DriveStage, o)));
+static_assert(row(offsetof(DriveStage, c_rise), offsetof(DriveStage, c_fall),
+                  offsetof(DriveStage, low_cut_amount), offsetof(DriveStage, o_coeff)));
+static_assert(row(offsetof(DriveStage, dc_pole), offsetof(DriveStage, crackle_coeff),
+                  offsetof(DriveStage, slow_coeff), offsetof(DriveStage, gain_a)));
+static_assert(row(offsetof(DriveStage, gain_b), offsetof(DriveStage, offset_t),
+                  offsetof(DriveStage, crackle_amount), offsetof(DriveStage, sub_amount)));
+
+// The row at byte `at` of a stage, as the bytes of the object.
+[[gnu::always_inline]] inline __m128 load_row(const DriveStage* s, std::size_t at) {
+  __m128 v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(s) + at, sizeof v);
+  return v;
+}
+[[gnu::always_inline]] inline void store_row(DriveStage* s, std::size_t at, __m128 v) {
+  std::memcpy(reinterpret_cast<unsigned char*>(s) + at, &v, sizeof v);
+}
+
+// Steps 2 to 5 of DriveStage::front on each lane (1 and 6 are the caller's): `live` the lanes
+// whose rare steps may run (the others' results are dropped).
+[[gnu::always_inline]] inline FrontOut front_lanes(FrontState& f, const FrontCoeffs& k, __m128 y,
+                                                   __m128 xd, unsigned live) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 live_mask = lanes_detail::lane_mask(int(live));
+  // 2. Followers; e3 holds a new peak.
+  const __m128 ay = _mm_andnot_ps(sign, y);
+  f.w = step4(f.w, y, k.fall_w);
+  f.e1 = step4(f.e1, ay, lanes_detail::blend(_mm_cmpgt_ps(ay, f.e1), k.rise_e1, k.fall_e1));
+  f.e2 = lanes_detail::blend(_mm_cmpgt_ps(ay, f.e2), ay, step4(f.e2, ay, k.fall_e2));
+  {
+    const __m128 peak = _mm_cmpgt_ps(ay, f.e3);
+    const __m128 held = _mm_castsi128_ps(
+        _mm_andnot_si128(_mm_cmpeq_epi32(f.hold, _mm_setzero_si128()), _mm_set1_epi32(-1)));
+    const __m128 e3_stepped = step4(f.e3, ay, k.fall_e3);
+    f.e3 = lanes_detail::blend(peak, ay, lanes_detail::blend(held, f.e3, e3_stepped));
+    __m128i hold_new = _mm_setzero_si128();
+    if (_mm_movemask_ps(peak)) {
+      const __m128 known = _mm_castsi128_ps(
+          _mm_andnot_si128(_mm_cmpeq_epi32(f.period, _mm_setzero_si128()), _mm_set1_epi32(-1)));
+      // minf(period, 0.03 sr): the period is never NaN, so the larger-or-NaN bound gives way.
+      const __m128 h = lanes_detail::blend(
+          known, _mm_min_ps(_mm_mul_ps(_mm_set1_ps(0.03f), k.sr), unsigned_to_float(f.period)),
+          _mm_mul_ps(_mm_set1_ps(0.01f), k.sr));
+      hold_new = _mm_cvttps_epi32(h);
+      const __m128 in_range = _mm_and_ps(_mm_cmpgt_ps(h, _mm_setzero_ps()),
+                                         _mm_cmplt_ps(h, _mm_set1_ps(2147483648.0f)));
+      if (const int odd = _mm_movemask_ps(_mm_andnot_ps(in_range, _mm_and_ps(peak, live_mask)))) {
+        alignas(16) std::array<float, 4> hv;
+        alignas(16) std::array<uint32_t, 4> hold_v;
+        _mm_store_ps(hv.data(), h);
+        _mm_store_si128(reinterpret_cast<__m128i*>(hold_v.data()), hold_new);
+        for (std::size_t j = 0; j < 4; ++j)
+          if (odd & (1 << j)) hold_v[j] = sat_cast<uint32_t>(hv[j]);
+        hold_new = _mm_load_si128(reinterpret_cast<const __m128i*>(hold_v.data()));
+      }
+    }
+    // A held lane counts down: adding all ones.
+    f.hold = blend_i(peak, hold_new, _mm_add_epi32(f.hold, as_int(held)));
+  }
+
+  // 3. Sub-octave.
+  {
+    const __m128 rising = _mm_andnot_ps(_mm_cmpgt_ps(f.zc_sign, _mm_setzero_ps()),
+                                        _mm_cmpgt_ps(xd, _mm_set1_ps(0.1f)));
+    if (const int r = _mm_movemask_ps(rising) & int(live)) {
+      alignas(16) std::array<uint32_t, 4> counter, period;
+      alignas(16) std::array<float, 4> sub_coeff;
+      _mm_store_si128(reinterpret_cast<__m128i*>(counter.data()), f.zc_counter);
+      _mm_store_si128(reinterpret_cast<__m128i*>(period.data()), f.period);
+      _mm_store_ps(sub_coeff.data(), f.sub_coeff);
+      for (std::size_t j = 0; j < 4; ++j)
+        if (r & (1 << j)) DriveStage::take_period(counter[j], k.sr_of[j], period[j], sub_coeff[j]);
+      f.period = _mm_load_si128(reinterpret_cast<const __m128i*>(period.data()));
+      f.sub_coeff = _mm_load_ps(sub_coeff.data());
+    }
+    const __m128 falling = _mm_cmplt_ps(xd, _mm_set1_ps(-0.1f));
+    f.zc_sign = lanes_detail::blend(rising, _mm_set1_ps(1.0f),
+                                    lanes_detail::blend(falling, _mm_set1_ps(-1.0f), f.zc_sign));
+    f.zc_counter = _mm_andnot_si128(as_int(rising), f.zc_counter);
+    f.sub_sign = _mm_xor_ps(f.sub_sign, _mm_and_ps(rising, sign));
+  }
+  const __m128i top = _mm_cmpeq_epi32(f.zc_counter, _mm_set1_epi32(-1));
+  f.zc_counter = _mm_add_epi32(f.zc_counter, _mm_andnot_si128(top, _mm_set1_epi32(1)));
+  // period > 0 and counter <= 2 period, in 64 bits: always below from 2^31 on.
+  const __m128i bias_bit = _mm_set1_epi32(int32_t(0x80000000u));
+  const __m128i beyond =
+      _mm_cmpgt_epi32(_mm_xor_si128(f.zc_counter, bias_bit),
+                      _mm_xor_si128(_mm_add_epi32(f.period, f.period), bias_bit));
+  const __m128i within =
+      _mm_or_si128(_mm_srai_epi32(f.period, 31), _mm_andnot_si128(beyond, _mm_set1_epi32(-1)));
+  const __m128 crossing =
+      as_float(_mm_andnot_si128(_mm_cmpeq_epi32(f.period, _mm_setzero_si128()), within));
+  const __m128 sub_in = _mm_and_ps(crossing, _mm_mul_ps(f.e1, f.sub_sign));
+
+  // 4. Crackle in the lanes that have it.
+  __m128 crackle = _mm_setzero_ps();
+  const __m128 active = _mm_and_ps(_mm_cmpgt_ps(k.crackle_amount, _mm_setzero_ps()), live_mask);
+  if (_mm_movemask_ps(active)) {
+    const __m128 c_due = as_float(_mm_cmpeq_epi32(f.crackle_counter, _mm_setzero_si128()));
+    const __m128 s_due = as_float(_mm_cmpeq_epi32(f.slow_counter, _mm_setzero_si128()));
+    // Counting down: adding all ones.
+    f.crackle_counter = _mm_add_epi32(f.crackle_counter, as_int(_mm_andnot_ps(c_due, active)));
+    f.slow_counter = _mm_add_epi32(f.slow_counter, as_int(_mm_andnot_ps(s_due, active)));
+    const int c_draw = _mm_movemask_ps(_mm_and_ps(c_due, active));
+    const int s_draw = _mm_movemask_ps(_mm_and_ps(s_due, active));
+    if (c_draw | s_draw) {
+      alignas(16) std::array<float, 4> cv, sv;
+      alignas(16) std::array<uint32_t, 4> cc, sc;
+      _mm_store_ps(cv.data(), f.crackle_value);
+      _mm_store_ps(sv.data(), f.slow_value);
+      _mm_store_si128(reinterpret_cast<__m128i*>(cc.data()), f.crackle_counter);
+      _mm_store_si128(reinterpret_cast<__m128i*>(sc.data()), f.slow_counter);
+      for (std::size_t j = 0; j < 4; ++j) {
+        if (c_draw & (1 << j))
+          DriveStage::draw_crackle(*k.seed[j], k.crackle_unit[j], cv[j], cc[j]);
+        if (s_draw & (1 << j)) DriveStage::draw_slow(*k.seed[j], k.sr_of[j], sv[j], sc[j]);
+      }
+      f.crackle_value = _mm_load_ps(cv.data());
+      f.slow_value = _mm_load_ps(sv.data());
+      f.crackle_counter = _mm_load_si128(reinterpret_cast<const __m128i*>(cc.data()));
+      f.slow_counter = _mm_load_si128(reinterpret_cast<const __m128i*>(sc.data()));
+    }
+    f.crackle_smooth = lanes_detail::blend(
+        active, step4(f.crackle_smooth, f.crackle_value, k.crackle_coeff), f.crackle_smooth);
+    f.slow_smooth = lanes_detail::blend(active, step4(f.slow_smooth, f.slow_value, k.slow_coeff),
+                                        f.slow_smooth);
+    const __m128 wander =
+        _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(0.6f), f.slow_smooth));
+    crackle = _mm_and_ps(active, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(f.crackle_smooth, wander), f.e3),
+                                            k.crackle_amount));
+  }
+
+  // 5. Compression with the sub-octave's low-pass, and low cut.
+  const __m128 c_target =
+      _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.9f), k.n), k.n),
+                 sat4(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.35f), k.gain_a), f.e1), Consts4{}));
+  const __m128 c_coeff = lanes_detail::blend(_mm_cmpgt_ps(c_target, f.c), k.c_rise, k.c_fall);
+  f.c = step4(f.c, c_target, c_coeff);
+  f.sub = step4(f.sub, sub_in, f.sub_coeff);
+  const __m128 s = _mm_add_ps(_mm_sub_ps(y, _mm_mul_ps(k.low_cut_amount, f.w)), crackle);
+  const __m128 bias = _mm_add_ps(
+      _mm_sub_ps(_mm_add_ps(_mm_set1_ps(0.2f), _mm_mul_ps(_mm_set1_ps(0.25f), k.n)), f.c),
+      _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(3.0f), k.crackle_amount), f.slow_smooth));
+  return {s, bias, f.e1, f.e2, f.sub};
+}
+
+// DriveStage::back on each lane: the tone low-pass `t` and the blend.
+__m128 back_lanes(__m128& t, const FrontCoeffs& k, __m128 y, __m128 h2, const FrontOut& d) {
+  // maxf(e1, 0.0001f) keeps the bound where e1 is not above it (NaN included).
+  const __m128 ratio = _mm_div_ps(d.sub_value, _mm_max_ps(d.e1, _mm_set1_ps(0.0001f)));
+  const __m128 sub = _mm_mul_ps(k.sub_amount, clamp4(ratio, _mm_set1_ps(-1.0f), _mm_set1_ps(1.0f)));
+  t = step4(t, _mm_add_ps(h2, sub), k.t_coeff);
+  // minf(5 n, 1) keeps 1 where 5 n is not below it.
+  const __m128 mix = _mm_min_ps(_mm_mul_ps(_mm_set1_ps(5.0f), k.n), _mm_set1_ps(1.0f));
+  const __m128 level =
+      _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(0.1f), k.n)),
+                            _mm_set1_ps(0.5f)),
+                 _mm_add_ps(d.e2, _mm_sqrt_ps(d.e2)));
+  return _mm_add_ps(y, _mm_mul_ps(mix, _mm_sub_ps(_mm_mul_ps(level, t), y)));
+}
+
 }  // namespace
 
 void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::array<float, 4>& out,
@@ -94,55 +322,152 @@ void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::arra
   }
   // Lanes that do not run read a resting stage and write nothing.
   static const DriveStage idle{};
-  std::array<const DriveStage*, 4> st{&idle, &idle, &idle, &idle};
-  std::array<DriveStage::Drive, 4> d1{}, d2{};
-  alignas(16) std::array<float, 4> s1{}, bias1{}, s2{}, bias2{}, n{};
+  std::array<DriveStage*, 4> st{};
+  std::array<const DriveStage*, 4> from{&idle, &idle, &idle, &idle};
+  alignas(16) std::array<float, 4> y1{}, y2{}, xd{}, n{}, factor{}, cutoff{};
+  unsigned tone = 0;
+  FrontCoeffs k;
   for (std::size_t j = 0; j < 4; ++j) {
+    k.seed[j] = nullptr;
+    k.sr_of[j] = 0.0f;
+    k.crackle_unit[j] = 0.0f;
     if (!(mask & (1u << j))) continue;
     const DriveCall& c = calls[j];
-    d1[j] = c.stage->front(c.y, c.xd, c.n, c.kind, c.cutoff, c.sample_rate, *c.seed, c.repeat);
-    // The second call's front touches nothing the first call's saturators read.
-    if (again & (1u << j))
-      d2[j] =
-          c.stage->front((*y_again)[j], c.xd, c.n, c.kind, c.cutoff, c.sample_rate, *c.seed, true);
+    // 1. Coefficients, a stage at a time where n or the rate moved.
+    if (!c.repeat) {
+      if (c.stage->needs_refresh(c.n, c.sample_rate)) c.stage->refresh(c.n, c.sample_rate);
+      tone |= 1u << j;
+    }
     st[j] = c.stage;
-    s1[j] = d1[j].s;
-    bias1[j] = d1[j].bias;
-    s2[j] = d2[j].s;
-    bias2[j] = d2[j].bias;
+    from[j] = c.stage;
+    k.seed[j] = c.seed;
+    k.sr_of[j] = c.sample_rate;
+    k.crackle_unit[j] = c.stage->crackle_unit;
+    y1[j] = c.y;
+    if (again & (1u << j)) y2[j] = (*y_again)[j];
+    xd[j] = c.xd;
     n[j] = c.n;
+    factor[j] = DriveStage::tone_factor(c.kind);
+    cutoff[j] = c.cutoff;
   }
   const auto get = [&](float DriveStage::*m) {
-    return _mm_setr_ps(st[0]->*m, st[1]->*m, st[2]->*m, st[3]->*m);
+    return _mm_setr_ps(from[0]->*m, from[1]->*m, from[2]->*m, from[3]->*m);
   };
-  const SatCoeffs c{get(&DriveStage::gain_a),  get(&DriveStage::gain_b),
-                    get(&DriveStage::o_coeff), get(&DriveStage::offset_t),
-                    get(&DriveStage::dc_pole), _mm_load_ps(n.data())};
-  SatState a{get(&DriveStage::x1), get(&DriveStage::l1),     get(&DriveStage::x2),
-             get(&DriveStage::l2), get(&DriveStage::dc_in1), get(&DriveStage::dc_out1),
-             get(&DriveStage::o),  get(&DriveStage::dc_in2), get(&DriveStage::dc_out2)};
+  // A row of the four stages, field i of it in lanes r[i].
+  const auto get_row = [&](std::size_t at, __m128& r0, __m128& r1, __m128& r2, __m128& r3) {
+    r0 = load_row(from[0], at);
+    r1 = load_row(from[1], at);
+    r2 = load_row(from[2], at);
+    r3 = load_row(from[3], at);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  };
+  k.n = _mm_load_ps(n.data());
+  k.sr = _mm_load_ps(k.sr_of.data());
+
+  // 6. The tone low-pass's coefficient (it waits on nothing of steps 2 to 5), a stage at a time
+  // where its cutoff moved.
+  k.t_coeff = get(&DriveStage::t_coeff);
+  if (tone) {
+    const __m128 top = _mm_sub_ps(_mm_set1_ps(18000.0f), _mm_mul_ps(_mm_set1_ps(12500.0f), k.n));
+    const __m128 fv = _mm_load_ps(factor.data());
+    const __m128 scaled = _mm_mul_ps(fv, _mm_load_ps(cutoff.data()));
+    const __m128 fc = clamp4(lanes_detail::blend(_mm_cmpgt_ps(fv, _mm_setzero_ps()), scaled, top),
+                             _mm_set1_ps(70.0f), top);
+    const __m128 t_cutoff = get(&DriveStage::t_cutoff);
+    const __m128 moved =
+        _mm_or_ps(_mm_cmpeq_ps(k.t_coeff, _mm_setzero_ps()),
+                  _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(fc, t_cutoff)),
+                               _mm_mul_ps(_mm_set1_ps(0.02f), t_cutoff)));
+    if (const unsigned due = unsigned(_mm_movemask_ps(moved)) & tone) {
+      alignas(16) std::array<float, 4> fcs;
+      _mm_store_ps(fcs.data(), fc);
+      for (std::size_t j = 0; j < 4; ++j)
+        if (due & (1u << j)) st[j]->set_tone(fcs[j], k.sr_of[j]);
+      k.t_coeff = get(&DriveStage::t_coeff);
+    }
+  }
+
+  k.rise_e1 = _mm_setr_ps(from[0]->rise[DriveStage::kE1], from[1]->rise[DriveStage::kE1],
+                          from[2]->rise[DriveStage::kE1], from[3]->rise[DriveStage::kE1]);
+  get_row(offsetof(DriveStage, fall), k.fall_w, k.fall_e1, k.fall_e2, k.fall_e3);
+  __m128 o_coeff, dc_pole, gain_b, offset_t;
+  get_row(offsetof(DriveStage, c_rise), k.c_rise, k.c_fall, k.low_cut_amount, o_coeff);
+  get_row(offsetof(DriveStage, dc_pole), dc_pole, k.crackle_coeff, k.slow_coeff, k.gain_a);
+  get_row(offsetof(DriveStage, gain_b), gain_b, offset_t, k.crackle_amount, k.sub_amount);
+
+  FrontState f;
+  get_row(offsetof(DriveStage, follow), f.w, f.e1, f.e2, f.e3);
+  __m128 hold, zc_counter, period, crackle_counter, slow_counter;
+  get_row(offsetof(DriveStage, hold), hold, zc_counter, period, crackle_counter);
+  f.hold = as_int(hold);
+  f.zc_counter = as_int(zc_counter);
+  f.period = as_int(period);
+  f.crackle_counter = as_int(crackle_counter);
+  get_row(offsetof(DriveStage, slow_counter), slow_counter, f.zc_sign, f.sub_sign, f.sub_coeff);
+  f.slow_counter = as_int(slow_counter);
+  get_row(offsetof(DriveStage, c_sub), f.c, f.sub, f.crackle_value, f.crackle_smooth);
+  __m128 o;
+  get_row(offsetof(DriveStage, slow_value), f.slow_value, f.slow_smooth, f.t, o);
+
+  const __m128 y1v = _mm_load_ps(y1.data());
+  const __m128 xdv = _mm_load_ps(xd.data());
+  const FrontOut d1 = front_lanes(f, k, y1v, xdv, mask);
+  // The second calls go on from the state the first leave; the other lanes keep that state.
+  FrontOut d2{};
+  __m128 y2v = _mm_setzero_ps();
+  if (again) {
+    y2v = _mm_load_ps(y2.data());
+    FrontState g = f;
+    d2 = front_lanes(g, k, y2v, xdv, again);
+    const __m128 take = lanes_detail::lane_mask(int(again));
+    const auto pick = [&](__m128& to, __m128 v) { to = lanes_detail::blend(take, v, to); };
+    const auto pick_i = [&](__m128i& to, __m128i v) { to = blend_i(take, v, to); };
+    pick(f.w, g.w);
+    pick(f.e1, g.e1);
+    pick(f.e2, g.e2);
+    pick(f.e3, g.e3);
+    pick_i(f.hold, g.hold);
+    pick(f.zc_sign, g.zc_sign);
+    pick_i(f.zc_counter, g.zc_counter);
+    pick_i(f.period, g.period);
+    pick(f.sub_sign, g.sub_sign);
+    pick(f.sub_coeff, g.sub_coeff);
+    pick(f.c, g.c);
+    pick(f.sub, g.sub);
+    pick(f.crackle_value, g.crackle_value);
+    pick(f.crackle_smooth, g.crackle_smooth);
+    pick(f.slow_value, g.slow_value);
+    pick(f.slow_smooth, g.slow_smooth);
+    pick_i(f.crackle_counter, g.crackle_counter);
+    pick_i(f.slow_counter, g.slow_counter);
+  }
+
+  const SatCoeffs c{k.gain_a, gain_b, o_coeff, offset_t, dc_pole, k.n};
+  SatState a;
+  get_row(offsetof(DriveStage, x1), a.x1, a.l1, a.x2, a.l2);
+  get_row(offsetof(DriveStage, dc_in1), a.dc_in1, a.dc_out1, a.dc_in2, a.dc_out2);
+  a.o = o;
   // The first calls; the second ones (lanes `again`) from the state the first leave. The second
   // chain waits on the first only through sums and products: each saturator's log terms and
   // tanh of the bias are taken side by side with the first chain's.
-  const SatInput in1 = saturate_input(c, _mm_load_ps(s1.data()), _mm_load_ps(bias1.data()), mask);
-  alignas(16) std::array<float, 4> h2s, h2s_again{};
+  const SatInput in1 = saturate_input(c, d1.s, d1.bias, mask);
+  __m128 h2s, h2s_again = _mm_setzero_ps();
   if (!again) {
     const __m128 z2 = saturate_first(a, c, in1, int(mask));
-    _mm_store_ps(h2s.data(), saturate_second(a, c, z2, log_term4(z2), int(mask)));
+    h2s = saturate_second(a, c, z2, log_term4(z2), int(mask));
   } else {
-    const SatInput in2 =
-        saturate_input(c, _mm_load_ps(s2.data()), _mm_load_ps(bias2.data()), again);
+    const SatInput in2 = saturate_input(c, d2.s, d2.bias, again);
     const __m128 z2 = saturate_first(a, c, in1, int(mask));
     SatState b = a;
     const __m128 z2_again = saturate_first(b, c, in2, int(again));
     const __m128 lz2 = log_term4(z2);
     const __m128 lz2_again = log_term_live(z2_again, again);
-    _mm_store_ps(h2s.data(), saturate_second(a, c, z2, lz2, int(mask)));
+    h2s = saturate_second(a, c, z2, lz2, int(mask));
     b.x2 = a.x2;
     b.l2 = a.l2;
     b.dc_in2 = a.dc_in2;
     b.dc_out2 = a.dc_out2;
-    _mm_store_ps(h2s_again.data(), saturate_second(b, c, z2_again, lz2_again, int(again)));
+    h2s_again = saturate_second(b, c, z2_again, lz2_again, int(again));
     const __m128 take = lanes_detail::lane_mask(int(again));
     a.x1 = lanes_detail::blend(take, b.x1, a.x1);
     a.l1 = lanes_detail::blend(take, b.l1, a.l1);
@@ -155,28 +480,36 @@ void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::arra
     a.dc_out2 = lanes_detail::blend(take, b.dc_out2, a.dc_out2);
   }
 
-  const auto put = [&](float DriveStage::*m, __m128 v) {
-    alignas(16) std::array<float, 4> w;
-    _mm_store_ps(w.data(), v);
-    for (std::size_t j = 0; j < 4; ++j)
-      if (mask & (1u << j)) calls[j].stage->*m = w[j];
-  };
-  put(&DriveStage::x1, a.x1);
-  put(&DriveStage::l1, a.l1);
-  put(&DriveStage::x2, a.x2);
-  put(&DriveStage::l2, a.l2);
-  put(&DriveStage::dc_in1, a.dc_in1);
-  put(&DriveStage::dc_out1, a.dc_out1);
-  put(&DriveStage::o, a.o);
-  put(&DriveStage::dc_in2, a.dc_in2);
-  put(&DriveStage::dc_out2, a.dc_out2);
+  // 9 and 10: the tone low-pass and the blend, the second calls after the first.
+  alignas(16) std::array<float, 4> o1, o2;
+  _mm_store_ps(o1.data(), back_lanes(f.t, k, y1v, h2s, d1));
+  if (again) {
+    __m128 t2 = f.t;
+    _mm_store_ps(o2.data(), back_lanes(t2, k, y2v, h2s_again, d2));
+    f.t = lanes_detail::blend(lanes_detail::lane_mask(int(again)), t2, f.t);
+  }
 
+  // The rows of state back into the stages that ran.
+  const auto put_row = [&](std::size_t at, __m128 r0, __m128 r1, __m128 r2, __m128 r3) {
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    if (mask & 1u) store_row(st[0], at, r0);
+    if (mask & 2u) store_row(st[1], at, r1);
+    if (mask & 4u) store_row(st[2], at, r2);
+    if (mask & 8u) store_row(st[3], at, r3);
+  };
+  put_row(offsetof(DriveStage, x1), a.x1, a.l1, a.x2, a.l2);
+  put_row(offsetof(DriveStage, dc_in1), a.dc_in1, a.dc_out1, a.dc_in2, a.dc_out2);
+  put_row(offsetof(DriveStage, follow), f.w, f.e1, f.e2, f.e3);
+  put_row(offsetof(DriveStage, hold), as_float(f.hold), as_float(f.zc_counter), as_float(f.period),
+          as_float(f.crackle_counter));
+  put_row(offsetof(DriveStage, slow_counter), as_float(f.slow_counter), f.zc_sign, f.sub_sign,
+          f.sub_coeff);
+  put_row(offsetof(DriveStage, c_sub), f.c, f.sub, f.crackle_value, f.crackle_smooth);
+  put_row(offsetof(DriveStage, slow_value), f.slow_value, f.slow_smooth, f.t, a.o);
   for (std::size_t j = 0; j < 4; ++j) {
     if (!(mask & (1u << j))) continue;
-    const DriveCall& cj = calls[j];
-    out[j] = cj.stage->back(cj.y, cj.n, h2s[j], d1[j]);
-    if (again & (1u << j))
-      (*out_again)[j] = cj.stage->back((*y_again)[j], cj.n, h2s_again[j], d2[j]);
+    out[j] = o1[j];
+    if (again & (1u << j)) (*out_again)[j] = o2[j];
   }
 }
 

@@ -2,7 +2,8 @@
 
 // Four drive stages stepped side by side. The saturators of one stage are a serial chain of
 // exponentials and logarithms, so four stages cost little more than one when their chains run
-// in the four lanes of one call.
+// in the four lanes of one call; the steps around them run in the lanes too, the rare ones (new
+// coefficients, a new period, the crackle's draws) a stage at a time.
 
 #include <array>
 #include <cstdint>

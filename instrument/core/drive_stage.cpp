@@ -31,7 +31,13 @@ __m128 follow4(__m128 x, __m128 in, __m128 k) {
 
 float tone_target(FilterKind kind, float cutoff, float n) {
   const float top = 18000.0f - 12500.0f * n;
-  float fc;
+  const float factor = DriveStage::tone_factor(kind);
+  return clampf(factor > 0.0f ? factor * cutoff : top, 70.0f, top);
+}
+
+}  // namespace
+
+float DriveStage::tone_factor(FilterKind kind) {
   switch (kind) {
     case FilterKind::Lp24:
     case FilterKind::Lp12:
@@ -39,56 +45,79 @@ float tone_target(FilterKind kind, float cutoff, float n) {
     case FilterKind::Lpob:
     case FilterKind::Lpms:
     case FilterKind::Lppg:
-      fc = 1.5f * cutoff;
-      break;
+      return 1.5f;
     case FilterKind::Bp12:
-      fc = 4.0f * cutoff;
-      break;
+      return 4.0f;
     default:
-      fc = top;
-      break;
+      return 0.0f;
   }
-  return clampf(fc, 70.0f, top);
 }
 
-}  // namespace
+void DriveStage::refresh(float n, float sr) {
+  // Those of the rate alone are worked out again only when the rate moves.
+  if (!rate_known || sr != cached_rate) {
+    rate_known = true;
+    const float e1_attack = follower_coeff(0.003f, sr);
+    const float e1_release = follower_coeff(0.030f, sr);
+    const float e2_release = follower_coeff(0.150f, sr);
+    const float e3_release = follower_coeff(0.002f, sr);
+    c_rise = follower_coeff(0.005f, sr);
+    c_fall = follower_coeff(0.120f, sr);
+    const float low_cut = lowpass_coeff(minf(0.45f * sr, 150.0f), sr);
+    rise = {low_cut, e1_attack, e2_release, e3_release};
+    fall = {low_cut, e1_release, e2_release, e3_release};
+    dc_pole = 1.0f - 125.663712f / sr;
+    crackle_coeff = lowpass_coeff(minf(0.45f * sr, 6000.0f), sr);
+    slow_coeff = 1.0f - emath::exp(-40.0f / sr);
+    crackle_unit = sr / 6000.0f;
+  }
+  cached_rate = sr;
+  cached_n = n;
+  const float p = maxf((n - 0.144f) / 0.856f, 0.0f);
+  const float q = clampf((n - 0.379921f) / 0.620079f, 0.0f, 1.0f);
+  const float r = minf(n / 0.3f, 1.0f);
+  low_cut_amount = r / 2.0f;
+  o_coeff = lowpass_coeff(minf(0.45f * sr, 16000.0f - 11500.0f * n), sr);
+  gain_a = 1.0f + 5.0f * emath::pow(n, 1.2f);
+  gain_b = 1.0f + 7.0f * emath::pow(n, 1.5f);
+  offset_t = emath::tanh(-0.1f * n);
+  // p is +0 or above (fmax ignores a NaN); the power of +0 is +0.
+  crackle_amount = p > 0.0f ? 0.02f * emath::pow(p, 1.5f) : 0.0f;
+  sub_amount = 0.2f * q;
+}
+
+void DriveStage::set_tone(float fc, float sr) {
+  t_coeff = lowpass_coeff(minf(fc, 0.45f * sr), sr);
+  t_cutoff = fc;
+}
+
+void DriveStage::take_period(uint32_t counter, float sr, uint32_t& period, float& sub_coeff) {
+  if (counter >= 9 && float(counter) < 1.5f * sr) {
+    period = counter;
+    sub_coeff = lowpass_coeff(clampf(1.5f * sr / float(period), 70.0f, 1500.0f), sr);
+  }
+}
+
+void DriveStage::draw_crackle(uint32_t& seed, float unit, float& value, uint32_t& counter) {
+  const float u1 = xorshift_u(seed);
+  const float u2 = xorshift_u(seed);
+  value = 2.0f * u1 - 1.0f;
+  if (std::fabs(value) > 0.97f) value *= 3.0f;
+  counter = sat_cast<uint32_t>(std::floor((0.5f + 0.5f * u2) * unit)) + 1;
+}
+
+void DriveStage::draw_slow(uint32_t& seed, float sr, float& value, uint32_t& counter) {
+  const float u1 = xorshift_u(seed);
+  const float u2 = xorshift_u(seed);
+  value = 2.0f * u1 - 1.0f;
+  counter = sat_cast<uint32_t>(std::floor(sr * (0.06f + 0.18f * u2)));
+}
 
 DriveStage::Drive DriveStage::front(float y, float xd, float n, FilterKind kind, float cutoff,
                                     float sr, uint32_t& seed, bool repeat) {
   // 1. Coefficients. A repeated call finds them (and the tone's below) brought up to date for
   // these very settings: the checks would change nothing.
-  if (!repeat && (sr != cached_rate || std::fabs(n - cached_n) > 0.0001f)) {
-    // Those of the rate alone are worked out again only when the rate moves.
-    if (!rate_known || sr != cached_rate) {
-      rate_known = true;
-      const float e1_attack = follower_coeff(0.003f, sr);
-      const float e1_release = follower_coeff(0.030f, sr);
-      const float e2_release = follower_coeff(0.150f, sr);
-      const float e3_release = follower_coeff(0.002f, sr);
-      c_rise = follower_coeff(0.005f, sr);
-      c_fall = follower_coeff(0.120f, sr);
-      const float low_cut = lowpass_coeff(minf(0.45f * sr, 150.0f), sr);
-      rise = {low_cut, e1_attack, e2_release, e3_release};
-      fall = {low_cut, e1_release, e2_release, e3_release};
-      dc_pole = 1.0f - 125.663712f / sr;
-      crackle_coeff = lowpass_coeff(minf(0.45f * sr, 6000.0f), sr);
-      slow_coeff = 1.0f - emath::exp(-40.0f / sr);
-      crackle_unit = sr / 6000.0f;
-    }
-    cached_rate = sr;
-    cached_n = n;
-    const float p = maxf((n - 0.144f) / 0.856f, 0.0f);
-    const float q = clampf((n - 0.379921f) / 0.620079f, 0.0f, 1.0f);
-    const float r = minf(n / 0.3f, 1.0f);
-    low_cut_amount = r / 2.0f;
-    o_coeff = lowpass_coeff(minf(0.45f * sr, 16000.0f - 11500.0f * n), sr);
-    gain_a = 1.0f + 5.0f * emath::pow(n, 1.2f);
-    gain_b = 1.0f + 7.0f * emath::pow(n, 1.5f);
-    offset_t = emath::tanh(-0.1f * n);
-    // p is +0 or above (fmax ignores a NaN); the power of +0 is +0.
-    crackle_amount = p > 0.0f ? 0.02f * emath::pow(p, 1.5f) : 0.0f;
-    sub_amount = 0.2f * q;
-  }
+  if (!repeat && needs_refresh(n, sr)) refresh(n, sr);
 
   // 2. Followers of |y| and the low cut's state, each lane x = flush(x + (in - x) * k): e1 rises
   // at its attack, e2 jumps to a higher |y|, e3 holds a new peak for about a period.
@@ -122,10 +151,7 @@ DriveStage::Drive DriveStage::front(float y, float xd, float n, FilterKind kind,
   // 3. Sub-octave: a square that flips at every rising zero crossing of the input.
   if (xd > 0.1f && !(zc_sign > 0.0f)) {
     zc_sign = 1.0f;
-    if (zc_counter >= 9 && float(zc_counter) < 1.5f * sr) {
-      period = zc_counter;
-      sub_coeff = lowpass_coeff(clampf(1.5f * sr / float(period), 70.0f, 1500.0f), sr);
-    }
+    take_period(zc_counter, sr, period, sub_coeff);
     zc_counter = 0;
     sub_sign = -sub_sign;
   } else if (xd < -0.1f) {
@@ -139,20 +165,13 @@ DriveStage::Drive DriveStage::front(float y, float xd, float n, FilterKind kind,
   float crackle = 0.0f;
   if (crackle_amount > 0.0f) {
     if (crackle_counter == 0) {
-      const float u1 = xorshift_u(seed);
-      const float u2 = xorshift_u(seed);
-      crackle_value = 2.0f * u1 - 1.0f;
-      if (std::fabs(crackle_value) > 0.97f) crackle_value *= 3.0f;
-      crackle_counter = sat_cast<uint32_t>(std::floor((0.5f + 0.5f * u2) * crackle_unit)) + 1;
+      draw_crackle(seed, crackle_unit, crackle_value, crackle_counter);
     } else {
       --crackle_counter;
     }
     crackle_smooth = flush(crackle_smooth + (crackle_value - crackle_smooth) * crackle_coeff);
     if (slow_counter == 0) {
-      const float u1 = xorshift_u(seed);
-      const float u2 = xorshift_u(seed);
-      slow_value = 2.0f * u1 - 1.0f;
-      slow_counter = sat_cast<uint32_t>(std::floor(sr * (0.06f + 0.18f * u2)));
+      draw_slow(seed, sr, slow_value, slow_counter);
     } else {
       --slow_counter;
     }
@@ -178,10 +197,7 @@ DriveStage::Drive DriveStage::front(float y, float xd, float n, FilterKind kind,
   // only when the cutoff moves beyond 2 %.
   if (!repeat) {
     const float fc = tone_target(kind, cutoff, n);
-    if (t_coeff == 0.0f || std::fabs(fc - t_cutoff) > 0.02f * t_cutoff) {
-      t_coeff = lowpass_coeff(minf(fc, 0.45f * sr), sr);
-      t_cutoff = fc;
-    }
+    if (t_coeff == 0.0f || std::fabs(fc - t_cutoff) > 0.02f * t_cutoff) set_tone(fc, sr);
   }
   return {s, bias, e1, follow[kE2], c_sub[kSub]};
 }

@@ -5,6 +5,7 @@
 // low-pass. Coefficients are cached and recomputed only when the rate or the amount moves.
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,16 +14,38 @@
 namespace dobrix {
 
 struct DriveStage {
+  // The fields come in rows of four floats (or counters), so that the lanes of several stages
+  // load and store them a row at a time (drive_lanes.cpp); a row holds either state or
+  // coefficients.
+
   // Saturator pairs: last input and its log term ln(1 + e^(-2|z|)), ln 2 at z = 0.
   float x1 = 0.0f, l1 = 0.693147181f, x2 = 0.0f, l2 = 0.693147181f;
   // DC blockers after each saturator.
   float dc_in1 = 0.0f, dc_out1 = 0.0f, dc_in2 = 0.0f, dc_out2 = 0.0f;
 
-  // Cache key and the coefficients derived from it.
-  float cached_rate = 0.0f;
-  bool rate_known = false;  // the coefficients of the rate alone are those of `cached_rate`
-  float cached_n = 0.0f;
-  // Coefficients of the followers below, lane by lane: the low cut, e1's attack (`rise`) or
+  // Followers of the filter output, stepped side by side: the low cut's state w follows y, e1
+  // (fast), e2 (peak) and e3 (held) follow |y|.
+  static constexpr std::size_t kW = 0, kE1 = 1, kE2 = 2, kE3 = 3;
+  std::array<float, 4> follow{};
+  // e3's hold; the zero crossings of the driven input (below); the crackle's.
+  uint32_t hold = 0;
+  uint32_t zc_counter = 0;
+  uint32_t period = 0;  // 0 while unknown
+  uint32_t crackle_counter = 0;
+  uint32_t slow_counter = 0;
+  // The sub-octave square the zero crossings drive.
+  float zc_sign = 0.0f;
+  float sub_sign = 1.0f, sub_coeff = 0.04f;
+  // The compression follower and the sub-octave's low-pass value, stepped side by side (both
+  // follow e1): lanes kC and kSub.
+  static constexpr std::size_t kC = 0, kSub = 1;
+  std::array<float, 2> c_sub{};
+  float crackle_value = 0.0f, crackle_smooth = 0.0f;
+  float slow_value = 0.0f, slow_smooth = 0.0f;
+  // The tone low-pass, and the low-pass after the first saturator.
+  float t = 0.0f, o = 0.0f;
+
+  // Coefficients of the followers above, lane by lane: the low cut, e1's attack (`rise`) or
   // release (`fall`), e2's and e3's release.
   std::array<float, 4> rise{}, fall{};
   float c_rise = 0.0f, c_fall = 0.0f;
@@ -33,30 +56,13 @@ struct DriveStage {
   float gain_a = 0.0f, gain_b = 0.0f, offset_t = 0.0f;
   float crackle_amount = 0.0f, sub_amount = 0.0f;
   float crackle_unit = 0.0f;
+  // The tone low-pass's coefficient and the cutoff it was worked out for.
+  float t_coeff = 0.0f, t_cutoff = 0.0f;
 
-  // Zero crossings of the driven input and the sub-octave square they drive.
-  float zc_sign = 0.0f;
-  uint32_t zc_counter = 0;
-  uint32_t period = 0;  // 0 while unknown
-  float sub_sign = 1.0f, sub_coeff = 0.04f;
-
-  // Followers of the filter output, stepped side by side: the low cut's state w follows y, e1
-  // (fast), e2 (peak) and e3 (held) follow |y|.
-  static constexpr std::size_t kW = 0, kE1 = 1, kE2 = 2, kE3 = 3;
-  std::array<float, 4> follow{};
-  uint32_t hold = 0;
-  // The compression follower and the sub-octave's low-pass value, stepped side by side (both
-  // follow e1): lanes kC and kSub.
-  static constexpr std::size_t kC = 0, kSub = 1;
-  std::array<float, 2> c_sub{};
-
-  // Low-pass after the first saturator, and the tone low-pass with its cached cutoff.
-  float o = 0.0f, t = 0.0f, t_coeff = 0.0f, t_cutoff = 0.0f;
-
-  float crackle_value = 0.0f, crackle_smooth = 0.0f;
-  uint32_t crackle_counter = 0;
-  float slow_value = 0.0f, slow_smooth = 0.0f;
-  uint32_t slow_counter = 0;
+  // Cache key of the coefficients.
+  float cached_n = 0.0f;
+  float cached_rate = 0.0f;
+  bool rate_known = false;  // the coefficients of the rate alone are those of `cached_rate`
 
   void reset() { *this = DriveStage{}; }
 
@@ -78,6 +84,21 @@ struct DriveStage {
               uint32_t& seed, bool repeat);
   float saturate(const Drive& d, float n);
   float back(float y, float n, float h2, const Drive& d);
+
+  // Pieces of `front` that the lanes of several stages take one stage at a time, where they are
+  // rare. Its coefficients are out of date for `n` and the rate `sr`.
+  bool needs_refresh(float n, float sr) const {
+    return sr != cached_rate || std::fabs(n - cached_n) > 0.0001f;
+  }
+  void refresh(float n, float sr);
+  // The tone low-pass's cutoff is `factor * cutoff` for a kind's factor, the top one for 0.
+  static float tone_factor(FilterKind kind);
+  void set_tone(float fc, float sr);
+  // A rising zero crossing `counter` samples after the last one: the period it gives, if any.
+  static void take_period(uint32_t counter, float sr, uint32_t& period, float& sub_coeff);
+  // The crackle's next value and its length, and the slow wander's.
+  static void draw_crackle(uint32_t& seed, float unit, float& value, uint32_t& counter);
+  static void draw_slow(uint32_t& seed, float sr, float& value, uint32_t& counter);
 
   bool operator==(const DriveStage&) const = default;
 };

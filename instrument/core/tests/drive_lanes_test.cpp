@@ -296,6 +296,110 @@ TEST(DriveLanes, SaturatorLanesAtThresholds) {
   }
 }
 
+// Stages at the edges of their states (counters at 0, 1 and their top, periods at and beyond
+// 2^31, rates that make e3's hold overflow or vanish, signs and followers at and around the
+// inputs, the tone's cutoff at its 2 % step, the crackle's draws due), each call's lanes
+// differently placed, against the scalar stage; with and without denormals flushed.
+TEST(DriveLanes, StatesAtTheirEdges) {
+  const uint32_t counts[] = {0u,          1u,          2u,          8u,          9u,          10u,
+                             0x7fffffffu, 0x80000000u, 0x80000001u, 0xfffffffeu, 0xffffffffu, 500u};
+  // Inputs may be anything; a state the stage keeps flushed is 0 or finite beyond 1e-15 (a NaN
+  // there would meet the input's NaN, and which of two NaNs an operation gives is the
+  // compiler's choice of operand order).
+  const float values[] = {0.0f, -0.0f, 1e-40f, -1e-40f, 1e-15f, 0.1f,  -0.1f, 0.5f,
+                          1.0f, -1.0f, 3.0f,   kNan,    kInf,   -kInf, 1e30f, 0.0001f};
+  const float held[] = {0.0f, 2e-15f, -2e-15f, 0.1f, -0.1f, 0.5f, 1.0f, -1.0f, 3.0f, 1e30f, -1e30f,
+                        0.0001f};
+  // The crackle's followers stay within its values, the compression within 0 to 1.
+  const float bounded[] = {0.0f, 2e-15f, -2e-15f, 0.1f, -0.5f, 0.97f, -1.0f, 2.9f, -3.0f};
+  const float rates[] = {48000.0f, 96000.0f, 1e10f, 1e11f, 20.0f, 44100.0f};
+  const float amounts[] = {0.05f, 0.1439f, 0.1441f, 0.3f, 0.38f, 0.62f, 1.0f, 1e-40f};
+  const FilterKind kinds[] = {FilterKind::Lp24, FilterKind::Bp12, FilterKind::CmbPos,
+                              FilterKind::Lpac};
+  for (const bool flushed : {false, true}) {
+    std::optional<varne::DenormalGuard> guard;
+    if (flushed) guard.emplace();
+    Rand r{flushed ? 99u : 7u};
+    const auto count = [&] { return counts[r.next() % std::size(counts)]; };
+    const auto value = [&] { return values[r.next() % std::size(values)]; };
+    const auto state = [&] { return held[r.next() % std::size(held)]; };
+    const auto small = [&] { return bounded[r.next() % std::size(bounded)]; };
+    for (int i = 0; i < 20000; ++i) {
+      std::array<DriveStage, 4> lanes{}, alone{};
+      std::array<uint32_t, 4> seed{}, seed_alone{};
+      std::array<DriveCall, 4> calls{};
+      std::array<float, 4> y_again{};
+      unsigned mask = 0, again = 0;
+      for (std::size_t j = 0; j < 4; ++j) {
+        DriveStage& d = lanes[j];
+        const float sr = rates[r.next() % std::size(rates)];
+        const float n = amounts[r.next() % std::size(amounts)];
+        const FilterKind kind = kinds[r.next() % std::size(kinds)];
+        const float cutoff = r.next() % 4 == 0 ? value() : 100.0f + 5000.0f * r.unit();
+        seed[j] = seed_alone[j] = r.next() | 1u;
+        // Coefficients of some earlier setting, or of this one.
+        uint32_t warm = seed[j];
+        const float n_before = r.next() % 2 ? n : amounts[r.next() % std::size(amounts)];
+        d.process(0.3f, 0.2f, n_before, kind, cutoff, r.next() % 3 ? sr : 48000.0f, warm);
+        d.hold = count();
+        d.zc_counter = count();
+        d.period = count();
+        d.crackle_counter = r.next() % 2 ? 0u : count();
+        d.slow_counter = r.next() % 2 ? 0u : count();
+        d.zc_sign = float(int(r.next() % 3) - 1);
+        d.sub_sign = r.next() % 2 ? 1.0f : -1.0f;
+        for (float& f : d.follow) f = r.next() % 2 ? f : std::fabs(state());
+        d.follow[DriveStage::kW] = state();
+        d.c_sub = {std::fabs(small()) / 3.0f, state()};
+        d.crackle_smooth = small();
+        d.slow_smooth = r.next() % 2 ? d.slow_smooth : small() / 3.0f;
+        d.t = state();
+        if (r.next() % 4 == 0) d.t_coeff = 0.0f;
+        if (r.next() % 2) d.t_cutoff = (1.5f * cutoff) * (r.next() % 2 ? 1.02f : 1.0201f);
+        alone[j] = d;
+        if (r.next() % 6 == 0) continue;
+        mask |= 1u << j;
+        // y at e1, e2 or e3 (no step up), around them or awkward; xd around the crossings.
+        float y = value();
+        const uint32_t pick = r.next() % 6;
+        if (pick < 4) y = d.follow[pick];
+        if (pick == 4) y = -d.follow[DriveStage::kE3];
+        const float xds[] = {
+            0.1f, std::nextafter(0.1f, 1.0f), -0.1f, std::nextafter(-0.1f, -1.0f), kNan, 0.0f};
+        const float xd = xds[r.next() % std::size(xds)];
+        calls[j] = {&d, y, xd, n, kind, cutoff, sr, &seed[j], r.next() % 8 == 0};
+        if (r.next() % 2) {
+          again |= 1u << j;
+          y_again[j] = r.next() % 2 ? y : value();
+        }
+      }
+      std::array<float, 4> out{}, out_again{};
+      drive_lanes(calls, mask, out, again, &y_again, &out_again);
+      for (std::size_t j = 0; j < 4; ++j) {
+        if (!(mask & (1u << j))) {
+          ASSERT_EQ(state_difference(lanes[j], alone[j]), "") << i << " idle lane " << j;
+          continue;
+        }
+        const DriveCall& c = calls[j];
+        const float want = alone[j].process(c.y, c.xd, c.n, c.kind, c.cutoff, c.sample_rate,
+                                            seed_alone[j], c.repeat);
+        ASSERT_EQ(bits(out[j]), bits(want)) << i << " lane " << j << " " << flushed;
+        if (again & (1u << j)) {
+          const float want_again = alone[j].process(y_again[j], c.xd, c.n, c.kind, c.cutoff,
+                                                    c.sample_rate, seed_alone[j], true);
+          ASSERT_EQ(bits(out_again[j]), bits(want_again)) << i << " lane " << j << " again";
+        }
+        ASSERT_EQ(seed[j], seed_alone[j]) << i << " lane " << j;
+        ASSERT_EQ(state_difference(lanes[j], alone[j]), "")
+            << i << " lane " << j << " " << flushed << " x1 " << std::hex << bits(lanes[j].x1)
+            << " " << bits(alone[j].x1) << " mask " << mask << " again " << again << " y "
+            << bits(c.y) << " n " << bits(c.n) << " sr " << bits(c.sample_rate) << " rep "
+            << c.repeat;
+      }
+    }
+  }
+}
+
 // A lane outside the mask is neither read nor written.
 TEST(DriveLanes, IdleLanesKeepTheirState) {
   std::array<DriveStage, 4> st{};
