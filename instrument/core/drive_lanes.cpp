@@ -66,7 +66,7 @@ struct SatInput {
       flush4(_mm_add_ps(_mm_sub_ps(out1, st.dc_in1), _mm_mul_ps(c.dc_pole, st.dc_out1)));
   st.dc_in1 = out1;
   st.dc_out1 = h1;
-  st.o = flush4(_mm_add_ps(st.o, _mm_mul_ps(_mm_sub_ps(h1, st.o), c.o_coeff)));
+  st.o = follow4(st.o, h1, c.o_coeff);
   return clamp4(_mm_sub_ps(_mm_mul_ps(c.gain_b, st.o), _mm_mul_ps(_mm_set1_ps(0.1f), c.n)),
                 _mm_set1_ps(-30.0f), _mm_set1_ps(30.0f));
 }
@@ -110,9 +110,6 @@ struct FrontOut {
 [[gnu::always_inline]] inline __m128i as_int(__m128 v) { return _mm_castps_si128(v); }
 [[gnu::always_inline]] inline __m128i blend_i(__m128 mask, __m128i a, __m128i b) {
   return as_int(lanes_detail::blend(mask, as_float(a), as_float(b)));
-}
-[[gnu::always_inline]] inline __m128 step4(__m128 x, __m128 target, __m128 k) {
-  return flush4(_mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(target, x), k)));
 }
 // The float of each unsigned lane, rounded once as the scalar conversion is: both halves and
 // the high one's product are exact.
@@ -167,14 +164,14 @@ static_assert(row(offsetof(DriveStage, gain_b), offsetof(DriveStage, offset_t),
   const __m128 live_mask = lanes_detail::lane_mask(int(live));
   // 2. Followers; e3 holds a new peak.
   const __m128 ay = _mm_andnot_ps(sign, y);
-  f.w = step4(f.w, y, k.fall_w);
-  f.e1 = step4(f.e1, ay, lanes_detail::blend(_mm_cmpgt_ps(ay, f.e1), k.rise_e1, k.fall_e1));
-  f.e2 = lanes_detail::blend(_mm_cmpgt_ps(ay, f.e2), ay, step4(f.e2, ay, k.fall_e2));
+  f.w = follow4(f.w, y, k.fall_w);
+  f.e1 = follow4(f.e1, ay, lanes_detail::blend(_mm_cmpgt_ps(ay, f.e1), k.rise_e1, k.fall_e1));
+  f.e2 = lanes_detail::blend(_mm_cmpgt_ps(ay, f.e2), ay, follow4(f.e2, ay, k.fall_e2));
   {
     const __m128 peak = _mm_cmpgt_ps(ay, f.e3);
     const __m128 held = _mm_castsi128_ps(
         _mm_andnot_si128(_mm_cmpeq_epi32(f.hold, _mm_setzero_si128()), _mm_set1_epi32(-1)));
-    const __m128 e3_stepped = step4(f.e3, ay, k.fall_e3);
+    const __m128 e3_stepped = follow4(f.e3, ay, k.fall_e3);
     f.e3 = lanes_detail::blend(peak, ay, lanes_detail::blend(held, f.e3, e3_stepped));
     __m128i hold_new = _mm_setzero_si128();
     if (_mm_movemask_ps(peak)) {
@@ -264,8 +261,8 @@ static_assert(row(offsetof(DriveStage, gain_b), offsetof(DriveStage, offset_t),
       f.slow_counter = _mm_load_si128(reinterpret_cast<const __m128i*>(sc.data()));
     }
     f.crackle_smooth = lanes_detail::blend(
-        active, step4(f.crackle_smooth, f.crackle_value, k.crackle_coeff), f.crackle_smooth);
-    f.slow_smooth = lanes_detail::blend(active, step4(f.slow_smooth, f.slow_value, k.slow_coeff),
+        active, follow4(f.crackle_smooth, f.crackle_value, k.crackle_coeff), f.crackle_smooth);
+    f.slow_smooth = lanes_detail::blend(active, follow4(f.slow_smooth, f.slow_value, k.slow_coeff),
                                         f.slow_smooth);
     const __m128 wander =
         _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(0.6f), f.slow_smooth));
@@ -278,8 +275,8 @@ static_assert(row(offsetof(DriveStage, gain_b), offsetof(DriveStage, offset_t),
       _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.9f), k.n), k.n),
                  sat4(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.35f), k.gain_a), f.e1), Consts4{}));
   const __m128 c_coeff = lanes_detail::blend(_mm_cmpgt_ps(c_target, f.c), k.c_rise, k.c_fall);
-  f.c = step4(f.c, c_target, c_coeff);
-  f.sub = step4(f.sub, sub_in, f.sub_coeff);
+  f.c = follow4(f.c, c_target, c_coeff);
+  f.sub = follow4(f.sub, sub_in, f.sub_coeff);
   const __m128 s = _mm_add_ps(_mm_sub_ps(y, _mm_mul_ps(k.low_cut_amount, f.w)), crackle);
   const __m128 bias = _mm_add_ps(
       _mm_sub_ps(_mm_add_ps(_mm_set1_ps(0.2f), _mm_mul_ps(_mm_set1_ps(0.25f), k.n)), f.c),
@@ -292,7 +289,7 @@ __m128 back_lanes(__m128& t, const FrontCoeffs& k, __m128 y, __m128 h2, const Fr
   // maxf(e1, 0.0001f) keeps the bound where e1 is not above it (NaN included).
   const __m128 ratio = _mm_div_ps(d.sub_value, _mm_max_ps(d.e1, _mm_set1_ps(0.0001f)));
   const __m128 sub = _mm_mul_ps(k.sub_amount, clamp4(ratio, _mm_set1_ps(-1.0f), _mm_set1_ps(1.0f)));
-  t = step4(t, _mm_add_ps(h2, sub), k.t_coeff);
+  t = follow4(t, _mm_add_ps(h2, sub), k.t_coeff);
   // minf(5 n, 1) keeps 1 where 5 n is not below it.
   const __m128 mix = _mm_min_ps(_mm_mul_ps(_mm_set1_ps(5.0f), k.n), _mm_set1_ps(1.0f));
   const __m128 level =

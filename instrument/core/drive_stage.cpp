@@ -24,11 +24,6 @@ float xorshift_u(uint32_t& x) {
   return float(x >> 8) / 16777215.0f;
 }
 
-// One-pole steps side by side: x + (in - x) * k in each lane, flushed.
-__m128 follow4(__m128 x, __m128 in, __m128 k) {
-  return flush4(_mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(in, x), k)));
-}
-
 float tone_target(FilterKind kind, float cutoff, float n) {
   const float top = 18000.0f - 12500.0f * n;
   const float factor = DriveStage::tone_factor(kind);

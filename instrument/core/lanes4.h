@@ -40,6 +40,11 @@ inline __m128 flush4(__m128 v, const Consts4& k) {
 // The same with constants built in place, for steps that have registers to spare.
 inline __m128 flush4(__m128 v) { return flush4(v, Consts4{}); }
 
+// A one-pole step in each lane: flush(x + (target - x) * k).
+inline __m128 follow4(__m128 x, __m128 target, __m128 k) {
+  return flush4(_mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(target, x), k)));
+}
+
 // sat: the rational soft clip after clamping to -3..3.
 inline __m128 sat4(__m128 x, const Consts4& k) {
   const __m128 y = clamp4(x, k.minus_three, k.three);

@@ -946,9 +946,12 @@ void Voice::take_owed_sines(Voice* const* voices, std::size_t count) {
       first = false;
     }
     // The lanes of no voice step from +0 by +0.
-    const auto& o = v ? v->oscs : voices[0]->oscs;
-    start[j] = v ? _mm_setr_ps(o[0].phase, o[1].phase, o[2].phase, o[3].phase) : _mm_setzero_ps();
-    inc[j] = v ? _mm_loadu_ps(v->plan_.osc_inc.data()) : _mm_setzero_ps();
+    start[j] = inc[j] = _mm_setzero_ps();
+    if (v) {
+      const auto& o = v->oscs;
+      start[j] = _mm_setr_ps(o[0].phase, o[1].phase, o[2].phase, o[3].phase);
+      inc[j] = _mm_loadu_ps(v->plan_.osc_inc.data());
+    }
     t[j] = last[j] = start[j];
   }
   if (first) return;
