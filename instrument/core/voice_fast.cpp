@@ -330,6 +330,11 @@ void Voice::EnvCache::renew(const Adsr& adsr, const std::array<float, 4>& offs, 
 
 void Voice::know_run(const Sound& sound) {
   plan_.chained = !filters_unchained(sound);
+  plan_.late_chains = plan_.chained && chains_run_late(sound);
+  plan_.chain_targets = 0;
+  for (const Filter& flt : sound.filters)
+    if (flt.chain && *flt.chain < kFilters)
+      plan_.chain_targets = uint8_t(plan_.chain_targets | (1u << *flt.chain));
   plan_.fm_inputs = 0;
   plan_.fm_fed = 0;
   for (std::size_t f = 0; f < kFilters; ++f) {
@@ -373,7 +378,14 @@ Stereo Voice::tick_one(const Sound& sound, const ModInputs& inputs,
   TickTail t;
   if (!tick_front(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t))
     return {0.0f, 0.0f};
-  if (t.unchained) run_filters(sound, t.job, sr, t.y, t.wet_l, t.wet_r);
+  return tick_rest(sound, t, sr);
+}
+
+Stereo Voice::tick_rest(const Sound& sound, TickTail& t, float sr) {
+  if (t.steps_left) {
+    if (plan_.chained) chain_late(sound, t.job);
+    run_filters(sound, t.job, sr, t.y, t.wet_l, t.wet_r);
+  }
   return tick_back(sound, t);
 }
 
@@ -714,10 +726,13 @@ template <bool kLean>
   float wet_l = 0.0f;
   float wet_r = 0.0f;
   const bool unchained = kLean || !plan_.chained;
+  // Their steps are left to the caller (`run_filters`, after `chain_late` with chains), which
+  // may take them side by side with other voices'.
+  const bool steps_left = unchained || plan_.late_chains;
   if (unchained) {
-    // Their steps are left to the caller (`run_filters`), which may take them side by side
-    // with other voices'.
     filter_setup(acc, filter_in, k, sr, (steady & ActiveSlots::kWriteFilter) != 0, t.job);
+  } else if (steps_left) {
+    late_chain_setup(sound, acc, filter_in, k, t.job);
   } else {
     // With every chain from the same or a later filter, no input waits on this sample's
     // outputs: the steps are taken together after the settings.
@@ -843,7 +858,7 @@ template <bool kLean>
       plan_.oscs == 0xF && (kLean || plan_.quiet == 0xF) && (plan_.parts & 0xF) == 0xF)
     plan_.parts = uint8_t(plan_.parts | RunPlan::kWhole);
 
-  t.unchained = unchained;
+  t.steps_left = steps_left;
   t.y = y;
   t.wet_l = wet_l;
   t.wet_r = wet_r;
@@ -870,8 +885,8 @@ template <bool kLean>
 std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
                              std::span<const float, kKitMacros> kit_macros, float sr,
                              float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
-                             std::size_t m, TickTail* tails, bool& ended) {
-  ended = false;
+                             std::size_t m, TickTail* tails, FrontStop& stop) {
+  stop = FrontStop::kRan;
   aim_run_sources(inputs, kit_macros);
   // Resting smoothers stay so until the plan ends: every job of this run takes their bits.
   using Rest = RunPlan::SmootherRest;
@@ -886,18 +901,24 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
       for (; i < m && !planned_whole(); ++i) {
         if (!tick_front_as<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots,
                                  tails[i])) {
-          ended = true;
-          break;
+          stop = FrontStop::kEnded;
+          return i;
         }
       }
       break;
     }
     if (!tick_front_as<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots,
                               tails[i])) {
-      ended = true;
-      break;
+      stop = FrontStop::kEnded;
+      return i;
+    }
+    // (A lean run has no chains.)
+    if (plan_.chained && tails[i].job.pending != 0) {
+      stop = FrontStop::kPending;
+      return i;
     }
   }
+  if (i < m) stop = FrontStop::kWhole;
   return i;
 }
 
@@ -1438,6 +1459,90 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
     plan_.gain_on = _mm_movemask_ps(_mm_cmpgt_ps(g, zero));
     plan_.parts = uint8_t(plan_.parts | RunPlan::kFilters);
   }
+}
+
+[[gnu::always_inline]] inline void Voice::late_chain_setup(
+    const Sound& sound, const ModAccum& acc, const std::array<float, kFilters>& filter_in, float k,
+    FilterJob& job) {
+  using vstep::glide;
+  int running = 0;
+  int pending = 0;
+  int heard = 0;
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    const Filter& flt = sound.filters[f];
+    const int bit = 1 << f;
+    const bool target = plan_.chain_targets & bit;
+    // A chain's target comes before its source: the chained sum reads the source's gain before
+    // this sample's glide.
+    job.chain_gain[f] = smooth_gain[f];
+    // A filter no chain runs into adds a chained sum of +0.
+    job.input[f] = target ? filter_in[f] : filter_in[f] + 0.0f;
+    glide(smooth_gain[f], clampf(float(flt.gain) + acc.gain[f], 0.0f, 127.0f), k);
+    // A silent, muted end filter is skipped, its smoothers held; a target's input is known
+    // only once its sources have stepped.
+    bool runs = smooth_gain[f] > 0.0f || flt.chain;
+    if (!runs && !target) {
+      if (!(std::fabs(job.input[f]) >= 1e-8f)) continue;
+      runs = true;
+    }
+    float cutoff = smooth_cutoff[f];
+    float res = smooth_res[f];
+    float drive = smooth_drive[f];
+    glide(cutoff,
+          clampf(flt.freq_hz * inst_cutoff[f] * exp2_or_one(acc.cutoff[f]), 20.0f, 20000.0f), k);
+    glide(res, clampf(float(flt.res) + acc.res[f] + inst_res[f], 0.0f, 127.0f), k);
+    glide(drive, clampf(float(flt.drive) + acc.drive[f] + inst_drive[f], 0.0f, 127.0f), k);
+    job.cutoff[f] = clampf(cutoff, 20.0f, 20000.0f);
+    job.res[f] = res;
+    job.drive[f] = drive;
+    if (runs) {
+      smooth_cutoff[f] = cutoff;
+      smooth_res[f] = res;
+      smooth_drive[f] = drive;
+      running |= bit;
+    } else {
+      job.glided_cutoff[f] = cutoff;
+      pending |= bit;
+    }
+  }
+  // The end filters' wet factors.
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    const Filter& flt = sound.filters[f];
+    const float g = smooth_gain[f] / 127.0f;
+    if (flt.chain || !(g > 0.0f)) continue;
+    glide(smooth_filter_pan[f],
+          clampf(float(flt.pan) + acc.filter_pan[f] + inst_filter_pan[f], -63.0f, 63.0f), k);
+    const float p = clampf(smooth_filter_pan[f] / 63.0f, -1.0f, 1.0f);
+    job.fac_l[f] = 0.5f * (1.0f - p) * g;
+    job.fac_r[f] = 0.5f * (1.0f + p) * g;
+    heard |= 1 << f;
+  }
+  job.running = running;
+  // No filter is taken as calm: a resting filter's full step finds it resting as well.
+  job.calm = 0;
+  job.heard = heard;
+  job.pending = pending;
+  job.planned_factors = false;
+}
+
+void Voice::chain_late(const Sound& sound, FilterJob& job) {
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    if (!(plan_.chain_targets & (1u << f))) continue;
+    float chained = 0.0f;
+    for (std::size_t g = 0; g < kFilters; ++g) {
+      const auto& chain = sound.filters[g].chain;
+      if (chain && *chain == f) chained += filter_out[g] * job.chain_gain[g] / 127.0f;
+    }
+    job.input[f] += chained;
+    const int bit = 1 << f;
+    if ((job.pending & bit) && std::fabs(job.input[f]) >= 1e-8f) {
+      smooth_cutoff[f] = job.glided_cutoff[f];
+      smooth_res[f] = job.res[f];
+      smooth_drive[f] = job.drive[f];
+      job.running |= bit;
+    }
+  }
+  job.pending = 0;
 }
 
 }  // namespace dobrix
