@@ -468,8 +468,9 @@ struct Voice {
   }
   // The rest of the sample once the filters have stepped: the amplitude stage and the fades.
   Stereo tick_back(const Sound& sound, const TickTail& t);
-  // The rest of the sample after `tick_front` into `t`: the filter steps it left, then
-  // `tick_back`.
+  // The filter steps that `tick_front` left in `t` (`steps_left`), with their wet sums.
+  void take_left_steps(const Sound& sound, TickTail& t, float sr);
+  // The rest of the sample after `tick_front` into `t`: `take_left_steps`, then `tick_back`.
   Stereo tick_rest(const Sound& sound, TickTail& t, float sr);
   // The unchained filters' smoothing and settings of one sample, four lanes at a time, from
   // the sound's filter settings that the run's plan holds (RunPlan::kKnown).

@@ -366,6 +366,13 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   return x;
 }
 
+[[gnu::always_inline]] inline void Voice::take_left_steps(const Sound& sound, TickTail& t,
+                                                          float sr) {
+  if (!t.steps_left) return;
+  if (plan_.chained) chain_late(sound, t.job);
+  run_filters(sound, t.job, sr, t.y, t.wet_l, t.wet_r);
+}
+
 Stereo Voice::tick_one(const Sound& sound, const ModInputs& inputs,
                        std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
                        float mpe_pressure, const ActiveSlots* slots) {
@@ -378,14 +385,12 @@ Stereo Voice::tick_one(const Sound& sound, const ModInputs& inputs,
   TickTail t;
   if (!tick_front(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t))
     return {0.0f, 0.0f};
-  return tick_rest(sound, t, sr);
+  take_left_steps(sound, t, sr);
+  return tick_back(sound, t);
 }
 
 Stereo Voice::tick_rest(const Sound& sound, TickTail& t, float sr) {
-  if (t.steps_left) {
-    if (plan_.chained) chain_late(sound, t.job);
-    run_filters(sound, t.job, sr, t.y, t.wet_l, t.wet_r);
-  }
+  take_left_steps(sound, t, sr);
   return tick_back(sound, t);
 }
 
