@@ -268,9 +268,11 @@ struct Voice {
     uint32_t quiet_ticks = 0;
     uint8_t unheard = 0;      // with kMixer: the oscillators nobody hears
     bool chained = false;     // with kKnown: a filter feeds another
-    // With kKnown and `chained`: every chain runs into an earlier filter (`chains_run_late`),
-    // and bit f of `chain_targets` says that one runs into filter f.
+    // With kKnown and `chained`: every chain runs into an earlier filter (`chains_run_late`);
+    // bit f of `chain_sources` says that filter f chains, of `chain_targets` that one runs
+    // into filter f.
     bool late_chains = false;
+    uint8_t chain_sources = 0;
     uint8_t chain_targets = 0;
     uint8_t fm_inputs = 0;    // with kKnown: bit i, oscillator i is an FM input
     uint8_t fm_fed = 0;       // with kKnown: bit i, oscillator i has an oscillator as FM input
@@ -479,8 +481,11 @@ struct Voice {
   // The filters' smoothing and settings of one sample of a sound whose chains all run late
   // (RunPlan::late_chains), as the plain tick takes them, leaving the chained inputs to add: the
   // targets' inputs wait on their sources' outputs of the previous sample.
-  void late_chain_setup(const Sound& sound, const ModAccum& acc,
-                        const std::array<float, kFilters>& filter_in, float k, FilterJob& job);
+  void late_chain_setup(const ModAccum& acc, const std::array<float, kFilters>& filter_in, float k,
+                        FilterJob& job);
+  // The smoothing targets of the four filters' gain, cutoff, resonance, drive and pan, from the
+  // sound's settings the run's plan holds (RunPlan::kKnown).
+  void aim_filters(const ModAccum& acc, RunPlan::FilterTargets& aim) const;
   // Adds the chained inputs of a `late_chain_setup` job from the sources' outputs of the
   // previous sample (`filter_out`), and takes the glides of the pending targets that run.
   void chain_late(const Sound& sound, FilterJob& job);
