@@ -496,6 +496,19 @@ void expect_lanes_equal_reference(const bench::Scenario& sc,
   }
 }
 
+// Notes of `note` from frame `start` to the scenario's end, of velocities in a cycle of ten, at
+// uneven distances of `gap` samples and up to `spread` more; every third one is released `held`
+// samples and a few more after its start.
+void uneven_notes(bench::Scenario& sc, uint8_t note, std::size_t start, std::size_t gap,
+                  std::size_t spread, std::size_t held) {
+  std::size_t t = start;
+  for (std::size_t r = 0; t < sc.frames; ++r) {
+    sc.add(t, bench::Event::On, 0, note, 0.3f + 0.07f * float(r % 10));
+    if (r % 3 == 0) sc.add(t + held + 13 * r, bench::Event::Off, 0, note, 0.0f);
+    t += gap + (r * 53) % spread;
+  }
+}
+
 // Up to eight voices of one sound with no chains tick side by side with their filters in lanes:
 // voices of different velocities start and end at every offset within a sub-block, steal fades
 // end inside one, the cutoff moves on some voices only, a drive swings in and out of the
@@ -562,15 +575,8 @@ TEST(ReferencePath, VoicesOfOneSoundSideBySideGiveTheSameBits) {
     sc.add(t + 7000, bench::Event::Off, 1, plain.note, 0.0f);
   }
   // Notes of either pad at uneven distances: more than eight at once steal, taps end early.
-  for (int i = 0; i < 2; ++i) {
-    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
-    std::size_t t = std::size_t(i) * 37;
-    for (std::size_t r = 0; t < sc.frames; ++r) {
-      sc.add(t, bench::Event::On, 0, n, 0.3f + 0.07f * float(r % 10));
-      if (r % 3 == 0) sc.add(t + 400 + 13 * r, bench::Event::Off, 0, n, 0.0f);
-      t += 90 + (r * 53) % 410;
-    }
-  }
+  for (int i = 0; i < 2; ++i)
+    uneven_notes(sc, sc.kit.sounds[std::size_t(i)].note, std::size_t(i) * 37, 90, 410, 400);
   sc.sort();
 
   expect_lanes_equal_reference(sc, {1, 45, 256});
@@ -659,13 +665,7 @@ TEST(ReferencePath, LateChainsOfVoicesSideBySideGiveTheSameBits) {
       s.mods[4] = ModSlot{ModSource::of(ModSourceKind::Env, 2), 1,
                           ModDest::of(ModDestKind::FilterGain, f), 127, 0};
     }
-    const uint8_t n = s.note;
-    std::size_t t = std::size_t(i) * 29;
-    for (std::size_t r = 0; t < sc.frames; ++r) {
-      sc.add(t, bench::Event::On, 0, n, 0.3f + 0.07f * float(r % 10));
-      if (r % 3 == 0) sc.add(t + 400 + 13 * r, bench::Event::Off, 0, n, 0.0f);
-      t += 150 + (r * 53) % 700;
-    }
+    uneven_notes(sc, s.note, std::size_t(i) * 29, 150, 700, 400);
   }
   sc.sort();
 
@@ -705,13 +705,7 @@ TEST(ReferencePath, DrivenVoicesSideBySideGiveTheSameBits) {
   s.mods[1] = ModSlot{ModSource::of(ModSourceKind::Env, 0), 1,
                       ModDest::of(ModDestKind::FilterFreq, 1), 50, 0};
   s.env[0] = {0, 70, 0, 20};
-  const uint8_t n = s.note;
-  std::size_t t = 0;
-  for (std::size_t r = 0; t < sc.frames; ++r) {
-    sc.add(t, bench::Event::On, 0, n, 0.3f + 0.07f * float(r % 10));
-    if (r % 3 == 0) sc.add(t + 500 + 13 * r, bench::Event::Off, 0, n, 0.0f);
-    t += 120 + (r * 53) % 380;
-  }
+  uneven_notes(sc, s.note, 0, 120, 380, 500);
   sc.sort();
 
   expect_lanes_equal_reference(sc, {1, 45, 256});
