@@ -42,6 +42,14 @@ class SvfLanes {
       if ((lanes & (1 << j)) && !fs[j]->resting(k)) return false;
     return true;
   }
+  // Whether every filter fs[j] of `lanes` keeps settings that take the character stage: `run`
+  // would then take the scalar step in every lane for as long as they hold.
+  static bool driven(FilterState* const* fs, int lanes) {
+    for (std::size_t j = 0; j < kLanes; ++j)
+      if ((lanes & (1 << j)) && !(fs[j]->cache_.svf_set && fs[j]->cache_.svf_n > 0.0f))
+        return false;
+    return lanes != 0;
+  }
   // Hp12, Nc12 or Hp24: a resting filter gives its input (FilterState::rest_output).
   static constexpr bool passes(FilterKind k) {
     return k == FilterKind::Hp12 || k == FilterKind::Nc12 || k == FilterKind::Hp24;

@@ -204,9 +204,10 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
         }
       }
     };
-    // Without chains, the voices of the sound go in groups of up to four in slot order, which
-    // tick in step with their filters side by side.
-    const bool lanes = !reference_path && filters_unchained(sound);
+    // Without chains, or with chains that all run into earlier filters, the voices of the sound
+    // go in groups of up to four in slot order, which tick in step with their filters side by
+    // side.
+    const bool lanes = !reference_path && chains_run_late(sound);
     std::array<Voice*, Voice::kLanes> group{};
     std::array<float, Voice::kLanes> group_mp{};
     std::size_t count = 0;

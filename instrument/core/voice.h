@@ -56,6 +56,14 @@ inline bool filters_unchained(const Sound& sound) {
            sound.filters[3].chain);
 }
 
+// Whether every chain of `sound` runs into an earlier filter (there may be none): each then
+// arrives a sample late, and no filter's input waits on an output of its own sample.
+inline bool chains_run_late(const Sound& sound) {
+  for (std::size_t g = 0; g < kFilters; ++g)
+    if (const auto& chain = sound.filters[g].chain; chain && !(*chain < g)) return false;
+  return true;
+}
+
 // The engine builds its voices with the initial values below and then sizes their combs.
 struct Voice {
   static constexpr uint8_t kXfadeSamples = 16;
@@ -132,11 +140,11 @@ struct Voice {
                        std::span<const float, kKitMacros> kit_macros, float sample_rate,
                        float tempo_bpm, float mpe_pressure, const ActiveSlots& slots, std::size_t n,
                        Stereo* samples);
-  // `tick_run` of `count` (up to kLanes) voices of one sound none of whose filters chains,
-  // with the same arguments but each voice's `mpe_pressure[j]`, for `n` samples (at most
-  // LaneScratch::kSamples), into `samples[j]`, the number taken into `taken[j]`. Each voice takes
-  // its control steps over the run, then the filters of the voices step side by side, then each
-  // voice its amplitude stage; each voice ends as its own `tick_run` leaves it.
+  // `tick_run` of `count` (up to kLanes) voices of one sound whose chains all run late
+  // (`chains_run_late`), with the same arguments but each voice's `mpe_pressure[j]`, for `n`
+  // samples (at most LaneScratch::kSamples), into `samples[j]`, the number taken into `taken[j]`.
+  // Each voice takes its control steps over the run, then the filters of the voices step side by
+  // side, then each voice its amplitude stage; each voice ends as its own `tick_run` leaves it.
   static constexpr std::size_t kLanes = 4;
   struct LaneScratch;
   static void tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size_t count,
@@ -260,6 +268,12 @@ struct Voice {
     uint32_t quiet_ticks = 0;
     uint8_t unheard = 0;      // with kMixer: the oscillators nobody hears
     bool chained = false;     // with kKnown: a filter feeds another
+    // With kKnown and `chained`: every chain runs into an earlier filter (`chains_run_late`);
+    // bit f of `chain_sources` says that filter f chains, of `chain_targets` that one runs
+    // into filter f.
+    bool late_chains = false;
+    uint8_t chain_sources = 0;
+    uint8_t chain_targets = 0;
     uint8_t fm_inputs = 0;    // with kKnown: bit i, oscillator i is an FM input
     uint8_t fm_fed = 0;       // with kKnown: bit i, oscillator i has an oscillator as FM input
     std::array<float, kOscs> osc_pitch{};  // with kKnown: each oscillator's semitones and cents
@@ -375,10 +389,12 @@ struct Voice {
   float k_rate_ = -1.0f;
   float k_ = 0.0f;
 
-  // The unchained filters' step of one sample as their smoothing leaves it: the inputs, the
-  // lanes that run, the calm lanes (silent, with settings that let a resting filter rest), the
-  // clamped cutoffs, smoothed resonances and drives, the lanes heard and their wet factors of
-  // each side.
+  // The filters' step of one sample as their smoothing leaves it: the inputs, the lanes that
+  // run, the calm lanes (silent, with settings that let a resting filter rest), the clamped
+  // cutoffs, smoothed resonances and drives, the lanes heard and their wet factors of each side.
+  // With chains that all run late (`late_chain_setup`), the chained inputs are still to add
+  // (`chain_late`): the targets' inputs hold only what the mixer sends them, and `chain_gain`
+  // each chain's gain as the chained sum reads it.
   struct FilterJob {
     alignas(16) float input[kFilters];
     alignas(16) float cutoff[kFilters];
@@ -386,18 +402,25 @@ struct Voice {
     alignas(16) float drive[kFilters];
     alignas(16) float fac_l[kFilters];
     alignas(16) float fac_r[kFilters];
+    alignas(16) float chain_gain[kFilters];
+    // Of the `pending` targets: the cutoff smoother's value after its glide.
+    alignas(16) float glided_cutoff[kFilters];
     int running = 0;
     int calm = 0;
     int heard = 0;
+    // Targets whose running test waits on their chained input (their gain is not above 0 and
+    // they chain nowhere): their smoothers' glides, which `cutoff`, `glided_cutoff`, `res` and
+    // `drive` hold, are taken only if they run.
+    int pending = 0;
     // The wet factors and the lanes heard are the run's plan's `wet_l`, `wet_r` and `sounding`
     // (the factors may be left out when no lane is heard), and stay so until the plan ends.
     bool planned_factors = false;
   };
   // What a sample's control steps leave for its filter steps and its amplitude stage. With
-  // `unchained` the filters' steps are still to take (`job`), else `y` and the wet sums hold.
+  // `steps_left` the filters' steps are still to take (`job`), else `y` and the wet sums hold.
   struct TickTail {
     FilterJob job;
-    bool unchained = false;
+    bool steps_left = false;
     std::array<float, kFilters> y{};
     float wet_l = 0.0f;
     float wet_r = 0.0f;
@@ -410,19 +433,24 @@ struct Voice {
     float pan_cos = 1.0f;
     float pan_sin = 0.0f;
   };
-  // `tick` of a voice that is active and not planned whole, up to the filter steps of an
-  // unchained sound; false when the voice ends in this sample (it then gave +0).
+  // `tick` of a voice that is active and not planned whole, up to the filter steps of a sound
+  // whose chains all run late; false when the voice ends in this sample (it then gave +0).
   inline bool tick_front(const Sound& sound, const ModInputs& inputs,
                          std::span<const float, kKitMacros> kit_macros, float sample_rate,
                          float tempo_bpm, float mpe_pressure, const ActiveSlots* slots,
                          TickTail& t);
-  // `tick_front` of up to `m` samples with a list of slots into `tails`, until the plan holds
-  // whole (before that sample) or the voice ends (`ended`, with that sample not counted);
-  // returns the samples taken. The unheard sines' steps may be left owed (`take_owed_sines`).
+  // Why a `front_run` stopped short of its `m` samples: it did not (kRan); the voice ends in the
+  // next sample (kEnded); the plan holds whole before it (kWhole); the next sample's control
+  // steps are taken into its tail, but a chain target's running test waits on its chained
+  // input (kPending, see FilterJob::pending).
+  enum class FrontStop : uint8_t { kRan, kEnded, kWhole, kPending };
+  // `tick_front` of up to `m` samples with a list of slots into `tails`, until `stop` says
+  // otherwise; returns the samples taken, without the one that stopped it. The unheard sines'
+  // steps may be left owed (`take_owed_sines`).
   std::size_t front_run(const Sound& sound, const ModInputs& inputs,
                         std::span<const float, kKitMacros> kit_macros, float sample_rate,
                         float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
-                        std::size_t m, TickTail* tails, bool& ended);
+                        std::size_t m, TickTail* tails, FrontStop& stop);
   // Whether the run's plan has fixed the sound's fields, the offsets and the live slots, with
   // quiet LFOs, unchained filters and a forward amplitude envelope: all hold until the plan
   // ends, and the ticks may leave out the tests they answer, whatever their envelopes still do.
@@ -442,10 +470,25 @@ struct Voice {
   }
   // The rest of the sample once the filters have stepped: the amplitude stage and the fades.
   Stereo tick_back(const Sound& sound, const TickTail& t);
+  // The filter steps that `tick_front` left in `t` (`steps_left`), with their wet sums.
+  void take_left_steps(const Sound& sound, TickTail& t, float sr);
+  // The rest of the sample after `tick_front` into `t`: `take_left_steps`, then `tick_back`.
+  Stereo tick_rest(const Sound& sound, TickTail& t, float sr);
   // The unchained filters' smoothing and settings of one sample, four lanes at a time, from
   // the sound's filter settings that the run's plan holds (RunPlan::kKnown).
   void filter_setup(const ModAccum& acc, const std::array<float, kFilters>& filter_in, float k,
                     float sr, bool plannable, FilterJob& job);
+  // The filters' smoothing and settings of one sample of a sound whose chains all run late
+  // (RunPlan::late_chains), as the plain tick takes them, leaving the chained inputs to add: the
+  // targets' inputs wait on their sources' outputs of the previous sample.
+  void late_chain_setup(const ModAccum& acc, const std::array<float, kFilters>& filter_in, float k,
+                        FilterJob& job);
+  // The smoothing targets of the four filters' gain, cutoff, resonance, drive and pan, from the
+  // sound's settings the run's plan holds (RunPlan::kKnown).
+  void aim_filters(const ModAccum& acc, RunPlan::FilterTargets& aim) const;
+  // Adds the chained inputs of a `late_chain_setup` job from the sources' outputs of the
+  // previous sample (`filter_out`), and takes the glides of the pending targets that run.
+  void chain_late(const Sound& sound, FilterJob& job);
   // The steps of `job`'s filters, into `y`, and the wet sums.
   void run_filters(const Sound& sound, const FilterJob& job, float sr,
                    std::array<float, kFilters>& y, float& wet_l, float& wet_r);
@@ -453,18 +496,19 @@ struct Voice {
   static void wet_sums(const FilterJob& job, const std::array<float, kFilters>& y, float& wet_l,
                        float& wet_r);
   // The filter steps of the runs of the voices of `lanes` (bit j: voices[j] with the len[j]
-  // samples of tails[j]): the state-variable steps side by side, each filter through the run in
-  // turn, the other kinds voice by voice. When every filter is of a state-variable kind, the
-  // outputs of sample i go to y_lanes[i], filter by filter, four lanes each (as `back_lanes`
-  // reads them), and only to the tails of the voices whose stage is not plain (`plain_stage`),
-  // and it returns true.
-  static bool run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
+  // samples of tails[j]) of a sound whose chains all run late: each filter through the run in
+  // turn, from the last to the first, so that a chain's target steps after its source (its
+  // chained inputs then added from the source's outputs); the state-variable steps side by
+  // side, the other kinds voice by voice with their character stages side by side. The outputs
+  // of sample i go to y_lanes[i], filter by filter, four lanes each (as `back_lanes` reads
+  // them), and to the tails only of the voices whose stage is not plain (`plain_stage`).
+  static void run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
                                const std::size_t* len, int lanes, float sr,
                                std::array<float, kFilters * kLanes>* y_lanes);
   // The wet sums and amplitude stages of the runs of the voices of `lanes` side by side, one
   // voice per lane, into samples[j]: voices with no strike glide, crossfade or steal fade to
   // run, whose stage only scales and pans. Each voice ends as its `tick_back`s would leave it.
-  // The filters' outputs come from `y_lanes` when it is given, else from the tails.
+  // The filters' outputs come from `y_lanes`.
   static void back_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
                          const std::size_t* len, int lanes,
                          const std::array<float, kFilters * kLanes>* y_lanes,

@@ -330,6 +330,15 @@ void Voice::EnvCache::renew(const Adsr& adsr, const std::array<float, 4>& offs, 
 
 void Voice::know_run(const Sound& sound) {
   plan_.chained = !filters_unchained(sound);
+  plan_.late_chains = plan_.chained && chains_run_late(sound);
+  plan_.chain_targets = 0;
+  plan_.chain_sources = 0;
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    const auto& chain = sound.filters[f].chain;
+    if (!chain) continue;
+    plan_.chain_sources = uint8_t(plan_.chain_sources | (1u << f));
+    if (*chain < kFilters) plan_.chain_targets = uint8_t(plan_.chain_targets | (1u << *chain));
+  }
   plan_.fm_inputs = 0;
   plan_.fm_fed = 0;
   for (std::size_t f = 0; f < kFilters; ++f) {
@@ -361,6 +370,13 @@ Stereo Voice::tick(const Sound& sound, const ModInputs& inputs,
   return x;
 }
 
+[[gnu::always_inline]] inline void Voice::take_left_steps(const Sound& sound, TickTail& t,
+                                                          float sr) {
+  if (!t.steps_left) return;
+  if (plan_.chained) chain_late(sound, t.job);
+  run_filters(sound, t.job, sr, t.y, t.wet_l, t.wet_r);
+}
+
 Stereo Voice::tick_one(const Sound& sound, const ModInputs& inputs,
                        std::span<const float, kKitMacros> kit_macros, float sr, float tempo_bpm,
                        float mpe_pressure, const ActiveSlots* slots) {
@@ -373,7 +389,12 @@ Stereo Voice::tick_one(const Sound& sound, const ModInputs& inputs,
   TickTail t;
   if (!tick_front(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, slots, t))
     return {0.0f, 0.0f};
-  if (t.unchained) run_filters(sound, t.job, sr, t.y, t.wet_l, t.wet_r);
+  take_left_steps(sound, t, sr);
+  return tick_back(sound, t);
+}
+
+Stereo Voice::tick_rest(const Sound& sound, TickTail& t, float sr) {
+  take_left_steps(sound, t, sr);
   return tick_back(sound, t);
 }
 
@@ -714,10 +735,13 @@ template <bool kLean>
   float wet_l = 0.0f;
   float wet_r = 0.0f;
   const bool unchained = kLean || !plan_.chained;
+  // Their steps are left to the caller (`run_filters`, after `chain_late` with chains), which
+  // may take them side by side with other voices'.
+  const bool steps_left = unchained || plan_.late_chains;
   if (unchained) {
-    // Their steps are left to the caller (`run_filters`), which may take them side by side
-    // with other voices'.
     filter_setup(acc, filter_in, k, sr, (steady & ActiveSlots::kWriteFilter) != 0, t.job);
+  } else if (steps_left) {
+    late_chain_setup(acc, filter_in, k, t.job);
   } else {
     // With every chain from the same or a later filter, no input waits on this sample's
     // outputs: the steps are taken together after the settings.
@@ -843,7 +867,7 @@ template <bool kLean>
       plan_.oscs == 0xF && (kLean || plan_.quiet == 0xF) && (plan_.parts & 0xF) == 0xF)
     plan_.parts = uint8_t(plan_.parts | RunPlan::kWhole);
 
-  t.unchained = unchained;
+  t.steps_left = steps_left;
   t.y = y;
   t.wet_l = wet_l;
   t.wet_r = wet_r;
@@ -870,8 +894,8 @@ template <bool kLean>
 std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
                              std::span<const float, kKitMacros> kit_macros, float sr,
                              float tempo_bpm, float mpe_pressure, const ActiveSlots& slots,
-                             std::size_t m, TickTail* tails, bool& ended) {
-  ended = false;
+                             std::size_t m, TickTail* tails, FrontStop& stop) {
+  stop = FrontStop::kRan;
   aim_run_sources(inputs, kit_macros);
   // Resting smoothers stay so until the plan ends: every job of this run takes their bits.
   using Rest = RunPlan::SmootherRest;
@@ -886,18 +910,24 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
       for (; i < m && !planned_whole(); ++i) {
         if (!tick_front_as<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots,
                                  tails[i])) {
-          ended = true;
-          break;
+          stop = FrontStop::kEnded;
+          return i;
         }
       }
       break;
     }
     if (!tick_front_as<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots,
                               tails[i])) {
-      ended = true;
-      break;
+      stop = FrontStop::kEnded;
+      return i;
+    }
+    // (A lean run has no chains.)
+    if (plan_.chained && tails[i].job.pending != 0) {
+      stop = FrontStop::kPending;
+      return i;
     }
   }
+  if (i < m) stop = FrontStop::kWhole;
   return i;
 }
 
@@ -1303,26 +1333,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   // The smoothers' targets; while no slot can move them they hold for the rest of the run.
   RunPlan::FilterTargets& aim = plan_.filter_targets;
   if (!plan_.targets_held) {
-    const __m128 gain = _mm_load_ps(plan_.filter_gain);
-    _mm_store_ps(aim.gain, clamp4(_mm_add_ps(gain, _mm_loadu_ps(acc.gain)), zero, top));
-    const __m128 freq = _mm_load_ps(plan_.filter_freq);
-    const __m128 octaves = _mm_setr_ps(exp2_or_one(acc.cutoff[0]), exp2_or_one(acc.cutoff[1]),
-                                       exp2_or_one(acc.cutoff[2]), exp2_or_one(acc.cutoff[3]));
-    _mm_store_ps(aim.cutoff,
-                 clamp4(_mm_mul_ps(_mm_mul_ps(freq, _mm_loadu_ps(inst_cutoff.data())), octaves),
-                        lowest, highest));
-    const __m128 res = _mm_load_ps(plan_.filter_res);
-    _mm_store_ps(aim.res, clamp4(_mm_add_ps(_mm_add_ps(res, _mm_loadu_ps(acc.res)),
-                                            _mm_loadu_ps(inst_res.data())),
-                                 zero, top));
-    const __m128 drive = _mm_load_ps(plan_.filter_drive);
-    _mm_store_ps(aim.drive, clamp4(_mm_add_ps(_mm_add_ps(drive, _mm_loadu_ps(acc.drive)),
-                                              _mm_loadu_ps(inst_drive.data())),
-                                   zero, top));
-    const __m128 pan = _mm_load_ps(plan_.filter_pan);
-    _mm_store_ps(aim.pan, clamp4(_mm_add_ps(_mm_add_ps(pan, _mm_loadu_ps(acc.filter_pan)),
-                                            _mm_loadu_ps(inst_filter_pan.data())),
-                                 _mm_sub_ps(zero, edge), edge));
+    aim_filters(acc, aim);
     plan_.targets_held = plannable;
   }
 
@@ -1438,6 +1449,110 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
     plan_.gain_on = _mm_movemask_ps(_mm_cmpgt_ps(g, zero));
     plan_.parts = uint8_t(plan_.parts | RunPlan::kFilters);
   }
+}
+
+[[gnu::always_inline]] inline void Voice::aim_filters(const ModAccum& acc,
+                                                      RunPlan::FilterTargets& aim) const {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 top = _mm_set1_ps(127.0f);
+  const __m128 edge = _mm_set1_ps(63.0f);
+  const __m128 gain = _mm_load_ps(plan_.filter_gain);
+  _mm_store_ps(aim.gain, clamp4(_mm_add_ps(gain, _mm_loadu_ps(acc.gain)), zero, top));
+  const __m128 freq = _mm_load_ps(plan_.filter_freq);
+  const __m128 octaves = _mm_setr_ps(exp2_or_one(acc.cutoff[0]), exp2_or_one(acc.cutoff[1]),
+                                     exp2_or_one(acc.cutoff[2]), exp2_or_one(acc.cutoff[3]));
+  _mm_store_ps(aim.cutoff,
+               clamp4(_mm_mul_ps(_mm_mul_ps(freq, _mm_loadu_ps(inst_cutoff.data())), octaves),
+                      _mm_set1_ps(20.0f), _mm_set1_ps(20000.0f)));
+  const __m128 res = _mm_load_ps(plan_.filter_res);
+  _mm_store_ps(aim.res, clamp4(_mm_add_ps(_mm_add_ps(res, _mm_loadu_ps(acc.res)),
+                                          _mm_loadu_ps(inst_res.data())),
+                               zero, top));
+  const __m128 drive = _mm_load_ps(plan_.filter_drive);
+  _mm_store_ps(aim.drive, clamp4(_mm_add_ps(_mm_add_ps(drive, _mm_loadu_ps(acc.drive)),
+                                            _mm_loadu_ps(inst_drive.data())),
+                                 zero, top));
+  const __m128 pan = _mm_load_ps(plan_.filter_pan);
+  _mm_store_ps(aim.pan, clamp4(_mm_add_ps(_mm_add_ps(pan, _mm_loadu_ps(acc.filter_pan)),
+                                          _mm_loadu_ps(inst_filter_pan.data())),
+                               _mm_sub_ps(zero, edge), edge));
+}
+
+[[gnu::always_inline]] inline void Voice::late_chain_setup(
+    const ModAccum& acc, const std::array<float, kFilters>& filter_in, float k, FilterJob& job) {
+  using lanes_detail::blend;
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 k4 = _mm_set1_ps(k);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 edge = _mm_set1_ps(63.0f);
+  RunPlan::FilterTargets aim;
+  aim_filters(acc, aim);
+  const __m128 targets = lanes_detail::lane_mask(plan_.chain_targets);
+  const __m128 chains = lanes_detail::lane_mask(plan_.chain_sources);
+  // A filter no chain runs into adds a chained sum of +0.
+  const __m128 raw = _mm_loadu_ps(filter_in.data());
+  const __m128 in = blend(targets, raw, _mm_add_ps(raw, zero));
+  _mm_store_ps(job.input, in);
+  // A chain's target comes before its source: the chained sum reads the source's gain before
+  // this sample's glide.
+  const __m128 old_g = _mm_loadu_ps(smooth_gain.data());
+  _mm_store_ps(job.chain_gain, old_g);
+  const __m128 g = glide4(old_g, _mm_load_ps(aim.gain), k4);
+  _mm_storeu_ps(smooth_gain.data(), g);
+  // A silent, muted end filter is skipped, its smoothers held; a target's input is known only
+  // once its sources have stepped.
+  const __m128 loud = _mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), in), _mm_set1_ps(1e-8f));
+  const __m128 decided = _mm_or_ps(_mm_cmpgt_ps(g, zero), chains);
+  const __m128 run = _mm_or_ps(decided, _mm_andnot_ps(targets, loud));
+  const auto step = [&](float* smoothed, const float* target) {
+    const __m128 old = _mm_loadu_ps(smoothed);
+    const __m128 glided = glide4(old, _mm_load_ps(target), k4);
+    _mm_storeu_ps(smoothed, blend(run, glided, old));
+    return glided;
+  };
+  const __m128 cutoff = step(smooth_cutoff.data(), aim.cutoff);
+  _mm_store_ps(job.glided_cutoff, cutoff);
+  _mm_store_ps(job.cutoff, clamp4(cutoff, _mm_set1_ps(20.0f), _mm_set1_ps(20000.0f)));
+  _mm_store_ps(job.res, step(smooth_res.data(), aim.res));
+  _mm_store_ps(job.drive, step(smooth_drive.data(), aim.drive));
+
+  // The end filters' wet factors.
+  const __m128 level = _mm_div_ps(g, _mm_set1_ps(127.0f));
+  const __m128 sounding = _mm_andnot_ps(chains, _mm_cmpgt_ps(level, zero));
+  const __m128 old_pan = _mm_loadu_ps(smooth_filter_pan.data());
+  const __m128 fp = blend(sounding, glide4(old_pan, _mm_load_ps(aim.pan), k4), old_pan);
+  _mm_storeu_ps(smooth_filter_pan.data(), fp);
+  const __m128 p = clamp4(_mm_div_ps(fp, edge), _mm_sub_ps(zero, one), one);
+  const __m128 half = _mm_set1_ps(0.5f);
+  _mm_store_ps(job.fac_l, _mm_mul_ps(_mm_mul_ps(half, _mm_sub_ps(one, p)), level));
+  _mm_store_ps(job.fac_r, _mm_mul_ps(_mm_mul_ps(half, _mm_add_ps(one, p)), level));
+
+  job.running = _mm_movemask_ps(run);
+  job.pending = _mm_movemask_ps(_mm_andnot_ps(decided, targets));
+  // No filter is taken as calm: a resting filter's full step finds it resting as well.
+  job.calm = 0;
+  job.heard = _mm_movemask_ps(sounding);
+  job.planned_factors = false;
+}
+
+void Voice::chain_late(const Sound& sound, FilterJob& job) {
+  for (std::size_t f = 0; f < kFilters; ++f) {
+    if (!(plan_.chain_targets & (1u << f))) continue;
+    float chained = 0.0f;
+    for (std::size_t g = 0; g < kFilters; ++g) {
+      const auto& chain = sound.filters[g].chain;
+      if (chain && *chain == f) chained += filter_out[g] * job.chain_gain[g] / 127.0f;
+    }
+    job.input[f] += chained;
+    const int bit = 1 << f;
+    if ((job.pending & bit) && std::fabs(job.input[f]) >= 1e-8f) {
+      smooth_cutoff[f] = job.glided_cutoff[f];
+      smooth_res[f] = job.res[f];
+      smooth_drive[f] = job.drive[f];
+      job.running |= bit;
+    }
+  }
+  job.pending = 0;
 }
 
 }  // namespace dobrix

@@ -18,7 +18,7 @@
 
 namespace dobrix {
 
-bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
+void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
                              const std::size_t* len, int lanes, float sr,
                              std::array<float, kFilters * kLanes>* y_lanes) {
   std::size_t longest = 0;
@@ -65,8 +65,7 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   _mm_store_si128(reinterpret_cast<__m128i*>(stirred_by), stirred4);
   const int stirred = stirred_by[0] | stirred_by[1] | stirred_by[2] | stirred_by[3];
   // The filters that step through the run, and those that rest through it (see
-  // `SvfLanes::rest_through`); the filters do not feed one another here, so a filter's test
-  // holds whichever steps first.
+  // `SvfLanes::rest_through`); with chains, whose inputs are still to add, no filter is calm.
   std::array<std::array<FilterState*, kLanes>, kFilters> states{};
   int stepping = 0;
   for (std::size_t f = 0; f < kFilters; ++f) {
@@ -101,99 +100,123 @@ bool Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       jobs[0].drive[f] = drive[f];
     }
   }
-  // The state-variable filters step in lanes, one filter through the run at a time, each into
-  // its row of `y_lanes`: a filter that does not run in a sample gives +0 there.
-  for (std::size_t f = 0; f < kFilters; ++f) {
-    if (!(svf_filters & (1 << f))) continue;
-    // Sample i of filter f, lane j: bit f of lane j, and the field of the job of lane j.
-    struct Source {
-      const JobLanes* jobs;
-      bool held;
-      const __m128i* running_bits;
-      const __m128i* calm_bits;
-      __m128i to_sign;
-      std::size_t f;
-      int bits(const __m128i* v, std::size_t i) const {
-        return _mm_movemask_ps(_mm_castsi128_ps(_mm_sll_epi32(v[i], to_sign)));
+  // Each source's output of the sample before the run, lane by voice.
+  const auto kept_out = [&](std::size_t g) {
+    alignas(16) float out[kLanes] = {};
+    for (std::size_t j = 0; j < kLanes; ++j)
+      if (lanes & (1 << j)) out[j] = voices[j]->filter_out[g];
+    return _mm_load_ps(out);
+  };
+  // The chained inputs of target f over the run, from its sources' outputs of the samples before,
+  // each chain in the order of the plain tick's sum.
+  const auto add_chained = [&](std::size_t f) {
+    const __m128 top = _mm_set1_ps(127.0f);
+    __m128 before[kFilters] = {};
+    for (std::size_t g = 0; g < kFilters; ++g)
+      if (const auto& chain = sound.filters[g].chain; chain && *chain == f) before[g] = kept_out(g);
+    for (std::size_t i = 0; i < longest; ++i) {
+      __m128 chained = _mm_setzero_ps();
+      for (std::size_t g = 0; g < kFilters; ++g) {
+        const auto& chain = sound.filters[g].chain;
+        if (!chain || *chain != f) continue;
+        const __m128 gain =
+            _mm_setr_ps(tails[0][i].job.chain_gain[g], tails[1][i].job.chain_gain[g],
+                        tails[2][i].job.chain_gain[g], tails[3][i].job.chain_gain[g]);
+        chained = _mm_add_ps(chained, _mm_div_ps(_mm_mul_ps(before[g], gain), top));
+        before[g] = _mm_load_ps(y_lanes[i].data() + 4 * g);
       }
-      int run(std::size_t i) const { return bits(running_bits, i); }
-      int calm(std::size_t i) const { return bits(calm_bits, i); }
-      __m128 x(std::size_t i) const { return jobs[i].input[f]; }
-      __m128 cutoff(std::size_t i) const { return jobs[i].cutoff[f]; }
-      bool settings_held() const { return held; }
-      __m128 res(std::size_t i) const { return jobs[held ? 0 : i].res[f]; }
-      __m128 drive(std::size_t i) const { return jobs[held ? 0 : i].drive[f]; }
-    };
-    const Source src{jobs, held, running, calm, _mm_cvtsi32_si128(int(31 - f)), f};
-    const auto sink = [y_lanes, f](std::size_t i, __m128 y) {
-      _mm_store_ps(y_lanes[i].data() + 4 * f, y);
-    };
+      jobs[i].input[f] = _mm_add_ps(jobs[i].input[f], chained);
+    }
+  };
+  int targets = 0;
+  for (const Filter& flt : sound.filters)
+    if (flt.chain && *flt.chain < kFilters) targets |= 1 << *flt.chain;
+
+  // One filter through the run at a time, the last first, each into its row of `y_lanes`: a
+  // filter that does not run in a sample gives +0 there.
+  for (std::size_t f = kFilters; f-- > 0;) {
+    const int bit_f = 1 << f;
+    if (targets & bit_f) add_chained(f);
     const FilterKind kind = sound.filters[f].kind;
-    if (!(stepping & (1 << f))) {
-      SvfLanes::rest_through(kind, longest, src, sink);
+    // A state-variable filter whose settings take the character stage in every voice steps as
+    // the other kinds do: in lanes it would take the scalar step anyway.
+    const bool in_lanes =
+        (svf_filters & bit_f) && !((stepping & bit_f) && SvfLanes::driven(states[f].data(), lanes));
+    if (in_lanes) {
+      // The state-variable kinds step in lanes. Sample i of filter f, lane j: bit f of lane j,
+      // and the field of the job of lane j.
+      struct Source {
+        const JobLanes* jobs;
+        bool held;
+        const __m128i* running_bits;
+        const __m128i* calm_bits;
+        __m128i to_sign;
+        std::size_t f;
+        int bits(const __m128i* v, std::size_t i) const {
+          return _mm_movemask_ps(_mm_castsi128_ps(_mm_sll_epi32(v[i], to_sign)));
+        }
+        int run(std::size_t i) const { return bits(running_bits, i); }
+        int calm(std::size_t i) const { return bits(calm_bits, i); }
+        __m128 x(std::size_t i) const { return jobs[i].input[f]; }
+        __m128 cutoff(std::size_t i) const { return jobs[i].cutoff[f]; }
+        bool settings_held() const { return held; }
+        __m128 res(std::size_t i) const { return jobs[held ? 0 : i].res[f]; }
+        __m128 drive(std::size_t i) const { return jobs[held ? 0 : i].drive[f]; }
+      };
+      const Source src{jobs, held, running, calm, _mm_cvtsi32_si128(int(31 - f)), f};
+      const auto sink = [y_lanes, f](std::size_t i, __m128 y) {
+        _mm_store_ps(y_lanes[i].data() + 4 * f, y);
+      };
+      if (!(stepping & bit_f)) {
+        SvfLanes::rest_through(kind, longest, src, sink);
+        continue;
+      }
+      SvfLanes svf(kind, states[f].data(), lanes, sr);
+      svf.run(longest, src, sink);
       continue;
     }
-    SvfLanes svf(kind, states[f].data(), lanes, sr);
-    svf.run(longest, src, sink);
-  }
-  // With every filter in lanes, the voices whose amplitude stages go side by side read their
-  // outputs from `y_lanes` alone; the others' tails keep them as well (filter by lane, a filter
-  // not in lanes giving +0 as the control steps left it).
-  int tailed = 0xF;
-  if (svf_filters == 0xF)
-    for (std::size_t j = 0; j < kLanes; ++j)
-      if ((lanes & (1 << j)) && voices[j]->plain_stage()) tailed &= ~(1 << j);
-  if ((tailed & lanes) != 0) {
-    const __m128i zero4 = _mm_setzero_si128();
-    for (std::size_t i = 0; i < longest; ++i) {
-      // Bit j: lane j runs no filter in lanes; its tail's outputs stay the +0 its control steps
-      // left.
-      const int idle = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(running[i], zero4)));
-      const int keep = tailed & ~idle;
-      if (keep == 0) continue;
-      __m128 y[4];
-      for (std::size_t f = 0; f < kFilters; ++f)
-        y[f] = (svf_filters & (1 << f)) ? _mm_load_ps(y_lanes[i].data() + 4 * f) : _mm_setzero_ps();
-      _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
-      for (std::size_t j = 0; j < kLanes; ++j)
-        if (keep & (1 << j)) _mm_storeu_ps(tails[j][i].y.data(), y[j]);
-    }
-  }
-  if (svf_filters == 0xF) return true;
-
-  // The other kinds carry state of their own: each voice takes their steps in scalar, sample by
-  // sample side by side with the other voices' so that their character stages run in lanes
-  // (filters do not feed one another here, and voices never, so their order does not matter).
-  for (std::size_t f = 0; f < kFilters; ++f) {
-    const int bit_f = 1 << f;
-    if (svf_filters & bit_f) continue;
+    // The other kinds carry state of their own: each voice takes their steps in scalar, sample
+    // by sample side by side with the other voices' so that their character stages run in lanes
+    // (voices never feed one another, so their order does not matter).
     FilterState* fs[kLanes] = {};
-    const FilterKind kind = sound.filters[f].kind;
     const FilterKind kinds[kLanes] = {kind, kind, kind, kind};
     for (std::size_t j = 0; j < kLanes; ++j)
       if (lanes & (1 << j)) fs[j] = &voices[j]->filters[f];
     for (std::size_t i = 0; i < longest; ++i) {
       unsigned run = 0;
       unsigned quiet = 0;
-      float in[kLanes], cutoff[kLanes], res[kLanes], drive[kLanes], y[kLanes];
+      alignas(16) float in[kLanes], cutoff[kLanes], y[kLanes] = {};
+      float res[kLanes], drive[kLanes];
       for (std::size_t j = 0; j < kLanes; ++j) {
         if (!(lanes & (1 << j)) || i >= len[j]) continue;
         const FilterJob& job = tails[j][i].job;
         if (!(job.running & bit_f)) continue;
         run |= 1u << j;
         if (job.calm & bit_f) quiet |= 1u << j;
-        in[j] = job.input[f];
-        cutoff[j] = job.cutoff[f];
         res[j] = job.res[f];
         drive[j] = job.drive[f];
       }
-      if (!run) continue;
-      step_filters_side_by_side(fs, kinds, run, quiet, in, cutoff, res, drive, sr, y);
-      for (std::size_t j = 0; j < kLanes; ++j)
-        if (run & (1u << j)) tails[j][i].y[f] = y[j];
+      if (run) {
+        _mm_store_ps(in, jobs[i].input[f]);
+        _mm_store_ps(cutoff, jobs[i].cutoff[f]);
+        step_filters_side_by_side(fs, kinds, run, quiet, in, cutoff, res, drive, sr, y);
+      }
+      _mm_store_ps(y_lanes[i].data() + 4 * f, _mm_load_ps(y));
     }
   }
-  return false;
+  // The voices whose amplitude stages go side by side read their outputs from `y_lanes` alone;
+  // the others' tails keep them as well.
+  int tailed = 0;
+  for (std::size_t j = 0; j < kLanes; ++j)
+    if ((lanes & (1 << j)) && !voices[j]->plain_stage()) tailed |= 1 << j;
+  if (tailed == 0) return;
+  for (std::size_t i = 0; i < longest; ++i) {
+    __m128 y[4];
+    for (std::size_t f = 0; f < kFilters; ++f) y[f] = _mm_load_ps(y_lanes[i].data() + 4 * f);
+    _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
+    for (std::size_t j = 0; j < kLanes; ++j)
+      if ((tailed & (1 << j)) && i < len[j]) _mm_storeu_ps(tails[j][i].y.data(), y[j]);
+  }
 }
 
 void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
@@ -257,12 +280,7 @@ void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const
       // Lanes past their voice's run read a tail of the scratch as it is, and store nothing.
       const TickTail* t[kLanes] = {&tails[0][i], &tails[1][i], &tails[2][i], &tails[3][i]};
       __m128 y[4], fl[4], fr[4], on[4], stage[4];
-      if (y_lanes) {
-        for (std::size_t f = 0; f < kFilters; ++f) y[f] = _mm_load_ps(y_lanes[i].data() + 4 * f);
-      } else {
-        for (std::size_t j = 0; j < kLanes; ++j) y[j] = _mm_loadu_ps(t[j]->y.data());
-        _MM_TRANSPOSE4_PS(y[0], y[1], y[2], y[3]);
-      }
+      for (std::size_t f = 0; f < kFilters; ++f) y[f] = _mm_load_ps(y_lanes[i].data() + 4 * f);
       if constexpr (decltype(planned)::value) {
         for (int f = 0; f < 4; ++f) {
           fl[f] = held_l[f];
@@ -330,11 +348,7 @@ void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const
     if (!(lanes & (1 << j)) || len[j] == 0) continue;
     Voice& v = *voices[j];
     const TickTail& last = tails[j][len[j] - 1];
-    if (y_lanes) {
-      for (std::size_t f = 0; f < kFilters; ++f) v.filter_out[f] = y_lanes[len[j] - 1][4 * f + j];
-    } else {
-      v.filter_out = last.y;
-    }
+    for (std::size_t f = 0; f < kFilters; ++f) v.filter_out[f] = y_lanes[len[j] - 1][4 * f + j];
     v.level_gain_ = last.level_gain;
     v.pan_cos_ = last.pan_cos;
     v.pan_sin_ = last.pan_sin;
@@ -352,9 +366,8 @@ void Voice::tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size
                            Stereo* const* samples, std::size_t* taken) {
   count = std::min(count, kLanes);
   n = std::min(n, LaneScratch::kSamples);
-  enum : uint8_t { kRan, kEnded, kPlanned };
   std::size_t len[kLanes] = {};
-  uint8_t stop[kLanes] = {};
+  FrontStop stop[kLanes] = {};
   TickTail* tails[kLanes];
   int lanes = 0;
   // The control steps of each voice over the run, up to its filters.
@@ -365,26 +378,19 @@ void Voice::tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size
     std::size_t m = v.active ? n : 0;
     // A steal fade ends the voice with its last sample.
     if (v.fade_left > 0 && v.fade_left < m) m = v.fade_left;
-    bool ended;
-    const std::size_t i =
-        v.front_run(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure[j], slots, m, tails[j],
-                    ended);
-    len[j] = i;
-    stop[j] = ended ? kEnded : i < m ? kPlanned : kRan;
-    if (i > 0) lanes |= 1 << j;
+    len[j] = v.front_run(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure[j], slots, m,
+                         tails[j], stop[j]);
+    if (len[j] > 0) lanes |= 1 << j;
   }
   take_owed_sines(voices, count);
-  // Without chains every voice's tick left its filter steps in the scratch.
-  const bool in_lanes =
-      run_filter_lanes(sound, voices, tails, len, lanes, sr, scratch.y_lanes.data());
+  // With chains that all run late, every voice's tick left its filter steps in the scratch.
+  run_filter_lanes(sound, voices, tails, len, lanes, sr, scratch.y_lanes.data());
   // The wet sums and the amplitude stage, side by side for the voices whose stage only scales
   // and pans, then what ended the voice's run.
   int plain = 0;
   for (std::size_t j = 0; j < count; ++j)
     if (len[j] > 0 && voices[j]->plain_stage()) plain |= 1 << j;
-  if (plain != 0)
-    back_lanes(sound, voices, tails, len, plain, in_lanes ? scratch.y_lanes.data() : nullptr,
-               samples);
+  if (plain != 0) back_lanes(sound, voices, tails, len, plain, scratch.y_lanes.data(), samples);
   for (std::size_t j = 0; j < count; ++j) {
     Voice& v = *voices[j];
     std::size_t k = (plain & (1 << j)) ? len[j] : 0;
@@ -393,14 +399,21 @@ void Voice::tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size
       wet_sums(t.job, t.y, t.wet_l, t.wet_r);
       samples[j][k] = v.tick_back(sound, t);
     }
-    if (stop[j] == kEnded) {
+    if (stop[j] == FrontStop::kEnded) {
       // Its end comes after the samples before it, as in its own run.
       v.end_here();
       samples[j][k++] = {0.0f, 0.0f};
-    } else if (stop[j] == kPlanned) {
+      taken[j] = k;
+      continue;
+    }
+    if (stop[j] == FrontStop::kPending) {
+      // The sample whose chained inputs were still to come, as its own tick ends it.
+      samples[j][k] = v.tick_rest(sound, tails[j][k], sr);
+      ++k;
+    }
+    if (stop[j] != FrontStop::kRan)
       k += v.tick_run(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure[j], slots, n - k,
                       samples[j] + k);
-    }
     taken[j] = k;
   }
 }

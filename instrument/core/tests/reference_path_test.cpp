@@ -496,6 +496,19 @@ void expect_lanes_equal_reference(const bench::Scenario& sc,
   }
 }
 
+// Notes of `note` from frame `start` to the scenario's end, of velocities in a cycle of ten, at
+// uneven distances of `gap` samples and up to `spread` more; every third one is released `held`
+// samples and a few more after its start.
+void uneven_notes(bench::Scenario& sc, uint8_t note, std::size_t start, std::size_t gap,
+                  std::size_t spread, std::size_t held) {
+  std::size_t t = start;
+  for (std::size_t r = 0; t < sc.frames; ++r) {
+    sc.add(t, bench::Event::On, 0, note, 0.3f + 0.07f * float(r % 10));
+    if (r % 3 == 0) sc.add(t + held + 13 * r, bench::Event::Off, 0, note, 0.0f);
+    t += gap + (r * 53) % spread;
+  }
+}
+
 // Up to eight voices of one sound with no chains tick side by side with their filters in lanes:
 // voices of different velocities start and end at every offset within a sub-block, steal fades
 // end inside one, the cutoff moves on some voices only, a drive swings in and out of the
@@ -562,14 +575,97 @@ TEST(ReferencePath, VoicesOfOneSoundSideBySideGiveTheSameBits) {
     sc.add(t + 7000, bench::Event::Off, 1, plain.note, 0.0f);
   }
   // Notes of either pad at uneven distances: more than eight at once steal, taps end early.
-  for (int i = 0; i < 2; ++i) {
-    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
-    std::size_t t = std::size_t(i) * 37;
-    for (std::size_t r = 0; t < sc.frames; ++r) {
-      sc.add(t, bench::Event::On, 0, n, 0.3f + 0.07f * float(r % 10));
-      if (r % 3 == 0) sc.add(t + 400 + 13 * r, bench::Event::Off, 0, n, 0.0f);
-      t += 90 + (r * 53) % 410;
+  for (int i = 0; i < 2; ++i)
+    uneven_notes(sc, sc.kit.sounds[std::size_t(i)].note, std::size_t(i) * 37, 90, 410, 400);
+  sc.sort();
+
+  expect_lanes_equal_reference(sc, {1, 45, 256});
+}
+
+// Voices of one sound side by side whose chains all run into earlier filters: each target steps
+// after its sources through the run, its chained input a sample late. Targets of state-variable
+// and other kinds, two chains into one target that chains on itself, and targets of a gain that
+// swings to 0, whose running test then waits on the chained input, while their sources fall
+// silent (their input and gain taken by decaying envelopes); notes end and steal within
+// sub-blocks. Each block size gives the reference's bits and states.
+TEST(ReferencePath, LateChainsOfVoicesSideBySideGiveTheSameBits) {
+  bench::Scenario sc;
+  sc.name = "late chains side by side";
+  sc.kit = Patch::initial();
+  sc.frames = 9000;
+  using K = FilterKind;
+  constexpr int kNone = -1;
+  struct ChainedPad {
+    K kinds[kFilters];
+    int chain[kFilters];
+    int32_t gain[kFilters];
+    // A target of gain 0 that hears only its chains, with a gain that an LFO swings up from 0
+    // or none, and a source whose send and gain decaying envelopes give.
+    int muted = kNone;
+    bool swung = false;
+    int fading = kNone;
+  };
+  const ChainedPad pads[] = {
+      // 3 into 1, a kind that does not step in lanes.
+      {{K::Lp24, K::Lpac, K::CmbPos, K::Bp12}, {kNone, kNone, kNone, 1}, {110, 100, 90, 80}},
+      // 2 into 0 and 3 into 1, both state-variable targets.
+      {{K::Lp12, K::Hp24, K::Lpac, K::Bp12}, {kNone, kNone, 0, 1}, {100, 100, 70, 60}},
+      // 2 and 3 into 1, which goes on into 0.
+      {{K::Bp12, K::Lp24, K::Nc12, K::CmbPos}, {kNone, 0, 1, 1}, {110, 90, 80, 70}},
+      // 2 into 0 of gain 0 (its test always waits on its input), the source fading.
+      {.kinds = {K::Lp12, K::Lp24, K::Hp12, K::Lp24},
+       .chain = {kNone, kNone, 0, kNone},
+       .gain = {0, 100, 0, 0},
+       .muted = 0,
+       .fading = 2},
+      // 3 into 1 of a gain swung up from 0, the source fading.
+      {.kinds = {K::Lp24, K::Lpac, K::Bp12, K::Hp12},
+       .chain = {kNone, kNone, kNone, 1},
+       .gain = {90, 0, 0, 0},
+       .muted = 1,
+       .swung = true,
+       .fading = 3},
+  };
+  for (int i = 0; i < int(std::size(pads)); ++i) {
+    const ChainedPad& pad = pads[i];
+    Sound& s = blank_pad(sc, i);
+    s.voices = 6;
+    s.amp = {0, 40, 80, 12};
+    s.osc[0].wave = Wave::Saw;
+    s.osc[1].wave = Wave::White;
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      Filter& flt = s.filters[f];
+      flt.kind = pad.kinds[f];
+      flt.freq_hz = 600.0f + 800.0f * float(f);
+      flt.res = 30 + 20 * int32_t(f);
+      flt.drive = 20;
+      flt.gain = pad.gain[f];
+      if (pad.chain[f] != kNone) flt.chain = uint8_t(pad.chain[f]);
+      const bool fed = int(f) != pad.muted && int(f) != pad.fading;
+      s.mix[0].send[f] = fed ? 127 - 20 * int32_t(f) : 0;
+      s.mix[1].send[f] = fed ? 30 + 25 * int32_t(f) : 0;
     }
+    s.lfo[0].rate = 90;
+    s.mods[0] = ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
+                        ModDest::of(ModDestKind::FilterDrive, 0), 25, 0};
+    s.mods[1] = ModSlot{ModSource::of(ModSourceKind::Env, 0), 1,
+                        ModDest::of(ModDestKind::FilterFreq, 1), 50, 0};
+    s.env[0] = {0, 70, 0, 20};
+    if (pad.swung) {
+      s.lfo[1].rate = 110;
+      s.mods[2] = ModSlot{ModSource::of(ModSourceKind::Lfo, 1), 1,
+                          ModDest::of(ModDestKind::FilterGain, uint8_t(pad.muted)), 40, 0};
+    }
+    if (pad.fading != kNone) {
+      const auto f = uint8_t(pad.fading);
+      s.env[1] = {0, 30, 0, 10};
+      s.mods[3] =
+          ModSlot{ModSource::of(ModSourceKind::Env, 1), 1, ModDest::mixer_send(0, f), 127, 0};
+      s.env[2] = {0, 60, 0, 10};
+      s.mods[4] = ModSlot{ModSource::of(ModSourceKind::Env, 2), 1,
+                          ModDest::of(ModDestKind::FilterGain, f), 127, 0};
+    }
+    uneven_notes(sc, s.note, std::size_t(i) * 29, 150, 700, 400);
   }
   sc.sort();
 
@@ -609,13 +705,7 @@ TEST(ReferencePath, DrivenVoicesSideBySideGiveTheSameBits) {
   s.mods[1] = ModSlot{ModSource::of(ModSourceKind::Env, 0), 1,
                       ModDest::of(ModDestKind::FilterFreq, 1), 50, 0};
   s.env[0] = {0, 70, 0, 20};
-  const uint8_t n = s.note;
-  std::size_t t = 0;
-  for (std::size_t r = 0; t < sc.frames; ++r) {
-    sc.add(t, bench::Event::On, 0, n, 0.3f + 0.07f * float(r % 10));
-    if (r % 3 == 0) sc.add(t + 500 + 13 * r, bench::Event::Off, 0, n, 0.0f);
-    t += 120 + (r * 53) % 380;
-  }
+  uneven_notes(sc, s.note, 0, 120, 380, 500);
   sc.sort();
 
   expect_lanes_equal_reference(sc, {1, 45, 256});
