@@ -63,6 +63,9 @@ struct DriveStage {
   float cached_n = 0.0f;
   float cached_rate = 0.0f;
   bool rate_known = false;  // the coefficients of the rate alone are those of `cached_rate`
+  // The state is held in lane layout by a run of steps (DriveRun), which stores it back at its
+  // end: a reset puts this back to false, which tells the run to start the stage again.
+  bool in_lanes = false;
 
   void reset() { *this = DriveStage{}; }
 
