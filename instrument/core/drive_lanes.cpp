@@ -81,8 +81,6 @@ struct SatInput {
   return h2;
 }
 
-
-
 // The values `front` hands on, lane by lane (those of DriveStage::Drive).
 struct FrontOut {
   __m128 s, bias, e1, e2, sub_value;
@@ -284,39 +282,42 @@ __m128 back_lanes(__m128& t, const FrontCoeffs& k, __m128 y, __m128 h2, const Fr
 // Lanes without a stage read a resting one, and write nothing.
 const DriveStage kIdle{};
 
-// The states of the lanes in `take` from `f` and `a`.
-void blend_state(FrontState& to_f, SatState& to_a, __m128 take, const FrontState& f,
-                 const SatState& a) {
-  const auto pick = [&](__m128& to, __m128 v) { to = lanes_detail::blend(take, v, to); };
-  const auto pick_i = [&](__m128i& to, __m128i v) { to = blend_i(take, v, to); };
-  pick(to_f.w, f.w);
-  pick(to_f.e1, f.e1);
-  pick(to_f.e2, f.e2);
-  pick(to_f.e3, f.e3);
-  pick_i(to_f.hold, f.hold);
-  pick(to_f.zc_sign, f.zc_sign);
-  pick_i(to_f.zc_counter, f.zc_counter);
-  pick_i(to_f.period, f.period);
-  pick(to_f.sub_sign, f.sub_sign);
-  pick(to_f.sub_coeff, f.sub_coeff);
-  pick(to_f.c, f.c);
-  pick(to_f.sub, f.sub);
-  pick(to_f.crackle_value, f.crackle_value);
-  pick(to_f.crackle_smooth, f.crackle_smooth);
-  pick(to_f.slow_value, f.slow_value);
-  pick(to_f.slow_smooth, f.slow_smooth);
-  pick_i(to_f.crackle_counter, f.crackle_counter);
-  pick_i(to_f.slow_counter, f.slow_counter);
-  pick(to_f.t, f.t);
-  pick(to_a.x1, a.x1);
-  pick(to_a.l1, a.l1);
-  pick(to_a.x2, a.x2);
-  pick(to_a.l2, a.l2);
-  pick(to_a.dc_in1, a.dc_in1);
-  pick(to_a.dc_out1, a.dc_out1);
-  pick(to_a.o, a.o);
-  pick(to_a.dc_in2, a.dc_in2);
-  pick(to_a.dc_out2, a.dc_out2);
+// The states of the lanes in `take` from `from`.
+[[gnu::always_inline]] inline void blend_front(FrontState& to, __m128 take,
+                                               const FrontState& from) {
+  const auto pick = [&](__m128& t, __m128 v) { t = lanes_detail::blend(take, v, t); };
+  const auto pick_i = [&](__m128i& t, __m128i v) { t = blend_i(take, v, t); };
+  pick(to.w, from.w);
+  pick(to.e1, from.e1);
+  pick(to.e2, from.e2);
+  pick(to.e3, from.e3);
+  pick_i(to.hold, from.hold);
+  pick(to.zc_sign, from.zc_sign);
+  pick_i(to.zc_counter, from.zc_counter);
+  pick_i(to.period, from.period);
+  pick(to.sub_sign, from.sub_sign);
+  pick(to.sub_coeff, from.sub_coeff);
+  pick(to.c, from.c);
+  pick(to.sub, from.sub);
+  pick(to.crackle_value, from.crackle_value);
+  pick(to.crackle_smooth, from.crackle_smooth);
+  pick(to.slow_value, from.slow_value);
+  pick(to.slow_smooth, from.slow_smooth);
+  pick_i(to.crackle_counter, from.crackle_counter);
+  pick_i(to.slow_counter, from.slow_counter);
+  pick(to.t, from.t);
+}
+[[gnu::always_inline]] inline void blend_sat(SatState& to, __m128 take, const SatState& from) {
+  const auto pick = [&](__m128& t, __m128 v) { t = lanes_detail::blend(take, v, t); };
+  pick(to.x1, from.x1);
+  pick(to.l1, from.l1);
+  pick(to.x2, from.x2);
+  pick(to.l2, from.l2);
+  pick(to.dc_in1, from.dc_in1);
+  pick(to.dc_out1, from.dc_out1);
+  pick(to.o, from.o);
+  pick(to.dc_in2, from.dc_in2);
+  pick(to.dc_out2, from.dc_out2);
 }
 
 // The stage of each lane, a resting one where there is none.
@@ -349,10 +350,8 @@ void get_coeffs(Lanes& l) {
                           from[2]->rise[DriveStage::kE1], from[3]->rise[DriveStage::kE1]);
   get_row(from, offsetof(DriveStage, fall), k.fall_w, k.fall_e1, k.fall_e2, k.fall_e3);
   get_row(from, offsetof(DriveStage, c_rise), k.c_rise, k.c_fall, k.low_cut_amount, l.o_coeff);
-  get_row(from, offsetof(DriveStage, dc_pole), l.dc_pole, k.crackle_coeff, k.slow_coeff,
-          k.gain_a);
-  get_row(from, offsetof(DriveStage, gain_b), l.gain_b, l.offset_t, k.crackle_amount,
-          k.sub_amount);
+  get_row(from, offsetof(DriveStage, dc_pole), l.dc_pole, k.crackle_coeff, k.slow_coeff, k.gain_a);
+  get_row(from, offsetof(DriveStage, gain_b), l.gain_b, l.offset_t, k.crackle_amount, k.sub_amount);
   k.t_coeff = get(from, &DriveStage::t_coeff);
   l.t_cutoff = get(from, &DriveStage::t_cutoff);
   for (std::size_t j = 0; j < 4; ++j) k.crackle_unit[j] = from[j]->crackle_unit;
@@ -384,7 +383,8 @@ void get_state(Lanes& l, unsigned load) {
     return;
   }
   const __m128 take = lanes_detail::lane_mask(int(load));
-  blend_state(l.f, l.a, take, f, a);
+  blend_front(l.f, take, f);
+  blend_sat(l.a, take, a);
 }
 
 // The states of lanes `which` back into their stages.
@@ -491,27 +491,8 @@ void step_lanes(Lanes& l, const std::array<DriveCall, 4>& calls, unsigned mask,
     y2v = _mm_load_ps(y2.data());
     FrontState g = f;
     d2 = front_lanes(g, k, y2v, xdv, again);
-    const __m128 take = lanes_detail::lane_mask(int(again));
-    const auto pick = [&](__m128& to, __m128 v) { to = lanes_detail::blend(take, v, to); };
-    const auto pick_i = [&](__m128i& to, __m128i v) { to = blend_i(take, v, to); };
-    pick(f.w, g.w);
-    pick(f.e1, g.e1);
-    pick(f.e2, g.e2);
-    pick(f.e3, g.e3);
-    pick_i(f.hold, g.hold);
-    pick(f.zc_sign, g.zc_sign);
-    pick_i(f.zc_counter, g.zc_counter);
-    pick_i(f.period, g.period);
-    pick(f.sub_sign, g.sub_sign);
-    pick(f.sub_coeff, g.sub_coeff);
-    pick(f.c, g.c);
-    pick(f.sub, g.sub);
-    pick(f.crackle_value, g.crackle_value);
-    pick(f.crackle_smooth, g.crackle_smooth);
-    pick(f.slow_value, g.slow_value);
-    pick(f.slow_smooth, g.slow_smooth);
-    pick_i(f.crackle_counter, g.crackle_counter);
-    pick_i(f.slow_counter, g.slow_counter);
+    // The first calls leave t as it was: the second calls' state in full.
+    blend_front(f, lanes_detail::lane_mask(int(again)), g);
   }
 
   const SatCoeffs c{k.gain_a, l.gain_b, l.o_coeff, l.offset_t, l.dc_pole, k.n};
@@ -537,16 +518,7 @@ void step_lanes(Lanes& l, const std::array<DriveCall, 4>& calls, unsigned mask,
     b.dc_in2 = a.dc_in2;
     b.dc_out2 = a.dc_out2;
     h2s_again = saturate_second(b, c, z2_again, lz2_again, int(again));
-    const __m128 take = lanes_detail::lane_mask(int(again));
-    a.x1 = lanes_detail::blend(take, b.x1, a.x1);
-    a.l1 = lanes_detail::blend(take, b.l1, a.l1);
-    a.x2 = lanes_detail::blend(take, b.x2, a.x2);
-    a.l2 = lanes_detail::blend(take, b.l2, a.l2);
-    a.dc_in1 = lanes_detail::blend(take, b.dc_in1, a.dc_in1);
-    a.dc_out1 = lanes_detail::blend(take, b.dc_out1, a.dc_out1);
-    a.o = lanes_detail::blend(take, b.o, a.o);
-    a.dc_in2 = lanes_detail::blend(take, b.dc_in2, a.dc_in2);
-    a.dc_out2 = lanes_detail::blend(take, b.dc_out2, a.dc_out2);
+    blend_sat(a, lanes_detail::lane_mask(int(again)), b);
   }
 
   // 9 and 10: the tone low-pass and the blend, the second calls after the first.
@@ -557,7 +529,11 @@ void step_lanes(Lanes& l, const std::array<DriveCall, 4>& calls, unsigned mask,
     _mm_store_ps(o2.data(), back_lanes(t2, k, y2v, h2s_again, d2));
     f.t = lanes_detail::blend(lanes_detail::lane_mask(int(again)), t2, f.t);
   }
-  if (keep) blend_state(l.f, l.a, lanes_detail::lane_mask(int(keep)), f_kept, a_kept);
+  if (keep) {
+    const __m128 take = lanes_detail::lane_mask(int(keep));
+    blend_front(l.f, take, f_kept);
+    blend_sat(l.a, take, a_kept);
+  }
   for (std::size_t j = 0; j < 4; ++j) {
     if (!(mask & (1u << j))) continue;
     out[j] = o1[j];
@@ -588,9 +564,9 @@ void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::arra
   put_state(l, mask);
 }
 
-void DriveRun::step(const std::array<DriveCall, 4>& calls, unsigned mask,
-                    std::array<float, 4>& out, unsigned again,
-                    const std::array<float, 4>* y_again, std::array<float, 4>* out_again) {
+void DriveRun::step(const std::array<DriveCall, 4>& calls, unsigned mask, std::array<float, 4>& out,
+                    unsigned again, const std::array<float, 4>* y_again,
+                    std::array<float, 4>* out_again) {
   mask &= 15u;
   again &= mask;
   if (mask == 0) return;
@@ -607,6 +583,7 @@ void DriveRun::step(const std::array<DriveCall, 4>& calls, unsigned mask,
 
 void DriveRun::finish() {
   Lanes& l = lanes_;
+  if (!l.held) return;
   unsigned live = 0;
   for (std::size_t j = 0; j < 4; ++j) {
     if (!(l.held & (1u << j)) || !l.st[j]->in_lanes) continue;

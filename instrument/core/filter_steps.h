@@ -16,10 +16,12 @@ namespace dobrix {
 // that the character stages of all of them run side by side, one filter per lane, after their
 // kernels (those of an oversampled kind's second step in the same call). With `drives`, the
 // stages take their steps there (lane j on the same filter through its run).
-[[gnu::always_inline]] inline void step_filters_side_by_side(
-    FilterState* const* fs, const FilterKind* k, unsigned run, unsigned calm, const float* in,
-    const float* cutoff, const float* res, const float* drive, float sr, float* y,
-    DriveRun* drives = nullptr) {
+[[gnu::always_inline]] inline void step_filters_side_by_side(FilterState* const* fs,
+                                                             const FilterKind* k, unsigned run,
+                                                             unsigned calm, const float* in,
+                                                             const float* cutoff, const float* res,
+                                                             const float* drive, float sr, float* y,
+                                                             DriveRun* drives = nullptr) {
   std::array<FilterState::Pending, 4> p;
   std::array<DriveCall, 4> calls;
   unsigned first = 0;

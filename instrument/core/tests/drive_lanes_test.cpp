@@ -70,8 +70,8 @@ std::string state_difference(const DriveStage& a, const DriveStage& b) {
     if (bits(a.follow[i]) != bits(b.follow[i])) return "follow";
   }
   if (bits(a.c_sub[0]) != bits(b.c_sub[0]) || bits(a.c_sub[1]) != bits(b.c_sub[1])) return "c_sub";
-  if (a.rate_known != b.rate_known || a.in_lanes != b.in_lanes || a.zc_counter != b.zc_counter || a.period != b.period ||
-      a.hold != b.hold || a.crackle_counter != b.crackle_counter ||
+  if (a.rate_known != b.rate_known || a.in_lanes != b.in_lanes || a.zc_counter != b.zc_counter ||
+      a.period != b.period || a.hold != b.hold || a.crackle_counter != b.crackle_counter ||
       a.slow_counter != b.slow_counter)
     return "counters";
   return {};
