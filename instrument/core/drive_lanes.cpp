@@ -410,11 +410,12 @@ void put_state(const Lanes& l, unsigned which) {
 }
 
 // The calls of `drive_lanes` on the lanes `l`: the lanes in `mask` not yet held take their
-// stages' states first; the other held lanes keep theirs.
+// stages' states first, and in a `run` (`DriveRun`) so do those whose stage was reset since its
+// last call (its filter's new kind, a non-finite output); the other held lanes keep theirs.
 void step_lanes(Lanes& l, const std::array<DriveCall, 4>& calls, unsigned mask,
                 std::array<float, 4>& out, unsigned again, const std::array<float, 4>* y_again,
-                std::array<float, 4>* out_again) {
-  const unsigned load = mask & ~l.held;
+                std::array<float, 4>* out_again, bool run) {
+  unsigned load = 0;
   unsigned fresh = 0;
   alignas(16) std::array<float, 4> y1{}, y2{}, xd{}, n{}, factor{}, cutoff{};
   unsigned tone = 0;
@@ -424,7 +425,11 @@ void step_lanes(Lanes& l, const std::array<DriveCall, 4>& calls, unsigned mask,
     k.sr_of[j] = 0.0f;
     if (!(mask & (1u << j))) continue;
     const DriveCall& c = calls[j];
-    if (load & (1u << j)) l.st[j] = c.stage;
+    if (!(l.held & (1u << j)) || (run && !c.stage->in_lanes)) {
+      load |= 1u << j;
+      l.st[j] = c.stage;
+      if (run) c.stage->in_lanes = true;
+    }
     // 1. Coefficients, a stage at a time where n or the rate moved.
     if (!c.repeat) {
       if (c.stage->needs_refresh(c.n, c.sample_rate)) {
@@ -560,7 +565,7 @@ void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::arra
     return;
   }
   Lanes l;
-  step_lanes(l, calls, mask, out, again, y_again, out_again);
+  step_lanes(l, calls, mask, out, again, y_again, out_again, false);
   put_state(l, mask);
 }
 
@@ -570,15 +575,7 @@ void DriveRun::step(const std::array<DriveCall, 4>& calls, unsigned mask, std::a
   mask &= 15u;
   again &= mask;
   if (mask == 0) return;
-  Lanes& l = lanes_;
-  // A stage reset since its last call (its filter's new kind, a non-finite output) starts again
-  // from its struct.
-  for (std::size_t j = 0; j < 4; ++j)
-    if ((l.held & mask & (1u << j)) && !l.st[j]->in_lanes) l.held &= ~(1u << j);
-  const unsigned load = mask & ~l.held;
-  step_lanes(l, calls, mask, out, again, y_again, out_again);
-  for (std::size_t j = 0; j < 4; ++j)
-    if (load & (1u << j)) l.st[j]->in_lanes = true;
+  step_lanes(lanes_, calls, mask, out, again, y_again, out_again, true);
 }
 
 void DriveRun::finish() {

@@ -95,7 +95,21 @@ struct DriveStage {
   }
   void refresh(float n, float sr);
   // The tone low-pass's cutoff is `factor * cutoff` for a kind's factor, the top one for 0.
-  static float tone_factor(FilterKind kind);
+  static float tone_factor(FilterKind kind) {
+    switch (kind) {
+      case FilterKind::Lp24:
+      case FilterKind::Lp12:
+      case FilterKind::Lpac:
+      case FilterKind::Lpob:
+      case FilterKind::Lpms:
+      case FilterKind::Lppg:
+        return 1.5f;
+      case FilterKind::Bp12:
+        return 4.0f;
+      default:
+        return 0.0f;
+    }
+  }
   void set_tone(float fc, float sr);
   // A rising zero crossing `counter` samples after the last one: the period it gives, if any.
   static void take_period(uint32_t counter, float sr, uint32_t& period, float& sub_coeff);
