@@ -16,10 +16,10 @@ namespace dobrix {
 
 namespace {
 
-// The state the saturators step, lane by lane.
-struct SatState {
-  __m128 x1, l1, x2, l2, dc_in1, dc_out1, o, dc_in2, dc_out2;
-};
+using drive_lanes_detail::FrontCoeffs;
+using drive_lanes_detail::FrontState;
+using drive_lanes_detail::Lanes;
+using drive_lanes_detail::SatState;
 
 // The coefficients the saturators read, lane by lane.
 struct SatCoeffs {
@@ -80,26 +80,6 @@ struct SatInput {
   st.dc_out2 = h2;
   return h2;
 }
-
-// The state `DriveStage::front` and `back` step, lane by lane.
-struct FrontState {
-  __m128 w, e1, e2, e3;
-  __m128i hold;
-  __m128 zc_sign;
-  __m128i zc_counter, period;
-  __m128 sub_sign, sub_coeff, c, sub;
-  __m128 crackle_value, crackle_smooth, slow_value, slow_smooth;
-  __m128i crackle_counter, slow_counter;
-  __m128 t;
-};
-
-// What they read, lane by lane, and per lane what their rare steps take one lane at a time.
-struct FrontCoeffs {
-  __m128 fall_w, rise_e1, fall_e1, fall_e2, fall_e3, c_rise, c_fall, low_cut_amount;
-  __m128 crackle_coeff, slow_coeff, crackle_amount, sub_amount, t_coeff, gain_a, n, sr;
-  std::array<uint32_t*, 4> seed;
-  alignas(16) std::array<float, 4> sr_of, crackle_unit;
-};
 
 // The values `front` hands on, lane by lane (those of DriveStage::Drive).
 struct FrontOut {
@@ -299,47 +279,167 @@ __m128 back_lanes(__m128& t, const FrontCoeffs& k, __m128 y, __m128 h2, const Fr
   return _mm_add_ps(y, _mm_mul_ps(mix, _mm_sub_ps(_mm_mul_ps(level, t), y)));
 }
 
-}  // namespace
+// Lanes without a stage read a resting one, and write nothing.
+const DriveStage kIdle{};
 
-void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::array<float, 4>& out,
-                 unsigned again, const std::array<float, 4>* y_again,
-                 std::array<float, 4>* out_again) {
-  mask &= 15u;
-  again &= mask;
-  if (mask == 0) return;
-  if ((mask & (mask - 1)) == 0) {
-    // One lane alone: the scalar calls cost about half the four lanes'.
-    const std::size_t j = std::size_t(__builtin_ctz(mask));
-    const DriveCall& c = calls[j];
-    out[j] = c.stage->process(c.y, c.xd, c.n, c.kind, c.cutoff, c.sample_rate, *c.seed, c.repeat);
-    if (again)
-      (*out_again)[j] = c.stage->process((*y_again)[j], c.xd, c.n, c.kind, c.cutoff, c.sample_rate,
-                                         *c.seed, true);
+// The states of the lanes in `take` from `from`.
+[[gnu::always_inline]] inline void blend_front(FrontState& to, __m128 take,
+                                               const FrontState& from) {
+  const auto pick = [&](__m128& t, __m128 v) { t = lanes_detail::blend(take, v, t); };
+  const auto pick_i = [&](__m128i& t, __m128i v) { t = blend_i(take, v, t); };
+  pick(to.w, from.w);
+  pick(to.e1, from.e1);
+  pick(to.e2, from.e2);
+  pick(to.e3, from.e3);
+  pick_i(to.hold, from.hold);
+  pick(to.zc_sign, from.zc_sign);
+  pick_i(to.zc_counter, from.zc_counter);
+  pick_i(to.period, from.period);
+  pick(to.sub_sign, from.sub_sign);
+  pick(to.sub_coeff, from.sub_coeff);
+  pick(to.c, from.c);
+  pick(to.sub, from.sub);
+  pick(to.crackle_value, from.crackle_value);
+  pick(to.crackle_smooth, from.crackle_smooth);
+  pick(to.slow_value, from.slow_value);
+  pick(to.slow_smooth, from.slow_smooth);
+  pick_i(to.crackle_counter, from.crackle_counter);
+  pick_i(to.slow_counter, from.slow_counter);
+  pick(to.t, from.t);
+}
+[[gnu::always_inline]] inline void blend_sat(SatState& to, __m128 take, const SatState& from) {
+  const auto pick = [&](__m128& t, __m128 v) { t = lanes_detail::blend(take, v, t); };
+  pick(to.x1, from.x1);
+  pick(to.l1, from.l1);
+  pick(to.x2, from.x2);
+  pick(to.l2, from.l2);
+  pick(to.dc_in1, from.dc_in1);
+  pick(to.dc_out1, from.dc_out1);
+  pick(to.o, from.o);
+  pick(to.dc_in2, from.dc_in2);
+  pick(to.dc_out2, from.dc_out2);
+}
+
+// The stage of each lane, a resting one where there is none.
+[[gnu::always_inline]] inline std::array<const DriveStage*, 4> sources(const Lanes& l) {
+  std::array<const DriveStage*, 4> from;
+  for (std::size_t j = 0; j < 4; ++j) from[j] = l.st[j] ? l.st[j] : &kIdle;
+  return from;
+}
+
+// A row of the four stages, field i of it in lanes r[i].
+[[gnu::always_inline]] inline void get_row(const std::array<const DriveStage*, 4>& from,
+                                           std::size_t at, __m128& r0, __m128& r1, __m128& r2,
+                                           __m128& r3) {
+  r0 = load_row(from[0], at);
+  r1 = load_row(from[1], at);
+  r2 = load_row(from[2], at);
+  r3 = load_row(from[3], at);
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+}
+[[gnu::always_inline]] inline __m128 get(const std::array<const DriveStage*, 4>& from,
+                                         float DriveStage::*m) {
+  return _mm_setr_ps(from[0]->*m, from[1]->*m, from[2]->*m, from[3]->*m);
+}
+
+// The coefficients of every lane's stage (the structs keep them).
+void get_coeffs(Lanes& l) {
+  const std::array<const DriveStage*, 4> from = sources(l);
+  FrontCoeffs& k = l.k;
+  k.rise_e1 = _mm_setr_ps(from[0]->rise[DriveStage::kE1], from[1]->rise[DriveStage::kE1],
+                          from[2]->rise[DriveStage::kE1], from[3]->rise[DriveStage::kE1]);
+  get_row(from, offsetof(DriveStage, fall), k.fall_w, k.fall_e1, k.fall_e2, k.fall_e3);
+  get_row(from, offsetof(DriveStage, c_rise), k.c_rise, k.c_fall, k.low_cut_amount, l.o_coeff);
+  get_row(from, offsetof(DriveStage, dc_pole), l.dc_pole, k.crackle_coeff, k.slow_coeff, k.gain_a);
+  get_row(from, offsetof(DriveStage, gain_b), l.gain_b, l.offset_t, k.crackle_amount, k.sub_amount);
+  k.t_coeff = get(from, &DriveStage::t_coeff);
+  l.t_cutoff = get(from, &DriveStage::t_cutoff);
+  for (std::size_t j = 0; j < 4; ++j) k.crackle_unit[j] = from[j]->crackle_unit;
+}
+
+// The states of the stages of lanes `load` into the lanes; those of the other lanes in `held`
+// stay.
+void get_state(Lanes& l, unsigned load) {
+  const std::array<const DriveStage*, 4> from = sources(l);
+  FrontState f;
+  SatState a;
+  get_row(from, offsetof(DriveStage, follow), f.w, f.e1, f.e2, f.e3);
+  __m128 hold, zc_counter, period, crackle_counter, slow_counter;
+  get_row(from, offsetof(DriveStage, hold), hold, zc_counter, period, crackle_counter);
+  f.hold = as_int(hold);
+  f.zc_counter = as_int(zc_counter);
+  f.period = as_int(period);
+  f.crackle_counter = as_int(crackle_counter);
+  get_row(from, offsetof(DriveStage, slow_counter), slow_counter, f.zc_sign, f.sub_sign,
+          f.sub_coeff);
+  f.slow_counter = as_int(slow_counter);
+  get_row(from, offsetof(DriveStage, c_sub), f.c, f.sub, f.crackle_value, f.crackle_smooth);
+  get_row(from, offsetof(DriveStage, slow_value), f.slow_value, f.slow_smooth, f.t, a.o);
+  get_row(from, offsetof(DriveStage, x1), a.x1, a.l1, a.x2, a.l2);
+  get_row(from, offsetof(DriveStage, dc_in1), a.dc_in1, a.dc_out1, a.dc_in2, a.dc_out2);
+  if ((l.held & ~load) == 0) {
+    l.f = f;
+    l.a = a;
     return;
   }
-  // Lanes that do not run read a resting stage and write nothing.
-  static const DriveStage idle{};
-  std::array<DriveStage*, 4> st{};
-  std::array<const DriveStage*, 4> from{&idle, &idle, &idle, &idle};
+  const __m128 take = lanes_detail::lane_mask(int(load));
+  blend_front(l.f, take, f);
+  blend_sat(l.a, take, a);
+}
+
+// The states of lanes `which` back into their stages.
+void put_state(const Lanes& l, unsigned which) {
+  const FrontState& f = l.f;
+  const SatState& a = l.a;
+  const auto put_row = [&](std::size_t at, __m128 r0, __m128 r1, __m128 r2, __m128 r3) {
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    if (which & 1u) store_row(l.st[0], at, r0);
+    if (which & 2u) store_row(l.st[1], at, r1);
+    if (which & 4u) store_row(l.st[2], at, r2);
+    if (which & 8u) store_row(l.st[3], at, r3);
+  };
+  put_row(offsetof(DriveStage, x1), a.x1, a.l1, a.x2, a.l2);
+  put_row(offsetof(DriveStage, dc_in1), a.dc_in1, a.dc_out1, a.dc_in2, a.dc_out2);
+  put_row(offsetof(DriveStage, follow), f.w, f.e1, f.e2, f.e3);
+  put_row(offsetof(DriveStage, hold), as_float(f.hold), as_float(f.zc_counter), as_float(f.period),
+          as_float(f.crackle_counter));
+  put_row(offsetof(DriveStage, slow_counter), as_float(f.slow_counter), f.zc_sign, f.sub_sign,
+          f.sub_coeff);
+  put_row(offsetof(DriveStage, c_sub), f.c, f.sub, f.crackle_value, f.crackle_smooth);
+  put_row(offsetof(DriveStage, slow_value), f.slow_value, f.slow_smooth, f.t, a.o);
+}
+
+// The calls of `drive_lanes` on the lanes `l`: the lanes in `mask` not yet held take their
+// stages' states first, and in a `run` (`DriveRun`) so do those whose stage was reset since its
+// last call (its filter's new kind, a non-finite output); the other held lanes keep theirs.
+void step_lanes(Lanes& l, const std::array<DriveCall, 4>& calls, unsigned mask,
+                std::array<float, 4>& out, unsigned again, const std::array<float, 4>* y_again,
+                std::array<float, 4>* out_again, bool run) {
+  unsigned load = 0;
+  unsigned fresh = 0;
   alignas(16) std::array<float, 4> y1{}, y2{}, xd{}, n{}, factor{}, cutoff{};
   unsigned tone = 0;
-  FrontCoeffs k;
+  FrontCoeffs& k = l.k;
   for (std::size_t j = 0; j < 4; ++j) {
     k.seed[j] = nullptr;
     k.sr_of[j] = 0.0f;
-    k.crackle_unit[j] = 0.0f;
     if (!(mask & (1u << j))) continue;
     const DriveCall& c = calls[j];
+    if (!(l.held & (1u << j)) || (run && !c.stage->in_lanes)) {
+      load |= 1u << j;
+      l.st[j] = c.stage;
+      if (run) c.stage->in_lanes = true;
+    }
     // 1. Coefficients, a stage at a time where n or the rate moved.
     if (!c.repeat) {
-      if (c.stage->needs_refresh(c.n, c.sample_rate)) c.stage->refresh(c.n, c.sample_rate);
+      if (c.stage->needs_refresh(c.n, c.sample_rate)) {
+        c.stage->refresh(c.n, c.sample_rate);
+        fresh |= 1u << j;
+      }
       tone |= 1u << j;
     }
-    st[j] = c.stage;
-    from[j] = c.stage;
     k.seed[j] = c.seed;
     k.sr_of[j] = c.sample_rate;
-    k.crackle_unit[j] = c.stage->crackle_unit;
     y1[j] = c.y;
     if (again & (1u << j)) y2[j] = (*y_again)[j];
     xd[j] = c.xd;
@@ -347,65 +447,45 @@ void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::arra
     factor[j] = DriveStage::tone_factor(c.kind);
     cutoff[j] = c.cutoff;
   }
-  const auto get = [&](float DriveStage::*m) {
-    return _mm_setr_ps(from[0]->*m, from[1]->*m, from[2]->*m, from[3]->*m);
-  };
-  // A row of the four stages, field i of it in lanes r[i].
-  const auto get_row = [&](std::size_t at, __m128& r0, __m128& r1, __m128& r2, __m128& r3) {
-    r0 = load_row(from[0], at);
-    r1 = load_row(from[1], at);
-    r2 = load_row(from[2], at);
-    r3 = load_row(from[3], at);
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-  };
+  if (load | fresh) get_coeffs(l);
+  if (load) get_state(l, load);
+  l.held |= load;
   k.n = _mm_load_ps(n.data());
   k.sr = _mm_load_ps(k.sr_of.data());
 
   // 6. The tone low-pass's coefficient (it waits on nothing of steps 2 to 5), a stage at a time
   // where its cutoff moved.
-  k.t_coeff = get(&DriveStage::t_coeff);
   if (tone) {
     const __m128 top = _mm_sub_ps(_mm_set1_ps(18000.0f), _mm_mul_ps(_mm_set1_ps(12500.0f), k.n));
     const __m128 fv = _mm_load_ps(factor.data());
     const __m128 scaled = _mm_mul_ps(fv, _mm_load_ps(cutoff.data()));
     const __m128 fc = clamp4(lanes_detail::blend(_mm_cmpgt_ps(fv, _mm_setzero_ps()), scaled, top),
                              _mm_set1_ps(70.0f), top);
-    const __m128 t_cutoff = get(&DriveStage::t_cutoff);
     const __m128 moved =
         _mm_or_ps(_mm_cmpeq_ps(k.t_coeff, _mm_setzero_ps()),
-                  _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(fc, t_cutoff)),
-                               _mm_mul_ps(_mm_set1_ps(0.02f), t_cutoff)));
+                  _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(fc, l.t_cutoff)),
+                               _mm_mul_ps(_mm_set1_ps(0.02f), l.t_cutoff)));
     if (const unsigned due = unsigned(_mm_movemask_ps(moved)) & tone) {
       alignas(16) std::array<float, 4> fcs;
       _mm_store_ps(fcs.data(), fc);
       for (std::size_t j = 0; j < 4; ++j)
-        if (due & (1u << j)) st[j]->set_tone(fcs[j], k.sr_of[j]);
-      k.t_coeff = get(&DriveStage::t_coeff);
+        if (due & (1u << j)) l.st[j]->set_tone(fcs[j], k.sr_of[j]);
+      const std::array<const DriveStage*, 4> from = sources(l);
+      k.t_coeff = get(from, &DriveStage::t_coeff);
+      l.t_cutoff = get(from, &DriveStage::t_cutoff);
     }
   }
 
-  k.rise_e1 = _mm_setr_ps(from[0]->rise[DriveStage::kE1], from[1]->rise[DriveStage::kE1],
-                          from[2]->rise[DriveStage::kE1], from[3]->rise[DriveStage::kE1]);
-  get_row(offsetof(DriveStage, fall), k.fall_w, k.fall_e1, k.fall_e2, k.fall_e3);
-  __m128 o_coeff, dc_pole, gain_b, offset_t;
-  get_row(offsetof(DriveStage, c_rise), k.c_rise, k.c_fall, k.low_cut_amount, o_coeff);
-  get_row(offsetof(DriveStage, dc_pole), dc_pole, k.crackle_coeff, k.slow_coeff, k.gain_a);
-  get_row(offsetof(DriveStage, gain_b), gain_b, offset_t, k.crackle_amount, k.sub_amount);
+  // Held lanes without a call this time step along with the others, then take back their state.
+  const unsigned keep = l.held & ~mask;
+  FrontState f_kept;
+  SatState a_kept;
+  if (keep) {
+    f_kept = l.f;
+    a_kept = l.a;
+  }
 
-  FrontState f;
-  get_row(offsetof(DriveStage, follow), f.w, f.e1, f.e2, f.e3);
-  __m128 hold, zc_counter, period, crackle_counter, slow_counter;
-  get_row(offsetof(DriveStage, hold), hold, zc_counter, period, crackle_counter);
-  f.hold = as_int(hold);
-  f.zc_counter = as_int(zc_counter);
-  f.period = as_int(period);
-  f.crackle_counter = as_int(crackle_counter);
-  get_row(offsetof(DriveStage, slow_counter), slow_counter, f.zc_sign, f.sub_sign, f.sub_coeff);
-  f.slow_counter = as_int(slow_counter);
-  get_row(offsetof(DriveStage, c_sub), f.c, f.sub, f.crackle_value, f.crackle_smooth);
-  __m128 o;
-  get_row(offsetof(DriveStage, slow_value), f.slow_value, f.slow_smooth, f.t, o);
-
+  FrontState& f = l.f;
   const __m128 y1v = _mm_load_ps(y1.data());
   const __m128 xdv = _mm_load_ps(xd.data());
   const FrontOut d1 = front_lanes(f, k, y1v, xdv, mask);
@@ -416,34 +496,12 @@ void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::arra
     y2v = _mm_load_ps(y2.data());
     FrontState g = f;
     d2 = front_lanes(g, k, y2v, xdv, again);
-    const __m128 take = lanes_detail::lane_mask(int(again));
-    const auto pick = [&](__m128& to, __m128 v) { to = lanes_detail::blend(take, v, to); };
-    const auto pick_i = [&](__m128i& to, __m128i v) { to = blend_i(take, v, to); };
-    pick(f.w, g.w);
-    pick(f.e1, g.e1);
-    pick(f.e2, g.e2);
-    pick(f.e3, g.e3);
-    pick_i(f.hold, g.hold);
-    pick(f.zc_sign, g.zc_sign);
-    pick_i(f.zc_counter, g.zc_counter);
-    pick_i(f.period, g.period);
-    pick(f.sub_sign, g.sub_sign);
-    pick(f.sub_coeff, g.sub_coeff);
-    pick(f.c, g.c);
-    pick(f.sub, g.sub);
-    pick(f.crackle_value, g.crackle_value);
-    pick(f.crackle_smooth, g.crackle_smooth);
-    pick(f.slow_value, g.slow_value);
-    pick(f.slow_smooth, g.slow_smooth);
-    pick_i(f.crackle_counter, g.crackle_counter);
-    pick_i(f.slow_counter, g.slow_counter);
+    // The first calls leave t as it was: the second calls' state in full.
+    blend_front(f, lanes_detail::lane_mask(int(again)), g);
   }
 
-  const SatCoeffs c{k.gain_a, gain_b, o_coeff, offset_t, dc_pole, k.n};
-  SatState a;
-  get_row(offsetof(DriveStage, x1), a.x1, a.l1, a.x2, a.l2);
-  get_row(offsetof(DriveStage, dc_in1), a.dc_in1, a.dc_out1, a.dc_in2, a.dc_out2);
-  a.o = o;
+  const SatCoeffs c{k.gain_a, l.gain_b, l.o_coeff, l.offset_t, l.dc_pole, k.n};
+  SatState& a = l.a;
   // The first calls; the second ones (lanes `again`) from the state the first leave. The second
   // chain waits on the first only through sums and products: each saturator's log terms and
   // tanh of the bias are taken side by side with the first chain's.
@@ -465,16 +523,7 @@ void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::arra
     b.dc_in2 = a.dc_in2;
     b.dc_out2 = a.dc_out2;
     h2s_again = saturate_second(b, c, z2_again, lz2_again, int(again));
-    const __m128 take = lanes_detail::lane_mask(int(again));
-    a.x1 = lanes_detail::blend(take, b.x1, a.x1);
-    a.l1 = lanes_detail::blend(take, b.l1, a.l1);
-    a.x2 = lanes_detail::blend(take, b.x2, a.x2);
-    a.l2 = lanes_detail::blend(take, b.l2, a.l2);
-    a.dc_in1 = lanes_detail::blend(take, b.dc_in1, a.dc_in1);
-    a.dc_out1 = lanes_detail::blend(take, b.dc_out1, a.dc_out1);
-    a.o = lanes_detail::blend(take, b.o, a.o);
-    a.dc_in2 = lanes_detail::blend(take, b.dc_in2, a.dc_in2);
-    a.dc_out2 = lanes_detail::blend(take, b.dc_out2, a.dc_out2);
+    blend_sat(a, lanes_detail::lane_mask(int(again)), b);
   }
 
   // 9 and 10: the tone low-pass and the blend, the second calls after the first.
@@ -485,29 +534,61 @@ void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::arra
     _mm_store_ps(o2.data(), back_lanes(t2, k, y2v, h2s_again, d2));
     f.t = lanes_detail::blend(lanes_detail::lane_mask(int(again)), t2, f.t);
   }
-
-  // The rows of state back into the stages that ran.
-  const auto put_row = [&](std::size_t at, __m128 r0, __m128 r1, __m128 r2, __m128 r3) {
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    if (mask & 1u) store_row(st[0], at, r0);
-    if (mask & 2u) store_row(st[1], at, r1);
-    if (mask & 4u) store_row(st[2], at, r2);
-    if (mask & 8u) store_row(st[3], at, r3);
-  };
-  put_row(offsetof(DriveStage, x1), a.x1, a.l1, a.x2, a.l2);
-  put_row(offsetof(DriveStage, dc_in1), a.dc_in1, a.dc_out1, a.dc_in2, a.dc_out2);
-  put_row(offsetof(DriveStage, follow), f.w, f.e1, f.e2, f.e3);
-  put_row(offsetof(DriveStage, hold), as_float(f.hold), as_float(f.zc_counter), as_float(f.period),
-          as_float(f.crackle_counter));
-  put_row(offsetof(DriveStage, slow_counter), as_float(f.slow_counter), f.zc_sign, f.sub_sign,
-          f.sub_coeff);
-  put_row(offsetof(DriveStage, c_sub), f.c, f.sub, f.crackle_value, f.crackle_smooth);
-  put_row(offsetof(DriveStage, slow_value), f.slow_value, f.slow_smooth, f.t, a.o);
+  if (keep) {
+    const __m128 take = lanes_detail::lane_mask(int(keep));
+    blend_front(l.f, take, f_kept);
+    blend_sat(l.a, take, a_kept);
+  }
   for (std::size_t j = 0; j < 4; ++j) {
     if (!(mask & (1u << j))) continue;
     out[j] = o1[j];
     if (again & (1u << j)) (*out_again)[j] = o2[j];
   }
+}
+
+}  // namespace
+
+void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::array<float, 4>& out,
+                 unsigned again, const std::array<float, 4>* y_again,
+                 std::array<float, 4>* out_again) {
+  mask &= 15u;
+  again &= mask;
+  if (mask == 0) return;
+  if ((mask & (mask - 1)) == 0) {
+    // One lane alone: the scalar calls cost about half the four lanes'.
+    const std::size_t j = std::size_t(__builtin_ctz(mask));
+    const DriveCall& c = calls[j];
+    out[j] = c.stage->process(c.y, c.xd, c.n, c.kind, c.cutoff, c.sample_rate, *c.seed, c.repeat);
+    if (again)
+      (*out_again)[j] = c.stage->process((*y_again)[j], c.xd, c.n, c.kind, c.cutoff, c.sample_rate,
+                                         *c.seed, true);
+    return;
+  }
+  Lanes l;
+  step_lanes(l, calls, mask, out, again, y_again, out_again, false);
+  put_state(l, mask);
+}
+
+void DriveRun::step(const std::array<DriveCall, 4>& calls, unsigned mask, std::array<float, 4>& out,
+                    unsigned again, const std::array<float, 4>* y_again,
+                    std::array<float, 4>* out_again) {
+  mask &= 15u;
+  again &= mask;
+  if (mask == 0) return;
+  step_lanes(lanes_, calls, mask, out, again, y_again, out_again, true);
+}
+
+void DriveRun::finish() {
+  Lanes& l = lanes_;
+  if (!l.held) return;
+  unsigned live = 0;
+  for (std::size_t j = 0; j < 4; ++j) {
+    if (!(l.held & (1u << j)) || !l.st[j]->in_lanes) continue;
+    live |= 1u << j;
+    l.st[j]->in_lanes = false;
+  }
+  if (live) put_state(l, live);
+  l.held = 0;
 }
 
 }  // namespace dobrix

@@ -5,6 +5,8 @@
 // in the four lanes of one call; the steps around them run in the lanes too, the rare ones (new
 // coefficients, a new period, the crackle's draws) a stage at a time.
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstdint>
 
@@ -32,5 +34,68 @@ struct DriveCall {
 void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::array<float, 4>& out,
                  unsigned again = 0, const std::array<float, 4>* y_again = nullptr,
                  std::array<float, 4>* out_again = nullptr);
+
+namespace drive_lanes_detail {
+
+// The state the saturators step, lane by lane.
+struct SatState {
+  __m128 x1, l1, x2, l2, dc_in1, dc_out1, o, dc_in2, dc_out2;
+};
+
+// The state `DriveStage::front` and `back` step, lane by lane.
+struct FrontState {
+  __m128 w, e1, e2, e3;
+  __m128i hold;
+  __m128 zc_sign;
+  __m128i zc_counter, period;
+  __m128 sub_sign, sub_coeff, c, sub;
+  __m128 crackle_value, crackle_smooth, slow_value, slow_smooth;
+  __m128i crackle_counter, slow_counter;
+  __m128 t;
+};
+
+// What they read, lane by lane, and per lane what their rare steps take one lane at a time.
+struct FrontCoeffs {
+  __m128 fall_w, rise_e1, fall_e1, fall_e2, fall_e3, c_rise, c_fall, low_cut_amount;
+  __m128 crackle_coeff, slow_coeff, crackle_amount, sub_amount, t_coeff, gain_a, n, sr;
+  std::array<uint32_t*, 4> seed;
+  alignas(16) std::array<float, 4> sr_of, crackle_unit;
+};
+
+// Four stages in lane layout: the states of the lanes in `held` (those of the stages `st`) and
+// the coefficients of every lane's stage.
+struct Lanes {
+  FrontState f;
+  SatState a;
+  FrontCoeffs k;
+  __m128 gain_b, o_coeff, offset_t, dc_pole, t_cutoff;
+  std::array<DriveStage*, 4> st{};
+  unsigned held = 0;
+};
+
+}  // namespace drive_lanes_detail
+
+// The calls of `drive_lanes` through a run of samples, lane j on the same stage throughout: the
+// stages' states stay in lane layout from a lane's first call in the run to `finish`, instead of
+// being loaded and stored at every call. Outputs and states are those of `drive_lanes` to the
+// bit. Between the calls, a stage's struct may be reset (`DriveStage::reset`, as its filter's
+// reset does), and nothing else may read or write its state before `finish`; its coefficients
+// stay in the struct.
+class DriveRun {
+ public:
+  DriveRun() = default;
+  DriveRun(const DriveRun&) = delete;
+  DriveRun& operator=(const DriveRun&) = delete;
+  ~DriveRun() { finish(); }
+
+  void step(const std::array<DriveCall, 4>& calls, unsigned mask, std::array<float, 4>& out,
+            unsigned again = 0, const std::array<float, 4>* y_again = nullptr,
+            std::array<float, 4>* out_again = nullptr);
+  // The states back into the stages; the run may go on afterwards.
+  void finish();
+
+ private:
+  drive_lanes_detail::Lanes lanes_;
+};
 
 }  // namespace dobrix

@@ -32,22 +32,6 @@ float tone_target(FilterKind kind, float cutoff, float n) {
 
 }  // namespace
 
-float DriveStage::tone_factor(FilterKind kind) {
-  switch (kind) {
-    case FilterKind::Lp24:
-    case FilterKind::Lp12:
-    case FilterKind::Lpac:
-    case FilterKind::Lpob:
-    case FilterKind::Lpms:
-    case FilterKind::Lppg:
-      return 1.5f;
-    case FilterKind::Bp12:
-      return 4.0f;
-    default:
-      return 0.0f;
-  }
-}
-
 void DriveStage::refresh(float n, float sr) {
   // Those of the rate alone are worked out again only when the rate moves.
   if (!rate_known || sr != cached_rate) {

@@ -63,6 +63,9 @@ struct DriveStage {
   float cached_n = 0.0f;
   float cached_rate = 0.0f;
   bool rate_known = false;  // the coefficients of the rate alone are those of `cached_rate`
+  // The state is held in lane layout by a run of steps (DriveRun), which stores it back at its
+  // end: a reset puts this back to false, which tells the run to start the stage again.
+  bool in_lanes = false;
 
   void reset() { *this = DriveStage{}; }
 
@@ -92,7 +95,21 @@ struct DriveStage {
   }
   void refresh(float n, float sr);
   // The tone low-pass's cutoff is `factor * cutoff` for a kind's factor, the top one for 0.
-  static float tone_factor(FilterKind kind);
+  static float tone_factor(FilterKind kind) {
+    switch (kind) {
+      case FilterKind::Lp24:
+      case FilterKind::Lp12:
+      case FilterKind::Lpac:
+      case FilterKind::Lpob:
+      case FilterKind::Lpms:
+      case FilterKind::Lppg:
+        return 1.5f;
+      case FilterKind::Bp12:
+        return 4.0f;
+      default:
+        return 0.0f;
+    }
+  }
   void set_tone(float fc, float sr);
   // A rising zero crossing `counter` samples after the last one: the period it gives, if any.
   static void take_period(uint32_t counter, float sr, uint32_t& period, float& sub_coeff);

@@ -14,10 +14,14 @@ namespace dobrix {
 // inputs waits on another's output: each gives `y[j]` and its state as
 // `fs[j]->step_or_rest(k[j], bit j of calm, in[j], cutoff[j], res[j], drive[j], sr)` does, except
 // that the character stages of all of them run side by side, one filter per lane, after their
-// kernels (those of an oversampled kind's second step in the same call).
-[[gnu::always_inline]] inline void step_filters_side_by_side(
-    FilterState* const* fs, const FilterKind* k, unsigned run, unsigned calm, const float* in,
-    const float* cutoff, const float* res, const float* drive, float sr, float* y) {
+// kernels (those of an oversampled kind's second step in the same call). With `drives`, the
+// stages take their steps there (lane j on the same filter through its run).
+[[gnu::always_inline]] inline void step_filters_side_by_side(FilterState* const* fs,
+                                                             const FilterKind* k, unsigned run,
+                                                             unsigned calm, const float* in,
+                                                             const float* cutoff, const float* res,
+                                                             const float* drive, float sr, float* y,
+                                                             DriveRun* drives = nullptr) {
   std::array<FilterState::Pending, 4> p;
   std::array<DriveCall, 4> calls;
   unsigned first = 0;
@@ -44,7 +48,10 @@ namespace dobrix {
   std::array<float, 4> y2{};
   for (std::size_t j = 0; j < 4; ++j)
     if (second & (1u << j)) y2[j] = p[j].y2;
-  drive_lanes(calls, first, c1, second, &y2, &c2);
+  if (drives)
+    drives->step(calls, first, c1, second, &y2, &c2);
+  else
+    drive_lanes(calls, first, c1, second, &y2, &c2);
   for (std::size_t j = 0; j < 4; ++j)
     if (first & (1u << j)) y[j] = fs[j]->finish(p[j], c1[j], c2[j]);
 }

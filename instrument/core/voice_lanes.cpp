@@ -182,6 +182,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     const FilterKind kinds[kLanes] = {kind, kind, kind, kind};
     for (std::size_t j = 0; j < kLanes; ++j)
       if (lanes & (1 << j)) fs[j] = &voices[j]->filters[f];
+    // The character stages keep their states in lanes through the run.
+    DriveRun drives;
     for (std::size_t i = 0; i < longest; ++i) {
       unsigned run = 0;
       unsigned quiet = 0;
@@ -199,10 +201,11 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       if (run) {
         _mm_store_ps(in, jobs[i].input[f]);
         _mm_store_ps(cutoff, jobs[i].cutoff[f]);
-        step_filters_side_by_side(fs, kinds, run, quiet, in, cutoff, res, drive, sr, y);
+        step_filters_side_by_side(fs, kinds, run, quiet, in, cutoff, res, drive, sr, y, &drives);
       }
       _mm_store_ps(y_lanes[i].data() + 4 * f, _mm_load_ps(y));
     }
+    drives.finish();
   }
   // The voices whose amplitude stages go side by side read their outputs from `y_lanes` alone;
   // the others' tails keep them as well.

@@ -70,8 +70,8 @@ std::string state_difference(const DriveStage& a, const DriveStage& b) {
     if (bits(a.follow[i]) != bits(b.follow[i])) return "follow";
   }
   if (bits(a.c_sub[0]) != bits(b.c_sub[0]) || bits(a.c_sub[1]) != bits(b.c_sub[1])) return "c_sub";
-  if (a.rate_known != b.rate_known || a.zc_counter != b.zc_counter || a.period != b.period ||
-      a.hold != b.hold || a.crackle_counter != b.crackle_counter ||
+  if (a.rate_known != b.rate_known || a.in_lanes != b.in_lanes || a.zc_counter != b.zc_counter ||
+      a.period != b.period || a.hold != b.hold || a.crackle_counter != b.crackle_counter ||
       a.slow_counter != b.slow_counter)
     return "counters";
   return {};
@@ -98,11 +98,22 @@ struct Lane {
   bool twice;  // an oversampled filter: two calls a sample, the second a repeat
 };
 
+// What a run of calls on states kept in lanes went through between two of its stores: the
+// events that take a stage's rare steps, each counted where the stage had been called before.
+struct MidRun {
+  int refreshes = 0, periods = 0, draws = 0, resets = 0, idle = 0;
+};
+
 // Runs `samples` samples of four differently set lanes through `drive_lanes` (random lanes idle
 // in each call; the repeat calls in a call of their own or with the first ones) and through
-// `DriveStage::process`, and compares every output and state.
-void run_lanes(uint32_t seed, int samples) {
+// `DriveStage::process`, and compares every output and state. With `run`, the calls go through
+// one `DriveRun`, its states stored back now and then (and compared then), stages now and then
+// reset between calls as their filters' resets do.
+void run_lanes(uint32_t seed, int samples, MidRun* run = nullptr) {
   Rand r{seed};
+  DriveRun drives;
+  // Lanes called since the last store.
+  unsigned called = 0;
   std::array<Lane, 4> lane{};
   const float amounts[] = {0.045f, 0.1f, 0.1439f, 0.1441f, 0.3f, 0.62f, 0.9f, 1.0f};
   const FilterKind kinds[] = {FilterKind::Lp24, FilterKind::Lpac,   FilterKind::CmbPos,
@@ -133,6 +144,11 @@ void run_lanes(uint32_t seed, int samples) {
       if (e == 31) l.level = r.next() % 4 == 0 ? 0.0f : 0.05f + 3.0f * r.unit();
       if (e == 32) l.sr = l.sr == 48000.0f ? 44100.0f : 48000.0f;
       if (e == 33) l.n += 0.00005f;  // within the cache's tolerance
+      if (e == 34) {
+        l.lanes.reset();
+        l.alone.reset();
+        if (run && (called & (1u << j))) ++run->resets;
+      }
     }
     std::array<DriveCall, 4> calls_1{}, calls_2{};
     unsigned mask = 0, again = 0;
@@ -181,18 +197,37 @@ void run_lanes(uint32_t seed, int samples) {
       }
     }
     std::array<float, 4> out_1{}, out_2{};
+    const auto call = [&](const std::array<DriveCall, 4>& calls, unsigned m,
+                          std::array<float, 4>& out, unsigned a = 0,
+                          const std::array<float, 4>* y_a = nullptr,
+                          std::array<float, 4>* out_a = nullptr) {
+      if (run) {
+        drives.step(calls, m, out, a, y_a, out_a);
+      } else {
+        drive_lanes(calls, m, out, a, y_a, out_a);
+      }
+    };
     if (i % 2) {
-      drive_lanes(calls_1, mask, out_1);
-      drive_lanes(calls_2, again, out_2);
+      call(calls_1, mask, out_1);
+      call(calls_2, again, out_2);
     } else {
       std::array<float, 4> y_again{};
       for (std::size_t j = 0; j < 4; ++j) y_again[j] = calls_2[j].y;
-      drive_lanes(calls_1, mask, out_1, again, &y_again, &out_2);
+      call(calls_1, mask, out_1, again, &y_again, &out_2);
+    }
+    if (run && (called & ~mask)) ++run->idle;
+    // In a run, the states are compared where they are stored back.
+    const bool compare = !run || r.next() % 64 == 0 || i + 1 == samples;
+    if (run && compare) {
+      drives.finish();
+      called = 0;
     }
     for (std::size_t j = 0; j < 4; ++j) {
       if (!(mask & (1u << j))) continue;
       Lane& l = lane[j];
       const float sr = l.twice ? 2.0f * l.sr : l.sr;
+      const DriveStage before = l.alone;
+      const uint32_t seed_before = l.seed_alone;
       const float want_1 =
           l.alone.process(y[j], xd[j], l.n, l.kind, l.cutoff, sr, l.seed_alone, false);
       ASSERT_EQ(bits(out_1[j]), bits(want_1)) << "sample " << i << " lane " << j;
@@ -202,9 +237,16 @@ void run_lanes(uint32_t seed, int samples) {
         ASSERT_EQ(bits(out_2[j]), bits(want_2)) << "sample " << i << " lane " << j << " repeat";
       }
       ASSERT_EQ(l.seed_lanes, l.seed_alone) << "sample " << i << " lane " << j;
+      if (run && (called & (1u << j))) {
+        run->refreshes += before.cached_n != l.alone.cached_n;
+        run->periods += before.period != l.alone.period;
+        run->draws += seed_before != l.seed_alone;
+      }
+      if (!compare) continue;
       const std::string diff = state_difference(l.lanes, l.alone);
       ASSERT_TRUE(diff.empty()) << "sample " << i << " lane " << j << ": " << diff;
     }
+    if (run && !compare) called |= mask;
   }
 }
 
@@ -220,6 +262,26 @@ TEST(DriveLanes, EachLaneIsTheScalarStageWithDenormalsFlushed) {
   for (uint32_t seed : {2u, 0x85ebca6bu, 4242u}) {
     SCOPED_TRACE(seed);
     run_lanes(seed, 40000);
+  }
+}
+
+// The same calls through a run that keeps the states in lanes, stored back now and then: each
+// run of calls between two stores saw coefficients refreshed, new periods, crackle draws, stages
+// reset and lanes idle.
+TEST(DriveLanes, RunsOfCallsAreTheScalarStage) {
+  for (const bool flushed : {false, true}) {
+    std::optional<varne::DenormalGuard> guard;
+    if (flushed) guard.emplace();
+    MidRun mid;
+    for (uint32_t seed : {3u, 0x27d4eb2fu, 31337u}) {
+      SCOPED_TRACE(seed);
+      run_lanes(seed + (flushed ? 1u : 0u), 40000, &mid);
+    }
+    EXPECT_GT(mid.refreshes, 0);
+    EXPECT_GT(mid.periods, 0);
+    EXPECT_GT(mid.draws, 0);
+    EXPECT_GT(mid.resets, 0);
+    EXPECT_GT(mid.idle, 0);
   }
 }
 
