@@ -22,14 +22,29 @@ namespace dobrix {
   std::array<DriveCall, 4> calls;
   unsigned first = 0;
   unsigned second = 0;
+  // Two ladders or more take their kernels four lanes at a time.
+  unsigned ladders = 0;
+  for (std::size_t j = 0; j < 4; ++j)
+    if ((run & (1u << j)) && k[j] == FilterKind::Lpac && fs[j]->kind == FilterKind::Lpac)
+      ladders |= 1u << j;
+  unsigned staged = 0;
+  if (ladders & (ladders - 1))
+    staged = FilterState::begin_ladders(fs, ladders, in, cutoff, res, drive, sr, p.data());
+  else
+    ladders = 0;
   for (std::size_t j = 0; j < 4; ++j) {
     if (!(run & (1u << j))) continue;
     FilterState& f = *fs[j];
-    if ((calm & (1u << j)) && f.resting(k[j])) {
+    bool stage;
+    if (ladders & (1u << j)) {
+      stage = staged & (1u << j);
+    } else if ((calm & (1u << j)) && f.resting(k[j])) {
       y[j] = FilterState::rest_output(k[j], in[j]);
       continue;
+    } else {
+      stage = f.begin_cached(k[j], in[j], cutoff[j], res[j], drive[j], sr, p[j]);
     }
-    if (!f.begin_cached(k[j], in[j], cutoff[j], res[j], drive[j], sr, p[j])) {
+    if (!stage) {
       y[j] = p[j].y1;
       continue;
     }
