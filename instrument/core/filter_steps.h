@@ -27,6 +27,19 @@ namespace dobrix {
   for (std::size_t j = 0; j < 4; ++j)
     if ((run & (1u << j)) && k[j] == FilterKind::Lpac && fs[j]->kind == FilterKind::Lpac)
       ladders |= 1u << j;
+  // Combs work out their loop responses four lanes at a time, each sign apart.
+  for (const FilterKind comb_kind : {FilterKind::CmbPos, FilterKind::CmbNeg}) {
+    Comb* combs[4] = {};
+    unsigned tuned = 0;
+    for (std::size_t j = 0; j < 4; ++j) {
+      if (!(run & (1u << j)) || k[j] != comb_kind || fs[j]->kind != comb_kind || !fs[j]->comb)
+        continue;
+      combs[j] = &*fs[j]->comb;
+      tuned |= 1u << j;
+    }
+    if (tuned & (tuned - 1))
+      Comb::ready_tunes(combs, tuned, comb_kind == FilterKind::CmbNeg, cutoff, sr);
+  }
   unsigned staged = 0;
   if (ladders & (ladders - 1))
     staged = FilterState::begin_ladders(fs, ladders, in, cutoff, res, drive, sr, p.data());

@@ -132,5 +132,67 @@ TEST(FilterLanes, LadderLanesGiveTheScalarBits) {
   for (const float sr : {48000.0f, 96000.0f}) expect_ladder_lanes_scalar(sr);
 }
 
+// Comb pitches: both zeros, a subnormal, NaN, infinities, the ends of the tuning range, both
+// sides of the loop cutoff's rest below 2250 Hz, and huge.
+const std::vector<float> kCombFreqs = {0.0f,    -0.0f,   1e-40f, kNan,   kInf,    -kInf,
+                                       19.0f,   20.0f,   55.0f,  440.0f, 2249.0f, 2250.0f,
+                                       2300.0f, 9000.5f, 2e4f,   3e4f,   1e30f,   123.4f};
+
+// Combs readied four at a time give, step after step, the bits and loop responses of combs that
+// work them out alone: each sign, every lane mask of two lanes or more, the pitches turned through
+// the lanes, from a fresh delay and from gliding ones.
+void expect_comb_tunes_scalar(float sr) {
+  std::size_t turn = 0;
+  for (const bool negative : {false, true}) {
+    for (unsigned lanes = 3; lanes < 16; ++lanes) {
+      if (!(lanes & (lanes - 1))) continue;
+      for (std::size_t round = 0; round < 8; ++round, ++turn) {
+        std::array<Comb, 4> lane_c, scalar_c;
+        for (std::size_t j = 0; j < 4; ++j) {
+          Comb& c = lane_c[j];
+          // Some combs start fresh; the others run at a pitch first and glide from it.
+          if ((round + j) % 4 != 0) {
+            c.process(negative, 0.5f, kCombFreqs[(turn + 11 * j) % kCombFreqs.size()], 100.0f,
+                      sr);
+          } else {
+            c.prepare(sr);
+          }
+          scalar_c[j] = c;
+        }
+        Comb* combs[4] = {&lane_c[0], &lane_c[1], &lane_c[2], &lane_c[3]};
+        for (std::size_t step = 0; step < 4; ++step) {
+          float freq[4];
+          for (std::size_t j = 0; j < 4; ++j)
+            freq[j] = kCombFreqs[(turn + 5 * j + (step == 3 ? 0 : step)) % kCombFreqs.size()];
+          Comb::ready_tunes(combs, lanes, negative, freq, sr);
+          for (std::size_t j = 0; j < 4; ++j) {
+            if (!(lanes & (1u << j))) continue;
+            const float x = 0.25f * float(step) - 0.3f;
+            const float got = lane_c[j].process(negative, x, freq[j], 110.0f, sr);
+            const float want = scalar_c[j].process(negative, x, freq[j], 110.0f, sr);
+            const auto where = ::testing::Message() << "negative " << negative << " lanes "
+                                                    << lanes << " round " << round << " step "
+                                                    << step << " lane " << j << " freq " << freq[j];
+            EXPECT_EQ(lane_bits(got), lane_bits(want)) << where;
+            const Comb::LoopTune& a = lane_c[j].tune;
+            const Comb::LoopTune& b = scalar_c[j].tune;
+            EXPECT_EQ(lane_c[j].tune_f0, scalar_c[j].tune_f0) << where;
+            for (const auto field : {&Comb::LoopTune::a, &Comb::LoopTune::b, &Comb::LoopTune::m_lp,
+                                     &Comb::LoopTune::m_dc, &Comb::LoopTune::tau_lp,
+                                     &Comb::LoopTune::tau_dc})
+              EXPECT_EQ(lane_bits(a.*field), lane_bits(b.*field)) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FilterLanes, CombTunesGiveTheScalarBits) {
+  for (const float sr : {48000.0f, 44100.0f, 22050.0f}) expect_comb_tunes_scalar(sr);
+  varne::DenormalGuard flush;
+  for (const float sr : {48000.0f, 96000.0f}) expect_comb_tunes_scalar(sr);
+}
+
 }  // namespace
 }  // namespace dobrix
