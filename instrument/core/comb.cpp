@@ -138,14 +138,8 @@ void Comb::ready_tunes(Comb* const* combs, unsigned lanes, bool negative, const 
   }
   if (moved) {
     alignas(16) float e[kLanes];
-    const __m128 arg = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-kTwoPi), _mm_load_ps(fl)), srv);
-    if (moved & (moved - 1)) {
-      _mm_store_ps(e, emath::exp(arg));
-    } else {
-      _mm_store_ps(e, arg);
-      for (std::size_t j = 0; j < kLanes; ++j)
-        if (moved & (1u << j)) e[j] = emath::exp(e[j]);
-    }
+    _mm_store_ps(e, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-kTwoPi), _mm_load_ps(fl)), srv));
+    map_moved_lanes(moved, e, [](auto v) { return emath::exp(v); });
     for (std::size_t j = 0; j < kLanes; ++j) {
       if (!(moved & (1u << j))) continue;
       Comb& c = *combs[j];

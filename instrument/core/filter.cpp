@@ -357,14 +357,8 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
   }
   if (moved) {
     alignas(16) float t[kLanes];
-    const __m128 arg = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kPi), _mm_load_ps(fc)), _mm_set1_ps(sr2));
-    if (moved & (moved - 1)) {
-      _mm_store_ps(t, emath::tan(arg));
-    } else {
-      _mm_store_ps(t, arg);
-      for (std::size_t j = 0; j < kLanes; ++j)
-        if (moved & (1u << j)) t[j] = emath::tan(t[j]);
-    }
+    _mm_store_ps(t, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kPi), _mm_load_ps(fc)), _mm_set1_ps(sr2)));
+    map_moved_lanes(moved, t, [](auto v) { return emath::tan(v); });
     for (std::size_t j = 0; j < kLanes; ++j) {
       if (!(moved & (1u << j))) continue;
       Cache& c = fs[j]->cache_;

@@ -22,23 +22,27 @@ namespace dobrix {
   std::array<DriveCall, 4> calls;
   unsigned first = 0;
   unsigned second = 0;
-  // Two ladders or more take their kernels four lanes at a time.
+  // Two ladders or more take their kernels four lanes at a time, and two combs or more of one
+  // sign work out their loop responses so.
   unsigned ladders = 0;
-  for (std::size_t j = 0; j < 4; ++j)
-    if ((run & (1u << j)) && k[j] == FilterKind::Lpac && fs[j]->kind == FilterKind::Lpac)
-      ladders |= 1u << j;
-  // Combs work out their loop responses four lanes at a time, each sign apart.
-  for (const FilterKind comb_kind : {FilterKind::CmbPos, FilterKind::CmbNeg}) {
-    Comb* combs[4] = {};
-    unsigned tuned = 0;
+  unsigned combs[2] = {};
+  for (std::size_t j = 0; j < 4; ++j) {
+    if (!(run & (1u << j)) || k[j] != fs[j]->kind) continue;
+    if (k[j] == FilterKind::Lpac) ladders |= 1u << j;
+    if (k[j] == FilterKind::CmbPos) combs[0] |= 1u << j;
+    if (k[j] == FilterKind::CmbNeg) combs[1] |= 1u << j;
+  }
+  for (std::size_t sign = 0; sign < 2; ++sign) {
+    const unsigned tuned = combs[sign];
+    if (!(tuned & (tuned - 1))) continue;
+    Comb* c[4] = {};
+    unsigned ready = 0;
     for (std::size_t j = 0; j < 4; ++j) {
-      if (!(run & (1u << j)) || k[j] != comb_kind || fs[j]->kind != comb_kind || !fs[j]->comb)
-        continue;
-      combs[j] = &*fs[j]->comb;
-      tuned |= 1u << j;
+      if (!(tuned & (1u << j)) || !fs[j]->comb) continue;
+      c[j] = &*fs[j]->comb;
+      ready |= 1u << j;
     }
-    if (tuned & (tuned - 1))
-      Comb::ready_tunes(combs, tuned, comb_kind == FilterKind::CmbNeg, cutoff, sr);
+    Comb::ready_tunes(c, ready, sign == 1, cutoff, sr);
   }
   unsigned staged = 0;
   if (ladders & (ladders - 1))
