@@ -163,8 +163,8 @@ __m128 SvfLanes::scalar_lanes(int lanes, int calm, __m128 y, __m128 x, __m128 cu
   // side.
   store_lanes(lanes);
   const FilterKind kinds[kLanes] = {k_, k_, k_, k_};
-  step_filters_side_by_side(fs_, kinds, unsigned(lanes), unsigned(calm), in[0], in[1], in[2], in[3],
-                            sr_, in[4]);
+  step_filters_side_by_side<true>(fs_, kinds, unsigned(lanes), unsigned(calm), in[0], in[1], in[2],
+                                  in[3], sr_, in[4]);
   load_lanes(lanes);
   return _mm_load_ps(in[4]);
 }
