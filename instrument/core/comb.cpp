@@ -6,6 +6,7 @@
 
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/engine_math.h"
+#include "instrument/core/lanes4.h"
 
 namespace dobrix {
 
@@ -89,6 +90,109 @@ Comb::LoopTune Comb::loop_tune(bool negative, float f0, float sr) {
   }
 
   return {a, b, m_lp, m_dc, tau_lp, tau_dc};
+}
+
+void Comb::ready_tunes(Comb* const* combs, unsigned lanes, bool negative, const float* freq,
+                       float sr) {
+  constexpr std::size_t kLanes = 4;
+  // The lane form's minimum takes the rate's bound as its second operand, which is only fminf's
+  // for a rate that is a number.
+  if (!(sr > 0.0f) || !std::isfinite(sr)) return;
+  const uint32_t sr_bits = std::bit_cast<uint32_t>(sr);
+  // The fundamental each comb's next step tunes to, as `process` works it out.
+  alignas(16) float f0[kLanes] = {};
+  unsigned missed = 0;
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    const Comb& c = *combs[j];
+    if (!(sr == c.rate && !c.buf.empty() && c.range_len == c.buf.size() && c.range_sr == sr_bits))
+      continue;
+    const float target = sr / clampf(freq[j], c.range_min, c.range_max);
+    const float delay = c.delay_set ? c.delay + clampf(target - c.delay, -1.0f, 1.0f) : target;
+    float f = sr / maxf(delay, 1.0f);
+    if (negative) f *= 0.5f;
+    if (c.tune_set && std::bit_cast<uint32_t>(f) == c.tune_f0 && sr_bits == c.tune_sr &&
+        negative == c.tune_negative)
+      continue;
+    f0[j] = f;
+    missed |= 1u << j;
+  }
+  if (!(missed & (missed - 1))) return;
+  // loop_tune(), lane by lane; the lanes outside `missed` compute on a fundamental of 0.
+  const __m128 f = _mm_load_ps(f0);
+  const __m128 srv = _mm_set1_ps(sr);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 w = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kTwoPi), f), srv);
+  __m128 sw, cw;
+  emath::sincos(w, sw, cw);
+  // maxf and minf against a number give MAXPS's and MINPS's second operand for a NaN.
+  alignas(16) float fl[kLanes], a[kLanes] = {};
+  _mm_store_ps(fl, _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_set1_ps(4.0f), f), _mm_set1_ps(9000.0f)),
+                              _mm_set1_ps(0.42f * sr)));
+  unsigned moved = 0;
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(missed & (1u << j))) continue;
+    Comb& c = *combs[j];
+    if (!(fl[j] == c.loop_fl && sr == c.loop_sr)) moved |= 1u << j;
+    a[j] = c.loop_a;
+  }
+  if (moved) {
+    alignas(16) float e[kLanes];
+    _mm_store_ps(e, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-kTwoPi), _mm_load_ps(fl)), srv));
+    map_moved_lanes(moved, e, [](auto v) { return emath::exp(v); });
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if (!(moved & (1u << j))) continue;
+      Comb& c = *combs[j];
+      c.loop_fl = fl[j];
+      c.loop_sr = sr;
+      c.loop_a = e[j];
+      a[j] = e[j];
+    }
+  }
+  const __m128 av = _mm_load_ps(a);
+  const __m128 lp_re = _mm_sub_ps(one, _mm_mul_ps(av, cw));
+  const __m128 lp_im = _mm_mul_ps(av, sw);
+  const __m128 m_lp = _mm_div_ps(
+      _mm_sub_ps(one, av),
+      _mm_max_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(lp_re, lp_re), _mm_mul_ps(lp_im, lp_im))),
+                 _mm_set1_ps(1e-8f)));
+  const __m128 turning = _mm_cmpgt_ps(w, _mm_set1_ps(1e-6f));
+  const __m128 tau_lp = lanes_detail::blend(
+      turning, _mm_div_ps(emath::atan2(lp_im, lp_re), w),
+      _mm_div_ps(av, _mm_max_ps(_mm_sub_ps(one, av), _mm_set1_ps(1e-6f))));
+  __m128 b = _mm_setzero_ps();
+  __m128 m_dc = one;
+  __m128 tau_dc = _mm_setzero_ps();
+  if (!negative) {
+    b = emath::exp(_mm_div_ps(
+        _mm_mul_ps(_mm_set1_ps(-kTwoPi),
+                   _mm_max_ps(_mm_mul_ps(_mm_set1_ps(0.04f), f), _mm_set1_ps(0.5f))),
+        srv));
+    const __m128 num_re = _mm_sub_ps(one, cw);
+    const __m128 den_re = _mm_sub_ps(one, _mm_mul_ps(b, cw));
+    const __m128 den_im = _mm_mul_ps(b, sw);
+    m_dc = _mm_sqrt_ps(
+        _mm_div_ps(_mm_add_ps(_mm_mul_ps(num_re, num_re), _mm_mul_ps(sw, sw)),
+                   _mm_max_ps(_mm_add_ps(_mm_mul_ps(den_re, den_re), _mm_mul_ps(den_im, den_im)),
+                              _mm_set1_ps(1e-12f))));
+    const __m128 phase = _mm_sub_ps(emath::atan2(sw, num_re), emath::atan2(den_im, den_re));
+    tau_dc = _mm_and_ps(turning, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-0.5f), phase), w));
+  }
+  alignas(16) float out[6][kLanes];
+  _mm_store_ps(out[0], b);
+  _mm_store_ps(out[1], m_lp);
+  _mm_store_ps(out[2], m_dc);
+  _mm_store_ps(out[3], tau_lp);
+  _mm_store_ps(out[4], tau_dc);
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(missed & (1u << j))) continue;
+    Comb& c = *combs[j];
+    c.tune_set = true;
+    c.tune_f0 = std::bit_cast<uint32_t>(f0[j]);
+    c.tune_sr = sr_bits;
+    c.tune_negative = negative;
+    c.tune = {a[j], out[0][j], out[1][j], out[2][j], out[3][j], out[4][j]};
+  }
 }
 
 float Comb::process(bool negative, float x, float freq, float res, float sr) {

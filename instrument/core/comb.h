@@ -64,6 +64,13 @@ struct Comb {
   // One sample; `negative` selects the comb with inverted feedback (an octave lower).
   float process(bool negative, float x, float freq, float res, float sample_rate);
 
+  // Readies the loop responses of the combs c[j] for the lanes j of `lanes` as their next
+  // `process(negative, x, freq[j], res, sample_rate)` would work them out, four lanes at a time
+  // where two combs or more need one: only the cached responses change, so no sample does.
+  // Combs whose buffer or tuning range is not yet for this rate are left to `process`.
+  static void ready_tunes(Comb* const* c, unsigned lanes, bool negative, const float* freq,
+                          float sample_rate);
+
  private:
   // `prepare` past its quick check.
   void resize(float sample_rate);

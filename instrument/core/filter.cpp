@@ -5,6 +5,7 @@
 
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/engine_math.h"
+#include "instrument/core/lanes4.h"
 
 namespace dobrix {
 
@@ -316,6 +317,132 @@ float FilterState::lpac(const LadderCoeffs& lc, float x) {
   s4 = flush(y4 + m4);
 
   return lc.out * y4;
+}
+
+unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, const float* x,
+                                    const float* cutoff, const float* res, const float* drive,
+                                    float sr, Pending* p) {
+  constexpr std::size_t kLanes = 4;
+  // The lanes' settings, driven inputs and warped cutoffs as `begin` and `ladder_coeffs` take
+  // them, each from its own cache; lanes outside `lanes` compute on zeros and store nothing.
+  const float sr2 = 2.0f * sr;
+  alignas(16) float in_x[kLanes] = {}, in_cut[kLanes] = {}, rv[kLanes] = {}, gain[kLanes] = {};
+  alignas(16) float fc[kLanes];
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    const StepSettings s = step_settings(&fs[j]->cache_, res[j], drive[j]);
+    in_x[j] = x[j];
+    in_cut[j] = cutoff[j];
+    rv[j] = s.r;
+    gain[j] = s.gain;
+    Pending& pj = p[j];
+    pj.k = FilterKind::Lpac;
+    pj.cutoff = cutoff[j];
+    pj.n = s.n;
+    pj.twice = true;
+    pj.rate = sr2;
+  }
+  const Consts4 k4;
+  const __m128 cut = _mm_load_ps(in_cut);
+  _mm_store_ps(fc, clamp4(_mm_mul_ps(_mm_set1_ps(kSqrt2), cut), _mm_set1_ps(15.0f),
+                          _mm_set1_ps(0.45f * sr2)));
+  // warped(): the tangent of the lanes whose cutoff or rate moved, the others' from the cache.
+  unsigned moved = 0;
+  alignas(16) float g[kLanes] = {};
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    const Cache& c = fs[j]->cache_;
+    if (!(fc[j] == c.tan_fc && sr2 == c.tan_sr)) moved |= 1u << j;
+    g[j] = c.tan_g;
+  }
+  if (moved) {
+    alignas(16) float t[kLanes];
+    _mm_store_ps(t, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kPi), _mm_load_ps(fc)), _mm_set1_ps(sr2)));
+    map_moved_lanes(moved, t, [](auto v) { return emath::tan(v); });
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if (!(moved & (1u << j))) continue;
+      Cache& c = fs[j]->cache_;
+      c.tan_fc = fc[j];
+      c.tan_sr = sr2;
+      c.tan_g = t[j];
+      g[j] = t[j];
+    }
+  }
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 two = _mm_set1_ps(2.0f);
+  // ladder_coeffs()
+  const __m128 gv = _mm_load_ps(g);
+  const __m128 r = _mm_load_ps(rv);
+  const __m128 fl = clamp4(cut, _mm_set1_ps(20.0f), _mm_set1_ps(20000.0f));
+  const __m128 kv = _mm_div_ps(
+      _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(20.0f), r), r), fl),
+      _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(fl, fl), _mm_set1_ps(10000.0f))));
+  const __m128 pv = _mm_add_ps(one, gv);
+  const __m128 hg = _mm_div_ps(gv, two);
+  const __m128 h1 = _mm_div_ps(hg, pv);
+  const __m128 d2 = _mm_sub_ps(pv, _mm_mul_ps(hg, h1));
+  const __m128 h2 = _mm_div_ps(hg, d2);
+  const __m128 d3 = _mm_sub_ps(pv, _mm_mul_ps(hg, h2));
+  const __m128 h3 = _mm_div_ps(hg, d3);
+  const __m128 d4 = _mm_sub_ps(pv, _mm_mul_ps(gv, h3));
+  const __m128 h12 = _mm_mul_ps(h1, h2);
+  const __m128 h123 = _mm_mul_ps(h12, h3);
+  const __m128 den = _mm_add_ps(
+      one, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(kv, h1), h2), h3), gv), d4));
+  const __m128 gd4 = _mm_div_ps(gv, d4);
+  const __m128 gg = _mm_div_ps(gv, _mm_add_ps(one, gv));
+  const __m128 out = _mm_add_ps(one, _mm_div_ps(kv, two));
+  // begin(): the driven input.
+  const __m128 xd = sat4(_mm_mul_ps(_mm_load_ps(gain), _mm_load_ps(in_x)), k4);
+  // The ladders' states, lane by filter.
+  __m128 s[4];
+  for (std::size_t j = 0; j < kLanes; ++j)
+    s[j] = (lanes & (1u << j)) ? _mm_loadu_ps(fs[j]->ladder.data()) : _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
+  // lpac(), twice with the input held.
+  const auto step = [&] {
+    const __m128 sg4 = _mm_div_ps(s[3], pv);
+    const __m128 sg3 = _mm_div_ps(_mm_add_ps(s[2], _mm_mul_ps(hg, sg4)), d2);
+    const __m128 sg2 = _mm_div_ps(_mm_add_ps(s[1], _mm_mul_ps(hg, sg3)), d3);
+    const __m128 sg1 = _mm_div_ps(_mm_add_ps(s[0], _mm_mul_ps(gv, sg2)), d4);
+    const __m128 y0 = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(sg4, _mm_mul_ps(h1, sg3)), _mm_mul_ps(h12, sg2)),
+        _mm_mul_ps(h123, sg1));
+    const __m128 u = _mm_div_ps(_mm_sub_ps(xd, _mm_mul_ps(kv, sat4(y0, k4))), den);
+    const __m128 y1 = _mm_add_ps(sg1, _mm_mul_ps(gd4, u));
+    const __m128 y2 = _mm_add_ps(sg2, _mm_mul_ps(h3, y1));
+    const __m128 y3 = _mm_add_ps(sg3, _mm_mul_ps(h2, y2));
+    const __m128 y4 = _mm_add_ps(sg4, _mm_mul_ps(h1, y3));
+    const __m128 m1 = _mm_mul_ps(gg, _mm_sub_ps(_mm_add_ps(u, y2), s[0]));
+    const __m128 m2 = _mm_mul_ps(gg, _mm_sub_ps(_mm_div_ps(_mm_add_ps(y1, y3), two), s[1]));
+    const __m128 m3 = _mm_mul_ps(gg, _mm_sub_ps(_mm_div_ps(_mm_add_ps(y2, y4), two), s[2]));
+    const __m128 m4 = _mm_mul_ps(gg, _mm_sub_ps(_mm_div_ps(y3, two), s[3]));
+    s[0] = flush4(_mm_add_ps(y1, m1), k4);
+    s[1] = flush4(_mm_add_ps(y2, m2), k4);
+    s[2] = flush4(_mm_add_ps(y3, m3), k4);
+    s[3] = flush4(_mm_add_ps(y4, m4), k4);
+    return _mm_mul_ps(out, y4);
+  };
+  alignas(16) float y1[kLanes], y2[kLanes], xdv[kLanes];
+  _mm_store_ps(y1, step());
+  _mm_store_ps(y2, step());
+  _mm_store_ps(xdv, xd);
+  _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
+  unsigned staged = 0;
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    FilterState& f = *fs[j];
+    _mm_storeu_ps(f.ladder.data(), s[j]);
+    Pending& pj = p[j];
+    pj.xd = xdv[j];
+    pj.y1 = y1[j];
+    pj.y2 = y2[j];
+    if (pj.n > 0.0f)
+      staged |= 1u << j;
+    else
+      pj.y1 = f.finish(pj, pj.y1, pj.y2);
+  }
+  return staged;
 }
 
 // State-variable low-pass whose damping rises with the band-pass swing, so that it can run into

@@ -116,6 +116,14 @@ struct FilterState {
   // The result from the stage's outputs `c1` and (oversampled) `c2`.
   float finish(const Pending& p, float c1, float c2);
 
+  // `begin_cached` of kind Lpac for the filters fs[j] of the lanes j of `lanes`, each of kind
+  // Lpac in effect, with x[j], cutoff[j], res[j] and drive[j]: their coefficients and kernel
+  // steps four lanes at a time, each lane the scalar operations in their order. Gives the lanes
+  // whose step takes the character stage; p[j] of each lane is as `begin_cached` leaves it.
+  static unsigned begin_ladders(FilterState* const* fs, unsigned lanes, const float* x,
+                                const float* cutoff, const float* res, const float* drive,
+                                float sample_rate, Pending* p);
+
   // One step of `k` at `sample_rate`, without oversampling, checks or output clamp.
   float kernel(FilterKind k, float x, float cutoff, float res, float drive, float sample_rate);
 

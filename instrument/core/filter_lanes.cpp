@@ -148,15 +148,7 @@ void SvfLanes::store_lanes(int which) {
 }
 
 void SvfLanes::tan_lanes(int moved, float* v) {
-  // The lane form gives each lane the bits of the scalar call, at about twice one call's cost:
-  // it pays from two lanes on (more than one bit of `moved`).
-  if ((moved & (moved - 1)) != 0) {
-    const __m128 x = _mm_load_ps(v);
-    _mm_store_ps(v, lanes_detail::blend(lanes_detail::lane_mask(moved), emath::tan(x), x));
-    return;
-  }
-  for (std::size_t j = 0; j < kLanes; ++j)
-    if (moved & (1 << j)) v[j] = emath::tan(v[j]);
+  map_moved_lanes(unsigned(moved), v, [](auto x) { return emath::tan(x); });
 }
 
 __m128 SvfLanes::scalar_lanes(int lanes, int calm, __m128 y, __m128 x, __m128 cutoff, __m128 res,
@@ -171,8 +163,8 @@ __m128 SvfLanes::scalar_lanes(int lanes, int calm, __m128 y, __m128 x, __m128 cu
   // side.
   store_lanes(lanes);
   const FilterKind kinds[kLanes] = {k_, k_, k_, k_};
-  step_filters_side_by_side(fs_, kinds, unsigned(lanes), unsigned(calm), in[0], in[1], in[2], in[3],
-                            sr_, in[4]);
+  step_filters_side_by_side<true>(fs_, kinds, unsigned(lanes), unsigned(calm), in[0], in[1], in[2],
+                                  in[3], sr_, in[4]);
   load_lanes(lanes);
   return _mm_load_ps(in[4]);
 }

@@ -14,26 +14,58 @@ namespace dobrix {
 // inputs waits on another's output: each gives `y[j]` and its state as
 // `fs[j]->step_or_rest(k[j], bit j of calm, in[j], cutoff[j], res[j], drive[j], sr)` does, except
 // that the character stages of all of them run side by side, one filter per lane, after their
-// kernels (those of an oversampled kind's second step in the same call). With `drives`, the
-// stages take their steps there (lane j on the same filter through its run).
-[[gnu::always_inline]] inline void step_filters_side_by_side(FilterState* const* fs,
-                                                             const FilterKind* k, unsigned run,
-                                                             unsigned calm, const float* in,
-                                                             const float* cutoff, const float* res,
-                                                             const float* drive, float sr, float* y,
-                                                             DriveRun* drives = nullptr) {
+// kernels (those of an oversampled kind's second step in the same call). With `kOneKind` (the
+// filters of one slot in four voices: every k[j] is k[0]), two ladders or more take their kernels
+// four lanes at a time and two combs or more work out their loop responses so; a voice's own four
+// filters, mostly of four kinds, skip the search. With `drives`, the stages take their steps there
+// (lane j on the same filter through its run).
+template <bool kOneKind = false>
+[[gnu::always_inline]] inline void step_filters_side_by_side(
+    FilterState* const* fs, const FilterKind* k, unsigned run, unsigned calm, const float* in,
+    const float* cutoff, const float* res, const float* drive, float sr, float* y,
+    DriveRun* drives = nullptr) {
   std::array<FilterState::Pending, 4> p;
   std::array<DriveCall, 4> calls;
   unsigned first = 0;
   unsigned second = 0;
+  unsigned ladders = 0;
+  unsigned staged = 0;
+  if constexpr (kOneKind) {
+    const FilterKind kind = k[0];
+    if (kind == FilterKind::Lpac || kind == FilterKind::CmbPos || kind == FilterKind::CmbNeg) {
+      unsigned same = 0;
+      for (std::size_t j = 0; j < 4; ++j)
+        if ((run & (1u << j)) && fs[j]->kind == kind) same |= 1u << j;
+      if (kind == FilterKind::Lpac) {
+        if (same & (same - 1)) {
+          ladders = same;
+          staged = FilterState::begin_ladders(fs, ladders, in, cutoff, res, drive, sr, p.data());
+        }
+      } else if (same & (same - 1)) {
+        Comb* c[4] = {};
+        unsigned ready = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+          if (!(same & (1u << j)) || !fs[j]->comb) continue;
+          c[j] = &*fs[j]->comb;
+          ready |= 1u << j;
+        }
+        Comb::ready_tunes(c, ready, kind == FilterKind::CmbNeg, cutoff, sr);
+      }
+    }
+  }
   for (std::size_t j = 0; j < 4; ++j) {
     if (!(run & (1u << j))) continue;
     FilterState& f = *fs[j];
-    if ((calm & (1u << j)) && f.resting(k[j])) {
+    bool stage;
+    if (ladders & (1u << j)) {
+      stage = staged & (1u << j);
+    } else if ((calm & (1u << j)) && f.resting(k[j])) {
       y[j] = FilterState::rest_output(k[j], in[j]);
       continue;
+    } else {
+      stage = f.begin_cached(k[j], in[j], cutoff[j], res[j], drive[j], sr, p[j]);
     }
-    if (!f.begin_cached(k[j], in[j], cutoff[j], res[j], drive[j], sr, p[j])) {
+    if (!stage) {
       y[j] = p[j].y1;
       continue;
     }

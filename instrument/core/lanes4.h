@@ -67,4 +67,19 @@ namespace lanes_detail {
 
 }  // namespace lanes_detail
 
+// v[j] = f(v[j]) for the lanes j of `moved` (v 16-byte aligned), where `f` takes a float or an
+// __m128 and its lane form gives each lane the bits of its scalar form: one lane call for two
+// lanes or more (it costs about two scalar calls), else scalar calls. The other lanes keep their
+// values.
+template <class F>
+inline void map_moved_lanes(unsigned moved, float* v, const F& f) {
+  if ((moved & (moved - 1)) != 0) {
+    const __m128 x = _mm_load_ps(v);
+    _mm_store_ps(v, lanes_detail::blend(lanes_detail::lane_mask(int(moved)), f(x), x));
+    return;
+  }
+  for (unsigned j = 0; j < 4; ++j)
+    if (moved & (1u << j)) v[j] = f(v[j]);
+}
+
 }  // namespace dobrix

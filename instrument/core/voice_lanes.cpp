@@ -201,7 +201,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       if (run) {
         _mm_store_ps(in, jobs[i].input[f]);
         _mm_store_ps(cutoff, jobs[i].cutoff[f]);
-        step_filters_side_by_side(fs, kinds, run, quiet, in, cutoff, res, drive, sr, y, &drives);
+        step_filters_side_by_side<true>(fs, kinds, run, quiet, in, cutoff, res, drive, sr, y,
+                                        &drives);
       }
       _mm_store_ps(y_lanes[i].data() + 4 * f, _mm_load_ps(y));
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -48,6 +49,149 @@ TEST(FilterLanes, TangentLanesGiveTheScalarBits) {
   expect_tan_lanes_scalar();
   varne::DenormalGuard flush;
   expect_tan_lanes_scalar();
+}
+
+// Ladder settings and states that take every branch: both zeros, subnormals, NaN, infinities,
+// huge values (a non-finite step resets), cutoffs and resonances past their clamps, drives on
+// either side of the character stage's threshold.
+const std::vector<float> kLadderInputs = {0.0f,  -0.0f, 1e-40f, 0.3f, -1.7f,  1e30f,
+                                          kNan,  kInf,  -kInf,  2.5f, -0.02f, 7.0f};
+const std::vector<float> kLadderCutoffs = {1000.0f, 0.0f,    -50.0f, 14.0f,   20.0f,   150.0f,
+                                           9000.0f, 2e4f,    3e4f,   kNan,    1e-40f,  440.0f,
+                                           1234.5f, 87.31f,  5555.5f, 333.3f, 2718.2f, 61.7f};
+const std::vector<float> kLadderRes = {0.0f, 127.0f, 300.0f, -4.0f, kNan, 64.0f, 90.0f, -0.0f};
+const std::vector<float> kLadderDrives = {30.0f, 0.0f, 20.0f, 127.0f, kNan, 200.0f, 25.4f, 90.0f};
+const std::vector<float> kLadderStates = {0.0f,  -0.0f, 0.25f,  -3.0f,  1e-40f, 40.0f,
+                                          1e20f, 0.7f,  -0.31f, 1.37f,  0.013f, -0.77f};
+
+// Each ladder of the lanes ends as the same ladder's scalar `begin_cached` leaves it: outputs,
+// driven input, character amount, states and whether the character stage follows. Every lane
+// mask of two lanes or more, the inputs turned through the lanes so that lanes take different
+// branches side by side, over several steps so that cached values are hit and missed.
+void expect_ladder_lanes_scalar(float sr) {
+  constexpr auto kLpac = FilterKind::Lpac;
+  std::size_t turn = 0;
+  const auto pick = [&turn](const std::vector<float>& v, std::size_t j, std::size_t stride) {
+    return v[(turn + stride * j) % v.size()];
+  };
+  for (unsigned lanes = 3; lanes < 16; ++lanes) {
+    if (!(lanes & (lanes - 1))) continue;
+    for (std::size_t round = 0; round < 36; ++round, ++turn) {
+      std::array<FilterState, 4> lane_fs, scalar_fs;
+      for (std::size_t j = 0; j < 4; ++j) {
+        FilterState& f = lane_fs[j];
+        // The first step keeps the cutoff; some lanes' cached tangent is of another rate.
+        const float warm_sr = (round + j) % 3 == 0 ? 0.5f * sr : sr;
+        f.process_cached(kLpac, 0.1f, pick(kLadderCutoffs, j, 7), 40.0f, 30.0f, warm_sr);
+        for (std::size_t s = 0; s < 4; ++s) f.ladder[s] = pick(kLadderStates, j + s, 3);
+        scalar_fs[j] = f;
+      }
+      FilterState* fs[4] = {&lane_fs[0], &lane_fs[1], &lane_fs[2], &lane_fs[3]};
+      for (std::size_t step = 0; step < 3; ++step) {
+        float x[4], cutoff[4], res[4], drive[4];
+        for (std::size_t j = 0; j < 4; ++j) {
+          x[j] = pick(kLadderInputs, j + step, 7);
+          // The second step keeps the cutoffs and settings of the first: the cache hits.
+          const std::size_t at = step == 2 ? j + 1 : j;
+          cutoff[j] = pick(kLadderCutoffs, at, 7);
+          res[j] = pick(kLadderRes, at, 3);
+          drive[j] = pick(kLadderDrives, at, 5);
+        }
+        FilterState::Pending lane_p[4], scalar_p[4];
+        const unsigned staged =
+            FilterState::begin_ladders(fs, lanes, x, cutoff, res, drive, sr, lane_p);
+        for (std::size_t j = 0; j < 4; ++j) {
+          if (!(lanes & (1u << j))) continue;
+          const bool stage =
+              scalar_fs[j].begin_cached(kLpac, x[j], cutoff[j], res[j], drive[j], sr, scalar_p[j]);
+          const auto where = ::testing::Message()
+                             << "lanes " << lanes << " round " << round << " step " << step
+                             << " lane " << j << " x " << x[j] << " cutoff " << cutoff[j]
+                             << " res " << res[j] << " drive " << drive[j];
+          ASSERT_EQ(bool(staged & (1u << j)), stage) << where;
+          EXPECT_EQ(lane_bits(lane_p[j].y1), lane_bits(scalar_p[j].y1)) << where;
+          for (std::size_t s = 0; s < 4; ++s)
+            EXPECT_EQ(lane_bits(lane_fs[j].ladder[s]), lane_bits(scalar_fs[j].ladder[s]))
+                << where << " state " << s;
+          if (!stage) continue;
+          EXPECT_EQ(lane_bits(lane_p[j].y2), lane_bits(scalar_p[j].y2)) << where;
+          EXPECT_EQ(lane_bits(lane_p[j].xd), lane_bits(scalar_p[j].xd)) << where;
+          EXPECT_EQ(lane_bits(lane_p[j].n), lane_bits(scalar_p[j].n)) << where;
+          EXPECT_EQ(lane_bits(lane_p[j].rate), lane_bits(scalar_p[j].rate)) << where;
+          EXPECT_EQ(lane_bits(lane_p[j].cutoff), lane_bits(scalar_p[j].cutoff)) << where;
+          EXPECT_TRUE(lane_p[j].twice && lane_p[j].k == kLpac) << where;
+        }
+      }
+    }
+  }
+}
+
+TEST(FilterLanes, LadderLanesGiveTheScalarBits) {
+  for (const float sr : {48000.0f, 44100.0f, 8000.0f}) expect_ladder_lanes_scalar(sr);
+  varne::DenormalGuard flush;
+  for (const float sr : {48000.0f, 96000.0f}) expect_ladder_lanes_scalar(sr);
+}
+
+// Comb pitches: both zeros, a subnormal, NaN, infinities, the ends of the tuning range, both
+// sides of the loop cutoff's rest below 2250 Hz, and huge.
+const std::vector<float> kCombFreqs = {0.0f,    -0.0f,   1e-40f, kNan,   kInf,    -kInf,
+                                       19.0f,   20.0f,   55.0f,  440.0f, 2249.0f, 2250.0f,
+                                       2300.0f, 9000.5f, 2e4f,   3e4f,   1e30f,   123.4f};
+
+// Combs readied four at a time give, step after step, the bits and loop responses of combs that
+// work them out alone: each sign, every lane mask of two lanes or more, the pitches turned through
+// the lanes, from a fresh delay and from gliding ones.
+void expect_comb_tunes_scalar(float sr) {
+  std::size_t turn = 0;
+  for (const bool negative : {false, true}) {
+    for (unsigned lanes = 3; lanes < 16; ++lanes) {
+      if (!(lanes & (lanes - 1))) continue;
+      for (std::size_t round = 0; round < 8; ++round, ++turn) {
+        std::array<Comb, 4> lane_c, scalar_c;
+        for (std::size_t j = 0; j < 4; ++j) {
+          Comb& c = lane_c[j];
+          // Some combs start fresh; the others run at a pitch first and glide from it.
+          if ((round + j) % 4 != 0) {
+            c.process(negative, 0.5f, kCombFreqs[(turn + 11 * j) % kCombFreqs.size()], 100.0f,
+                      sr);
+          } else {
+            c.prepare(sr);
+          }
+          scalar_c[j] = c;
+        }
+        Comb* combs[4] = {&lane_c[0], &lane_c[1], &lane_c[2], &lane_c[3]};
+        for (std::size_t step = 0; step < 4; ++step) {
+          float freq[4];
+          for (std::size_t j = 0; j < 4; ++j)
+            freq[j] = kCombFreqs[(turn + 5 * j + (step == 3 ? 0 : step)) % kCombFreqs.size()];
+          Comb::ready_tunes(combs, lanes, negative, freq, sr);
+          for (std::size_t j = 0; j < 4; ++j) {
+            if (!(lanes & (1u << j))) continue;
+            const float x = 0.25f * float(step) - 0.3f;
+            const float got = lane_c[j].process(negative, x, freq[j], 110.0f, sr);
+            const float want = scalar_c[j].process(negative, x, freq[j], 110.0f, sr);
+            const auto where = ::testing::Message() << "negative " << negative << " lanes "
+                                                    << lanes << " round " << round << " step "
+                                                    << step << " lane " << j << " freq " << freq[j];
+            EXPECT_EQ(lane_bits(got), lane_bits(want)) << where;
+            const Comb::LoopTune& a = lane_c[j].tune;
+            const Comb::LoopTune& b = scalar_c[j].tune;
+            EXPECT_EQ(lane_c[j].tune_f0, scalar_c[j].tune_f0) << where;
+            for (const auto field : {&Comb::LoopTune::a, &Comb::LoopTune::b, &Comb::LoopTune::m_lp,
+                                     &Comb::LoopTune::m_dc, &Comb::LoopTune::tau_lp,
+                                     &Comb::LoopTune::tau_dc})
+              EXPECT_EQ(lane_bits(a.*field), lane_bits(b.*field)) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FilterLanes, CombTunesGiveTheScalarBits) {
+  for (const float sr : {48000.0f, 44100.0f, 22050.0f}) expect_comb_tunes_scalar(sr);
+  varne::DenormalGuard flush;
+  for (const float sr : {48000.0f, 96000.0f}) expect_comb_tunes_scalar(sr);
 }
 
 }  // namespace
