@@ -56,6 +56,16 @@ void Comb::clear() {
   delay_set = false;
 }
 
+float Comb::next_delay(float freq, float sr) const {
+  const float target = sr / clampf(freq, range_min, range_max);
+  return delay_set ? delay + clampf(target - delay, -1.0f, 1.0f) : target;
+}
+
+float Comb::fundamental(float delay, float sr, bool negative) {
+  const float f0 = sr / maxf(delay, 1.0f);
+  return negative ? f0 * 0.5f : f0;
+}
+
 Comb::LoopTune Comb::loop_tune(bool negative, float f0, float sr) {
   const float w = kTwoPi * f0 / sr;
   // One reduction for both: the same bits as emath::sin and emath::cos apart.
@@ -107,13 +117,8 @@ void Comb::ready_tunes(Comb* const* combs, unsigned lanes, bool negative, const 
     const Comb& c = *combs[j];
     if (!(sr == c.rate && !c.buf.empty() && c.range_len == c.buf.size() && c.range_sr == sr_bits))
       continue;
-    const float target = sr / clampf(freq[j], c.range_min, c.range_max);
-    const float delay = c.delay_set ? c.delay + clampf(target - c.delay, -1.0f, 1.0f) : target;
-    float f = sr / maxf(delay, 1.0f);
-    if (negative) f *= 0.5f;
-    if (c.tune_set && std::bit_cast<uint32_t>(f) == c.tune_f0 && sr_bits == c.tune_sr &&
-        negative == c.tune_negative)
-      continue;
+    const float f = fundamental(c.next_delay(freq[j], sr), sr, negative);
+    if (c.tune_holds(f, sr_bits, negative)) continue;
     f0[j] = f;
     missed |= 1u << j;
   }
@@ -207,20 +212,13 @@ float Comb::process(bool negative, float x, float freq, float res, float sr) {
     range_min = maxf(sr / (flen - 4.0f), 20.0f);
     range_max = maxf(0.45f * sr, range_min + 1.0f);
   }
-  const float target = sr / clampf(freq, range_min, range_max);
-  if (!delay_set) {
-    delay = target;
-    delay_set = true;
-  } else {
-    delay += clampf(target - delay, -1.0f, 1.0f);
-  }
+  delay = next_delay(freq, sr);
+  delay_set = true;
 
-  float f0 = sr / maxf(delay, 1.0f);
-  if (negative) f0 *= 0.5f;
+  const float f0 = fundamental(delay, sr, negative);
   // The loop's response at the fundamental hangs on f0, the rate and the sign alone: a steady
   // pitch keeps it.
-  if (!(tune_set && std::bit_cast<uint32_t>(f0) == tune_f0 &&
-        std::bit_cast<uint32_t>(sr) == tune_sr && negative == tune_negative)) {
+  if (!tune_holds(f0, std::bit_cast<uint32_t>(sr), negative)) {
     tune_set = true;
     tune_f0 = std::bit_cast<uint32_t>(f0);
     tune_sr = std::bit_cast<uint32_t>(sr);

@@ -3,6 +3,7 @@
 // The tuned comb filter: a delay line with a loop low-pass (and, for the positive comb, a DC
 // blocker) in its feedback path, tuned so that the loop's own phase delay does not detune it.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -72,6 +73,16 @@ struct Comb {
                           float sample_rate);
 
  private:
+  // The delay the next step glides to toward `freq`, within the tuning range (which must be that
+  // of the buffer and rate), and the fundamental it tunes the loop to (an octave lower for the
+  // negative comb).
+  float next_delay(float freq, float sample_rate) const;
+  static float fundamental(float delay, float sample_rate, bool negative);
+  // Whether `tune` is the response for these bits of f0 and the rate, and this sign.
+  bool tune_holds(float f0, uint32_t sr_bits, bool negative) const {
+    return tune_set && std::bit_cast<uint32_t>(f0) == tune_f0 && sr_bits == tune_sr &&
+           negative == tune_negative;
+  }
   // `prepare` past its quick check.
   void resize(float sample_rate);
   // The loop's response at the fundamental `f0` (already halved for the negative comb).
