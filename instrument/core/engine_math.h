@@ -1,9 +1,11 @@
 #pragma once
 
 // The elementary functions of the engine, of its own making so that every x86-64 machine and
-// every C library gives the same bits: each in a scalar form (float) and a four-lane SSE2 form
+// every C library gives the same bits: each in a scalar form (float) and a four-lane form
 // (__m128) that give identical bits for every input, with or without flush-to-zero and
-// denormals-are-zero.
+// denormals-are-zero. The four-lane form runs its doubles two by two in SSE2 registers
+// (`sse2::`), or four at once in one AVX2 register (`avx2::`, engine_math_avx2.cpp) where the
+// machine has AVX2: the same operations in the same order, so the same bits either way.
 //
 // Accuracy, in units in the last place of the single-precision result against the exact value
 // (a correctly rounded result is within 0.5), measured over every float input for the
@@ -28,6 +30,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "instrument/core/engine_math_avx2.h"
 #include "instrument/core/engine_math_kernels.h"
 
 namespace dobrix::emath {
@@ -38,37 +41,43 @@ using Scalar = emath_detail::Kernels<emath_detail::ScalarOps>;
 using Pair = emath_detail::Kernels<emath_detail::PairOps>;
 using emath_detail::D2;
 
-inline constexpr uint32_t kNaNBits = 0x7fc00000u;
-
 inline float narrow(double r) {
   const float f = float(r);
-  return f != f ? std::bit_cast<float>(kNaNBits) : f;
+  return f != f ? std::bit_cast<float>(emath_detail::kNaNBits) : f;
 }
 inline __m128 narrow(D2 lo, D2 hi) {
   const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(lo.v), _mm_cvtpd_ps(hi.v));
   const __m128 nan = _mm_cmpunord_ps(f, f);
   return _mm_or_ps(_mm_andnot_ps(nan, f),
-                   _mm_and_ps(nan, _mm_castsi128_ps(_mm_set1_epi32(int(kNaNBits)))));
+                   _mm_and_ps(nan, _mm_castsi128_ps(_mm_set1_epi32(int(emath_detail::kNaNBits)))));
 }
 inline D2 low(__m128 x) { return _mm_cvtps_pd(x); }
 inline D2 high(__m128 x) { return _mm_cvtps_pd(_mm_movehl_ps(x, x)); }
 
 }  // namespace detail
 
-#define DOBRIX_EMATH_UNARY(name)                                                         \
-  inline float name(float x) { return detail::narrow(detail::Scalar::name(double(x))); } \
-  inline __m128 name(__m128 x) {                                                         \
-    return detail::narrow(detail::Pair::name(detail::low(x)),                            \
-                          detail::Pair::name(detail::high(x)));                          \
-  }
-#define DOBRIX_EMATH_BINARY(name)                                                \
-  inline float name(float a, float b) {                                          \
-    return detail::narrow(detail::Scalar::name(double(a), double(b)));           \
-  }                                                                              \
-  inline __m128 name(__m128 a, __m128 b) {                                       \
-    return detail::narrow(detail::Pair::name(detail::low(a), detail::low(b)),    \
-                          detail::Pair::name(detail::high(a), detail::high(b))); \
-  }
+// Whether the four-lane forms run in AVX2 registers: decided once, from what the C library finds
+// usable (so GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2 turns it off, as for the library's own code).
+bool wide_lanes_usable();
+inline const bool kWideLanes = wide_lanes_usable();
+
+#define DOBRIX_EMATH_FORMS(name, params, args, pairs)                                     \
+  namespace sse2 {                                                                        \
+  inline __m128 name params { return pairs; }                                             \
+  }                                                                                       \
+  inline __m128 name params { return kWideLanes ? avx2::name args : sse2::name args; }
+#define DOBRIX_EMATH_UNARY(name)                                                          \
+  inline float name(float x) { return detail::narrow(detail::Scalar::name(double(x))); }  \
+  DOBRIX_EMATH_FORMS(name, (__m128 x), (x),                                               \
+                     detail::narrow(detail::Pair::name(detail::low(x)),                   \
+                                    detail::Pair::name(detail::high(x))))
+#define DOBRIX_EMATH_BINARY(name)                                                         \
+  inline float name(float a, float b) {                                                   \
+    return detail::narrow(detail::Scalar::name(double(a), double(b)));                    \
+  }                                                                                       \
+  DOBRIX_EMATH_FORMS(name, (__m128 a, __m128 b), (a, b),                                  \
+                     detail::narrow(detail::Pair::name(detail::low(a), detail::low(b)),   \
+                                    detail::Pair::name(detail::high(a), detail::high(b))))
 
 DOBRIX_EMATH_UNARY(exp)
 DOBRIX_EMATH_UNARY(exp2)
@@ -85,6 +94,7 @@ DOBRIX_EMATH_BINARY(pow)
 DOBRIX_EMATH_BINARY(atan2)
 DOBRIX_EMATH_BINARY(hypot)
 
+#undef DOBRIX_EMATH_FORMS
 #undef DOBRIX_EMATH_UNARY
 #undef DOBRIX_EMATH_BINARY
 
@@ -102,12 +112,21 @@ inline void sincos(float x, float& s, float& c) {
   s = detail::narrow(sd);
   c = detail::narrow(cd);
 }
+namespace sse2 {
 inline void sincos(__m128 x, __m128& s, __m128& c) {
   detail::D2 s_lo, c_lo, s_hi, c_hi;
   detail::Pair::sincos(detail::low(x), s_lo, c_lo);
   detail::Pair::sincos(detail::high(x), s_hi, c_hi);
   s = detail::narrow(s_lo, s_hi);
   c = detail::narrow(c_lo, c_hi);
+}
+}  // namespace sse2
+inline void sincos(__m128 x, __m128& s, __m128& c) {
+  if (kWideLanes) {
+    avx2::sincos(x, s, c);
+  } else {
+    sse2::sincos(x, s, c);
+  }
 }
 
 }  // namespace dobrix::emath

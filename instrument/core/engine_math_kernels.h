@@ -35,6 +35,8 @@ inline constexpr double kHalfPi2 = -0x1.de973dc8p-31;
 inline constexpr double kHalfPi3 = -0x1.9d9cceba3f91fp-62;
 inline constexpr double kInf = std::numeric_limits<double>::infinity();
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The one NaN every result that is a NaN has, whatever NaN went in.
+inline constexpr uint32_t kNaNBits = 0x7fc00000u;
 inline constexpr uint64_t kSignBit = 0x8000000000000000ull;
 inline constexpr double kLn2Over32 = 0x1.62e42fefa39efp-6;
 inline constexpr double k32OverLn2 = 0x1.71547652b82fep+5;

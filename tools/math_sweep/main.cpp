@@ -1,7 +1,8 @@
 // math_sweep: runs every float input (or every n-th, with --step n) through the engine's
 // one-argument elementary functions and reports, per function, the largest error in ulps against
 // the C library's double-precision result, how many results are not the correctly rounded one,
-// and how many lanes differ from the scalar form. --flush sets flush-to-zero and
+// and how many lanes of either four-lane form (SSE2, and AVX2 where the machine has it) differ
+// from the scalar form. --flush sets flush-to-zero and
 // denormals-are-zero first, as the engine runs.
 
 #include <xmmintrin.h>
@@ -25,29 +26,68 @@ namespace {
 struct Function {
   const char* name;
   float (*scalar)(float);
-  __m128 (*lanes)(__m128);
+  // The SSE2 and the AVX2 lane forms.
+  __m128 (*lanes[2])(__m128);
   double (*reference)(double);
   // Inputs beyond this magnitude are counted apart (outside the accurate domain).
   float domain;
 };
 
 const Function kFunctions[] = {
-    {"exp", dobrix::emath::exp, dobrix::emath::exp, [](double x) { return std::exp(x); }, INFINITY},
-    {"exp2", dobrix::emath::exp2, dobrix::emath::exp2, [](double x) { return std::exp2(x); },
+    {"exp",
+     dobrix::emath::exp,
+     {dobrix::emath::sse2::exp, dobrix::emath::avx2::exp},
+     [](double x) { return std::exp(x); },
      INFINITY},
-    {"log", dobrix::emath::log, dobrix::emath::log, [](double x) { return std::log(x); }, INFINITY},
-    {"log2", dobrix::emath::log2, dobrix::emath::log2, [](double x) { return std::log2(x); },
+    {"exp2",
+     dobrix::emath::exp2,
+     {dobrix::emath::sse2::exp2, dobrix::emath::avx2::exp2},
+     [](double x) { return std::exp2(x); },
      INFINITY},
-    {"log10", dobrix::emath::log10, dobrix::emath::log10, [](double x) { return std::log10(x); },
+    {"log",
+     dobrix::emath::log,
+     {dobrix::emath::sse2::log, dobrix::emath::avx2::log},
+     [](double x) { return std::log(x); },
      INFINITY},
-    {"sin", dobrix::emath::sin, dobrix::emath::sin, [](double x) { return std::sin(x); }, 1.3e7f},
-    {"cos", dobrix::emath::cos, dobrix::emath::cos, [](double x) { return std::cos(x); }, 1.3e7f},
-    {"tan", dobrix::emath::tan, dobrix::emath::tan, [](double x) { return std::tan(x); }, 1.3e7f},
-    {"tanh", dobrix::emath::tanh, dobrix::emath::tanh, [](double x) { return std::tanh(x); },
+    {"log2",
+     dobrix::emath::log2,
+     {dobrix::emath::sse2::log2, dobrix::emath::avx2::log2},
+     [](double x) { return std::log2(x); },
      INFINITY},
-    {"asin", dobrix::emath::asin, dobrix::emath::asin, [](double x) { return std::asin(x); },
+    {"log10",
+     dobrix::emath::log10,
+     {dobrix::emath::sse2::log10, dobrix::emath::avx2::log10},
+     [](double x) { return std::log10(x); },
      INFINITY},
-    {"acos", dobrix::emath::acos, dobrix::emath::acos, [](double x) { return std::acos(x); },
+    {"sin",
+     dobrix::emath::sin,
+     {dobrix::emath::sse2::sin, dobrix::emath::avx2::sin},
+     [](double x) { return std::sin(x); },
+     1.3e7f},
+    {"cos",
+     dobrix::emath::cos,
+     {dobrix::emath::sse2::cos, dobrix::emath::avx2::cos},
+     [](double x) { return std::cos(x); },
+     1.3e7f},
+    {"tan",
+     dobrix::emath::tan,
+     {dobrix::emath::sse2::tan, dobrix::emath::avx2::tan},
+     [](double x) { return std::tan(x); },
+     1.3e7f},
+    {"tanh",
+     dobrix::emath::tanh,
+     {dobrix::emath::sse2::tanh, dobrix::emath::avx2::tanh},
+     [](double x) { return std::tanh(x); },
+     INFINITY},
+    {"asin",
+     dobrix::emath::asin,
+     {dobrix::emath::sse2::asin, dobrix::emath::avx2::asin},
+     [](double x) { return std::asin(x); },
+     INFINITY},
+    {"acos",
+     dobrix::emath::acos,
+     {dobrix::emath::sse2::acos, dobrix::emath::avx2::acos},
+     [](double x) { return std::acos(x); },
      INFINITY},
 };
 
@@ -58,15 +98,27 @@ float sincos_part(float x) {
   dobrix::emath::sincos(x, s, c);
   return Part == 0 ? s : c;
 }
-template <int Part>
+template <int Part, int Form>
 __m128 sincos_part(__m128 x) {
   __m128 s, c;
-  dobrix::emath::sincos(x, s, c);
+  if (Form == 0) {
+    dobrix::emath::sse2::sincos(x, s, c);
+  } else {
+    dobrix::emath::avx2::sincos(x, s, c);
+  }
   return Part == 0 ? s : c;
 }
 const Function kSincos[] = {
-    {"sincos.sin", sincos_part<0>, sincos_part<0>, [](double x) { return std::sin(x); }, 1.3e7f},
-    {"sincos.cos", sincos_part<1>, sincos_part<1>, [](double x) { return std::cos(x); }, 1.3e7f},
+    {"sincos.sin",
+     sincos_part<0>,
+     {sincos_part<0, 0>, sincos_part<0, 1>},
+     [](double x) { return std::sin(x); },
+     1.3e7f},
+    {"sincos.cos",
+     sincos_part<1>,
+     {sincos_part<1, 0>, sincos_part<1, 1>},
+     [](double x) { return std::cos(x); },
+     1.3e7f},
 };
 
 struct Tally {
@@ -99,9 +151,12 @@ double ulp_error(float got, double ref) {
   return std::fabs(double(got) - ref) / std::ldexp(1.0, e - 23);
 }
 
-void check(const Function& f, float x, float got, float lane, bool flush, Tally& t) {
+void check(const Function& f, float x, float got, const float* lane, bool flush, Tally& t) {
   ++t.count;
-  if (std::bit_cast<uint32_t>(got) != std::bit_cast<uint32_t>(lane)) ++t.lanes_differ;
+  if (std::bit_cast<uint32_t>(got) != std::bit_cast<uint32_t>(lane[0]) ||
+      (dobrix::emath::kWideLanes &&
+       std::bit_cast<uint32_t>(got) != std::bit_cast<uint32_t>(lane[4])))
+    ++t.lanes_differ;
   const double ref = f.reference(double(x));
   const float rounded = float(ref);
   if (std::isnan(rounded) || std::isinf(rounded) || std::isnan(got) || std::isinf(got)) {
@@ -127,14 +182,15 @@ void check(const Function& f, float x, float got, float lane, bool flush, Tally&
 Tally sweep(const Function& f, uint64_t begin, uint64_t end, uint64_t step, bool flush) {
   if (flush) _mm_setcsr(_mm_getcsr() | 0x8040);
   Tally t;
-  alignas(16) float in[4], out[4];
+  alignas(16) float in[4], out[8];
   int n = 0;
   for (uint64_t i = begin; i < end; i += step) {
     in[n++] = std::bit_cast<float>(uint32_t(i));
     if (n < 4 && i + step < end) continue;
     for (int j = n; j < 4; ++j) in[j] = in[0];
-    _mm_store_ps(out, f.lanes(_mm_load_ps(in)));
-    for (int j = 0; j < n; ++j) check(f, in[j], f.scalar(in[j]), out[j], flush, t);
+    _mm_store_ps(out, f.lanes[0](_mm_load_ps(in)));
+    if (dobrix::emath::kWideLanes) _mm_store_ps(out + 4, f.lanes[1](_mm_load_ps(in)));
+    for (int j = 0; j < n; ++j) check(f, in[j], f.scalar(in[j]), out + j, flush, t);
     n = 0;
   }
   return t;

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,15 @@ float o(float x) {
   return v;
 }
 
+// The two four-lane forms: doubles two by two in SSE2 registers, and four at once in AVX2 ones
+// (tested only where the machine has AVX2).
+constexpr const char* kLaneForms[] = {"sse2", "avx2"};
+bool form_usable(std::size_t form) { return form == 0 || emath::kWideLanes; }
+
 struct Unary {
   const char* name;
   float (*scalar)(float);
-  __m128 (*lanes)(__m128);
+  __m128 (*lanes[2])(__m128);
   double (*exact)(double);
   // The magnitude below which the accuracy bound holds.
   float domain;
@@ -43,40 +49,105 @@ float sincos_part(float x) {
   emath::sincos(x, s, c);
   return Part == 0 ? s : c;
 }
-template <int Part>
+template <int Part, int Form>
 __m128 sincos_part(__m128 x) {
   __m128 s, c;
-  emath::sincos(x, s, c);
+  if (Form == 0) {
+    emath::sse2::sincos(x, s, c);
+  } else {
+    emath::avx2::sincos(x, s, c);
+  }
   return Part == 0 ? s : c;
 }
 
 const Unary kUnary[] = {
-    {"exp", emath::exp, emath::exp, [](double x) { return std::exp(x); }, kInf},
-    {"exp2", emath::exp2, emath::exp2, [](double x) { return std::exp2(x); }, kInf},
-    {"log", emath::log, emath::log, [](double x) { return std::log(x); }, kInf},
-    {"log2", emath::log2, emath::log2, [](double x) { return std::log2(x); }, kInf},
-    {"log10", emath::log10, emath::log10, [](double x) { return std::log10(x); }, kInf},
-    {"sin", emath::sin, emath::sin, [](double x) { return std::sin(x); }, 1.3e7f},
-    {"cos", emath::cos, emath::cos, [](double x) { return std::cos(x); }, 1.3e7f},
-    {"tan", emath::tan, emath::tan, [](double x) { return std::tan(x); }, 1.3e7f},
-    {"sincos.sin", sincos_part<0>, sincos_part<0>, [](double x) { return std::sin(x); }, 1.3e7f},
-    {"sincos.cos", sincos_part<1>, sincos_part<1>, [](double x) { return std::cos(x); }, 1.3e7f},
-    {"tanh", emath::tanh, emath::tanh, [](double x) { return std::tanh(x); }, kInf},
-    {"asin", emath::asin, emath::asin, [](double x) { return std::asin(x); }, kInf},
-    {"acos", emath::acos, emath::acos, [](double x) { return std::acos(x); }, kInf},
+    {"exp",
+     emath::exp,
+     {emath::sse2::exp, emath::avx2::exp},
+     [](double x) { return std::exp(x); },
+     kInf},
+    {"exp2",
+     emath::exp2,
+     {emath::sse2::exp2, emath::avx2::exp2},
+     [](double x) { return std::exp2(x); },
+     kInf},
+    {"log",
+     emath::log,
+     {emath::sse2::log, emath::avx2::log},
+     [](double x) { return std::log(x); },
+     kInf},
+    {"log2",
+     emath::log2,
+     {emath::sse2::log2, emath::avx2::log2},
+     [](double x) { return std::log2(x); },
+     kInf},
+    {"log10",
+     emath::log10,
+     {emath::sse2::log10, emath::avx2::log10},
+     [](double x) { return std::log10(x); },
+     kInf},
+    {"sin",
+     emath::sin,
+     {emath::sse2::sin, emath::avx2::sin},
+     [](double x) { return std::sin(x); },
+     1.3e7f},
+    {"cos",
+     emath::cos,
+     {emath::sse2::cos, emath::avx2::cos},
+     [](double x) { return std::cos(x); },
+     1.3e7f},
+    {"tan",
+     emath::tan,
+     {emath::sse2::tan, emath::avx2::tan},
+     [](double x) { return std::tan(x); },
+     1.3e7f},
+    {"sincos.sin",
+     sincos_part<0>,
+     {sincos_part<0, 0>, sincos_part<0, 1>},
+     [](double x) { return std::sin(x); },
+     1.3e7f},
+    {"sincos.cos",
+     sincos_part<1>,
+     {sincos_part<1, 0>, sincos_part<1, 1>},
+     [](double x) { return std::cos(x); },
+     1.3e7f},
+    {"tanh",
+     emath::tanh,
+     {emath::sse2::tanh, emath::avx2::tanh},
+     [](double x) { return std::tanh(x); },
+     kInf},
+    {"asin",
+     emath::asin,
+     {emath::sse2::asin, emath::avx2::asin},
+     [](double x) { return std::asin(x); },
+     kInf},
+    {"acos",
+     emath::acos,
+     {emath::sse2::acos, emath::avx2::acos},
+     [](double x) { return std::acos(x); },
+     kInf},
 };
 
 struct Binary {
   const char* name;
   float (*scalar)(float, float);
-  __m128 (*lanes)(__m128, __m128);
+  __m128 (*lanes[2])(__m128, __m128);
   double (*exact)(double, double);
 };
 
 const Binary kBinary[] = {
-    {"pow", emath::pow, emath::pow, [](double x, double y) { return std::pow(x, y); }},
-    {"atan2", emath::atan2, emath::atan2, [](double y, double x) { return std::atan2(y, x); }},
-    {"hypot", emath::hypot, emath::hypot, [](double x, double y) { return std::hypot(x, y); }},
+    {"pow",
+     emath::pow,
+     {emath::sse2::pow, emath::avx2::pow},
+     [](double x, double y) { return std::pow(x, y); }},
+    {"atan2",
+     emath::atan2,
+     {emath::sse2::atan2, emath::avx2::atan2},
+     [](double y, double x) { return std::atan2(y, x); }},
+    {"hypot",
+     emath::hypot,
+     {emath::sse2::hypot, emath::avx2::hypot},
+     [](double x, double y) { return std::hypot(x, y); }},
 };
 
 // The error of `got` in single-precision ulps at the exact value `ref`; 0 when both are the same
@@ -128,9 +199,10 @@ void in_both_modes(Check check) {
   check(true);
 }
 
-// The four lanes give the scalar form's bits and both stay within an ulp of the exact value, on
-// every 16411th float and a fine grid of -20..20, with and without flush-to-zero.
+// Both four-lane forms give the scalar form's bits and all stay within an ulp of the exact value,
+// on every 16411th float and a fine grid of -20..20, with and without flush-to-zero.
 TEST(EngineMath, UnaryLanesEqualScalarAndStayWithinAnUlp) {
+  if (!emath::kWideLanes) std::cout << "No AVX2 here: its lane form goes untested.\n";
   const std::vector<float> inputs = unary_inputs(-20.0f, 20.0f);
   in_both_modes([&](bool flushing) {
     for (const Unary& f : kUnary) {
@@ -138,13 +210,17 @@ TEST(EngineMath, UnaryLanesEqualScalarAndStayWithinAnUlp) {
       float worst_x = 0.0f;
       int differ = 0;
       for (std::size_t i = 0; i < inputs.size(); i += 4) {
-        alignas(16) float out[4];
-        _mm_store_ps(out, f.lanes(_mm_loadu_ps(&inputs[i])));
+        alignas(16) float out[2][4];
+        for (std::size_t form = 0; form < 2; ++form)
+          if (form_usable(form)) _mm_store_ps(out[form], f.lanes[form](_mm_loadu_ps(&inputs[i])));
         for (std::size_t j = 0; j < 4; ++j) {
           const float x = inputs[i + j];
           const float s = f.scalar(x);
-          if (bits(s) != bits(out[j]) && differ++ < 3) {
-            ADD_FAILURE() << f.name << "(" << x << "): scalar " << s << ", lane " << out[j];
+          for (std::size_t form = 0; form < 2; ++form) {
+            if (form_usable(form) && bits(s) != bits(out[form][j]) && differ++ < 3) {
+              ADD_FAILURE() << f.name << "(" << x << "): scalar " << s << ", " << kLaneForms[form]
+                            << " lane " << out[form][j];
+            }
           }
           if (std::fabs(x) >= f.domain) continue;
           // Under denormals-are-zero a subnormal argument is a zero.
@@ -207,14 +283,19 @@ TEST(EngineMath, BinaryLanesEqualScalarAndStayWithinAnUlp) {
       int differ = 0;
       for (float a : axis) {
         for (std::size_t i = 0; i < axis.size(); i += 4) {
-          alignas(16) float out[4];
-          _mm_store_ps(out, f.lanes(_mm_set1_ps(a), _mm_loadu_ps(&axis[i])));
+          alignas(16) float out[2][4];
+          for (std::size_t form = 0; form < 2; ++form) {
+            if (form_usable(form))
+              _mm_store_ps(out[form], f.lanes[form](_mm_set1_ps(a), _mm_loadu_ps(&axis[i])));
+          }
           for (std::size_t j = 0; j < 4; ++j) {
             const float b = axis[i + j];
             const float s = f.scalar(a, b);
-            if (bits(s) != bits(out[j]) && differ++ < 3) {
-              ADD_FAILURE() << f.name << "(" << a << ", " << b << "): scalar " << s << ", lane "
-                            << out[j];
+            for (std::size_t form = 0; form < 2; ++form) {
+              if (form_usable(form) && bits(s) != bits(out[form][j]) && differ++ < 3) {
+                ADD_FAILURE() << f.name << "(" << a << ", " << b << "): scalar " << s << ", "
+                              << kLaneForms[form] << " lane " << out[form][j];
+              }
             }
             const auto daz = [&](float v) {
               return flushing && std::fabs(v) < FLT_MIN ? 0.0 * double(v) : double(v);

@@ -1,0 +1,135 @@
+// The four-lane forms of the engine's elementary functions with the four doubles in one AVX2
+// register. This file alone is compiled for AVX2 (not FMA: a fused multiply-add would round
+// differently), and is called only where the machine has it (kWideLanes). Everything but the
+// forms themselves stays in an anonymous namespace, so that no inline code compiled here for
+// AVX2 can stand in for the same code elsewhere at link time, and engine_math.h stays out: its
+// constants worked out at start would be worked out here too, by AVX2 code, on every machine.
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "instrument/core/engine_math_avx2.h"
+#include "instrument/core/engine_math_kernels.h"
+
+#if !defined(__AVX2__) || defined(__FMA__)
+#error "engine_math_avx2.cpp must be compiled with -mavx2 and without FMA"
+#endif
+
+namespace dobrix::emath {
+
+namespace {
+
+// Four doubles, a mask of four lanes (all ones or all zeros in each) and four 64-bit patterns,
+// with the operations of engine_math_ops.h's PairOps.
+struct D4 {
+  __m256d v;
+  D4() = default;
+  D4(__m256d x) : v(x) {}
+  D4(double x) : v(_mm256_set1_pd(x)) {}
+};
+struct M4 {
+  __m256d v;
+};
+struct U4 {
+  __m256i v;
+  U4() = default;
+  U4(__m256i x) : v(x) {}
+  U4(uint64_t x) : v(_mm256_set1_epi64x(int64_t(x))) {}
+};
+
+D4 operator+(D4 a, D4 b) { return _mm256_add_pd(a.v, b.v); }
+D4 operator-(D4 a, D4 b) { return _mm256_sub_pd(a.v, b.v); }
+D4 operator*(D4 a, D4 b) { return _mm256_mul_pd(a.v, b.v); }
+D4 operator/(D4 a, D4 b) { return _mm256_div_pd(a.v, b.v); }
+// The predicates of SSE2's CMPLTPD, CMPEQPD and CMPNEQPD (ordered and signalling, ordered and
+// quiet, unordered and quiet).
+M4 operator<(D4 a, D4 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OS)}; }
+M4 operator>(D4 a, D4 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OS)}; }
+M4 operator>=(D4 a, D4 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GE_OS)}; }
+M4 operator==(D4 a, D4 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)}; }
+M4 operator!=(D4 a, D4 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_NEQ_UQ)}; }
+M4 operator&&(M4 a, M4 b) { return {_mm256_and_pd(a.v, b.v)}; }
+M4 operator||(M4 a, M4 b) { return {_mm256_or_pd(a.v, b.v)}; }
+M4 operator!(M4 a) { return {_mm256_xor_pd(a.v, _mm256_castsi256_pd(_mm256_set1_epi32(-1)))}; }
+
+U4 operator+(U4 a, U4 b) { return _mm256_add_epi64(a.v, b.v); }
+U4 operator&(U4 a, U4 b) { return _mm256_and_si256(a.v, b.v); }
+U4 operator|(U4 a, U4 b) { return _mm256_or_si256(a.v, b.v); }
+U4 operator^(U4 a, U4 b) { return _mm256_xor_si256(a.v, b.v); }
+U4 operator<<(U4 a, int n) { return _mm256_sll_epi64(a.v, _mm_cvtsi32_si128(n)); }
+U4 operator>>(U4 a, int n) { return _mm256_srl_epi64(a.v, _mm_cvtsi32_si128(n)); }
+
+struct QuadOps {
+  using D = D4;
+  using M = M4;
+  using U = U4;
+
+  static D real(U u) { return _mm256_castsi256_pd(u.v); }
+  static U bits(D d) { return _mm256_castpd_si256(d.v); }
+  static D select(M m, D a, D b) { return _mm256_blendv_pd(b.v, a.v, m.v); }
+  static D min(D a, D b) { return _mm256_min_pd(a.v, b.v); }
+  static D max(D a, D b) { return _mm256_max_pd(a.v, b.v); }
+  static D sqrt(D a) { return _mm256_sqrt_pd(a.v); }
+  static M top_bit(U u) {
+    return {_mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_setzero_si256(), u.v))};
+  }
+  static D lookup(const double* table, U i) {
+    const __m128i lo = _mm256_castsi256_si128(i.v);
+    const __m128i hi = _mm256_extracti128_si256(i.v, 1);
+    const __m128d a =
+        _mm_loadh_pd(_mm_load_sd(table + _mm_cvtsi128_si32(lo)), table + _mm_extract_epi32(lo, 2));
+    const __m128d b =
+        _mm_loadh_pd(_mm_load_sd(table + _mm_cvtsi128_si32(hi)), table + _mm_extract_epi32(hi, 2));
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(a), b, 1);
+  }
+};
+
+using Quad = emath_detail::Kernels<QuadOps>;
+
+D4 wide(__m128 x) { return _mm256_cvtps_pd(x); }
+// Rounded once to single, every NaN the one quiet NaN (as detail::narrow).
+__m128 narrow(D4 d) {
+  const __m128 f = _mm256_cvtpd_ps(d.v);
+  const __m128 nan = _mm_cmpunord_ps(f, f);
+  return _mm_or_ps(_mm_andnot_ps(nan, f),
+                   _mm_and_ps(nan, _mm_castsi128_ps(_mm_set1_epi32(int(emath_detail::kNaNBits)))));
+}
+
+}  // namespace
+
+namespace avx2 {
+
+#define DOBRIX_EMATH_UNARY(name) \
+  __m128 name(__m128 x) { return narrow(Quad::name(wide(x))); }
+#define DOBRIX_EMATH_BINARY(name) \
+  __m128 name(__m128 a, __m128 b) { return narrow(Quad::name(wide(a), wide(b))); }
+
+DOBRIX_EMATH_UNARY(exp)
+DOBRIX_EMATH_UNARY(exp2)
+DOBRIX_EMATH_UNARY(log)
+DOBRIX_EMATH_UNARY(log2)
+DOBRIX_EMATH_UNARY(log10)
+DOBRIX_EMATH_UNARY(sin)
+DOBRIX_EMATH_UNARY(cos)
+DOBRIX_EMATH_UNARY(tan)
+DOBRIX_EMATH_UNARY(tanh)
+DOBRIX_EMATH_UNARY(asin)
+DOBRIX_EMATH_UNARY(acos)
+DOBRIX_EMATH_BINARY(pow)
+DOBRIX_EMATH_BINARY(atan2)
+DOBRIX_EMATH_BINARY(hypot)
+
+#undef DOBRIX_EMATH_UNARY
+#undef DOBRIX_EMATH_BINARY
+
+void sincos(__m128 x, __m128& s, __m128& c) {
+  D4 sd, cd;
+  Quad::sincos(wide(x), sd, cd);
+  s = narrow(sd);
+  c = narrow(cd);
+}
+
+}  // namespace avx2
+
+}  // namespace dobrix::emath
