@@ -3,6 +3,8 @@
 // One oscillator of a voice. The state of every wave is held at once, so that a change of wave
 // never allocates and a wave that comes back finds its state as it left it.
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/engine_math.h"
+#include "instrument/core/lanes4.h"
 #include "instrument/core/patch.h"
 #include "instrument/core/phx.h"
 #include "instrument/core/phy.h"
@@ -64,6 +67,11 @@ struct OscState {
   // with that factor.
   static float sine_drive(float shape) { return 1.0f + 3.0f * shape_fraction(shape); }
   static float driven_sine(float t, float drive) { return sat(drive * emath::sin(kTwoPi * t)); }
+  // `sine` of four phases with one shape, each lane the bits of the scalar form.
+  static __m128 sines(__m128 t, float shape) {
+    const __m128 drive = _mm_set1_ps(sine_drive(shape));
+    return sat4(_mm_mul_ps(drive, emath::sin(_mm_mul_ps(_mm_set1_ps(kTwoPi), t))), Consts4{});
+  }
   // The phase step that `render` takes after every wave but the struck models.
   void step_phase(float inc) { phase = wrap(phase + inc); }
   // The phase step of `render` alone, for a Sin whose value nobody reads.

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -225,6 +226,15 @@ struct Voice {
   // Bit i: `osc_out[i]` is still to be set from the sine phase and shape below.
   uint8_t osc_unset_ = 0;
   std::array<float, kOscs> osc_sine_t_{}, osc_sine_shape_{};
+  // Sines of a heard oscillator taken ahead (see `sine_ahead`): the bits of the phases and the
+  // shape they are for, and the next one to give.
+  struct SinesAhead {
+    alignas(16) std::array<float, kLanes> out{};
+    std::array<uint32_t, kLanes> phase{};
+    uint32_t shape = 0;
+    uint32_t next = kLanes;
+  };
+  std::array<SinesAhead, kOscs> sines_ahead_{};
   // Steps of the unheard sines `owed_lanes_` (of `plan_.lane_sines`) that a run of ticks left
   // to take all at once (see `owe_unheard_sines`).
   uint32_t sines_owed_ = 0;
@@ -537,9 +547,12 @@ struct Voice {
   // Oscillator i's sample with its clamped increment `inc` and sample increment; an oscillator
   // of `unheard` may leave its output to `settle` and give 0.
   // Inline for sines and white noise, the oscillators of most sounds.
-  float osc_sample(const Osc& osc, std::size_t i, float inc, float sample_inc, uint8_t unheard,
-                   const ReverseClock& clock) {
-    if (osc.wave == Wave::Sin) return sine_sample(i, inc, unheard);
+  // With `kAhead`, a heard sine whose increment is planned takes its sines ahead.
+  template <bool kAhead = false>
+  [[gnu::always_inline]] float osc_sample(const Osc& osc, std::size_t i, float inc,
+                                          float sample_inc, uint8_t unheard,
+                                          const ReverseClock& clock) {
+    if (osc.wave == Wave::Sin) return sine_sample<kAhead>(i, inc, unheard);
     osc_unset_ = uint8_t(osc_unset_ & ~(1u << i));
     if (osc.wave == Wave::White) return oscs[i].render_white(inc);
     return wave_sample(osc, i, inc, sample_inc, clock);
@@ -548,7 +561,8 @@ struct Voice {
   float wave_sample(const Osc& osc, std::size_t i, float inc, float sample_inc,
                     const ReverseClock& clock);
   // `osc_sample` of a Sin oscillator, kept inline: most oscillators are sines.
-  float sine_sample(std::size_t i, float inc, uint8_t unheard) {
+  template <bool kAhead = false>
+  [[gnu::always_inline]] float sine_sample(std::size_t i, float inc, uint8_t unheard) {
     const uint8_t bit = uint8_t(1u << i);
     // A finite value times zero gains adds only zeros, which leave every sum as it is.
     if ((unheard & bit) && !std::isnan(smooth_shape[i]) && std::isfinite(oscs[i].phase)) {
@@ -559,8 +573,30 @@ struct Voice {
       return 0.0f;
     }
     osc_unset_ = uint8_t(osc_unset_ & ~bit);
+    // With the increment planned, the next phases are known: their sines are taken ahead.
+    if (kAhead && (plan_.oscs & bit)) {
+      const float sine = sine_ahead(i, inc);
+      oscs[i].skip_sine(inc);
+      return sine;
+    }
     return oscs[i].render_sine(inc, smooth_shape[i]);
   }
+  // OscState::sine of oscillator i's phase and shape, from the sines taken ahead when their
+  // phase and shape have the same bits, else from a lane call for this phase and the next
+  // three that steps of `inc` give.
+  float sine_ahead(std::size_t i, float inc) {
+    SinesAhead& a = sines_ahead_[i];
+    if (a.next < kLanes && a.phase[a.next] == std::bit_cast<uint32_t>(oscs[i].phase) &&
+        a.shape == std::bit_cast<uint32_t>(smooth_shape[i])) {
+      const float sine = a.out[a.next++];
+      // The next four are taken a sample before they are needed.
+      if (a.next == kLanes) take_sines_ahead(i, wrap(oscs[i].phase + inc), inc);
+      return sine;
+    }
+    take_sines_ahead(i, oscs[i].phase, inc);
+    return a.out[a.next++];
+  }
+  void take_sines_ahead(std::size_t i, float phase, float inc);
   // One tick's steps of the unheard sines `lanes` (of `plan_.lane_sines`), each as
   // `sine_sample` takes it: the phase moves and the output is left to `settle`, with the shape
   // the sine had when it joined the lanes. The steps are owed while the lanes stay the same,

@@ -718,7 +718,7 @@ template <bool kLean>
       }
     }
 
-    o[i] = osc_sample(osc, i, inc, sample_inc, unheard, clock);
+    o[i] = osc_sample<kLean>(osc, i, inc, sample_inc, unheard, clock);
   }
   // An unset output keeps its stale value until `settle`: nothing reads it before.
   const __m128 o4 = osc_lanes(o);
@@ -947,6 +947,17 @@ float Voice::wave_sample(const Osc& osc, std::size_t i, float inc, float sample_
   if (lanes == 0) return;
   ++sines_owed_;
   osc_unset_ = uint8_t(osc_unset_ | lanes);
+}
+
+void Voice::take_sines_ahead(std::size_t i, float phase, float inc) {
+  SinesAhead& a = sines_ahead_[i];
+  alignas(16) float t[kLanes];
+  t[0] = phase;
+  for (std::size_t k = 1; k < kLanes; ++k) t[k] = wrap(t[k - 1] + inc);
+  _mm_store_ps(a.out.data(), OscState::sines(_mm_load_ps(t), smooth_shape[i]));
+  for (std::size_t k = 0; k < kLanes; ++k) a.phase[k] = bits_of(t[k]);
+  a.shape = bits_of(smooth_shape[i]);
+  a.next = 0;
 }
 
 void Voice::take_owed_sines() {

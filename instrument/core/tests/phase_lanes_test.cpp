@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfloat>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "framework/core/denormal_guard.h"
@@ -64,6 +65,37 @@ TEST(PhaseLanes, SineStepsGiveTheScalarBits) {
   expect_skips_scalar();
   varne::DenormalGuard flush;
   expect_skips_scalar();
+}
+
+// OscState::sines of awkward phases and shapes, four phases to a call with neighbours in other
+// quarter turns: each lane has the bits of OscState::sine.
+void expect_sines_scalar() {
+  const float below_one = std::bit_cast<float>(phase_bits(1.0f) - 1);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> phases = {0.0f,      -0.0f, FLT_TRUE_MIN, 1e-39f, FLT_MIN, 0.25f,
+                                     0.5f,      0.75f, below_one,    1.0f,   0.3f,    0.999f,
+                                     1.0e-7f,   -0.3f, 0.5000001f,   0.125f, nan,     inf,
+                                     -inf,      2.5f,  1e6f,         0.6f,   0.01f,   0.4f};
+  const std::vector<float> shapes = {0.0f, -0.0f, 1e-39f, 30.0f, 63.5f, 127.0f, 200.0f, -5.0f,
+                                     nan,  inf,   -inf};
+  for (float shape : shapes) {
+    for (std::size_t start = 0; start < phases.size(); ++start) {
+      alignas(16) float t[4];
+      alignas(16) float out[4];
+      for (std::size_t j = 0; j < 4; ++j) t[j] = phases[(start + 5 * j) % phases.size()];
+      _mm_store_ps(out, OscState::sines(_mm_load_ps(t), shape));
+      for (std::size_t j = 0; j < 4; ++j)
+        EXPECT_EQ(phase_bits(out[j]), phase_bits(OscState::sine(t[j], shape)))
+            << "sine(" << t[j] << ", " << shape << ")";
+    }
+  }
+}
+
+TEST(PhaseLanes, SinesGiveTheScalarBits) {
+  expect_sines_scalar();
+  varne::DenormalGuard flush;
+  expect_sines_scalar();
 }
 
 }  // namespace
