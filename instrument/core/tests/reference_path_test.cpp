@@ -672,6 +672,62 @@ TEST(ReferencePath, LateChainsOfVoicesSideBySideGiveTheSameBits) {
   expect_lanes_equal_reference(sc, {1, 45, 256});
 }
 
+// Driven filters of voices side by side step sample by sample in groups (the filters between
+// two that step in lanes), their character stages together: chains within a group, from a group
+// into a filter in lanes and back, groups that change shape as a drive swings across the
+// character stage's threshold, with the reference's bits at each block size.
+TEST(ReferencePath, GroupsOfDrivenFiltersWithChainsGiveTheSameBits) {
+  bench::Scenario sc;
+  sc.name = "groups of driven filters";
+  sc.kit = Patch::initial();
+  sc.frames = 9000;
+  using K = FilterKind;
+  constexpr int kNone = -1;
+  struct Pad {
+    K kinds[kFilters];
+    int chain[kFilters];
+    int32_t drive[kFilters];
+  };
+  const Pad pads[] = {
+      // One group of four, 3 into 1 within it.
+      {{K::Lp24, K::Lpac, K::CmbPos, K::Bp12}, {kNone, kNone, kNone, 1}, {40, 30, 50, 40}},
+      // Groups {3, 2} and {0} around 1 in lanes: 3 into 1 and 1 into 0, 2 into 0.
+      {{K::Lpac, K::Lp12, K::CmbPos, K::Lppg}, {kNone, 0, 0, 1}, {60, 0, 45, 35}},
+      // 3 into 2 within a group, 2 into 1 in lanes, 1 into 0; filter 2's drive swings across
+      // the threshold, so that its group takes it in or leaves it to the lanes.
+      {{K::Lp24, K::Hp12, K::Bp12, K::Lpac}, {kNone, 0, 1, 2}, {40, 10, 25, 70}},
+  };
+  for (int i = 0; i < int(std::size(pads)); ++i) {
+    const Pad& pad = pads[i];
+    Sound& s = blank_pad(sc, i);
+    s.voices = 6;
+    s.amp = {0, 40, 80, 12};
+    s.osc[0].wave = Wave::Saw;
+    s.osc[1].wave = Wave::White;
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      Filter& flt = s.filters[f];
+      flt.kind = pad.kinds[f];
+      flt.freq_hz = 500.0f + 900.0f * float(f);
+      flt.res = 35 + 20 * int32_t(f);
+      flt.drive = pad.drive[f];
+      flt.gain = 100 - 10 * int32_t(f);
+      if (pad.chain[f] != kNone) flt.chain = uint8_t(pad.chain[f]);
+      s.mix[0].send[f] = 127 - 15 * int32_t(f);
+      s.mix[1].send[f] = 40 + 20 * int32_t(f);
+    }
+    s.lfo[0].rate = 95;
+    s.mods[0] = ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
+                        ModDest::of(ModDestKind::FilterDrive, 2), 30, 0};
+    s.mods[1] = ModSlot{ModSource::of(ModSourceKind::Env, 0), 1,
+                        ModDest::of(ModDestKind::FilterRes, 0), 50, 0};
+    s.env[0] = {0, 70, 0, 20};
+    uneven_notes(sc, s.note, std::size_t(i) * 31, 140, 650, 420);
+  }
+  sc.sort();
+
+  expect_lanes_equal_reference(sc, {1, 45, 256});
+}
+
 // Voices of one sound side by side whose filters are of the kinds that do not step in lanes, all
 // driven into the character stage (one drive swinging in and out of it, two kinds oversampled):
 // their character stages run side by side across the voices, with the reference's bits and
