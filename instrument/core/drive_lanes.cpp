@@ -38,27 +38,14 @@ template <class F, class F4>
   r[j] = f(v[j]);
   return _mm_load_ps(r.data());
 }
-__m128 log_term_live(__m128 z, unsigned live) {
-  return on_live(
-      z, live, [](float v) { return log_term(v); }, [](__m128 v) { return log_term4(v); });
-}
-__m128 tanh_live(__m128 x, unsigned live) {
-  return on_live(
-      x, live, [](float v) { return emath::tanh(v); }, [](__m128 v) { return emath::tanh(v); });
-}
 
-// DriveStage::saturate on each lane, taken in halves so that two chains can be interleaved: the
-// first saturator's input and log term (waiting on no state), then the rest.
+// DriveStage::saturate on each lane, taken apart so that chains can be interleaved: the first
+// saturator's input, its log term and the tanh of the bias (waiting on no state), then the rest.
 struct SatInput {
   __m128 z, lz, tanh_bias;
 };
 [[gnu::always_inline]] inline __m128 saturator_input(const SatCoeffs& c, __m128 s, __m128 bias) {
   return clamp4(_mm_add_ps(_mm_mul_ps(c.gain_a, s), bias), _mm_set1_ps(-30.0f), _mm_set1_ps(30.0f));
-}
-[[gnu::always_inline]] inline SatInput saturate_input(const SatCoeffs& c, __m128 s, __m128 bias,
-                                                      unsigned live) {
-  const __m128 z = saturator_input(c, s, bias);
-  return {z, log_term_live(z, live), tanh_live(bias, live)};
 }
 // The first saturator from its input, up to the second one's input.
 [[gnu::always_inline]] inline __m128 saturate_first(SatState& st, const SatCoeffs& c,
@@ -434,12 +421,11 @@ struct Flight {
 [[gnu::always_inline]] inline void start_lanes(Lanes& l, const std::array<DriveCall, 4>& calls,
                                                unsigned mask, unsigned again,
                                                const std::array<float, 4>* y_again, bool run,
-                                               Flight& fl, bool defer = false) {
+                                               Flight& fl) {
   fl.mask = mask;
   fl.again = again;
   unsigned load = 0;
   unsigned fresh = 0;
-  alignas(16) std::array<float, 4> y1{}, y2{}, xd{}, n{}, factor{}, cutoff{};
   unsigned tone = 0;
   FrontCoeffs& k = l.k;
   for (std::size_t j = 0; j < 4; ++j) {
@@ -462,25 +448,29 @@ struct Flight {
     }
     k.seed[j] = c.seed;
     k.sr_of[j] = c.sample_rate;
-    y1[j] = c.y;
-    if (again & (1u << j)) y2[j] = (*y_again)[j];
-    xd[j] = c.xd;
-    n[j] = c.n;
-    factor[j] = DriveStage::tone_factor(c.kind);
-    cutoff[j] = c.cutoff;
   }
   if (load | fresh) get_coeffs(l);
   if (load) get_state(l, load);
   l.held |= load;
-  k.n = _mm_load_ps(n.data());
-  k.sr = _mm_load_ps(k.sr_of.data());
+  // The calls' arguments lane by lane, +0 in the other lanes, put together in registers: a load
+  // of four floats just stored one by one would wait for the stores to leave, at the head of
+  // the chains.
+  const auto lanes_of = [&](unsigned which, auto get) {
+    float v[4];
+    for (std::size_t j = 0; j < 4; ++j) v[j] = which & (1u << j) ? get(j) : 0.0f;
+    return _mm_setr_ps(v[0], v[1], v[2], v[3]);
+  };
+  k.n = lanes_of(mask, [&](std::size_t j) { return calls[j].n; });
+  k.sr = lanes_of(mask, [&](std::size_t j) { return calls[j].sample_rate; });
 
   // 6. The tone low-pass's coefficient (it waits on nothing of steps 2 to 5), a stage at a time
   // where its cutoff moved.
   if (tone) {
     const __m128 top = _mm_sub_ps(_mm_set1_ps(18000.0f), _mm_mul_ps(_mm_set1_ps(12500.0f), k.n));
-    const __m128 fv = _mm_load_ps(factor.data());
-    const __m128 scaled = _mm_mul_ps(fv, _mm_load_ps(cutoff.data()));
+    const __m128 fv =
+        lanes_of(mask, [&](std::size_t j) { return DriveStage::tone_factor(calls[j].kind); });
+    const __m128 scaled =
+        _mm_mul_ps(fv, lanes_of(mask, [&](std::size_t j) { return calls[j].cutoff; }));
     const __m128 fc = clamp4(lanes_detail::blend(_mm_cmpgt_ps(fv, _mm_setzero_ps()), scaled, top),
                              _mm_set1_ps(70.0f), top);
     const __m128 moved =
@@ -506,13 +496,13 @@ struct Flight {
   }
 
   FrontState& f = l.f;
-  fl.y1v = _mm_load_ps(y1.data());
-  const __m128 xdv = _mm_load_ps(xd.data());
+  fl.y1v = lanes_of(mask, [&](std::size_t j) { return calls[j].y; });
+  const __m128 xdv = lanes_of(mask, [&](std::size_t j) { return calls[j].xd; });
   fl.d1 = front_lanes(f, k, fl.y1v, xdv, mask);
   // The second calls go on from the state the first leave; the other lanes keep that state.
   fl.y2v = _mm_setzero_ps();
   if (again) {
-    fl.y2v = _mm_load_ps(y2.data());
+    fl.y2v = lanes_of(again, [&](std::size_t j) { return (*y_again)[j]; });
     FrontState g = f;
     fl.d2 = front_lanes(g, k, fl.y2v, xdv, again);
     // The first calls leave t as it was: the second calls' state in full.
@@ -520,20 +510,15 @@ struct Flight {
   }
 
   fl.c = SatCoeffs{k.gain_a, l.gain_b, l.o_coeff, l.offset_t, l.dc_pole, k.n};
-  // The first calls; the second ones (lanes `again`) from the state the first leave. The second
-  // chain waits on the first only through sums and products: each saturator's log terms and
-  // tanh of the bias are taken side by side with the first chain's.
-  if (defer) {
-    // The caller takes the log terms and tanh.
-    fl.in1.z = saturator_input(fl.c, fl.d1.s, fl.d1.bias);
-    if (again) fl.in2.z = saturator_input(fl.c, fl.d2.s, fl.d2.bias);
-    return;
-  }
-  fl.in1 = saturate_input(fl.c, fl.d1.s, fl.d1.bias, mask);
-  if (again) fl.in2 = saturate_input(fl.c, fl.d2.s, fl.d2.bias, again);
+  // The first saturators' inputs, of the first calls and the second ones; the caller takes
+  // their log terms and the tanh of the biases. The second chain waits on the first only through
+  // sums and products: its log terms and tanh go side by side with the first chain's.
+  fl.in1.z = saturator_input(fl.c, fl.d1.s, fl.d1.bias);
+  if (again) fl.in2.z = saturator_input(fl.c, fl.d2.s, fl.d2.bias);
 }
 
-// The first saturators.
+// The first saturators, of the first calls and then of the second ones (lanes `again`) from
+// the state the first leave; the caller takes the second saturators' log terms.
 [[gnu::always_inline]] inline void saturate_first_lanes(Lanes& l, Flight& fl) {
   SatState& a = l.a;
   fl.z2 = saturate_first(a, fl.c, fl.in1, int(fl.mask));
@@ -541,20 +526,6 @@ struct Flight {
     fl.b = a;
     fl.z2_again = saturate_first(fl.b, fl.c, fl.in2, int(fl.again));
   }
-}
-
-// The first saturators and the second ones' log terms.
-[[gnu::always_inline]] inline void saturate_lanes(Lanes& l, Flight& fl) {
-  SatState& a = l.a;
-  fl.z2 = saturate_first(a, fl.c, fl.in1, int(fl.mask));
-  if (!fl.again) {
-    fl.lz2 = log_term4(fl.z2);
-    return;
-  }
-  fl.b = a;
-  fl.z2_again = saturate_first(fl.b, fl.c, fl.in2, int(fl.again));
-  fl.lz2 = log_term4(fl.z2);
-  fl.lz2_again = log_term_live(fl.z2_again, fl.again);
 }
 
 // The second saturators, then the tone low-pass and the blend, into the outputs.
@@ -594,54 +565,9 @@ struct Flight {
   }
 }
 
-// The calls of `drive_lanes` on the lanes `l` (see `start_lanes`).
-void step_lanes(Lanes& l, const std::array<DriveCall, 4>& calls, unsigned mask,
-                std::array<float, 4>& out, unsigned again, const std::array<float, 4>* y_again,
-                std::array<float, 4>* out_again, bool run) {
-  Flight fl;
-  fl.out = &out;
-  fl.out_again = out_again;
-  start_lanes(l, calls, mask, again, y_again, run, fl);
-  saturate_lanes(l, fl);
-  end_lanes(l, fl);
-}
-
-}  // namespace
-
-void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::array<float, 4>& out,
-                 unsigned again, const std::array<float, 4>* y_again,
-                 std::array<float, 4>* out_again) {
-  mask &= 15u;
-  again &= mask;
-  if (mask == 0) return;
-  if ((mask & (mask - 1)) == 0) {
-    // One lane alone: the scalar calls cost about half the four lanes'.
-    const std::size_t j = std::size_t(__builtin_ctz(mask));
-    const DriveCall& c = calls[j];
-    out[j] = c.stage->process(c.y, c.xd, c.n, c.kind, c.cutoff, c.sample_rate, *c.seed, c.repeat);
-    if (again)
-      (*out_again)[j] = c.stage->process((*y_again)[j], c.xd, c.n, c.kind, c.cutoff, c.sample_rate,
-                                         *c.seed, true);
-    return;
-  }
-  Lanes l;
-  step_lanes(l, calls, mask, out, again, y_again, out_again, false);
-  put_state(l, mask);
-}
-
-void DriveRun::step(const std::array<DriveCall, 4>& calls, unsigned mask, std::array<float, 4>& out,
-                    unsigned again, const std::array<float, 4>* y_again,
-                    std::array<float, 4>* out_again) {
-  mask &= 15u;
-  again &= mask;
-  if (mask == 0) return;
-  step_lanes(lanes_, calls, mask, out, again, y_again, out_again, true);
-}
-
-namespace {
-
-// f(x) of each job, two jobs at a time where both have two lanes or more to compute
-// (`on_live`'s scalar call takes a job of one lane).
+// f(x) of each job (its lanes `live`; the others' results mean nothing), the jobs of two lanes
+// or more two or three at a time so that their chains overlap; a job of one lane takes
+// `on_live`'s scalar call.
 struct LaneJob {
   __m128 x;
   unsigned live;
@@ -685,42 +611,86 @@ void tanhs(LaneJob* jobs, std::size_t n) {
       });
 }
 
-}  // namespace
-
-void DriveRun::step_together(DriveRun* const* runs, const Step* steps, std::size_t count) {
-  std::array<Flight, kMostTogether> fl;
-  std::array<Lanes*, kMostTogether> l;
-  std::size_t m = 0;
-  std::array<LaneJob, 2 * kMostTogether> logs, tanh_jobs;
+// The calls of `drive_lanes` of each step i on the lanes `*l[i]` (`steps[i].mask` not 0), in a
+// `run` as `DriveRun` takes them (see `start_lanes`); their log terms and tanh go two or three
+// calls at once, so that the chains of the steps (and of a step's second calls) overlap.
+void step_lanes(Lanes* const* l, const DriveRun::Step* steps, std::size_t count, bool run) {
+  std::array<Flight, DriveRun::kMostTogether> fl;
+  std::array<LaneJob, 2 * DriveRun::kMostTogether> logs, tanh_jobs;
   std::size_t n_logs = 0;
-  for (std::size_t i = 0; i < count && i < kMostTogether; ++i) {
-    const Step& s = steps[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    const DriveRun::Step& s = steps[i];
     const unsigned mask = s.mask & 15u;
-    if (mask == 0) continue;
-    l[m] = &runs[i]->lanes_;
-    Flight& f = fl[m];
+    Flight& f = fl[i];
     f.out = s.out;
     f.out_again = s.out_again;
-    start_lanes(*l[m], *s.calls, mask, s.again & mask, s.y_again, true, f, true);
+    start_lanes(*l[i], *s.calls, mask, s.again & mask, s.y_again, run, f);
     logs[n_logs] = {f.in1.z, f.mask, &f.in1.lz};
     tanh_jobs[n_logs++] = {f.d1.bias, f.mask, &f.in1.tanh_bias};
     if (f.again) {
       logs[n_logs] = {f.in2.z, f.again, &f.in2.lz};
       tanh_jobs[n_logs++] = {f.d2.bias, f.again, &f.in2.tanh_bias};
     }
-    ++m;
   }
   log_terms(logs.data(), n_logs);
   tanhs(tanh_jobs.data(), n_logs);
   n_logs = 0;
-  for (std::size_t i = 0; i < m; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     Flight& f = fl[i];
     saturate_first_lanes(*l[i], f);
     logs[n_logs++] = {f.z2, 15u, &f.lz2};
     if (f.again) logs[n_logs++] = {f.z2_again, f.again, &f.lz2_again};
   }
   log_terms(logs.data(), n_logs);
-  for (std::size_t i = 0; i < m; ++i) end_lanes(*l[i], fl[i]);
+  for (std::size_t i = 0; i < count; ++i) end_lanes(*l[i], fl[i]);
+}
+
+}  // namespace
+
+void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::array<float, 4>& out,
+                 unsigned again, const std::array<float, 4>* y_again,
+                 std::array<float, 4>* out_again) {
+  mask &= 15u;
+  again &= mask;
+  if (mask == 0) return;
+  if ((mask & (mask - 1)) == 0) {
+    // One lane alone: the scalar calls cost about half the four lanes'.
+    const std::size_t j = std::size_t(__builtin_ctz(mask));
+    const DriveCall& c = calls[j];
+    out[j] = c.stage->process(c.y, c.xd, c.n, c.kind, c.cutoff, c.sample_rate, *c.seed, c.repeat);
+    if (again)
+      (*out_again)[j] = c.stage->process((*y_again)[j], c.xd, c.n, c.kind, c.cutoff, c.sample_rate,
+                                         *c.seed, true);
+    return;
+  }
+  Lanes l;
+  Lanes* const lanes = &l;
+  const DriveRun::Step step{&calls, mask, &out, again, y_again, out_again};
+  step_lanes(&lanes, &step, 1, false);
+  put_state(l, mask);
+}
+
+void DriveRun::step(const std::array<DriveCall, 4>& calls, unsigned mask, std::array<float, 4>& out,
+                    unsigned again, const std::array<float, 4>* y_again,
+                    std::array<float, 4>* out_again) {
+  mask &= 15u;
+  again &= mask;
+  if (mask == 0) return;
+  Lanes* const lanes = &lanes_;
+  const Step one{&calls, mask, &out, again, y_again, out_again};
+  step_lanes(&lanes, &one, 1, true);
+}
+
+void DriveRun::step_together(DriveRun* const* runs, const Step* steps, std::size_t count) {
+  std::array<Lanes*, kMostTogether> l;
+  std::array<Step, kMostTogether> called;
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < count && i < kMostTogether; ++i) {
+    if (!(steps[i].mask & 15u)) continue;
+    l[m] = &runs[i]->lanes_;
+    called[m++] = steps[i];
+  }
+  step_lanes(l.data(), called.data(), m, true);
 }
 
 void DriveRun::finish() {

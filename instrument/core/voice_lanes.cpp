@@ -152,7 +152,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     }
     for (std::size_t i = 0; i < longest; ++i) {
       std::array<SideBySide, kFilters> side;
-      alignas(16) float y[kFilters][kLanes] = {};
+      // Each filter's outputs go straight into its row, +0 where it does not run.
+      float* y[kFilters];
       DriveRun* runs[kFilters];
       DriveRun::Step steps[kFilters];
       std::size_t staged = 0;
@@ -160,6 +161,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         Slot& slot = slots[s];
         const std::size_t f = slot.f;
         const int bit_f = 1 << f;
+        y[s] = y_lanes[i].data() + 4 * f;
+        _mm_store_ps(y[s], _mm_setzero_ps());
         if (targets & bit_f) jobs[i].input[f] = _mm_add_ps(jobs[i].input[f], chained_at(f, i));
         unsigned run = 0;
         unsigned quiet = 0;
@@ -185,10 +188,7 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         ++staged;
       }
       DriveRun::step_together(runs, steps, staged);
-      for (std::size_t s = 0; s < count; ++s) {
-        finish_side_by_side(slots[s].fs, side[s], y[s]);
-        _mm_store_ps(y_lanes[i].data() + 4 * slots[s].f, _mm_load_ps(y[s]));
-      }
+      for (std::size_t s = 0; s < count; ++s) finish_side_by_side(slots[s].fs, side[s], y[s]);
     }
     for (std::size_t s = 0; s < count; ++s) slots[s].drives.finish();
   };
