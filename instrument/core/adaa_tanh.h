@@ -42,6 +42,36 @@ inline __m128 log_term4(__m128 z) {
   return _mm_andnot_ps(far, near_value);
 }
 
+// log_term4 of x and of y at once, their chains interleaved.
+inline void log_term4(__m128 x, __m128 y, __m128& lx, __m128& ly) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 ax = _mm_andnot_ps(sign, x);
+  const __m128 ay = _mm_andnot_ps(sign, y);
+  __m128 ex, ey;
+  emath::exp(_mm_mul_ps(_mm_set1_ps(-2.0f), ax), _mm_mul_ps(_mm_set1_ps(-2.0f), ay), ex, ey);
+  __m128 nx, ny;
+  emath::log(_mm_add_ps(_mm_set1_ps(1.0f), ex), _mm_add_ps(_mm_set1_ps(1.0f), ey), nx, ny);
+  lx = _mm_andnot_ps(_mm_cmpgt_ps(ax, _mm_set1_ps(9.0f)), nx);
+  ly = _mm_andnot_ps(_mm_cmpgt_ps(ay, _mm_set1_ps(9.0f)), ny);
+}
+
+inline void log_term4(__m128 x, __m128 y, __m128 z, __m128& lx, __m128& ly, __m128& lz) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 ax = _mm_andnot_ps(sign, x);
+  const __m128 ay = _mm_andnot_ps(sign, y);
+  const __m128 az = _mm_andnot_ps(sign, z);
+  const __m128 m2 = _mm_set1_ps(-2.0f);
+  __m128 ex, ey, ez;
+  emath::exp(_mm_mul_ps(m2, ax), _mm_mul_ps(m2, ay), _mm_mul_ps(m2, az), ex, ey, ez);
+  const __m128 one = _mm_set1_ps(1.0f);
+  __m128 nx, ny, nz;
+  emath::log(_mm_add_ps(one, ex), _mm_add_ps(one, ey), _mm_add_ps(one, ez), nx, ny, nz);
+  const __m128 nine = _mm_set1_ps(9.0f);
+  lx = _mm_andnot_ps(_mm_cmpgt_ps(ax, nine), nx);
+  ly = _mm_andnot_ps(_mm_cmpgt_ps(ay, nine), ny);
+  lz = _mm_andnot_ps(_mm_cmpgt_ps(az, nine), nz);
+}
+
 // The lanes of adaa_tanh, `lz` being log_term4(z); only `live` lanes (a lane mask) need the tanh
 // of the mean where the inputs nearly meet.
 inline __m128 adaa_tanh4(__m128 z, __m128 lz, __m128& x, __m128& l, int live) {

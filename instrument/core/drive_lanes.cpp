@@ -38,25 +38,14 @@ template <class F, class F4>
   r[j] = f(v[j]);
   return _mm_load_ps(r.data());
 }
-__m128 log_term_live(__m128 z, unsigned live) {
-  return on_live(
-      z, live, [](float v) { return log_term(v); }, [](__m128 v) { return log_term4(v); });
-}
-__m128 tanh_live(__m128 x, unsigned live) {
-  return on_live(
-      x, live, [](float v) { return emath::tanh(v); }, [](__m128 v) { return emath::tanh(v); });
-}
 
-// DriveStage::saturate on each lane, taken in halves so that two chains can be interleaved: the
-// first saturator's input and log term (waiting on no state), then the rest.
+// DriveStage::saturate on each lane, taken apart so that chains can be interleaved: the first
+// saturator's input, its log term and the tanh of the bias (waiting on no state), then the rest.
 struct SatInput {
   __m128 z, lz, tanh_bias;
 };
-[[gnu::always_inline]] inline SatInput saturate_input(const SatCoeffs& c, __m128 s, __m128 bias,
-                                                      unsigned live) {
-  const __m128 z =
-      clamp4(_mm_add_ps(_mm_mul_ps(c.gain_a, s), bias), _mm_set1_ps(-30.0f), _mm_set1_ps(30.0f));
-  return {z, log_term_live(z, live), tanh_live(bias, live)};
+[[gnu::always_inline]] inline __m128 saturator_input(const SatCoeffs& c, __m128 s, __m128 bias) {
+  return clamp4(_mm_add_ps(_mm_mul_ps(c.gain_a, s), bias), _mm_set1_ps(-30.0f), _mm_set1_ps(30.0f));
 }
 // The first saturator from its input, up to the second one's input.
 [[gnu::always_inline]] inline __m128 saturate_first(SatState& st, const SatCoeffs& c,
@@ -409,15 +398,34 @@ void put_state(const Lanes& l, unsigned which) {
   put_row(offsetof(DriveStage, slow_value), f.slow_value, f.slow_smooth, f.t, a.o);
 }
 
-// The calls of `drive_lanes` on the lanes `l`: the lanes in `mask` not yet held take their
-// stages' states first, and in a `run` (`DriveRun`) so do those whose stage was reset since its
-// last call (its filter's new kind, a non-finite output); the other held lanes keep theirs.
-void step_lanes(Lanes& l, const std::array<DriveCall, 4>& calls, unsigned mask,
-                std::array<float, 4>& out, unsigned again, const std::array<float, 4>* y_again,
-                std::array<float, 4>* out_again, bool run) {
+// One call of `step_lanes` in flight: what its start hands on to its saturators, and they to
+// its end.
+struct Flight {
+  std::array<float, 4>* out;
+  std::array<float, 4>* out_again;
+  unsigned mask, again, keep;
+  __m128 y1v, y2v;
+  FrontOut d1, d2;
+  SatCoeffs c;
+  SatInput in1, in2;
+  __m128 z2, z2_again, lz2, lz2_again;
+  SatState b;
+  FrontState f_kept;
+  SatState a_kept;
+};
+
+// The calls of `drive_lanes` on the lanes `l` up to the first saturators' log terms: the lanes
+// in `mask` not yet held take their stages' states first, and in a `run` (`DriveRun`) so do
+// those whose stage was reset since its last call (its filter's new kind, a non-finite output);
+// the other held lanes keep theirs.
+[[gnu::always_inline]] inline void start_lanes(Lanes& l, const std::array<DriveCall, 4>& calls,
+                                               unsigned mask, unsigned again,
+                                               const std::array<float, 4>* y_again, bool run,
+                                               Flight& fl) {
+  fl.mask = mask;
+  fl.again = again;
   unsigned load = 0;
   unsigned fresh = 0;
-  alignas(16) std::array<float, 4> y1{}, y2{}, xd{}, n{}, factor{}, cutoff{};
   unsigned tone = 0;
   FrontCoeffs& k = l.k;
   for (std::size_t j = 0; j < 4; ++j) {
@@ -440,25 +448,29 @@ void step_lanes(Lanes& l, const std::array<DriveCall, 4>& calls, unsigned mask,
     }
     k.seed[j] = c.seed;
     k.sr_of[j] = c.sample_rate;
-    y1[j] = c.y;
-    if (again & (1u << j)) y2[j] = (*y_again)[j];
-    xd[j] = c.xd;
-    n[j] = c.n;
-    factor[j] = DriveStage::tone_factor(c.kind);
-    cutoff[j] = c.cutoff;
   }
   if (load | fresh) get_coeffs(l);
   if (load) get_state(l, load);
   l.held |= load;
-  k.n = _mm_load_ps(n.data());
-  k.sr = _mm_load_ps(k.sr_of.data());
+  // The calls' arguments lane by lane, +0 in the other lanes, put together in registers: a load
+  // of four floats just stored one by one would wait for the stores to leave, at the head of
+  // the chains.
+  const auto lanes_of = [&](unsigned which, auto get) {
+    float v[4];
+    for (std::size_t j = 0; j < 4; ++j) v[j] = which & (1u << j) ? get(j) : 0.0f;
+    return _mm_setr_ps(v[0], v[1], v[2], v[3]);
+  };
+  k.n = lanes_of(mask, [&](std::size_t j) { return calls[j].n; });
+  k.sr = lanes_of(mask, [&](std::size_t j) { return calls[j].sample_rate; });
 
   // 6. The tone low-pass's coefficient (it waits on nothing of steps 2 to 5), a stage at a time
   // where its cutoff moved.
   if (tone) {
     const __m128 top = _mm_sub_ps(_mm_set1_ps(18000.0f), _mm_mul_ps(_mm_set1_ps(12500.0f), k.n));
-    const __m128 fv = _mm_load_ps(factor.data());
-    const __m128 scaled = _mm_mul_ps(fv, _mm_load_ps(cutoff.data()));
+    const __m128 fv =
+        lanes_of(mask, [&](std::size_t j) { return DriveStage::tone_factor(calls[j].kind); });
+    const __m128 scaled =
+        _mm_mul_ps(fv, lanes_of(mask, [&](std::size_t j) { return calls[j].cutoff; }));
     const __m128 fc = clamp4(lanes_detail::blend(_mm_cmpgt_ps(fv, _mm_setzero_ps()), scaled, top),
                              _mm_set1_ps(70.0f), top);
     const __m128 moved =
@@ -477,73 +489,160 @@ void step_lanes(Lanes& l, const std::array<DriveCall, 4>& calls, unsigned mask,
   }
 
   // Held lanes without a call this time step along with the others, then take back their state.
-  const unsigned keep = l.held & ~mask;
-  FrontState f_kept;
-  SatState a_kept;
-  if (keep) {
-    f_kept = l.f;
-    a_kept = l.a;
+  fl.keep = l.held & ~mask;
+  if (fl.keep) {
+    fl.f_kept = l.f;
+    fl.a_kept = l.a;
   }
 
   FrontState& f = l.f;
-  const __m128 y1v = _mm_load_ps(y1.data());
-  const __m128 xdv = _mm_load_ps(xd.data());
-  const FrontOut d1 = front_lanes(f, k, y1v, xdv, mask);
+  fl.y1v = lanes_of(mask, [&](std::size_t j) { return calls[j].y; });
+  const __m128 xdv = lanes_of(mask, [&](std::size_t j) { return calls[j].xd; });
+  fl.d1 = front_lanes(f, k, fl.y1v, xdv, mask);
   // The second calls go on from the state the first leave; the other lanes keep that state.
-  FrontOut d2{};
-  __m128 y2v = _mm_setzero_ps();
+  fl.y2v = _mm_setzero_ps();
   if (again) {
-    y2v = _mm_load_ps(y2.data());
+    fl.y2v = lanes_of(again, [&](std::size_t j) { return (*y_again)[j]; });
     FrontState g = f;
-    d2 = front_lanes(g, k, y2v, xdv, again);
+    fl.d2 = front_lanes(g, k, fl.y2v, xdv, again);
     // The first calls leave t as it was: the second calls' state in full.
     blend_front(f, lanes_detail::lane_mask(int(again)), g);
   }
 
-  const SatCoeffs c{k.gain_a, l.gain_b, l.o_coeff, l.offset_t, l.dc_pole, k.n};
+  fl.c = SatCoeffs{k.gain_a, l.gain_b, l.o_coeff, l.offset_t, l.dc_pole, k.n};
+  // The first saturators' inputs, of the first calls and the second ones; the caller takes
+  // their log terms and the tanh of the biases. The second chain waits on the first only through
+  // sums and products: its log terms and tanh go side by side with the first chain's.
+  fl.in1.z = saturator_input(fl.c, fl.d1.s, fl.d1.bias);
+  if (again) fl.in2.z = saturator_input(fl.c, fl.d2.s, fl.d2.bias);
+}
+
+// The first saturators, of the first calls and then of the second ones (lanes `again`) from
+// the state the first leave; the caller takes the second saturators' log terms.
+[[gnu::always_inline]] inline void saturate_first_lanes(Lanes& l, Flight& fl) {
   SatState& a = l.a;
-  // The first calls; the second ones (lanes `again`) from the state the first leave. The second
-  // chain waits on the first only through sums and products: each saturator's log terms and
-  // tanh of the bias are taken side by side with the first chain's.
-  const SatInput in1 = saturate_input(c, d1.s, d1.bias, mask);
-  __m128 h2s, h2s_again = _mm_setzero_ps();
-  if (!again) {
-    const __m128 z2 = saturate_first(a, c, in1, int(mask));
-    h2s = saturate_second(a, c, z2, log_term4(z2), int(mask));
-  } else {
-    const SatInput in2 = saturate_input(c, d2.s, d2.bias, again);
-    const __m128 z2 = saturate_first(a, c, in1, int(mask));
-    SatState b = a;
-    const __m128 z2_again = saturate_first(b, c, in2, int(again));
-    const __m128 lz2 = log_term4(z2);
-    const __m128 lz2_again = log_term_live(z2_again, again);
-    h2s = saturate_second(a, c, z2, lz2, int(mask));
+  fl.z2 = saturate_first(a, fl.c, fl.in1, int(fl.mask));
+  if (fl.again) {
+    fl.b = a;
+    fl.z2_again = saturate_first(fl.b, fl.c, fl.in2, int(fl.again));
+  }
+}
+
+// The second saturators, then the tone low-pass and the blend, into the outputs.
+[[gnu::always_inline]] inline void end_lanes(Lanes& l, Flight& fl) {
+  SatState& a = l.a;
+  FrontState& f = l.f;
+  const unsigned again = fl.again;
+  const __m128 h2s = saturate_second(a, fl.c, fl.z2, fl.lz2, int(fl.mask));
+  __m128 h2s_again = _mm_setzero_ps();
+  if (again) {
+    SatState& b = fl.b;
     b.x2 = a.x2;
     b.l2 = a.l2;
     b.dc_in2 = a.dc_in2;
     b.dc_out2 = a.dc_out2;
-    h2s_again = saturate_second(b, c, z2_again, lz2_again, int(again));
+    h2s_again = saturate_second(b, fl.c, fl.z2_again, fl.lz2_again, int(again));
     blend_sat(a, lanes_detail::lane_mask(int(again)), b);
   }
 
   // 9 and 10: the tone low-pass and the blend, the second calls after the first.
   alignas(16) std::array<float, 4> o1, o2;
-  _mm_store_ps(o1.data(), back_lanes(f.t, k, y1v, h2s, d1));
+  _mm_store_ps(o1.data(), back_lanes(f.t, l.k, fl.y1v, h2s, fl.d1));
   if (again) {
     __m128 t2 = f.t;
-    _mm_store_ps(o2.data(), back_lanes(t2, k, y2v, h2s_again, d2));
+    _mm_store_ps(o2.data(), back_lanes(t2, l.k, fl.y2v, h2s_again, fl.d2));
     f.t = lanes_detail::blend(lanes_detail::lane_mask(int(again)), t2, f.t);
   }
-  if (keep) {
-    const __m128 take = lanes_detail::lane_mask(int(keep));
-    blend_front(l.f, take, f_kept);
-    blend_sat(l.a, take, a_kept);
+  if (fl.keep) {
+    const __m128 take = lanes_detail::lane_mask(int(fl.keep));
+    blend_front(l.f, take, fl.f_kept);
+    blend_sat(l.a, take, fl.a_kept);
   }
   for (std::size_t j = 0; j < 4; ++j) {
-    if (!(mask & (1u << j))) continue;
-    out[j] = o1[j];
-    if (again & (1u << j)) (*out_again)[j] = o2[j];
+    if (!(fl.mask & (1u << j))) continue;
+    (*fl.out)[j] = o1[j];
+    if (again & (1u << j)) (*fl.out_again)[j] = o2[j];
   }
+}
+
+// f(x) of each job (its lanes `live`; the others' results mean nothing), the jobs of two lanes
+// or more two or three at a time so that their chains overlap; a job of one lane takes
+// `on_live`'s scalar call.
+struct LaneJob {
+  __m128 x;
+  unsigned live;
+  __m128* out;
+};
+template <class F, class F4, class F4Twice, class F4Thrice>
+[[gnu::always_inline]] inline void run_jobs(LaneJob* jobs, std::size_t n, F f, F4 f4,
+                                            F4Twice f4_twice, F4Thrice f4_thrice) {
+  std::array<LaneJob*, 2 * DriveRun::kMostTogether> wide;
+  std::size_t w = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    LaneJob& job = jobs[i];
+    if (!(job.live & (job.live - 1)))
+      *job.out = on_live(job.x, job.live, f, f4);
+    else
+      wide[w++] = &job;
+  }
+  std::size_t i = 0;
+  while (w - i >= 5 || w - i == 3) {
+    f4_thrice(wide[i]->x, wide[i + 1]->x, wide[i + 2]->x, *wide[i]->out, *wide[i + 1]->out,
+              *wide[i + 2]->out);
+    i += 3;
+  }
+  for (; w - i >= 2; i += 2) f4_twice(wide[i]->x, wide[i + 1]->x, *wide[i]->out, *wide[i + 1]->out);
+  if (i < w) *wide[i]->out = f4(wide[i]->x);
+}
+void log_terms(LaneJob* jobs, std::size_t n) {
+  run_jobs(
+      jobs, n, [](float v) { return log_term(v); }, [](__m128 v) { return log_term4(v); },
+      [](__m128 x, __m128 y, __m128& rx, __m128& ry) { log_term4(x, y, rx, ry); },
+      [](__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz) {
+        log_term4(x, y, z, rx, ry, rz);
+      });
+}
+void tanhs(LaneJob* jobs, std::size_t n) {
+  run_jobs(
+      jobs, n, [](float v) { return emath::tanh(v); }, [](__m128 v) { return emath::tanh(v); },
+      [](__m128 x, __m128 y, __m128& rx, __m128& ry) { emath::tanh(x, y, rx, ry); },
+      [](__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz) {
+        emath::tanh(x, y, z, rx, ry, rz);
+      });
+}
+
+// The calls of `drive_lanes` of each step i on the lanes `*l[i]` (`steps[i].mask` not 0), in a
+// `run` as `DriveRun` takes them (see `start_lanes`); their log terms and tanh go two or three
+// calls at once, so that the chains of the steps (and of a step's second calls) overlap.
+void step_lanes(Lanes* const* l, const DriveRun::Step* steps, std::size_t count, bool run) {
+  std::array<Flight, DriveRun::kMostTogether> fl;
+  std::array<LaneJob, 2 * DriveRun::kMostTogether> logs, tanh_jobs;
+  std::size_t n_logs = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const DriveRun::Step& s = steps[i];
+    const unsigned mask = s.mask & 15u;
+    Flight& f = fl[i];
+    f.out = s.out;
+    f.out_again = s.out_again;
+    start_lanes(*l[i], *s.calls, mask, s.again & mask, s.y_again, run, f);
+    logs[n_logs] = {f.in1.z, f.mask, &f.in1.lz};
+    tanh_jobs[n_logs++] = {f.d1.bias, f.mask, &f.in1.tanh_bias};
+    if (f.again) {
+      logs[n_logs] = {f.in2.z, f.again, &f.in2.lz};
+      tanh_jobs[n_logs++] = {f.d2.bias, f.again, &f.in2.tanh_bias};
+    }
+  }
+  log_terms(logs.data(), n_logs);
+  tanhs(tanh_jobs.data(), n_logs);
+  n_logs = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    Flight& f = fl[i];
+    saturate_first_lanes(*l[i], f);
+    logs[n_logs++] = {f.z2, 15u, &f.lz2};
+    if (f.again) logs[n_logs++] = {f.z2_again, f.again, &f.lz2_again};
+  }
+  log_terms(logs.data(), n_logs);
+  for (std::size_t i = 0; i < count; ++i) end_lanes(*l[i], fl[i]);
 }
 
 }  // namespace
@@ -565,7 +664,9 @@ void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::arra
     return;
   }
   Lanes l;
-  step_lanes(l, calls, mask, out, again, y_again, out_again, false);
+  Lanes* const lanes = &l;
+  const DriveRun::Step step{&calls, mask, &out, again, y_again, out_again};
+  step_lanes(&lanes, &step, 1, false);
   put_state(l, mask);
 }
 
@@ -575,7 +676,21 @@ void DriveRun::step(const std::array<DriveCall, 4>& calls, unsigned mask, std::a
   mask &= 15u;
   again &= mask;
   if (mask == 0) return;
-  step_lanes(lanes_, calls, mask, out, again, y_again, out_again, true);
+  Lanes* const lanes = &lanes_;
+  const Step one{&calls, mask, &out, again, y_again, out_again};
+  step_lanes(&lanes, &one, 1, true);
+}
+
+void DriveRun::step_together(DriveRun* const* runs, const Step* steps, std::size_t count) {
+  std::array<Lanes*, kMostTogether> l;
+  std::array<Step, kMostTogether> called;
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < count && i < kMostTogether; ++i) {
+    if (!(steps[i].mask & 15u)) continue;
+    l[m] = &runs[i]->lanes_;
+    called[m++] = steps[i];
+  }
+  step_lanes(l.data(), called.data(), m, true);
 }
 
 void DriveRun::finish() {

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "instrument/core/drive_stage.h"
@@ -83,6 +84,16 @@ struct Lanes {
 // stay in the struct.
 class DriveRun {
  public:
+  // The arguments of one `step`.
+  struct Step {
+    const std::array<DriveCall, 4>* calls;
+    unsigned mask;
+    std::array<float, 4>* out;
+    unsigned again;
+    const std::array<float, 4>* y_again;
+    std::array<float, 4>* out_again;
+  };
+  static constexpr std::size_t kMostTogether = 4;
   DriveRun() = default;
   DriveRun(const DriveRun&) = delete;
   DriveRun& operator=(const DriveRun&) = delete;
@@ -91,6 +102,10 @@ class DriveRun {
   void step(const std::array<DriveCall, 4>& calls, unsigned mask, std::array<float, 4>& out,
             unsigned again = 0, const std::array<float, 4>* y_again = nullptr,
             std::array<float, 4>* out_again = nullptr);
+  // `runs[i]->step(steps[i]...)` for each i below `count` (at most kMostTogether), the runs on
+  // stages of their own: the same outputs and states, the steps' chains of exponentials and
+  // logarithms taken turn about so that they overlap.
+  static void step_together(DriveRun* const* runs, const Step* steps, std::size_t count);
   // The states back into the stages; the run may go on afterwards.
   void finish();
 

@@ -129,4 +129,35 @@ inline void sincos(__m128 x, __m128& s, __m128& c) {
   }
 }
 
+// Two or three four-lane calls at once, their chains interleaved where the lanes run in AVX2
+// registers: rx = f(x), ry = f(y) (and rz = f(z)) to the bit, for a caller that has independent
+// arguments at hand (one call alone waits on its long chain of dependent steps).
+#define DOBRIX_EMATH_TWICE(name)                                 \
+  inline void name(__m128 x, __m128 y, __m128& rx, __m128& ry) { \
+    if (kWideLanes) {                                            \
+      avx2::name(x, y, rx, ry);                                  \
+    } else {                                                     \
+      rx = sse2::name(x);                                        \
+      ry = sse2::name(y);                                        \
+    }                                                            \
+  }
+#define DOBRIX_EMATH_THRICE(name)                                                      \
+  inline void name(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz) { \
+    if (kWideLanes) {                                                                  \
+      avx2::name(x, y, z, rx, ry, rz);                                                 \
+    } else {                                                                           \
+      rx = sse2::name(x);                                                              \
+      ry = sse2::name(y);                                                              \
+      rz = sse2::name(z);                                                              \
+    }                                                                                  \
+  }
+DOBRIX_EMATH_THRICE(exp)
+DOBRIX_EMATH_THRICE(log)
+DOBRIX_EMATH_THRICE(tanh)
+#undef DOBRIX_EMATH_THRICE
+DOBRIX_EMATH_TWICE(exp)
+DOBRIX_EMATH_TWICE(log)
+DOBRIX_EMATH_TWICE(tanh)
+#undef DOBRIX_EMATH_TWICE
+
 }  // namespace dobrix::emath

@@ -7,7 +7,9 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "instrument/core/engine_math_avx2.h"
 #include "instrument/core/engine_math_kernels.h"
@@ -87,6 +89,111 @@ struct QuadOps {
 
 using Quad = emath_detail::Kernels<QuadOps>;
 
+// N sets of four doubles, each operation on every set: the kernels' chains of the sets run
+// interleaved, so that one computes while another waits.
+template <int N>
+struct DN {
+  D4 v[N];
+  DN() = default;
+  DN(double x) {
+    for (D4& d : v) d = D4(x);
+  }
+};
+template <int N>
+struct MN {
+  M4 v[N];
+};
+template <int N>
+struct UN {
+  U4 v[N];
+  UN() = default;
+  UN(uint64_t x) {
+    for (U4& u : v) u = U4(x);
+  }
+};
+
+// r.v[i] = f(x.v[i]) (or of x.v[i] and y.v[i]) for every set.
+template <class R, class X, class F>
+inline R each(const X& x, F f) {
+  R r;
+  for (std::size_t i = 0; i < std::size(x.v); ++i) r.v[i] = f(x.v[i]);
+  return r;
+}
+template <class R, class X, class Y, class F>
+inline R each(const X& x, const Y& y, F f) {
+  R r;
+  for (std::size_t i = 0; i < std::size(x.v); ++i) r.v[i] = f(x.v[i], y.v[i]);
+  return r;
+}
+
+#define DOBRIX_EMATH_EACH(R, op, X, Y)                              \
+  template <int N>                                                  \
+  inline R<N> operator op(X<N> x, Y<N> y) {                         \
+    return each<R<N>>(x, y, [](auto a, auto b) { return a op b; }); \
+  }
+DOBRIX_EMATH_EACH(DN, +, DN, DN)
+DOBRIX_EMATH_EACH(DN, -, DN, DN)
+DOBRIX_EMATH_EACH(DN, *, DN, DN)
+DOBRIX_EMATH_EACH(DN, /, DN, DN)
+DOBRIX_EMATH_EACH(MN, <, DN, DN)
+DOBRIX_EMATH_EACH(MN, >, DN, DN)
+DOBRIX_EMATH_EACH(MN, >=, DN, DN)
+DOBRIX_EMATH_EACH(MN, ==, DN, DN)
+DOBRIX_EMATH_EACH(MN, !=, DN, DN)
+DOBRIX_EMATH_EACH(MN, &&, MN, MN)
+DOBRIX_EMATH_EACH(MN, ||, MN, MN)
+DOBRIX_EMATH_EACH(UN, +, UN, UN)
+DOBRIX_EMATH_EACH(UN, &, UN, UN)
+DOBRIX_EMATH_EACH(UN, |, UN, UN)
+DOBRIX_EMATH_EACH(UN, ^, UN, UN)
+#undef DOBRIX_EMATH_EACH
+template <int N>
+inline MN<N> operator!(MN<N> x) {
+  return each<MN<N>>(x, [](M4 a) { return !a; });
+}
+template <int N>
+inline UN<N> operator<<(UN<N> x, int n) {
+  return each<UN<N>>(x, [n](U4 a) { return a << n; });
+}
+template <int N>
+inline UN<N> operator>>(UN<N> x, int n) {
+  return each<UN<N>>(x, [n](U4 a) { return a >> n; });
+}
+
+template <int N>
+struct SetOps {
+  using D = DN<N>;
+  using M = MN<N>;
+  using U = UN<N>;
+
+  static D real(U u) {
+    return each<D>(u, [](U4 a) { return QuadOps::real(a); });
+  }
+  static U bits(D d) {
+    return each<U>(d, [](D4 a) { return QuadOps::bits(a); });
+  }
+  static D select(M m, D x, D y) {
+    D r;
+    for (int i = 0; i < N; ++i) r.v[i] = QuadOps::select(m.v[i], x.v[i], y.v[i]);
+    return r;
+  }
+  static D min(D x, D y) {
+    return each<D>(x, y, [](D4 a, D4 b) { return QuadOps::min(a, b); });
+  }
+  static D max(D x, D y) {
+    return each<D>(x, y, [](D4 a, D4 b) { return QuadOps::max(a, b); });
+  }
+  static D sqrt(D x) {
+    return each<D>(x, [](D4 a) { return QuadOps::sqrt(a); });
+  }
+  static M top_bit(U u) {
+    return each<M>(u, [](U4 a) { return QuadOps::top_bit(a); });
+  }
+  static D lookup(const double* table, U i) {
+    return each<D>(i, [table](U4 j) { return QuadOps::lookup(table, j); });
+  }
+};
+
 D4 wide(__m128 x) { return _mm256_cvtps_pd(x); }
 // Rounded once to single, every NaN the one quiet NaN (as detail::narrow).
 __m128 narrow(D4 d) {
@@ -122,6 +229,31 @@ DOBRIX_EMATH_BINARY(hypot)
 
 #undef DOBRIX_EMATH_UNARY
 #undef DOBRIX_EMATH_BINARY
+
+// The kernels inlined whole (flatten), so that the sets' chains interleave in registers.
+#define DOBRIX_EMATH_UNARY_AT_ONCE(name)                                                           \
+  [[gnu::flatten]] void name(__m128 x, __m128 y, __m128& rx, __m128& ry) {                       \
+    DN<2> a;                                                                                     \
+    a.v[0] = wide(x);                                                                            \
+    a.v[1] = wide(y);                                                                            \
+    const DN<2> r = emath_detail::Kernels<SetOps<2>>::name(a);                                   \
+    rx = narrow(r.v[0]);                                                                         \
+    ry = narrow(r.v[1]);                                                                         \
+  }                                                                                              \
+  [[gnu::flatten]] void name(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz) { \
+    DN<3> a;                                                                                     \
+    a.v[0] = wide(x);                                                                            \
+    a.v[1] = wide(y);                                                                            \
+    a.v[2] = wide(z);                                                                            \
+    const DN<3> r = emath_detail::Kernels<SetOps<3>>::name(a);                                   \
+    rx = narrow(r.v[0]);                                                                         \
+    ry = narrow(r.v[1]);                                                                         \
+    rz = narrow(r.v[2]);                                                                         \
+  }
+DOBRIX_EMATH_UNARY_AT_ONCE(exp)
+DOBRIX_EMATH_UNARY_AT_ONCE(log)
+DOBRIX_EMATH_UNARY_AT_ONCE(tanh)
+#undef DOBRIX_EMATH_UNARY_AT_ONCE
 
 void sincos(__m128 x, __m128& s, __m128& c) {
   D4 sd, cd;

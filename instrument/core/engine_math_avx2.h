@@ -22,5 +22,12 @@ __m128 pow(__m128 x, __m128 y);
 __m128 atan2(__m128 y, __m128 x);
 __m128 hypot(__m128 x, __m128 y);
 void sincos(__m128 x, __m128& s, __m128& c);
+// Two four-lane calls at once: rx = f(x), ry = f(y).
+void exp(__m128 x, __m128 y, __m128& rx, __m128& ry);
+void log(__m128 x, __m128 y, __m128& rx, __m128& ry);
+void tanh(__m128 x, __m128 y, __m128& rx, __m128& ry);
+void exp(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
+void log(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
+void tanh(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 
 }  // namespace dobrix::emath::avx2

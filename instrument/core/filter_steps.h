@@ -10,24 +10,30 @@
 
 namespace dobrix {
 
-// The steps of the filters `*fs[j]` of kind `k[j]` for the lanes j of `run`, none of whose
-// inputs waits on another's output: each gives `y[j]` and its state as
-// `fs[j]->step_or_rest(k[j], bit j of calm, in[j], cutoff[j], res[j], drive[j], sr)` does, except
-// that the character stages of all of them run side by side, one filter per lane, after their
-// kernels (those of an oversampled kind's second step in the same call). With `kOneKind` (the
-// filters of one slot in four voices: every k[j] is k[0]), two ladders or more take their kernels
-// four lanes at a time and two combs or more work out their loop responses so; a voice's own four
-// filters, mostly of four kinds, skip the search. With `drives`, the stages take their steps there
-// (lane j on the same filter through its run).
-template <bool kOneKind = false>
-[[gnu::always_inline]] inline void step_filters_side_by_side(
-    FilterState* const* fs, const FilterKind* k, unsigned run, unsigned calm, const float* in,
-    const float* cutoff, const float* res, const float* drive, float sr, float* y,
-    DriveRun* drives = nullptr) {
+// `step_filters_side_by_side` taken apart around its character stages, so that the stages of
+// several such steps can run together: `begin_side_by_side` takes the steps up to the stages (the
+// results of the lanes without one in `y`), the caller runs the stages' calls (`calls` on the lanes
+// `first`, then with `y2` on the lanes `second`, into `c1` and `c2`: `drive_step` gives them as
+// `DriveRun::step_together` takes them), and `finish_side_by_side` gives the rest of `y`.
+struct SideBySide {
   std::array<FilterState::Pending, 4> p;
   std::array<DriveCall, 4> calls;
   unsigned first = 0;
   unsigned second = 0;
+  std::array<float, 4> y2{};
+  std::array<float, 4> c1{};
+  std::array<float, 4> c2{};
+
+  DriveRun::Step drive_step() { return {&calls, first, &c1, second, &y2, &c2}; }
+};
+
+template <bool kOneKind = false>
+[[gnu::always_inline]] inline void begin_side_by_side(FilterState* const* fs, const FilterKind* k,
+                                                      unsigned run, unsigned calm, const float* in,
+                                                      const float* cutoff, const float* res,
+                                                      const float* drive, float sr, float* y,
+                                                      SideBySide& s) {
+  std::array<FilterState::Pending, 4>& p = s.p;
   unsigned ladders = 0;
   unsigned staged = 0;
   if constexpr (kOneKind) {
@@ -69,23 +75,39 @@ template <bool kOneKind = false>
       y[j] = p[j].y1;
       continue;
     }
-    calls[j] = {&f.drive_state, p[j].y1,   p[j].xd, p[j].n, k[j],
-                p[j].cutoff,    p[j].rate, &f.seed, false};
-    first |= 1u << j;
-    if (p[j].twice) second |= 1u << j;
+    s.calls[j] = {&f.drive_state, p[j].y1,   p[j].xd, p[j].n, k[j],
+                  p[j].cutoff,    p[j].rate, &f.seed, false};
+    s.first |= 1u << j;
+    if (p[j].twice) {
+      s.second |= 1u << j;
+      s.y2[j] = p[j].y2;
+    }
   }
-  if (!first) return;
-  std::array<float, 4> c1{};
-  std::array<float, 4> c2{};
-  std::array<float, 4> y2{};
+}
+
+[[gnu::always_inline]] inline void finish_side_by_side(FilterState* const* fs, const SideBySide& s,
+                                                       float* y) {
   for (std::size_t j = 0; j < 4; ++j)
-    if (second & (1u << j)) y2[j] = p[j].y2;
-  if (drives)
-    drives->step(calls, first, c1, second, &y2, &c2);
-  else
-    drive_lanes(calls, first, c1, second, &y2, &c2);
-  for (std::size_t j = 0; j < 4; ++j)
-    if (first & (1u << j)) y[j] = fs[j]->finish(p[j], c1[j], c2[j]);
+    if (s.first & (1u << j)) y[j] = fs[j]->finish(s.p[j], s.c1[j], s.c2[j]);
+}
+
+// The steps of the filters `*fs[j]` of kind `k[j]` for the lanes j of `run`, none of whose
+// inputs waits on another's output: each gives `y[j]` and its state as
+// `fs[j]->step_or_rest(k[j], bit j of calm, in[j], cutoff[j], res[j], drive[j], sr)` does, except
+// that the character stages of all of them run side by side, one filter per lane, after their
+// kernels (those of an oversampled kind's second step in the same call). With `kOneKind` (the
+// filters of one slot in four voices: every k[j] is k[0]), two ladders or more take their kernels
+// four lanes at a time and two combs or more work out their loop responses so; a voice's own four
+// filters, mostly of four kinds, skip the search.
+template <bool kOneKind = false>
+[[gnu::always_inline]] inline void step_filters_side_by_side(
+    FilterState* const* fs, const FilterKind* k, unsigned run, unsigned calm, const float* in,
+    const float* cutoff, const float* res, const float* drive, float sr, float* y) {
+  SideBySide s;
+  begin_side_by_side<kOneKind>(fs, k, run, calm, in, cutoff, res, drive, sr, y, s);
+  if (!s.first) return;
+  drive_lanes(s.calls, s.first, s.c1, s.second, &s.y2, &s.c2);
+  finish_side_by_side(fs, s, y);
 }
 
 }  // namespace dobrix

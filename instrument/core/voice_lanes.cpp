@@ -39,7 +39,7 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     __m128 input[kFilters], cutoff[kFilters], res[kFilters], drive[kFilters];
   };
   JobLanes jobs[LaneScratch::kSamples];
-  const auto take = [&](std::size_t i, __m128* to, const float (FilterJob::*field)[kFilters]) {
+  const auto take = [&](std::size_t i, __m128* to, const float(FilterJob::*field)[kFilters]) {
     __m128 v[kLanes];
     for (std::size_t j = 0; j < kLanes; ++j) v[j] = _mm_load_ps(tails[j][i].job.*field);
     _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
@@ -73,8 +73,7 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     for (std::size_t j = 0; j < kLanes; ++j)
       if (lanes & (1 << j)) states[f][j] = &voices[j]->filters[f];
     const FilterKind kind = sound.filters[f].kind;
-    if ((stirred & (1 << f)) || !SvfLanes::rests(kind, states[f].data(), lanes))
-      stepping |= 1 << f;
+    if ((stirred & (1 << f)) || !SvfLanes::rests(kind, states[f].data(), lanes)) stepping |= 1 << f;
   }
   // Whether every voice's resonance and drive smoothers rested from the first tick of its run:
   // the settings then hold their smoothers' bits throughout.
@@ -107,106 +106,146 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       if (lanes & (1 << j)) out[j] = voices[j]->filter_out[g];
     return _mm_load_ps(out);
   };
-  // The chained inputs of target f over the run, from its sources' outputs of the samples before,
-  // each chain in the order of the plain tick's sum.
-  const auto add_chained = [&](std::size_t f) {
+  // The chained input of target f in sample i, from its sources' outputs of the sample before,
+  // in the order of the plain tick's sum.
+  const auto chained_at = [&](std::size_t f, std::size_t i) {
     const __m128 top = _mm_set1_ps(127.0f);
-    __m128 before[kFilters] = {};
-    for (std::size_t g = 0; g < kFilters; ++g)
-      if (const auto& chain = sound.filters[g].chain; chain && *chain == f) before[g] = kept_out(g);
-    for (std::size_t i = 0; i < longest; ++i) {
-      __m128 chained = _mm_setzero_ps();
-      for (std::size_t g = 0; g < kFilters; ++g) {
-        const auto& chain = sound.filters[g].chain;
-        if (!chain || *chain != f) continue;
-        const __m128 gain =
-            _mm_setr_ps(tails[0][i].job.chain_gain[g], tails[1][i].job.chain_gain[g],
-                        tails[2][i].job.chain_gain[g], tails[3][i].job.chain_gain[g]);
-        chained = _mm_add_ps(chained, _mm_div_ps(_mm_mul_ps(before[g], gain), top));
-        before[g] = _mm_load_ps(y_lanes[i].data() + 4 * g);
-      }
-      jobs[i].input[f] = _mm_add_ps(jobs[i].input[f], chained);
+    __m128 chained = _mm_setzero_ps();
+    for (std::size_t g = 0; g < kFilters; ++g) {
+      const auto& chain = sound.filters[g].chain;
+      if (!chain || *chain != f) continue;
+      const __m128 before = i == 0 ? kept_out(g) : _mm_load_ps(y_lanes[i - 1].data() + 4 * g);
+      const __m128 gain = _mm_setr_ps(tails[0][i].job.chain_gain[g], tails[1][i].job.chain_gain[g],
+                                      tails[2][i].job.chain_gain[g], tails[3][i].job.chain_gain[g]);
+      chained = _mm_add_ps(chained, _mm_div_ps(_mm_mul_ps(before, gain), top));
     }
+    return chained;
   };
   int targets = 0;
   for (const Filter& flt : sound.filters)
     if (flt.chain && *flt.chain < kFilters) targets |= 1 << *flt.chain;
 
-  // One filter through the run at a time, the last first, each into its row of `y_lanes`: a
-  // filter that does not run in a sample gives +0 there.
-  for (std::size_t f = kFilters; f-- > 0;) {
-    const int bit_f = 1 << f;
-    if (targets & bit_f) add_chained(f);
-    const FilterKind kind = sound.filters[f].kind;
-    // A state-variable filter whose settings take the character stage in every voice steps as
-    // the other kinds do: in lanes it would take the scalar step anyway.
-    const bool in_lanes =
-        (svf_filters & bit_f) && !((stepping & bit_f) && SvfLanes::driven(states[f].data(), lanes));
-    if (in_lanes) {
-      // The state-variable kinds step in lanes. Sample i of filter f, lane j: bit f of lane j,
-      // and the field of the job of lane j.
-      struct Source {
-        const JobLanes* jobs;
-        bool held;
-        const __m128i* running_bits;
-        const __m128i* calm_bits;
-        __m128i to_sign;
-        std::size_t f;
-        int bits(const __m128i* v, std::size_t i) const {
-          return _mm_movemask_ps(_mm_castsi128_ps(_mm_sll_epi32(v[i], to_sign)));
-        }
-        int run(std::size_t i) const { return bits(running_bits, i); }
-        int calm(std::size_t i) const { return bits(calm_bits, i); }
-        __m128 x(std::size_t i) const { return jobs[i].input[f]; }
-        __m128 cutoff(std::size_t i) const { return jobs[i].cutoff[f]; }
-        bool settings_held() const { return held; }
-        __m128 res(std::size_t i) const { return jobs[held ? 0 : i].res[f]; }
-        __m128 drive(std::size_t i) const { return jobs[held ? 0 : i].drive[f]; }
-      };
-      const Source src{jobs, held, running, calm, _mm_cvtsi32_si128(int(31 - f)), f};
-      const auto sink = [y_lanes, f](std::size_t i, __m128 y) {
-        _mm_store_ps(y_lanes[i].data() + 4 * f, y);
-      };
-      if (!(stepping & bit_f)) {
-        SvfLanes::rest_through(kind, longest, src, sink);
-        continue;
-      }
-      SvfLanes svf(kind, states[f].data(), lanes, sr);
-      svf.run(longest, src, sink);
-      continue;
-    }
-    // The other kinds carry state of their own: each voice takes their steps in scalar, sample
-    // by sample side by side with the other voices' so that their character stages run in lanes
-    // (voices never feed one another, so their order does not matter).
-    FilterState* fs[kLanes] = {};
-    const FilterKind kinds[kLanes] = {kind, kind, kind, kind};
-    for (std::size_t j = 0; j < kLanes; ++j)
-      if (lanes & (1 << j)) fs[j] = &voices[j]->filters[f];
-    // The character stages keep their states in lanes through the run.
-    DriveRun drives;
-    for (std::size_t i = 0; i < longest; ++i) {
-      unsigned run = 0;
-      unsigned quiet = 0;
-      alignas(16) float in[kLanes], cutoff[kLanes], y[kLanes] = {};
-      float res[kLanes], drive[kLanes];
+  // The filters from `high` down to `low`, none of them stepping in lanes: the other kinds carry
+  // state of their own, so each voice takes their steps in scalar, side by side with the other
+  // voices' so that their character stages run in lanes (voices never feed one another, so
+  // their order does not matter). The filters of the group go sample by sample, the later first,
+  // so that a chain into an earlier one finds the sample before; within a sample none waits on
+  // another, and their character stages step together, their chains of exponentials and
+  // logarithms overlapping.
+  const auto step_group = [&](std::size_t low, std::size_t high) {
+    struct Slot {
+      std::size_t f;
+      FilterState* fs[kLanes] = {};
+      FilterKind kinds[kLanes];
+      // The character stages keep their states in lanes through the run.
+      DriveRun drives;
+    };
+    std::array<Slot, kFilters> slots;
+    const std::size_t count = high - low + 1;
+    for (std::size_t s = 0; s < count; ++s) {
+      Slot& slot = slots[s];
+      slot.f = high - s;
       for (std::size_t j = 0; j < kLanes; ++j) {
-        if (!(lanes & (1 << j)) || i >= len[j]) continue;
-        const FilterJob& job = tails[j][i].job;
-        if (!(job.running & bit_f)) continue;
-        run |= 1u << j;
-        if (job.calm & bit_f) quiet |= 1u << j;
-        res[j] = job.res[f];
-        drive[j] = job.drive[f];
+        slot.kinds[j] = sound.filters[slot.f].kind;
+        if (lanes & (1 << j)) slot.fs[j] = &voices[j]->filters[slot.f];
       }
-      if (run) {
+    }
+    for (std::size_t i = 0; i < longest; ++i) {
+      std::array<SideBySide, kFilters> side;
+      // Each filter's outputs go straight into its row, +0 where it does not run.
+      float* y[kFilters];
+      DriveRun* runs[kFilters];
+      DriveRun::Step steps[kFilters];
+      std::size_t staged = 0;
+      for (std::size_t s = 0; s < count; ++s) {
+        Slot& slot = slots[s];
+        const std::size_t f = slot.f;
+        const int bit_f = 1 << f;
+        y[s] = y_lanes[i].data() + 4 * f;
+        _mm_store_ps(y[s], _mm_setzero_ps());
+        if (targets & bit_f) jobs[i].input[f] = _mm_add_ps(jobs[i].input[f], chained_at(f, i));
+        unsigned run = 0;
+        unsigned quiet = 0;
+        alignas(16) float in[kLanes], cutoff[kLanes];
+        float res[kLanes], drive[kLanes];
+        for (std::size_t j = 0; j < kLanes; ++j) {
+          if (!(lanes & (1 << j)) || i >= len[j]) continue;
+          const FilterJob& job = tails[j][i].job;
+          if (!(job.running & bit_f)) continue;
+          run |= 1u << j;
+          if (job.calm & bit_f) quiet |= 1u << j;
+          res[j] = job.res[f];
+          drive[j] = job.drive[f];
+        }
+        if (!run) continue;
         _mm_store_ps(in, jobs[i].input[f]);
         _mm_store_ps(cutoff, jobs[i].cutoff[f]);
-        step_filters_side_by_side<true>(fs, kinds, run, quiet, in, cutoff, res, drive, sr, y,
-                                        &drives);
+        begin_side_by_side<true>(slot.fs, slot.kinds, run, quiet, in, cutoff, res, drive, sr, y[s],
+                                 side[s]);
+        if (!side[s].first) continue;
+        runs[staged] = &slot.drives;
+        steps[staged] = side[s].drive_step();
+        ++staged;
       }
-      _mm_store_ps(y_lanes[i].data() + 4 * f, _mm_load_ps(y));
+      DriveRun::step_together(runs, steps, staged);
+      for (std::size_t s = 0; s < count; ++s) finish_side_by_side(slots[s].fs, side[s], y[s]);
     }
-    drives.finish();
+    for (std::size_t s = 0; s < count; ++s) slots[s].drives.finish();
+  };
+
+  // A state-variable filter whose settings take the character stage in every voice steps as
+  // the other kinds do: in lanes it would take the scalar step anyway.
+  const auto in_lanes = [&](std::size_t f) {
+    const int bit_f = 1 << f;
+    return (svf_filters & bit_f) &&
+           !((stepping & bit_f) && SvfLanes::driven(states[f].data(), lanes));
+  };
+  // One filter through the run at a time, the last first, each into its row of `y_lanes`: a
+  // filter that does not run in a sample gives +0 there. The filters of a group of the other
+  // kinds between them step sample by sample, the later first (see `step_group`).
+  for (std::size_t f = kFilters; f-- > 0;) {
+    const int bit_f = 1 << f;
+    const FilterKind kind = sound.filters[f].kind;
+    if (!in_lanes(f)) {
+      std::size_t low = f;
+      while (low > 0 && !in_lanes(low - 1)) --low;
+      step_group(low, f);
+      f = low;
+      continue;
+    }
+    if (targets & bit_f)
+      for (std::size_t i = 0; i < longest; ++i)
+        jobs[i].input[f] = _mm_add_ps(jobs[i].input[f], chained_at(f, i));
+    // The state-variable kinds step in lanes. Sample i of filter f, lane j: bit f of lane j,
+    // and the field of the job of lane j.
+    struct Source {
+      const JobLanes* jobs;
+      bool held;
+      const __m128i* running_bits;
+      const __m128i* calm_bits;
+      __m128i to_sign;
+      std::size_t f;
+      int bits(const __m128i* v, std::size_t i) const {
+        return _mm_movemask_ps(_mm_castsi128_ps(_mm_sll_epi32(v[i], to_sign)));
+      }
+      int run(std::size_t i) const { return bits(running_bits, i); }
+      int calm(std::size_t i) const { return bits(calm_bits, i); }
+      __m128 x(std::size_t i) const { return jobs[i].input[f]; }
+      __m128 cutoff(std::size_t i) const { return jobs[i].cutoff[f]; }
+      bool settings_held() const { return held; }
+      __m128 res(std::size_t i) const { return jobs[held ? 0 : i].res[f]; }
+      __m128 drive(std::size_t i) const { return jobs[held ? 0 : i].drive[f]; }
+    };
+    const Source src{jobs, held, running, calm, _mm_cvtsi32_si128(int(31 - f)), f};
+    const auto sink = [y_lanes, f](std::size_t i, __m128 y) {
+      _mm_store_ps(y_lanes[i].data() + 4 * f, y);
+    };
+    if (!(stepping & bit_f)) {
+      SvfLanes::rest_through(kind, longest, src, sink);
+      continue;
+    }
+    SvfLanes svf(kind, states[f].data(), lanes, sr);
+    svf.run(longest, src, sink);
   }
   // The voices whose amplitude stages go side by side read their outputs from `y_lanes` alone;
   // the others' tails keep them as well.
@@ -305,10 +344,8 @@ void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const
       for (std::size_t j = 0; j < kLanes; ++j) stage[j] = _mm_loadu_ps(&t[j]->amp);
       _MM_TRANSPOSE4_PS(stage[0], stage[1], stage[2], stage[3]);
       // The dry sums: the last two of each tail's four sums.
-      const __m128 lr01 =
-          _mm_unpackhi_ps(_mm_loadu_ps(&t[0]->wet_l), _mm_loadu_ps(&t[1]->wet_l));
-      const __m128 lr23 =
-          _mm_unpackhi_ps(_mm_loadu_ps(&t[2]->wet_l), _mm_loadu_ps(&t[3]->wet_l));
+      const __m128 lr01 = _mm_unpackhi_ps(_mm_loadu_ps(&t[0]->wet_l), _mm_loadu_ps(&t[1]->wet_l));
+      const __m128 lr23 = _mm_unpackhi_ps(_mm_loadu_ps(&t[2]->wet_l), _mm_loadu_ps(&t[3]->wet_l));
       const __m128 dry_l = _mm_movelh_ps(lr01, lr23);
       const __m128 dry_r = _mm_movehl_ps(lr23, lr01);
       const __m128 sn = _mm_setr_ps(t[0]->pan_sin, t[1]->pan_sin, t[2]->pan_sin, t[3]->pan_sin);
@@ -328,10 +365,10 @@ void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const
       const __m128 level = stage[2];
       const __m128 cs = stage[3];
       const __m128 right = _mm_cmpgt_ps(p, zero);
-      const __m128 l = lanes_detail::blend(right, _mm_mul_ps(l0, cs),
-                                           _mm_add_ps(l0, _mm_mul_ps(r0, sn)));
-      const __m128 r = lanes_detail::blend(right, _mm_add_ps(r0, _mm_mul_ps(l0, sn)),
-                                           _mm_mul_ps(r0, cs));
+      const __m128 l =
+          lanes_detail::blend(right, _mm_mul_ps(l0, cs), _mm_add_ps(l0, _mm_mul_ps(r0, sn)));
+      const __m128 r =
+          lanes_detail::blend(right, _mm_add_ps(r0, _mm_mul_ps(l0, sn)), _mm_mul_ps(r0, cs));
       const __m128 gain = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(strike4, amp), level), share);
       const __m128 out_l = _mm_mul_ps(l, gain);
       const __m128 out_r = _mm_mul_ps(r, gain);

@@ -483,5 +483,112 @@ TEST(DriveLanes, IdleLanesKeepTheirState) {
   drive_lanes(calls, 0b1011u, again);
 }
 
+// Up to four runs stepped together give each run's own steps: outputs and states to the bit,
+// whatever lanes each calls (none, one lane alone, some or all, with and without repeats), so
+// that their log terms and tanh go one, two or three calls at once in every combination.
+TEST(DriveLanes, RunsSteppedTogetherAreEachRunAlone) {
+  constexpr std::size_t kRuns = DriveRun::kMostTogether;
+  const float awkward[] = {kNan, kInf, -1e30f, 1e-40f, -0.0f, 0.0f, 40.0f, 1e-3f};
+  for (const bool flushed : {false, true}) {
+    std::optional<varne::DenormalGuard> guard;
+    if (flushed) guard.emplace();
+    Rand r{flushed ? 99u : 7u};
+    // Per run: its stages stepped together with the other runs' and stepped alone.
+    std::array<std::array<DriveStage, 4>, kRuns> together{}, alone{};
+    std::array<std::array<uint32_t, 4>, kRuns> seed_together{}, seed_alone{};
+    std::array<DriveRun, kRuns> runs_together, runs_alone;
+    std::array<std::array<float, 4>, kRuns> n{}, cutoff{};
+    for (std::size_t g = 0; g < kRuns; ++g) {
+      for (std::size_t j = 0; j < 4; ++j) {
+        seed_together[g][j] = seed_alone[g][j] = 1u + uint32_t(4 * g + j) * 7919u;
+        n[g][j] = 0.05f + 0.9f * r.unit();
+        cutoff[g][j] = 40.0f * std::exp2(r.unit() * 8.0f);
+      }
+    }
+    for (int i = 0; i < 6000; ++i) {
+      const std::size_t count = 1 + r.next() % kRuns;
+      std::array<std::array<DriveCall, 4>, kRuns> calls_t{}, calls_a{};
+      std::array<std::array<float, 4>, kRuns> y_again{}, out_t{}, out_a{}, again_t{}, again_a{};
+      std::array<DriveRun*, kRuns> runs{};
+      std::array<DriveRun::Step, kRuns> steps{};
+      for (std::size_t g = 0; g < count; ++g) {
+        // Mostly all lanes; now and then none, one or a few.
+        const uint32_t pick = r.next() % 8;
+        const unsigned mask = pick < 4 ? 15u : pick == 4 ? 0u : pick == 5 ? 1u << (r.next() % 4)
+                                                                          : r.next() % 16;
+        const unsigned again = r.next() % 3 == 0 ? mask & (r.next() % 16) : 0u;
+        for (std::size_t j = 0; j < 4; ++j) {
+          float y = 3.0f * std::sin(0.01f * float(i) * float(1 + j + g)) + 0.01f * r.unit();
+          if (r.next() % 300 == 0) y = awkward[r.next() % 8];
+          if (r.next() % 500 == 0) n[g][j] = 0.05f + 0.9f * r.unit();
+          const float sr = again & (1u << j) ? 96000.0f : 48000.0f;
+          const FilterKind kind = g % 2 ? FilterKind::Lp24 : FilterKind::Lpac;
+          calls_t[g][j] = {&together[g][j], y,  std::tanh(2.0f * y), n[g][j], kind, cutoff[g][j],
+                           sr, &seed_together[g][j], false};
+          calls_a[g][j] = calls_t[g][j];
+          calls_a[g][j].stage = &alone[g][j];
+          calls_a[g][j].seed = &seed_alone[g][j];
+          y_again[g][j] = 0.9f * y;
+        }
+        runs[g] = &runs_together[g];
+        steps[g] = {&calls_t[g], mask, &out_t[g], again, &y_again[g], &again_t[g]};
+        runs_alone[g].step(calls_a[g], mask, out_a[g], again, &y_again[g], &again_a[g]);
+      }
+      DriveRun::step_together(runs.data(), steps.data(), count);
+      for (std::size_t g = 0; g < count; ++g) {
+        for (std::size_t j = 0; j < 4; ++j) {
+          if (!(steps[g].mask & (1u << j))) continue;
+          ASSERT_EQ(bits(out_t[g][j]), bits(out_a[g][j])) << i << " run " << g << " lane " << j;
+          if (steps[g].again & (1u << j)) {
+            ASSERT_EQ(bits(again_t[g][j]), bits(again_a[g][j]))
+                << i << " run " << g << " lane " << j << " again";
+          }
+        }
+      }
+      if (r.next() % 50 != 0 && i + 1 != 6000) continue;
+      for (std::size_t g = 0; g < kRuns; ++g) {
+        runs_together[g].finish();
+        runs_alone[g].finish();
+        for (std::size_t j = 0; j < 4; ++j) {
+          ASSERT_EQ(seed_together[g][j], seed_alone[g][j]) << i << " run " << g << " lane " << j;
+          ASSERT_EQ(state_difference(together[g][j], alone[g][j]), "")
+              << i << " run " << g << " lane " << j << (flushed ? " flushed" : "");
+        }
+      }
+    }
+  }
+}
+
+// The log terms of two and three vectors at once are those of each alone.
+TEST(DriveLanes, LogTermsAtOnceAreEachAlone) {
+  const float values[] = {0.0f,  -0.0f, 1e-40f, -1e-40f, 0.5f,    -0.5f, 9.0f,  -9.0f,
+                          9.01f, 8.99f, 30.0f,  -30.0f,  kNan,    kInf,  -kInf, 1e-8f,
+                          4.5f,  -2.0f, 0.001f, 1e30f,   -1e-30f, 3.0f,  -3.0f, 0.25f};
+  for (const bool flushed : {false, true}) {
+    std::optional<varne::DenormalGuard> guard;
+    if (flushed) guard.emplace();
+    for (std::size_t i = 0; i + 12 <= std::size(values); i += 4) {
+      __m128 v[3];
+      for (std::size_t k = 0; k < 3; ++k) v[k] = _mm_loadu_ps(&values[(i + 4 * k) % 24]);
+      __m128 two[2], three[3];
+      log_term4(v[0], v[1], two[0], two[1]);
+      log_term4(v[0], v[1], v[2], three[0], three[1], three[2]);
+      for (std::size_t k = 0; k < 3; ++k) {
+        alignas(16) float want[4], got3[4], got2[4];
+        _mm_store_ps(want, log_term4(v[k]));
+        _mm_store_ps(got3, three[k]);
+        if (k < 2) _mm_store_ps(got2, two[k]);
+        for (std::size_t j = 0; j < 4; ++j) {
+          EXPECT_EQ(bits(got3[j]), bits(want[j])) << i << " " << k << " " << j << " " << flushed;
+          if (k < 2) {
+            EXPECT_EQ(bits(got2[j]), bits(want[j])) << i << " " << k << " " << j;
+          }
+          EXPECT_EQ(bits(want[j]), bits(log_term(values[(i + 4 * k) % 24 + j])));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dobrix::drive_lanes_test

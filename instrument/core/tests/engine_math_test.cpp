@@ -238,6 +238,51 @@ TEST(EngineMath, UnaryLanesEqualScalarAndStayWithinAnUlp) {
   });
 }
 
+// Two and three four-lane calls at once give each call's bits, on every 16411th float and a
+// fine grid, with and without flush-to-zero.
+TEST(EngineMath, CallsAtOnceEqualEachCallAlone) {
+  const std::vector<float> inputs = unary_inputs(-20.0f, 20.0f);
+  struct AtOnce {
+    const char* name;
+    __m128 (*alone)(__m128);
+    void (*two)(__m128, __m128, __m128&, __m128&);
+    void (*three)(__m128, __m128, __m128, __m128&, __m128&, __m128&);
+  };
+  const AtOnce forms[] = {
+      {"exp", emath::exp, emath::exp, emath::exp},
+      {"log", emath::log, emath::log, emath::log},
+      {"tanh", emath::tanh, emath::tanh, emath::tanh},
+  };
+  in_both_modes([&](bool flushing) {
+    for (const AtOnce& f : forms) {
+      int differ = 0;
+      for (std::size_t i = 0; i < inputs.size(); i += 4) {
+        // Three neighbouring groups of four, the last wrapping round.
+        __m128 x[3];
+        for (std::size_t k = 0; k < 3; ++k)
+          x[k] = _mm_loadu_ps(&inputs[(i + 4 * k) % inputs.size()]);
+        __m128 two[2], three[3];
+        f.two(x[0], x[1], two[0], two[1]);
+        f.three(x[0], x[1], x[2], three[0], three[1], three[2]);
+        for (std::size_t k = 0; k < 3; ++k) {
+          alignas(16) float want[4], got2[4], got3[4];
+          _mm_store_ps(want, f.alone(x[k]));
+          _mm_store_ps(got2, two[k % 2]);
+          _mm_store_ps(got3, three[k]);
+          for (std::size_t j = 0; j < 4; ++j) {
+            const bool bad = bits(got3[j]) != bits(want[j]) ||
+                             (k < 2 && bits(got2[j]) != bits(want[j]));
+            if (bad && differ++ < 3)
+              ADD_FAILURE() << f.name << " at once, call " << k << " lane " << j << ": "
+                            << want[j] << " alone, " << got2[j] << " of two, " << got3[j]
+                            << " of three" << (flushing ? " (flushing)" : "");
+          }
+        }
+      }
+    }
+  });
+}
+
 // sincos gives the bits of sin and cos called apart, so that a caller that needs both may take
 // one reduction for the two without changing a result.
 TEST(EngineMath, SincosEqualsSinAndCosApart) {

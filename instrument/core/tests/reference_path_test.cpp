@@ -587,12 +587,11 @@ TEST(ReferencePath, VoicesOfOneSoundSideBySideGiveTheSameBits) {
 // and other kinds, two chains into one target that chains on itself, and targets of a gain that
 // swings to 0, whose running test then waits on the chained input, while their sources fall
 // silent (their input and gain taken by decaying envelopes); notes end and steal within
-// sub-blocks. Each block size gives the reference's bits and states.
+// sub-blocks. Driven filters step sample by sample in groups (those between two filters that step
+// in lanes), their character stages together: chains within a group, from a group into a filter
+// in lanes and back, a group that takes in or leaves a filter whose drive swings across the
+// character stage's threshold. Each block size gives the reference's bits and states.
 TEST(ReferencePath, LateChainsOfVoicesSideBySideGiveTheSameBits) {
-  bench::Scenario sc;
-  sc.name = "late chains side by side";
-  sc.kit = Patch::initial();
-  sc.frames = 9000;
   using K = FilterKind;
   constexpr int kNone = -1;
   struct ChainedPad {
@@ -604,6 +603,7 @@ TEST(ReferencePath, LateChainsOfVoicesSideBySideGiveTheSameBits) {
     int muted = kNone;
     bool swung = false;
     int fading = kNone;
+    int32_t drive[kFilters] = {20, 20, 20, 20};
   };
   const ChainedPad pads[] = {
       // 3 into 1, a kind that does not step in lanes.
@@ -625,51 +625,74 @@ TEST(ReferencePath, LateChainsOfVoicesSideBySideGiveTheSameBits) {
        .muted = 1,
        .swung = true,
        .fading = 3},
+      // Driven: one group of four, 3 into 1 within it.
+      {.kinds = {K::Lp24, K::Lpac, K::CmbPos, K::Bp12},
+       .chain = {kNone, kNone, kNone, 1},
+       .gain = {100, 90, 80, 70},
+       .drive = {40, 30, 50, 40}},
+      // Driven groups {3, 2} and {0} around 1 in lanes: 3 into 1 and 1 into 0, 2 into 0.
+      {.kinds = {K::Lpac, K::Lp12, K::CmbPos, K::Lppg},
+       .chain = {kNone, 0, 0, 1},
+       .gain = {100, 90, 80, 70},
+       .drive = {60, 0, 45, 35}},
+      // 3 into 2 within a group, 2 into 1 in lanes, 1 into 0, whose drive swings across the
+      // threshold.
+      {.kinds = {K::Lp24, K::Hp12, K::Bp12, K::Lpac},
+       .chain = {kNone, 0, 1, 2},
+       .gain = {100, 90, 80, 70},
+       .drive = {26, 10, 40, 70}},
   };
-  for (int i = 0; i < int(std::size(pads)); ++i) {
-    const ChainedPad& pad = pads[i];
-    Sound& s = blank_pad(sc, i);
-    s.voices = 6;
-    s.amp = {0, 40, 80, 12};
-    s.osc[0].wave = Wave::Saw;
-    s.osc[1].wave = Wave::White;
-    for (std::size_t f = 0; f < kFilters; ++f) {
-      Filter& flt = s.filters[f];
-      flt.kind = pad.kinds[f];
-      flt.freq_hz = 600.0f + 800.0f * float(f);
-      flt.res = 30 + 20 * int32_t(f);
-      flt.drive = 20;
-      flt.gain = pad.gain[f];
-      if (pad.chain[f] != kNone) flt.chain = uint8_t(pad.chain[f]);
-      const bool fed = int(f) != pad.muted && int(f) != pad.fading;
-      s.mix[0].send[f] = fed ? 127 - 20 * int32_t(f) : 0;
-      s.mix[1].send[f] = fed ? 30 + 25 * int32_t(f) : 0;
+  // As many kits as the pads take, a pad to a sound.
+  for (int first = 0; first < int(std::size(pads)); first += kSounds) {
+    bench::Scenario sc;
+    sc.name = "late chains side by side";
+    sc.kit = Patch::initial();
+    sc.frames = 9000;
+    for (int i = first; i < std::min(first + kSounds, int(std::size(pads))); ++i) {
+      const ChainedPad& pad = pads[i];
+      Sound& s = blank_pad(sc, i - first);
+      s.voices = 6;
+      s.amp = {0, 40, 80, 12};
+      s.osc[0].wave = Wave::Saw;
+      s.osc[1].wave = Wave::White;
+      for (std::size_t f = 0; f < kFilters; ++f) {
+        Filter& flt = s.filters[f];
+        flt.kind = pad.kinds[f];
+        flt.freq_hz = 600.0f + 800.0f * float(f);
+        flt.res = 30 + 20 * int32_t(f);
+        flt.drive = pad.drive[f];
+        flt.gain = pad.gain[f];
+        if (pad.chain[f] != kNone) flt.chain = uint8_t(pad.chain[f]);
+        const bool fed = int(f) != pad.muted && int(f) != pad.fading;
+        s.mix[0].send[f] = fed ? 127 - 20 * int32_t(f) : 0;
+        s.mix[1].send[f] = fed ? 30 + 25 * int32_t(f) : 0;
+      }
+      s.lfo[0].rate = 90;
+      s.mods[0] = ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
+                          ModDest::of(ModDestKind::FilterDrive, 0), 25, 0};
+      s.mods[1] = ModSlot{ModSource::of(ModSourceKind::Env, 0), 1,
+                          ModDest::of(ModDestKind::FilterFreq, 1), 50, 0};
+      s.env[0] = {0, 70, 0, 20};
+      if (pad.swung) {
+        s.lfo[1].rate = 110;
+        s.mods[2] = ModSlot{ModSource::of(ModSourceKind::Lfo, 1), 1,
+                            ModDest::of(ModDestKind::FilterGain, uint8_t(pad.muted)), 40, 0};
+      }
+      if (pad.fading != kNone) {
+        const auto f = uint8_t(pad.fading);
+        s.env[1] = {0, 30, 0, 10};
+        s.mods[3] =
+            ModSlot{ModSource::of(ModSourceKind::Env, 1), 1, ModDest::mixer_send(0, f), 127, 0};
+        s.env[2] = {0, 60, 0, 10};
+        s.mods[4] = ModSlot{ModSource::of(ModSourceKind::Env, 2), 1,
+                            ModDest::of(ModDestKind::FilterGain, f), 127, 0};
+      }
+      uneven_notes(sc, s.note, std::size_t(i) * 29, 150, 700, 400);
     }
-    s.lfo[0].rate = 90;
-    s.mods[0] = ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
-                        ModDest::of(ModDestKind::FilterDrive, 0), 25, 0};
-    s.mods[1] = ModSlot{ModSource::of(ModSourceKind::Env, 0), 1,
-                        ModDest::of(ModDestKind::FilterFreq, 1), 50, 0};
-    s.env[0] = {0, 70, 0, 20};
-    if (pad.swung) {
-      s.lfo[1].rate = 110;
-      s.mods[2] = ModSlot{ModSource::of(ModSourceKind::Lfo, 1), 1,
-                          ModDest::of(ModDestKind::FilterGain, uint8_t(pad.muted)), 40, 0};
-    }
-    if (pad.fading != kNone) {
-      const auto f = uint8_t(pad.fading);
-      s.env[1] = {0, 30, 0, 10};
-      s.mods[3] =
-          ModSlot{ModSource::of(ModSourceKind::Env, 1), 1, ModDest::mixer_send(0, f), 127, 0};
-      s.env[2] = {0, 60, 0, 10};
-      s.mods[4] = ModSlot{ModSource::of(ModSourceKind::Env, 2), 1,
-                          ModDest::of(ModDestKind::FilterGain, f), 127, 0};
-    }
-    uneven_notes(sc, s.note, std::size_t(i) * 29, 150, 700, 400);
-  }
-  sc.sort();
+    sc.sort();
 
-  expect_lanes_equal_reference(sc, {1, 45, 256});
+    expect_lanes_equal_reference(sc, {1, 45, 256});
+  }
 }
 
 // Voices of one sound side by side whose filters are of the kinds that do not step in lanes, all
