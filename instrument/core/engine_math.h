@@ -61,22 +61,22 @@ inline D2 high(__m128 x) { return _mm_cvtps_pd(_mm_movehl_ps(x, x)); }
 bool wide_lanes_usable();
 inline const bool kWideLanes = wide_lanes_usable();
 
-#define DOBRIX_EMATH_FORMS(name, params, args, pairs)                                     \
-  namespace sse2 {                                                                        \
-  inline __m128 name params { return pairs; }                                             \
-  }                                                                                       \
+#define DOBRIX_EMATH_FORMS(name, params, args, pairs) \
+  namespace sse2 {                                    \
+  inline __m128 name params { return pairs; }         \
+  }                                                   \
   inline __m128 name params { return kWideLanes ? avx2::name args : sse2::name args; }
-#define DOBRIX_EMATH_UNARY(name)                                                          \
-  inline float name(float x) { return detail::narrow(detail::Scalar::name(double(x))); }  \
-  DOBRIX_EMATH_FORMS(name, (__m128 x), (x),                                               \
-                     detail::narrow(detail::Pair::name(detail::low(x)),                   \
-                                    detail::Pair::name(detail::high(x))))
-#define DOBRIX_EMATH_BINARY(name)                                                         \
-  inline float name(float a, float b) {                                                   \
-    return detail::narrow(detail::Scalar::name(double(a), double(b)));                    \
-  }                                                                                       \
-  DOBRIX_EMATH_FORMS(name, (__m128 a, __m128 b), (a, b),                                  \
-                     detail::narrow(detail::Pair::name(detail::low(a), detail::low(b)),   \
+#define DOBRIX_EMATH_UNARY(name)                                                         \
+  inline float name(float x) { return detail::narrow(detail::Scalar::name(double(x))); } \
+  DOBRIX_EMATH_FORMS(                                                                    \
+      name, (__m128 x), (x),                                                             \
+      detail::narrow(detail::Pair::name(detail::low(x)), detail::Pair::name(detail::high(x))))
+#define DOBRIX_EMATH_BINARY(name)                                                       \
+  inline float name(float a, float b) {                                                 \
+    return detail::narrow(detail::Scalar::name(double(a), double(b)));                  \
+  }                                                                                     \
+  DOBRIX_EMATH_FORMS(name, (__m128 a, __m128 b), (a, b),                                \
+                     detail::narrow(detail::Pair::name(detail::low(a), detail::low(b)), \
                                     detail::Pair::name(detail::high(a), detail::high(b))))
 
 DOBRIX_EMATH_UNARY(exp)

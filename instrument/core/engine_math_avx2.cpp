@@ -5,13 +5,14 @@
 // AVX2 can stand in for the same code elsewhere at link time, and engine_math.h stays out: its
 // constants worked out at start would be worked out here too, by AVX2 code, on every machine.
 
+#include "instrument/core/engine_math_avx2.h"
+
 #include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 
-#include "instrument/core/engine_math_avx2.h"
 #include "instrument/core/engine_math_kernels.h"
 
 #if !defined(__AVX2__) || defined(__FMA__)
@@ -231,7 +232,7 @@ DOBRIX_EMATH_BINARY(hypot)
 #undef DOBRIX_EMATH_BINARY
 
 // The kernels inlined whole (flatten), so that the sets' chains interleave in registers.
-#define DOBRIX_EMATH_UNARY_AT_ONCE(name)                                                           \
+#define DOBRIX_EMATH_UNARY_AT_ONCE(name)                                                         \
   [[gnu::flatten]] void name(__m128 x, __m128 y, __m128& rx, __m128& ry) {                       \
     DN<2> a;                                                                                     \
     a.v[0] = wide(x);                                                                            \

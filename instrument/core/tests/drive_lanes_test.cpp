@@ -370,8 +370,8 @@ TEST(DriveLanes, StatesAtTheirEdges) {
   // compiler's choice of operand order).
   const float values[] = {0.0f, -0.0f, 1e-40f, -1e-40f, 1e-15f, 0.1f,  -0.1f, 0.5f,
                           1.0f, -1.0f, 3.0f,   kNan,    kInf,   -kInf, 1e30f, 0.0001f};
-  const float held[] = {0.0f, 2e-15f, -2e-15f, 0.1f, -0.1f, 0.5f, 1.0f, -1.0f, 3.0f, 1e30f, -1e30f,
-                        0.0001f};
+  const float held[] = {0.0f, 2e-15f, -2e-15f, 0.1f,  -0.1f,  0.5f,
+                        1.0f, -1.0f,  3.0f,    1e30f, -1e30f, 0.0001f};
   // The crackle's followers stay within its values, the compression within 0 to 1.
   const float bounded[] = {0.0f, 2e-15f, -2e-15f, 0.1f, -0.5f, 0.97f, -1.0f, 2.9f, -3.0f};
   const float rates[] = {48000.0f, 96000.0f, 1e10f, 1e11f, 20.0f, 44100.0f};
@@ -514,8 +514,10 @@ TEST(DriveLanes, RunsSteppedTogetherAreEachRunAlone) {
       for (std::size_t g = 0; g < count; ++g) {
         // Mostly all lanes; now and then none, one or a few.
         const uint32_t pick = r.next() % 8;
-        const unsigned mask = pick < 4 ? 15u : pick == 4 ? 0u : pick == 5 ? 1u << (r.next() % 4)
-                                                                          : r.next() % 16;
+        const unsigned mask = pick < 4    ? 15u
+                              : pick == 4 ? 0u
+                              : pick == 5 ? 1u << (r.next() % 4)
+                                          : r.next() % 16;
         const unsigned again = r.next() % 3 == 0 ? mask & (r.next() % 16) : 0u;
         for (std::size_t j = 0; j < 4; ++j) {
           float y = 3.0f * std::sin(0.01f * float(i) * float(1 + j + g)) + 0.01f * r.unit();
@@ -523,8 +525,8 @@ TEST(DriveLanes, RunsSteppedTogetherAreEachRunAlone) {
           if (r.next() % 500 == 0) n[g][j] = 0.05f + 0.9f * r.unit();
           const float sr = again & (1u << j) ? 96000.0f : 48000.0f;
           const FilterKind kind = g % 2 ? FilterKind::Lp24 : FilterKind::Lpac;
-          calls_t[g][j] = {&together[g][j], y,  std::tanh(2.0f * y), n[g][j], kind, cutoff[g][j],
-                           sr, &seed_together[g][j], false};
+          calls_t[g][j] = {&together[g][j], y,  std::tanh(2.0f * y),  n[g][j], kind,
+                           cutoff[g][j],    sr, &seed_together[g][j], false};
           calls_a[g][j] = calls_t[g][j];
           calls_a[g][j].stage = &alone[g][j];
           calls_a[g][j].seed = &seed_alone[g][j];

@@ -270,12 +270,12 @@ TEST(EngineMath, CallsAtOnceEqualEachCallAlone) {
           _mm_store_ps(got2, two[k % 2]);
           _mm_store_ps(got3, three[k]);
           for (std::size_t j = 0; j < 4; ++j) {
-            const bool bad = bits(got3[j]) != bits(want[j]) ||
-                             (k < 2 && bits(got2[j]) != bits(want[j]));
+            const bool bad =
+                bits(got3[j]) != bits(want[j]) || (k < 2 && bits(got2[j]) != bits(want[j]));
             if (bad && differ++ < 3)
-              ADD_FAILURE() << f.name << " at once, call " << k << " lane " << j << ": "
-                            << want[j] << " alone, " << got2[j] << " of two, " << got3[j]
-                            << " of three" << (flushing ? " (flushing)" : "");
+              ADD_FAILURE() << f.name << " at once, call " << k << " lane " << j << ": " << want[j]
+                            << " alone, " << got2[j] << " of two, " << got3[j] << " of three"
+                            << (flushing ? " (flushing)" : "");
           }
         }
       }

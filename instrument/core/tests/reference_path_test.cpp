@@ -98,7 +98,8 @@ Sound& blank_pad(bench::Scenario& sc, int i) {
 
 // Every pad a blank sound of `voices` voices whose first sine is heard dry, with no filter heard
 // and a sustaining amplitude envelope, then changed by the next of `pads` in turn.
-void sine_pads(bench::Scenario& sc, uint8_t voices, std::span<const std::function<void(Sound&)>> pads) {
+void sine_pads(bench::Scenario& sc, uint8_t voices,
+               std::span<const std::function<void(Sound&)>> pads) {
   for (int i = 0; i < kSounds; ++i) {
     Sound& s = blank_pad(sc, i);
     s.voices = voices;
