@@ -79,20 +79,8 @@ inline const bool kWideLanes = wide_lanes_usable();
                      detail::narrow(detail::Pair::name(detail::low(a), detail::low(b)), \
                                     detail::Pair::name(detail::high(a), detail::high(b))))
 
-DOBRIX_EMATH_UNARY(exp)
-DOBRIX_EMATH_UNARY(exp2)
-DOBRIX_EMATH_UNARY(log)
-DOBRIX_EMATH_UNARY(log2)
-DOBRIX_EMATH_UNARY(log10)
-DOBRIX_EMATH_UNARY(sin)
-DOBRIX_EMATH_UNARY(cos)
-DOBRIX_EMATH_UNARY(tan)
-DOBRIX_EMATH_UNARY(tanh)
-DOBRIX_EMATH_UNARY(asin)
-DOBRIX_EMATH_UNARY(acos)
-DOBRIX_EMATH_BINARY(pow)
-DOBRIX_EMATH_BINARY(atan2)
-DOBRIX_EMATH_BINARY(hypot)
+DOBRIX_EMATH_EACH_UNARY(DOBRIX_EMATH_UNARY)
+DOBRIX_EMATH_EACH_BINARY(DOBRIX_EMATH_BINARY)
 
 #undef DOBRIX_EMATH_FORMS
 #undef DOBRIX_EMATH_UNARY

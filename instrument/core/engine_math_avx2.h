@@ -5,22 +5,20 @@
 
 #include <xmmintrin.h>
 
+// The functions of one argument and of two, each as X(name): one list for every form that is
+// defined function by function.
+#define DOBRIX_EMATH_EACH_UNARY(X) \
+  X(exp) X(exp2) X(log) X(log2) X(log10) X(sin) X(cos) X(tan) X(tanh) X(asin) X(acos)
+#define DOBRIX_EMATH_EACH_BINARY(X) X(pow) X(atan2) X(hypot)
+
 namespace dobrix::emath::avx2 {
 
-__m128 exp(__m128 x);
-__m128 exp2(__m128 x);
-__m128 log(__m128 x);
-__m128 log2(__m128 x);
-__m128 log10(__m128 x);
-__m128 sin(__m128 x);
-__m128 cos(__m128 x);
-__m128 tan(__m128 x);
-__m128 tanh(__m128 x);
-__m128 asin(__m128 x);
-__m128 acos(__m128 x);
-__m128 pow(__m128 x, __m128 y);
-__m128 atan2(__m128 y, __m128 x);
-__m128 hypot(__m128 x, __m128 y);
+#define DOBRIX_EMATH_UNARY(name) __m128 name(__m128 x);
+#define DOBRIX_EMATH_BINARY(name) __m128 name(__m128 a, __m128 b);
+DOBRIX_EMATH_EACH_UNARY(DOBRIX_EMATH_UNARY)
+DOBRIX_EMATH_EACH_BINARY(DOBRIX_EMATH_BINARY)
+#undef DOBRIX_EMATH_UNARY
+#undef DOBRIX_EMATH_BINARY
 void sincos(__m128 x, __m128& s, __m128& c);
 // Two four-lane calls at once: rx = f(x), ry = f(y).
 void exp(__m128 x, __m128 y, __m128& rx, __m128& ry);
