@@ -51,20 +51,55 @@ float res_zeta(float q) { return minf(1.0f / (2.0f * maxf(q, 0.5f)), 1.0f); }
 }
 
 // The q of the two stages of the 4th-order kinds, whose pair makes one response with overall
-// damping zeta.
+// damping zeta: half the arc cosine of zeta, and the q of a stage from its cosine.
+float half_arc(float zeta) { return emath::acos(zeta) / 2.0f; }
+__m128 half_arc(__m128 zeta) { return _mm_div_ps(emath::acos(zeta), _mm_set1_ps(2.0f)); }
+float stage_q(float cosine) { return 1.0f / (2.0f * maxf(cosine, 0.001f)); }
 void pair_q(FilterState::Cache* c, float zeta, float& q1, float& q2) {
   if (c && zeta == c->pair_zeta) {
     q1 = c->q1;
     q2 = c->q2;
     return;
   }
-  const float beta = emath::acos(zeta) / 2.0f;
-  q1 = 1.0f / (2.0f * maxf(emath::cos(kPi / 4.0f - beta), 0.001f));
-  q2 = 1.0f / (2.0f * maxf(emath::cos(kPi / 4.0f + beta), 0.001f));
+  const float beta = half_arc(zeta);
+  q1 = stage_q(emath::cos(kPi / 4.0f - beta));
+  q2 = stage_q(emath::cos(kPi / 4.0f + beta));
   if (c) {
     c->pair_zeta = zeta;
     c->q1 = q1;
     c->q2 = q2;
+  }
+}
+// `pair_q` of the caches c[j] of `lanes` (distinct), each with its own damping `zeta`: the
+// lanes whose damping moved take their arc cosines and cosines four lanes at a time when two or
+// more moved. The q values stay in the caches.
+void pair_q_lanes(FilterState::Cache* const* c, unsigned lanes) {
+  unsigned moved = 0;
+  alignas(16) float zeta[4] = {};
+  for (std::size_t j = 0; j < 4; ++j) {
+    if (!(lanes & (1u << j)) || c[j]->zeta == c[j]->pair_zeta) continue;
+    moved |= 1u << j;
+    zeta[j] = c[j]->zeta;
+  }
+  if ((moved & (moved - 1)) == 0) {
+    // One lane alone: its scalar calls cost about half the lanes'.
+    if (moved) {
+      const int j = std::countr_zero(moved);
+      float q1, q2;
+      pair_q(c[j], zeta[j], q1, q2);
+    }
+    return;
+  }
+  const __m128 beta = half_arc(_mm_load_ps(zeta));
+  const __m128 quarter = _mm_set1_ps(kPi / 4.0f);
+  alignas(16) float cos1[4], cos2[4];
+  _mm_store_ps(cos1, emath::cos(_mm_sub_ps(quarter, beta)));
+  _mm_store_ps(cos2, emath::cos(_mm_add_ps(quarter, beta)));
+  for (std::size_t j = 0; j < 4; ++j) {
+    if (!(moved & (1u << j))) continue;
+    c[j]->pair_zeta = zeta[j];
+    c[j]->q1 = stage_q(cos1[j]);
+    c[j]->q2 = stage_q(cos2[j]);
   }
 }
 
@@ -174,8 +209,10 @@ float FilterState::process_cached_full(FilterKind k, float x, float cutoff, floa
   return run(&cache_, k, x, cutoff, res, drive, sr);
 }
 
-void FilterState::svf_settings(FilterKind k, float res, float drive) {
-  Cache& c = cache_;
+// The state-variable settings for the bits of `res` and `drive` in `c`, but for the stage pair's
+// q.
+[[gnu::always_inline]] inline void svf_settings_but_pair(FilterState::Cache& c, float res,
+                                                         float drive) {
   update_settings(c, clampf(res / 127.0f, 0.0f, 1.0f), clampf(drive / 127.0f, 0.0f, 1.0f));
   c.svf_set = true;
   c.svf_res = std::bit_cast<uint32_t>(res);
@@ -183,10 +220,35 @@ void FilterState::svf_settings(FilterKind k, float res, float drive) {
   c.svf_gain = c.drive_gain;
   c.svf_n = c.drive_n;
   c.svf_q = c.q;
-  // Only the 4th-order kinds read the stage pair. With the character stage on, the step worked
-  // out next reads it from the cache: starting its long chain (an arc cosine, then cosines) here
-  // lets it overlap the work before the step. A change of kind forgets these settings.
-  if (k == FilterKind::Lp24 || k == FilterKind::Hp24) pair_q(&c, c.zeta, c.svf_q1, c.svf_q2);
+}
+// Only the 4th-order kinds read the stage pair. With the character stage on, the step worked out
+// next reads it from the cache: starting its long chain (an arc cosine, then cosines) with the
+// settings lets it overlap the work before the step. A change of kind forgets these settings.
+[[gnu::always_inline]] inline bool pair_kind(FilterKind k) {
+  return k == FilterKind::Lp24 || k == FilterKind::Hp24;
+}
+
+void FilterState::svf_settings(FilterKind k, float res, float drive) {
+  Cache& c = cache_;
+  svf_settings_but_pair(c, res, drive);
+  if (pair_kind(k)) pair_q(&c, c.zeta, c.svf_q1, c.svf_q2);
+}
+
+void FilterState::svf_settings_lanes(FilterState* const* fs, unsigned lanes, FilterKind k,
+                                     const float* res, const float* drive) {
+  Cache* c[4] = {};
+  for (std::size_t j = 0; j < 4; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    c[j] = &fs[j]->cache_;
+    svf_settings_but_pair(*c[j], res[j], drive[j]);
+  }
+  if (!pair_kind(k)) return;
+  pair_q_lanes(c, lanes);
+  for (std::size_t j = 0; j < 4; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    c[j]->svf_q1 = c[j]->q1;
+    c[j]->svf_q2 = c[j]->q2;
+  }
 }
 
 float FilterState::rest_output(FilterKind k, float x) {

@@ -124,6 +124,15 @@ struct FilterState {
                                 const float* cutoff, const float* res, const float* drive,
                                 float sample_rate, Pending* p);
 
+  // Whether `begin_cached` of `k` with `res` and `drive` works out the state-variable settings
+  // first (`svf_settings`): `k` is the kind in effect, a state-variable one, and the cached keys
+  // are not the bits of `res` and `drive`.
+  bool svf_settings_due(FilterKind k, float res, float drive) const;
+  // `svf_settings` of the state-variable kind `k` for the filters fs[j] of `lanes`, each with
+  // res[j] and drive[j], their math calls four lanes at a time (where two lanes or more move).
+  static void svf_settings_lanes(FilterState* const* fs, unsigned lanes, FilterKind k,
+                                 const float* res, const float* drive);
+
   // One step of `k` at `sample_rate`, without oversampling, checks or output clamp.
   float kernel(FilterKind k, float x, float cutoff, float res, float drive, float sample_rate);
 
@@ -216,15 +225,20 @@ inline bool svf_kind(FilterKind k) { return uint8_t(k) <= uint8_t(FilterKind::Nc
   return clampf(y, -kSvfLimit, kSvfLimit);
 }
 
+[[gnu::always_inline]] inline bool FilterState::svf_settings_due(FilterKind k, float res,
+                                                                 float drive) const {
+  const Cache& c = cache_;
+  return k == kind && svf_kind(k) &&
+         !(c.svf_set && std::bit_cast<uint32_t>(res) == c.svf_res &&
+           std::bit_cast<uint32_t>(drive) == c.svf_drive);
+}
+
 [[gnu::always_inline]] inline bool FilterState::direct_settings(FilterKind k, float res,
                                                                  float drive) {
   if (!(k == kind && svf_kind(k))) return false;
-  const Cache& c = cache_;
-  if (!(c.svf_set && std::bit_cast<uint32_t>(res) == c.svf_res &&
-        std::bit_cast<uint32_t>(drive) == c.svf_drive))
-    svf_settings(k, res, drive);
+  if (svf_settings_due(k, res, drive)) svf_settings(k, res, drive);
   // The character stage has state of its own: it takes the whole step.
-  return !(c.svf_n > 0.0f);
+  return !(cache_.svf_n > 0.0f);
 }
 
 [[gnu::always_inline]] inline float FilterState::process_cached(FilterKind k, float x, float cutoff,

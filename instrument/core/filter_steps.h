@@ -57,6 +57,14 @@ template <bool kOneKind = false>
         }
         Comb::ready_tunes(c, ready, kind == FilterKind::CmbNeg, cutoff, sr);
       }
+    } else if (svf_kind(kind)) {
+      // The settings that the steps below would work out first, side by side.
+      unsigned due = 0;
+      for (std::size_t j = 0; j < 4; ++j) {
+        if (!(run & (1u << j)) || ((calm & (1u << j)) && fs[j]->resting(kind))) continue;
+        if (fs[j]->svf_settings_due(kind, res[j], drive[j])) due |= 1u << j;
+      }
+      if (due & (due - 1)) FilterState::svf_settings_lanes(fs, due, kind, res, drive);
     }
   }
   for (std::size_t j = 0; j < 4; ++j) {
@@ -97,8 +105,9 @@ template <bool kOneKind = false>
 // that the character stages of all of them run side by side, one filter per lane, after their
 // kernels (those of an oversampled kind's second step in the same call). With `kOneKind` (the
 // filters of one slot in four voices: every k[j] is k[0]), two ladders or more take their kernels
-// four lanes at a time and two combs or more work out their loop responses so; a voice's own four
-// filters, mostly of four kinds, skip the search.
+// four lanes at a time, two combs or more work out their loop responses so, and two state-variable
+// filters or more whose settings moved work them out so; a voice's own four filters, mostly of
+// four kinds, skip the search.
 template <bool kOneKind = false>
 [[gnu::always_inline]] inline void step_filters_side_by_side(
     FilterState* const* fs, const FilterKind* k, unsigned run, unsigned calm, const float* in,

@@ -132,6 +132,82 @@ TEST(FilterLanes, LadderLanesGiveTheScalarBits) {
   for (const float sr : {48000.0f, 96000.0f}) expect_ladder_lanes_scalar(sr);
 }
 
+// State-variable settings: resonances and drives past their clamps, both zeros, a subnormal,
+// NaN, infinities, drives on either side of the character stage's threshold, resonances whose
+// damping clamps at 1 (q at 0.5) or repeats another lane's.
+const std::vector<float> kSvfRes = {60.0f, 0.0f,  -0.0f, 127.0f, 300.0f, -4.0f, 1e-40f, kNan,
+                                    kInf,  61.5f, 3.0f,  12.7f,  90.25f, 60.0f, 0.4f};
+const std::vector<float> kSvfDrives = {30.0f, 0.0f,  25.4f,  25.5f,  127.0f, kNan,
+                                       -kInf, 31.0f, 1e-40f, 200.0f, 64.0f};
+
+// Filters whose settings are worked out four at a time step, step after step, as the same
+// filters working them out alone: each state-variable kind (the 4th-order ones take the stage
+// pair's q), every lane mask of two lanes or more, the settings turned through the lanes so that
+// some lanes' settings move and others' hold, from fresh caches and from filled ones.
+void expect_svf_settings_scalar(float sr) {
+  std::size_t turn = 0;
+  for (const FilterKind k : {FilterKind::Lp24, FilterKind::Hp24, FilterKind::Bp12}) {
+    for (unsigned lanes = 3; lanes < 16; ++lanes) {
+      if (!(lanes & (lanes - 1))) continue;
+      for (std::size_t round = 0; round < 12; ++round, ++turn) {
+        std::array<FilterState, 4> lane_fs, scalar_fs;
+        for (std::size_t j = 0; j < 4; ++j) {
+          FilterState& f = lane_fs[j];
+          // Some caches are filled with settings that later steps meet again.
+          if ((round + j) % 3 != 0)
+            f.process_cached(k, 0.2f, 1500.0f, kSvfRes[(turn + j) % kSvfRes.size()],
+                             kSvfDrives[(turn + 2 * j) % kSvfDrives.size()], sr);
+          scalar_fs[j] = f;
+        }
+        FilterState* fs[4] = {&lane_fs[0], &lane_fs[1], &lane_fs[2], &lane_fs[3]};
+        for (std::size_t step = 0; step < 4; ++step) {
+          float res[4], drive[4];
+          unsigned due = 0;
+          for (std::size_t j = 0; j < 4; ++j) {
+            // Lanes 0 and 2 keep their settings from the second step on.
+            const std::size_t at = (j % 2 == 0 && step > 1) ? 1 : step;
+            res[j] = kSvfRes[(turn + 3 * j + at) % kSvfRes.size()];
+            drive[j] = kSvfDrives[(turn + 5 * j + at) % kSvfDrives.size()];
+            if ((lanes & (1u << j)) && lane_fs[j].svf_settings_due(k, res[j], drive[j]))
+              due |= 1u << j;
+          }
+          FilterState::svf_settings_lanes(fs, due, k, res, drive);
+          for (std::size_t j = 0; j < 4; ++j) {
+            if (!(lanes & (1u << j))) continue;
+            const auto where = ::testing::Message()
+                               << "kind " << int(k) << " lanes " << lanes << " round " << round
+                               << " step " << step << " lane " << j << " res " << res[j]
+                               << " drive " << drive[j];
+            EXPECT_FALSE(lane_fs[j].svf_settings_due(k, res[j], drive[j])) << where;
+            const float x = 0.3f * float(step + j) - 0.5f;
+            FilterState::Pending lane_p, scalar_p;
+            const bool stage = lane_fs[j].begin_cached(k, x, 1500.0f, res[j], drive[j], sr, lane_p);
+            ASSERT_EQ(stage,
+                      scalar_fs[j].begin_cached(k, x, 1500.0f, res[j], drive[j], sr, scalar_p))
+                << where;
+            EXPECT_EQ(lane_bits(lane_p.y1), lane_bits(scalar_p.y1)) << where;
+            for (std::size_t s = 0; s < 2; ++s) {
+              EXPECT_EQ(lane_bits(lane_fs[j].svf[s].ic1), lane_bits(scalar_fs[j].svf[s].ic1))
+                  << where << " stage " << s;
+              EXPECT_EQ(lane_bits(lane_fs[j].svf[s].ic2), lane_bits(scalar_fs[j].svf[s].ic2))
+                  << where << " stage " << s;
+            }
+            if (!stage) continue;
+            EXPECT_EQ(lane_bits(lane_p.xd), lane_bits(scalar_p.xd)) << where;
+            EXPECT_EQ(lane_bits(lane_p.n), lane_bits(scalar_p.n)) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FilterLanes, StateVariableSettingsGiveTheScalarBits) {
+  for (const float sr : {48000.0f, 44100.0f}) expect_svf_settings_scalar(sr);
+  varne::DenormalGuard flush;
+  expect_svf_settings_scalar(96000.0f);
+}
+
 // Comb pitches: both zeros, a subnormal, NaN, infinities, the ends of the tuning range, both
 // sides of the loop cutoff's rest below 2250 Hz, and huge.
 const std::vector<float> kCombFreqs = {0.0f,    -0.0f,   1e-40f, kNan,   kInf,    -kInf,
