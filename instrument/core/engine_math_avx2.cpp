@@ -244,6 +244,31 @@ DOBRIX_EMATH_UNARY_AT_ONCE(log)
 DOBRIX_EMATH_UNARY_AT_ONCE(tanh)
 #undef DOBRIX_EMATH_UNARY_AT_ONCE
 
+[[gnu::flatten]] void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry) {
+  DN<2> base, power;
+  base.v[0] = wide(x);
+  base.v[1] = wide(y);
+  power.v[0] = wide(a);
+  power.v[1] = wide(b);
+  const DN<2> r = emath_detail::Kernels<SetOps<2>>::pow(base, power);
+  rx = narrow(r.v[0]);
+  ry = narrow(r.v[1]);
+}
+[[gnu::flatten]] void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128& rx,
+                          __m128& ry, __m128& rz) {
+  DN<3> base, power;
+  base.v[0] = wide(x);
+  base.v[1] = wide(y);
+  base.v[2] = wide(z);
+  power.v[0] = wide(a);
+  power.v[1] = wide(b);
+  power.v[2] = wide(c);
+  const DN<3> r = emath_detail::Kernels<SetOps<3>>::pow(base, power);
+  rx = narrow(r.v[0]);
+  ry = narrow(r.v[1]);
+  rz = narrow(r.v[2]);
+}
+
 void sincos(__m128 x, __m128& s, __m128& c) {
   D4 sd, cd;
   Quad::sincos(wide(x), sd, cd);
