@@ -3,7 +3,6 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -441,26 +440,14 @@ struct Flight {
     }
     // 1. Coefficients, a stage at a time where n or the rate moved.
     if (!c.repeat) {
-      if (c.stage->needs_refresh(c.n, c.sample_rate)) fresh |= 1u << j;
+      if (c.stage->needs_refresh(c.n, c.sample_rate)) {
+        c.stage->refresh(c.n, c.sample_rate);
+        fresh |= 1u << j;
+      }
       tone |= 1u << j;
     }
     k.seed[j] = c.seed;
     k.sr_of[j] = c.sample_rate;
-  }
-  if (fresh & (fresh - 1)) {
-    // Two stages or more: their elementary functions four lanes at a time.
-    DriveStage* st[4] = {};
-    float n[4] = {}, sr[4] = {};
-    for (std::size_t j = 0; j < 4; ++j) {
-      if (!(fresh & (1u << j))) continue;
-      st[j] = calls[j].stage;
-      n[j] = calls[j].n;
-      sr[j] = calls[j].sample_rate;
-    }
-    DriveStage::refresh_lanes(st, fresh, n, sr);
-  } else if (fresh) {
-    const DriveCall& c = calls[std::countr_zero(fresh)];
-    c.stage->refresh(c.n, c.sample_rate);
   }
   if (load | fresh) get_coeffs(l);
   if (load) get_state(l, load);

@@ -32,7 +32,7 @@ float tone_target(FilterKind kind, float cutoff, float n) {
 
 }  // namespace
 
-void DriveStage::refresh_rate(float sr) {
+void DriveStage::refresh(float n, float sr) {
   // Those of the rate alone are worked out again only when the rate moves.
   if (!rate_known || sr != cached_rate) {
     rate_known = true;
@@ -51,64 +51,18 @@ void DriveStage::refresh_rate(float sr) {
     crackle_unit = sr / 6000.0f;
   }
   cached_rate = sr;
-}
-
-// The amounts of `n` before and after their elementary functions, so that the lanes of several
-// stages take the functions together.
-struct DriveStage::AmountArgs {
-  float o_arg, p;
-};
-DriveStage::AmountArgs DriveStage::amounts_before(float n, float sr) {
   cached_n = n;
   const float p = maxf((n - 0.144f) / 0.856f, 0.0f);
   const float q = clampf((n - 0.379921f) / 0.620079f, 0.0f, 1.0f);
   const float r = minf(n / 0.3f, 1.0f);
   low_cut_amount = r / 2.0f;
-  sub_amount = 0.2f * q;
-  return {-kTwoPi * minf(0.45f * sr, 16000.0f - 11500.0f * n) / sr, p};
-}
-void DriveStage::amounts_after(float p, float o_exp, float pow_a, float pow_b, float pow_c,
-                               float t_amount) {
-  o_coeff = 1.0f - o_exp;
-  gain_a = 1.0f + 5.0f * pow_a;
-  gain_b = 1.0f + 7.0f * pow_b;
-  offset_t = t_amount;
+  o_coeff = lowpass_coeff(minf(0.45f * sr, 16000.0f - 11500.0f * n), sr);
+  gain_a = 1.0f + 5.0f * emath::pow(n, 1.2f);
+  gain_b = 1.0f + 7.0f * emath::pow(n, 1.5f);
+  offset_t = emath::tanh(-0.1f * n);
   // p is +0 or above (fmax ignores a NaN); the power of +0 is +0.
-  crackle_amount = p > 0.0f ? 0.02f * pow_c : 0.0f;
-}
-
-void DriveStage::refresh(float n, float sr) {
-  refresh_rate(sr);
-  const AmountArgs a = amounts_before(n, sr);
-  const float pow_c = a.p > 0.0f ? emath::pow(a.p, 1.5f) : 0.0f;
-  amounts_after(a.p, emath::exp(a.o_arg), emath::pow(n, 1.2f), emath::pow(n, 1.5f), pow_c,
-                emath::tanh(-0.1f * n));
-}
-
-void DriveStage::refresh_lanes(DriveStage* const* st, unsigned lanes, const float* n,
-                               const float* sr) {
-  alignas(16) float nv[4] = {}, pv[4] = {}, o_arg[4] = {}, t_arg[4] = {};
-  for (std::size_t j = 0; j < 4; ++j) {
-    if (!(lanes & (1u << j))) continue;
-    st[j]->refresh_rate(sr[j]);
-    const AmountArgs a = st[j]->amounts_before(n[j], sr[j]);
-    nv[j] = n[j];
-    pv[j] = a.p;
-    o_arg[j] = a.o_arg;
-    t_arg[j] = -0.1f * n[j];
-  }
-  const __m128 n4 = _mm_load_ps(nv);
-  __m128 pow_a, pow_b, pow_c;
-  emath::pow(n4, _mm_set1_ps(1.2f), n4, _mm_set1_ps(1.5f), _mm_load_ps(pv), _mm_set1_ps(1.5f),
-             pow_a, pow_b, pow_c);
-  alignas(16) float o_exp[4], a4[4], b4[4], c4[4], t4[4];
-  _mm_store_ps(o_exp, emath::exp(_mm_load_ps(o_arg)));
-  _mm_store_ps(t4, emath::tanh(_mm_load_ps(t_arg)));
-  _mm_store_ps(a4, pow_a);
-  _mm_store_ps(b4, pow_b);
-  _mm_store_ps(c4, pow_c);
-  for (std::size_t j = 0; j < 4; ++j)
-    if (lanes & (1u << j)) st[j]->amounts_after(pv[j], o_exp[j], a4[j], b4[j], c4[j], t4[j]);
+  crackle_amount = p > 0.0f ? 0.02f * emath::pow(p, 1.5f) : 0.0f;
+  sub_amount = 0.2f * q;
 }
 
 void DriveStage::set_tone(float fc, float sr) {

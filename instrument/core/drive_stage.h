@@ -94,16 +94,6 @@ struct DriveStage {
     return sr != cached_rate || std::fabs(n - cached_n) > 0.0001f;
   }
   void refresh(float n, float sr);
-  // `refresh` of the stages st[j] for the lanes j of `lanes` (distinct stages), their
-  // elementary functions four lanes at a time.
-  static void refresh_lanes(DriveStage* const* st, unsigned lanes, const float* n,
-                            const float* sr);
-  // The pieces of `refresh`: the coefficients of the rate, then the amounts of n up to their
-  // elementary functions and from their results.
-  void refresh_rate(float sr);
-  struct AmountArgs;
-  AmountArgs amounts_before(float n, float sr);
-  void amounts_after(float p, float o_exp, float pow_a, float pow_b, float pow_c, float t_amount);
   // The tone low-pass's cutoff is `factor * cutoff` for a kind's factor, the top one for 0.
   static float tone_factor(FilterKind kind) {
     switch (kind) {
