@@ -147,5 +147,23 @@ DOBRIX_EMATH_TWICE(exp)
 DOBRIX_EMATH_TWICE(log)
 DOBRIX_EMATH_TWICE(tanh)
 #undef DOBRIX_EMATH_TWICE
+inline void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry) {
+  if (kWideLanes) {
+    avx2::pow(x, a, y, b, rx, ry);
+  } else {
+    rx = sse2::pow(x, a);
+    ry = sse2::pow(y, b);
+  }
+}
+inline void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128& rx,
+                __m128& ry, __m128& rz) {
+  if (kWideLanes) {
+    avx2::pow(x, a, y, b, z, c, rx, ry, rz);
+  } else {
+    rx = sse2::pow(x, a);
+    ry = sse2::pow(y, b);
+    rz = sse2::pow(z, c);
+  }
+}
 
 }  // namespace dobrix::emath

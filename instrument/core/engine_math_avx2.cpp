@@ -204,6 +204,18 @@ __m128 narrow(D4 d) {
                    _mm_and_ps(nan, _mm_castsi128_ps(_mm_set1_epi32(int(emath_detail::kNaNBits)))));
 }
 
+// r[i] = pow(x[i], a[i]) for N sets of four lanes, their chains interleaved.
+template <int N>
+[[gnu::always_inline]] inline void pow_sets(const __m128* x, const __m128* a, __m128* r) {
+  DN<N> base, power;
+  for (int i = 0; i < N; ++i) {
+    base.v[i] = wide(x[i]);
+    power.v[i] = wide(a[i]);
+  }
+  const DN<N> p = emath_detail::Kernels<SetOps<N>>::pow(base, power);
+  for (int i = 0; i < N; ++i) r[i] = narrow(p.v[i]);
+}
+
 }  // namespace
 
 namespace avx2 {
@@ -243,6 +255,23 @@ DOBRIX_EMATH_UNARY_AT_ONCE(exp)
 DOBRIX_EMATH_UNARY_AT_ONCE(log)
 DOBRIX_EMATH_UNARY_AT_ONCE(tanh)
 #undef DOBRIX_EMATH_UNARY_AT_ONCE
+
+[[gnu::flatten]] void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry) {
+  const __m128 base[] = {x, y}, power[] = {a, b};
+  __m128 r[2];
+  pow_sets<2>(base, power, r);
+  rx = r[0];
+  ry = r[1];
+}
+[[gnu::flatten]] void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128& rx,
+                          __m128& ry, __m128& rz) {
+  const __m128 base[] = {x, y, z}, power[] = {a, b, c};
+  __m128 r[3];
+  pow_sets<3>(base, power, r);
+  rx = r[0];
+  ry = r[1];
+  rz = r[2];
+}
 
 void sincos(__m128 x, __m128& s, __m128& c) {
   D4 sd, cd;

@@ -27,5 +27,9 @@ void tanh(__m128 x, __m128 y, __m128& rx, __m128& ry);
 void exp(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 void log(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 void tanh(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
+// Two or three four-lane powers at once: rx = pow(x, a), ry = pow(y, b) (and rz = pow(z, c)).
+void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry);
+void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128& rx, __m128& ry,
+         __m128& rz);
 
 }  // namespace dobrix::emath::avx2

@@ -30,7 +30,9 @@ float warped(FilterState::Cache* c, float fc, float sr) {
   return c ? svf.process(x, cutoff, q, sr, c->svf[i]) : svf.process(x, cutoff, q, sr);
 }
 
-float drive_gain(float d) { return 1.0f + 2.2f * emath::pow(d, 0.75f); }
+constexpr float kDriveGainPower = 0.75f;
+float drive_gain_of_power(float p) { return 1.0f + 2.2f * p; }
+float drive_gain(float d) { return drive_gain_of_power(emath::pow(d, kDriveGainPower)); }
 // How far the drive reaches into the output character stage, 0 below 0.2.
 float drive_amount(float d) { return maxf((d - 0.2f) / 0.8f, 0.0f); }
 float res_q(float r) { return 22.0f * r * r + 0.5f; }
@@ -248,6 +250,55 @@ void FilterState::svf_settings_lanes(FilterState* const* fs, unsigned lanes, Fil
     if (!(lanes & (1u << j))) continue;
     c[j]->svf_q1 = c[j]->q1;
     c[j]->svf_q2 = c[j]->q2;
+  }
+}
+
+void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const unsigned* lanes,
+                                    const std::array<float, 4>* drive, std::size_t sets) {
+  constexpr std::size_t kMost = 4;
+  alignas(16) float d[kMost][4] = {};
+  unsigned moved[kMost] = {};
+  int count = 0;
+  for (std::size_t s = 0; s < sets && s < kMost; ++s) {
+    for (std::size_t j = 0; j < 4; ++j) {
+      if (!(lanes[s] & (1u << j))) continue;
+      const float dj = clampf(drive[s][j] / 127.0f, 0.0f, 1.0f);
+      if (dj == fs[s][j]->cache_.d) continue;
+      moved[s] |= 1u << j;
+      d[s][j] = dj;
+      ++count;
+    }
+  }
+  // One alone: its scalar call in the step costs less than a lane call.
+  if (count < 2) return;
+  std::size_t of[kMost];
+  __m128 x[kMost] = {}, p[kMost] = {};
+  std::size_t m = 0;
+  for (std::size_t s = 0; s < sets && s < kMost; ++s)
+    if (moved[s]) {
+      of[m] = s;
+      x[m++] = _mm_load_ps(d[s]);
+    }
+  const __m128 e = _mm_set1_ps(kDriveGainPower);
+  if (m == 1) {
+    p[0] = emath::pow(x[0], e);
+  } else if (m == 2) {
+    emath::pow(x[0], e, x[1], e, p[0], p[1]);
+  } else {
+    emath::pow(x[0], e, x[1], e, x[2], e, p[0], p[1], p[2]);
+    if (m == 4) p[3] = emath::pow(x[3], e);
+  }
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::size_t s = of[i];
+    alignas(16) float pw[4];
+    _mm_store_ps(pw, p[i]);
+    for (std::size_t j = 0; j < 4; ++j) {
+      if (!(moved[s] & (1u << j))) continue;
+      Cache& c = fs[s][j]->cache_;
+      c.d = d[s][j];
+      c.drive_gain = drive_gain_of_power(pw[j]);
+      c.drive_n = drive_amount(d[s][j]);
+    }
   }
 }
 

@@ -128,6 +128,11 @@ struct FilterState {
   // first (`svf_settings`): `k` is the kind in effect, a state-variable one, and the cached keys
   // are not the bits of `res` and `drive`.
   bool svf_settings_due(FilterKind k, float res, float drive) const;
+  // The drive gains and amounts of the caches of the filters fs[s][j], for the lanes j of
+  // lanes[s] and the drives drive[s][j] of up to four sets s, worked out ahead of their steps
+  // (a memo: the steps then find them), the powers of the sets whose drive moved at once.
+  static void drive_gains_ahead(const std::array<FilterState*, 4>* fs, const unsigned* lanes,
+                                const std::array<float, 4>* drive, std::size_t sets);
   // `svf_settings` of the state-variable kind `k` for the filters fs[j] of `lanes`, each with
   // res[j] and drive[j], their math calls four lanes at a time (where two lanes or more move).
   static void svf_settings_lanes(FilterState* const* fs, unsigned lanes, FilterKind k,

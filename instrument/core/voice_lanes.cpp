@@ -157,31 +157,39 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       DriveRun* runs[kFilters];
       DriveRun::Step steps[kFilters];
       std::size_t staged = 0;
+      // Each filter's lanes and settings first, so that the drive gains of every filter whose
+      // drive moved take their powers together.
+      std::array<unsigned, kFilters> run{}, quiet{};
+      std::array<std::array<float, kLanes>, kFilters> res{}, drive{};
+      std::array<std::array<FilterState*, kLanes>, kFilters> fs_of{};
       for (std::size_t s = 0; s < count; ++s) {
         Slot& slot = slots[s];
         const std::size_t f = slot.f;
         const int bit_f = 1 << f;
         y[s] = y_lanes[i].data() + 4 * f;
         _mm_store_ps(y[s], _mm_setzero_ps());
-        if (targets & bit_f) jobs[i].input[f] = _mm_add_ps(jobs[i].input[f], chained_at(f, i));
-        unsigned run = 0;
-        unsigned quiet = 0;
-        alignas(16) float in[kLanes], cutoff[kLanes];
-        float res[kLanes], drive[kLanes];
         for (std::size_t j = 0; j < kLanes; ++j) {
+          fs_of[s][j] = slot.fs[j];
           if (!(lanes & (1 << j)) || i >= len[j]) continue;
           const FilterJob& job = tails[j][i].job;
           if (!(job.running & bit_f)) continue;
-          run |= 1u << j;
-          if (job.calm & bit_f) quiet |= 1u << j;
-          res[j] = job.res[f];
-          drive[j] = job.drive[f];
+          run[s] |= 1u << j;
+          if (job.calm & bit_f) quiet[s] |= 1u << j;
+          res[s][j] = job.res[f];
+          drive[s][j] = job.drive[f];
         }
-        if (!run) continue;
+      }
+      FilterState::drive_gains_ahead(fs_of.data(), run.data(), drive.data(), count);
+      for (std::size_t s = 0; s < count; ++s) {
+        Slot& slot = slots[s];
+        const std::size_t f = slot.f;
+        if (targets & (1 << f)) jobs[i].input[f] = _mm_add_ps(jobs[i].input[f], chained_at(f, i));
+        if (!run[s]) continue;
+        alignas(16) float in[kLanes], cutoff[kLanes];
         _mm_store_ps(in, jobs[i].input[f]);
         _mm_store_ps(cutoff, jobs[i].cutoff[f]);
-        begin_side_by_side<true>(slot.fs, slot.kinds, run, quiet, in, cutoff, res, drive, sr, y[s],
-                                 side[s]);
+        begin_side_by_side<true>(slot.fs, slot.kinds, run[s], quiet[s], in, cutoff, res[s].data(),
+                                 drive[s].data(), sr, y[s], side[s]);
         if (!side[s].first) continue;
         runs[staged] = &slot.drives;
         steps[staged] = side[s].drive_step();

@@ -254,6 +254,22 @@ TEST(EngineMath, CallsAtOnceEqualEachCallAlone) {
       {"tanh", emath::tanh, emath::tanh, emath::tanh},
   };
   in_both_modes([&](bool flushing) {
+    // Call k of three at once (and of two, for k < 2) against the call alone.
+    const auto check = [&](const char* name, std::size_t k, __m128 alone, const __m128* two,
+                           const __m128* three, int& differ) {
+      alignas(16) float want[4], got2[4], got3[4];
+      _mm_store_ps(want, alone);
+      _mm_store_ps(got2, two[k % 2]);
+      _mm_store_ps(got3, three[k]);
+      for (std::size_t j = 0; j < 4; ++j) {
+        const bool bad =
+            bits(got3[j]) != bits(want[j]) || (k < 2 && bits(got2[j]) != bits(want[j]));
+        if (bad && differ++ < 3)
+          ADD_FAILURE() << name << " at once, call " << k << " lane " << j << ": " << want[j]
+                        << " alone, " << got2[j] << " of two, " << got3[j] << " of three"
+                        << (flushing ? " (flushing)" : "");
+      }
+    };
     for (const AtOnce& f : forms) {
       int differ = 0;
       for (std::size_t i = 0; i < inputs.size(); i += 4) {
@@ -264,20 +280,25 @@ TEST(EngineMath, CallsAtOnceEqualEachCallAlone) {
         __m128 two[2], three[3];
         f.two(x[0], x[1], two[0], two[1]);
         f.three(x[0], x[1], x[2], three[0], three[1], three[2]);
+        for (std::size_t k = 0; k < 3; ++k) check(f.name, k, f.alone(x[k]), two, three, differ);
+      }
+    }
+    // pow at once: exponents from the same inputs three groups on, and those the engine uses.
+    int differ = 0;
+    const float powers[] = {0.0f, 0.75f, 1.2f, 1.5f, -3.0f};
+    for (std::size_t e = 0; e <= std::size(powers); ++e) {
+      for (std::size_t i = 0; i < inputs.size(); i += 4) {
+        __m128 x[3], a[3];
         for (std::size_t k = 0; k < 3; ++k) {
-          alignas(16) float want[4], got2[4], got3[4];
-          _mm_store_ps(want, f.alone(x[k]));
-          _mm_store_ps(got2, two[k % 2]);
-          _mm_store_ps(got3, three[k]);
-          for (std::size_t j = 0; j < 4; ++j) {
-            const bool bad =
-                bits(got3[j]) != bits(want[j]) || (k < 2 && bits(got2[j]) != bits(want[j]));
-            if (bad && differ++ < 3)
-              ADD_FAILURE() << f.name << " at once, call " << k << " lane " << j << ": " << want[j]
-                            << " alone, " << got2[j] << " of two, " << got3[j] << " of three"
-                            << (flushing ? " (flushing)" : "");
-          }
+          x[k] = _mm_loadu_ps(&inputs[(i + 4 * k) % inputs.size()]);
+          a[k] = e < std::size(powers) ? _mm_set1_ps(powers[e])
+                                       : _mm_loadu_ps(&inputs[(i + 4 * k + 12) % inputs.size()]);
         }
+        __m128 two[2], three[3];
+        emath::pow(x[0], a[0], x[1], a[1], two[0], two[1]);
+        emath::pow(x[0], a[0], x[1], a[1], x[2], a[2], three[0], three[1], three[2]);
+        for (std::size_t k = 0; k < 3; ++k)
+          check("pow", k, emath::pow(x[k], a[k]), two, three, differ);
       }
     }
   });
