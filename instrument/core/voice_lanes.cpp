@@ -195,6 +195,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         steps[staged] = side[s].drive_step();
         ++staged;
       }
+      // Every slot of a group steps together: none may be left out.
+      static_assert(kFilters <= DriveRun::kMostTogether);
       DriveRun::step_together(runs, steps, staged);
       for (std::size_t s = 0; s < count; ++s) finish_side_by_side(slots[s].fs, side[s], y[s]);
     }
