@@ -89,7 +89,8 @@ TEST(DspUtil, MinMaxMatchTheLibraryBitForBit) {
   std::vector<uint32_t> bits = {0x00000000u, 0x80000000u, 0x7FC00000u, 0xFFC00000u, 0x7FC00123u,
                                 0x7F800001u, 0xFF812345u, 0x7F800000u, 0xFF800000u, 0x3F800000u,
                                 0xBF800000u, 0x00000001u, 0x80000001u, 0x7F7FFFFFu};
-  for (uint32_t b = 0; b < 0xFFFFFF00u; b += 0x1F3A7u) bits.push_back(b);
+  // Counted in 64 bits so that the walk ends at the top instead of wrapping round.
+  for (uint64_t b = 0; b <= 0xFFFFFFFFu; b += 0x1F3A7u) bits.push_back(uint32_t(b));
   const auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
   for (std::size_t i = 0; i < bits.size(); ++i) {
     for (std::size_t j = (i < 14 ? 0 : i - 1); j < (i < 14 ? bits.size() : i + 2); ++j) {
