@@ -67,13 +67,14 @@ TEST(DspUtil, SaturatingCastAndRounding) {
 
 TEST(DspUtil, FracNearMatchesTheLibraryBitForBit) {
   // The edges of the quick range, signed zeros, NaN; then a walk over the bit patterns of every
-  // exponent.
+  // exponent (counted in 64 bits, so that it ends at the top instead of wrapping round).
   std::vector<float> xs = {0.0f,         -0.0f,  1.0f,  -1.0f,      2.0f,      1.99999988f,
                            -0.99999994f, 0.5f,   -0.5f, 1.5f,       kNan,      kInf,
                            -kInf,        1e-45f, 3e38f, 8388609.0f, 1.0000001f};
-  for (uint32_t b = 0; b < 0xFFFFFF00u; b += 0x3F1Fu) {
+  for (uint64_t b = 0; b <= 0xFFFFFFFFu; b += 0x3F1Fu) {
+    const uint32_t pattern = uint32_t(b);
     float x;
-    std::memcpy(&x, &b, sizeof x);
+    std::memcpy(&x, &pattern, sizeof x);
     xs.push_back(x);
   }
   for (float x : xs) {
@@ -85,11 +86,10 @@ TEST(DspUtil, FracNearMatchesTheLibraryBitForBit) {
 
 TEST(DspUtil, MinMaxMatchTheLibraryBitForBit) {
   // Signed zeros, both NaN kinds with payloads, infinities, equal values; then pairs from a walk
-  // over the bit patterns, each with its neighbours.
+  // over the bit patterns (counted in 64 bits, as above), each with its neighbours.
   std::vector<uint32_t> bits = {0x00000000u, 0x80000000u, 0x7FC00000u, 0xFFC00000u, 0x7FC00123u,
                                 0x7F800001u, 0xFF812345u, 0x7F800000u, 0xFF800000u, 0x3F800000u,
                                 0xBF800000u, 0x00000001u, 0x80000001u, 0x7F7FFFFFu};
-  // Counted in 64 bits so that the walk ends at the top instead of wrapping round.
   for (uint64_t b = 0; b <= 0xFFFFFFFFu; b += 0x1F3A7u) bits.push_back(uint32_t(b));
   const auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
   for (std::size_t i = 0; i < bits.size(); ++i) {
