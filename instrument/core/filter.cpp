@@ -302,6 +302,48 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
   }
 }
 
+void FilterState::svf_ahead(FilterKind k, __m128 cutoff, __m128 res, float sr, SvfAhead& out) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 two = _mm_set1_ps(2.0f);
+  const __m128 half = _mm_set1_ps(0.5f);
+  auto& v = out.v;
+  // update_settings(): q and damping of the resonance.
+  const __m128 r = clamp4(_mm_div_ps(res, _mm_set1_ps(127.0f)), _mm_setzero_ps(), one);
+  const __m128 q = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(22.0f), r), r), half);
+  // minf and maxf against a number give MINPS's and MAXPS's second operand for a NaN.
+  const __m128 zeta = _mm_min_ps(_mm_div_ps(one, _mm_mul_ps(two, _mm_max_ps(q, half))), one);
+  __m128 q1 = q, q2 = _mm_setzero_ps();
+  if (pair_kind(k)) {
+    // pair_q()
+    const __m128 beta = half_arc(zeta);
+    const __m128 quarter = _mm_set1_ps(kPi / 4.0f);
+    const __m128 least = _mm_set1_ps(0.001f);
+    q1 = _mm_div_ps(one, _mm_mul_ps(two, _mm_max_ps(emath::cos(_mm_sub_ps(quarter, beta)), least)));
+    q2 = _mm_div_ps(one, _mm_mul_ps(two, _mm_max_ps(emath::cos(_mm_add_ps(quarter, beta)), least)));
+  }
+  // svf_ready() and svf_coeffs() of each stage.
+  const __m128 fc = clamp4(cutoff, _mm_set1_ps(15.0f), _mm_set1_ps(0.45f * sr));
+  const __m128 g = emath::tan(_mm_div_ps(_mm_mul_ps(_mm_set1_ps(kPi), fc), _mm_set1_ps(sr)));
+  const __m128 least_q = half, most_q = _mm_set1_ps(500.0f);
+  const auto stage = [&](__m128 qs, int qc_at, int k_at) {
+    const __m128 qc = clamp4(qs, least_q, most_q);
+    const __m128 kk = _mm_div_ps(one, qc);
+    const __m128 a1 = _mm_div_ps(one, _mm_add_ps(one, _mm_mul_ps(g, _mm_add_ps(g, kk))));
+    const __m128 a2 = _mm_mul_ps(g, a1);
+    _mm_store_ps(v[qc_at], qc);
+    _mm_store_ps(v[k_at], kk);
+    _mm_store_ps(v[k_at + 1], a1);
+    _mm_store_ps(v[k_at + 2], a2);
+    _mm_store_ps(v[k_at + 3], _mm_mul_ps(g, a2));
+  };
+  _mm_store_ps(v[out.kZeta], zeta);
+  _mm_store_ps(v[out.kQ1], q1);
+  _mm_store_ps(v[out.kQ2], q2);
+  _mm_store_ps(v[out.kFc], fc);
+  stage(q1, out.kQc1, out.kK1);
+  if (pair_kind(k)) stage(q2, out.kQc2, out.kK2);
+}
+
 float FilterState::rest_output(FilterKind k, float x) {
   // A zero into zero states gives zero states again; the high-pass and notch outputs are the
   // input itself (a signed zero), the others +0, exactly as the full step computes them.
@@ -432,15 +474,65 @@ float FilterState::lpac(const LadderCoeffs& lc, float x) {
   return lc.out * y4;
 }
 
+namespace {
+
+// ladder_coeffs() of four lanes from their warped cutoffs `gv`, cutoffs and resonances 0..1.
+[[gnu::always_inline]] inline FilterState::LadderLanes ladder_from(__m128 gv, __m128 cut,
+                                                                   __m128 r) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 two = _mm_set1_ps(2.0f);
+  FilterState::LadderLanes lc;
+  const __m128 fl = clamp4(cut, _mm_set1_ps(20.0f), _mm_set1_ps(20000.0f));
+  lc.g = gv;
+  lc.k = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(20.0f), r), r), fl),
+                    _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(fl, fl), _mm_set1_ps(10000.0f))));
+  lc.p = _mm_add_ps(one, gv);
+  lc.hg = _mm_div_ps(gv, two);
+  lc.h1 = _mm_div_ps(lc.hg, lc.p);
+  lc.d2 = _mm_sub_ps(lc.p, _mm_mul_ps(lc.hg, lc.h1));
+  lc.h2 = _mm_div_ps(lc.hg, lc.d2);
+  lc.d3 = _mm_sub_ps(lc.p, _mm_mul_ps(lc.hg, lc.h2));
+  lc.h3 = _mm_div_ps(lc.hg, lc.d3);
+  lc.d4 = _mm_sub_ps(lc.p, _mm_mul_ps(gv, lc.h3));
+  lc.h12 = _mm_mul_ps(lc.h1, lc.h2);
+  lc.h123 = _mm_mul_ps(lc.h12, lc.h3);
+  lc.den = _mm_add_ps(
+      one, _mm_div_ps(
+               _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(lc.k, lc.h1), lc.h2), lc.h3), gv),
+               lc.d4));
+  lc.gd4 = _mm_div_ps(gv, lc.d4);
+  lc.gg = _mm_div_ps(gv, _mm_add_ps(one, gv));
+  lc.out = _mm_add_ps(one, _mm_div_ps(lc.k, two));
+  return lc;
+}
+
+// The cutoff the ladder warps at the oversampled rate `sr2`.
+[[gnu::always_inline]] inline __m128 ladder_fc(__m128 cut, float sr2) {
+  return clamp4(_mm_mul_ps(_mm_set1_ps(kSqrt2), cut), _mm_set1_ps(15.0f),
+                _mm_set1_ps(0.45f * sr2));
+}
+// The argument of its tangent.
+[[gnu::always_inline]] inline __m128 ladder_turn(__m128 fc, float sr2) {
+  return _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kPi), fc), _mm_set1_ps(sr2));
+}
+
+}  // namespace
+
+FilterState::LadderLanes FilterState::ladder_lanes(__m128 cutoff, __m128 res, float sr) {
+  const float sr2 = 2.0f * sr;
+  const __m128 r =
+      clamp4(_mm_div_ps(res, _mm_set1_ps(127.0f)), _mm_setzero_ps(), _mm_set1_ps(1.0f));
+  return ladder_from(emath::tan(ladder_turn(ladder_fc(cutoff, sr2), sr2)), cutoff, r);
+}
+
 unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, const float* x,
                                     const float* cutoff, const float* res, const float* drive,
-                                    float sr, Pending* p) {
+                                    float sr, Pending* p, const LadderLanes* ahead) {
   constexpr std::size_t kLanes = 4;
   // The lanes' settings, driven inputs and warped cutoffs as `begin` and `ladder_coeffs` take
   // them, each from its own cache; lanes outside `lanes` compute on zeros and store nothing.
   const float sr2 = 2.0f * sr;
   alignas(16) float in_x[kLanes] = {}, in_cut[kLanes] = {}, rv[kLanes] = {}, gain[kLanes] = {};
-  alignas(16) float fc[kLanes];
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(lanes & (1u << j))) continue;
     const StepSettings s = step_settings(&fs[j]->cache_, res[j], drive[j]);
@@ -456,55 +548,41 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
     pj.rate = sr2;
   }
   const Consts4 k4;
-  const __m128 cut = _mm_load_ps(in_cut);
-  _mm_store_ps(fc, clamp4(_mm_mul_ps(_mm_set1_ps(kSqrt2), cut), _mm_set1_ps(15.0f),
-                          _mm_set1_ps(0.45f * sr2)));
-  // warped(): the tangent of the lanes whose cutoff or rate moved, the others' from the cache.
-  unsigned moved = 0;
-  alignas(16) float g[kLanes] = {};
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(lanes & (1u << j))) continue;
-    const Cache& c = fs[j]->cache_;
-    if (!(fc[j] == c.tan_fc && sr2 == c.tan_sr)) moved |= 1u << j;
-    g[j] = c.tan_g;
-  }
-  if (moved) {
-    alignas(16) float t[kLanes];
-    _mm_store_ps(t, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kPi), _mm_load_ps(fc)), _mm_set1_ps(sr2)));
-    map_moved_lanes(moved, t, [](auto v) { return emath::tan(v); });
+  LadderLanes lc;
+  if (ahead) {
+    lc = *ahead;
+  } else {
+    const __m128 cut = _mm_load_ps(in_cut);
+    alignas(16) float fc[kLanes];
+    _mm_store_ps(fc, ladder_fc(cut, sr2));
+    // warped(): the tangent of the lanes whose cutoff or rate moved, the others' from the cache.
+    unsigned moved = 0;
+    alignas(16) float g[kLanes] = {};
     for (std::size_t j = 0; j < kLanes; ++j) {
-      if (!(moved & (1u << j))) continue;
-      Cache& c = fs[j]->cache_;
-      c.tan_fc = fc[j];
-      c.tan_sr = sr2;
-      c.tan_g = t[j];
-      g[j] = t[j];
+      if (!(lanes & (1u << j))) continue;
+      const Cache& c = fs[j]->cache_;
+      if (!(fc[j] == c.tan_fc && sr2 == c.tan_sr)) moved |= 1u << j;
+      g[j] = c.tan_g;
     }
+    if (moved) {
+      alignas(16) float t[kLanes];
+      _mm_store_ps(t, ladder_turn(_mm_load_ps(fc), sr2));
+      map_moved_lanes(moved, t, [](auto v) { return emath::tan(v); });
+      for (std::size_t j = 0; j < kLanes; ++j) {
+        if (!(moved & (1u << j))) continue;
+        Cache& c = fs[j]->cache_;
+        c.tan_fc = fc[j];
+        c.tan_sr = sr2;
+        c.tan_g = t[j];
+        g[j] = t[j];
+      }
+    }
+    lc = ladder_from(_mm_load_ps(g), cut, _mm_load_ps(rv));
   }
-  const __m128 one = _mm_set1_ps(1.0f);
   const __m128 two = _mm_set1_ps(2.0f);
-  // ladder_coeffs()
-  const __m128 gv = _mm_load_ps(g);
-  const __m128 r = _mm_load_ps(rv);
-  const __m128 fl = clamp4(cut, _mm_set1_ps(20.0f), _mm_set1_ps(20000.0f));
-  const __m128 kv = _mm_div_ps(
-      _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(20.0f), r), r), fl),
-      _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(fl, fl), _mm_set1_ps(10000.0f))));
-  const __m128 pv = _mm_add_ps(one, gv);
-  const __m128 hg = _mm_div_ps(gv, two);
-  const __m128 h1 = _mm_div_ps(hg, pv);
-  const __m128 d2 = _mm_sub_ps(pv, _mm_mul_ps(hg, h1));
-  const __m128 h2 = _mm_div_ps(hg, d2);
-  const __m128 d3 = _mm_sub_ps(pv, _mm_mul_ps(hg, h2));
-  const __m128 h3 = _mm_div_ps(hg, d3);
-  const __m128 d4 = _mm_sub_ps(pv, _mm_mul_ps(gv, h3));
-  const __m128 h12 = _mm_mul_ps(h1, h2);
-  const __m128 h123 = _mm_mul_ps(h12, h3);
-  const __m128 den = _mm_add_ps(
-      one, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(kv, h1), h2), h3), gv), d4));
-  const __m128 gd4 = _mm_div_ps(gv, d4);
-  const __m128 gg = _mm_div_ps(gv, _mm_add_ps(one, gv));
-  const __m128 out = _mm_add_ps(one, _mm_div_ps(kv, two));
+  const __m128 gv = lc.g, kv = lc.k, pv = lc.p, hg = lc.hg, h1 = lc.h1, h2 = lc.h2, h3 = lc.h3;
+  const __m128 d2 = lc.d2, d3 = lc.d3, d4 = lc.d4, h12 = lc.h12, h123 = lc.h123, den = lc.den;
+  const __m128 gd4 = lc.gd4, gg = lc.gg, out = lc.out;
   // begin(): the driven input.
   const __m128 xd = sat4(_mm_mul_ps(_mm_load_ps(gain), _mm_load_ps(in_x)), k4);
   // The ladders' states, lane by filter.

@@ -3,6 +3,8 @@
 // One filter slot of a voice: twelve kinds behind one state, so that a change of kind never
 // allocates. Every kind shares the input drive and, at high drive, the output character stage.
 
+#include <emmintrin.h>
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -120,9 +122,43 @@ struct FilterState {
   // Lpac in effect, with x[j], cutoff[j], res[j] and drive[j]: their coefficients and kernel
   // steps four lanes at a time, each lane the scalar operations in their order. Gives the lanes
   // whose step takes the character stage; p[j] of each lane is as `begin_cached` leaves it.
+  // The Lpac coefficients of four filters, lane by filter, as `begin_cached` works them out (at
+  // twice the rate) for their cutoffs and resonances: they hang on nothing else, so that those of
+  // a run's samples can be worked out ahead of its steps, where one sample's chain of tangent and
+  // divisions need not wait on the last.
+  struct LadderLanes {
+    __m128 g, k, p, hg, h1, h2, h3, d2, d3, d4, h12, h123, den, gd4, gg, out;
+  };
+  static LadderLanes ladder_lanes(__m128 cutoff, __m128 res, float sample_rate);
+  // With `ahead`, the coefficients `ladder_lanes` gives for these cutoffs, resonances and rate;
+  // the cached tangents are then left as they are.
   static unsigned begin_ladders(FilterState* const* fs, unsigned lanes, const float* x,
                                 const float* cutoff, const float* res, const float* drive,
-                                float sample_rate, Pending* p);
+                                float sample_rate, Pending* p,
+                                const LadderLanes* ahead = nullptr);
+
+  // The coefficients of four state-variable filters of kind `k`, lane by filter, as their steps
+  // work them out for their cutoffs and resonances at `sample_rate`: they hang on nothing else,
+  // so that those of a run's samples can be worked out ahead of its steps. `prime_svf` puts lane
+  // j's into the filter's caches, keyed on the values they are of, where its step finds them.
+  struct SvfAhead {
+    enum { kZeta, kQ1, kQ2, kFc, kQc1, kK1, kA1, kA2, kA3, kQc2, kK2, kB1, kB2, kB3, kFields };
+    alignas(16) float v[kFields][4];
+  };
+  static void svf_ahead(FilterKind k, __m128 cutoff, __m128 res, float sample_rate,
+                        SvfAhead& out);
+  void prime_svf(FilterKind k, const SvfAhead& a, std::size_t j, float sample_rate) {
+    const auto& v = a.v;
+    Cache& c = cache_;
+    c.svf[0] = {v[a.kFc][j], v[a.kQc1][j], sample_rate, v[a.kK1][j],
+                v[a.kA1][j], v[a.kA2][j],  v[a.kA3][j]};
+    if (!(k == FilterKind::Lp24 || k == FilterKind::Hp24)) return;
+    c.pair_zeta = v[a.kZeta][j];
+    c.q1 = v[a.kQ1][j];
+    c.q2 = v[a.kQ2][j];
+    c.svf[1] = {v[a.kFc][j], v[a.kQc2][j], sample_rate, v[a.kK2][j],
+                v[a.kB1][j], v[a.kB2][j],  v[a.kB3][j]};
+  }
 
   // Whether `begin_cached` of `k` with `res` and `drive` works out the state-variable settings
   // first (`svf_settings`): `k` is the kind in effect, a state-variable one, and the cached keys
@@ -137,6 +173,10 @@ struct FilterState {
   // res[j] and drive[j], their math calls four lanes at a time (where two lanes or more move).
   static void svf_settings_lanes(FilterState* const* fs, unsigned lanes, FilterKind k,
                                  const float* res, const float* drive);
+
+  // The derived values cached so far, for checks that a value worked out ahead is the one a
+  // step would work out.
+  const Cache& cache() const { return cache_; }
 
   // One step of `k` at `sample_rate`, without oversampling, checks or output clamp.
   float kernel(FilterKind k, float x, float cutoff, float res, float drive, float sample_rate);

@@ -14,7 +14,9 @@ namespace dobrix {
 // several such steps can run together: `begin_side_by_side` takes the steps up to the stages (the
 // results of the lanes without one in `y`), the caller runs the stages' calls (`calls` on the lanes
 // `first`, then with `y2` on the lanes `second`, into `c1` and `c2`: `drive_step` gives them as
-// `DriveRun::step_together` takes them), and `finish_side_by_side` gives the rest of `y`.
+// `DriveRun::step_together` takes them), and `finish_side_by_side` gives the rest of `y`. With
+// `ahead`, the ladders' coefficients of these cutoffs and resonances (see
+// `FilterState::begin_ladders`).
 struct SideBySide {
   std::array<FilterState::Pending, 4> p;
   std::array<DriveCall, 4> calls;
@@ -32,7 +34,9 @@ template <bool kOneKind = false>
                                                       unsigned run, unsigned calm, const float* in,
                                                       const float* cutoff, const float* res,
                                                       const float* drive, float sr, float* y,
-                                                      SideBySide& s) {
+                                                      SideBySide& s,
+                                                      const FilterState::LadderLanes* ahead =
+                                                          nullptr) {
   std::array<FilterState::Pending, 4>& p = s.p;
   unsigned ladders = 0;
   unsigned staged = 0;
@@ -45,7 +49,8 @@ template <bool kOneKind = false>
       if (kind == FilterKind::Lpac) {
         if (same & (same - 1)) {
           ladders = same;
-          staged = FilterState::begin_ladders(fs, ladders, in, cutoff, res, drive, sr, p.data());
+          staged = FilterState::begin_ladders(fs, ladders, in, cutoff, res, drive, sr, p.data(),
+                                              ahead);
         }
       } else if (same & (same - 1)) {
         Comb* c[4] = {};

@@ -510,11 +510,11 @@ struct Voice {
   // turn, from the last to the first, so that a chain's target steps after its source (its
   // chained inputs then added from the source's outputs); the state-variable steps side by
   // side, the other kinds voice by voice with their character stages side by side. The outputs
-  // of sample i go to y_lanes[i], filter by filter, four lanes each (as `back_lanes` reads
-  // them), and to the tails only of the voices whose stage is not plain (`plain_stage`).
+  // of sample i go to the scratch's y_lanes[i], filter by filter, four lanes each (as
+  // `back_lanes` reads them), and to the tails only of the voices whose stage is not plain
+  // (`plain_stage`).
   static void run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
-                               const std::size_t* len, int lanes, float sr,
-                               std::array<float, kFilters * kLanes>* y_lanes);
+                               const std::size_t* len, int lanes, float sr, LaneScratch& scratch);
   // The wet sums and amplitude stages of the runs of the voices of `lanes` side by side, one
   // voice per lane, into samples[j]: voices with no strike glide, crossfade or steal fade to
   // run, whose stage only scales and pans. Each voice ends as its `tick_back`s would leave it.
@@ -630,6 +630,11 @@ struct Voice::LaneScratch {
   static constexpr std::size_t kSamples = 64;
   std::array<std::array<TickTail, kSamples>, kLanes> tails{};
   alignas(16) std::array<std::array<float, kFilters * kLanes>, kSamples> y_lanes{};
+  // The coefficients `run_filter_lanes` works out ahead of a group's steps: of its first ladder
+  // and of its first state-variable filters.
+  static constexpr std::size_t kSvfAhead = 2;
+  std::array<FilterState::LadderLanes, kSamples> ladder_ahead{};
+  std::array<std::array<FilterState::SvfAhead, kSamples>, kSvfAhead> svf_ahead{};
 };
 
 }  // namespace dobrix

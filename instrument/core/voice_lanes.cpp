@@ -19,8 +19,8 @@
 namespace dobrix {
 
 void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
-                             const std::size_t* len, int lanes, float sr,
-                             std::array<float, kFilters * kLanes>* y_lanes) {
+                             const std::size_t* len, int lanes, float sr, LaneScratch& scratch) {
+  std::array<float, kFilters * kLanes>* const y_lanes = scratch.y_lanes.data();
   std::size_t longest = 0;
   for (std::size_t j = 0; j < kLanes; ++j)
     if (lanes & (1 << j)) longest = std::max(longest, len[j]);
@@ -150,6 +150,43 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         if (lanes & (1 << j)) slot.fs[j] = &voices[j]->filters[slot.f];
       }
     }
+    // The coefficients of the first ladder of the group, every sample's worked out ahead of the
+    // steps: they hang on the cutoffs and resonances alone, so that the samples' chains of
+    // tangents and divisions overlap instead of each waiting on the step before.
+    std::size_t ladder_slot = kFilters;
+    for (std::size_t s = 0; s < count && ladder_slot == kFilters; ++s)
+      if (slots[s].kinds[0] == FilterKind::Lpac) ladder_slot = s;
+    auto& ladder_ahead = scratch.ladder_ahead;
+    if (ladder_slot < kFilters && (lanes & (lanes - 1))) {
+      const std::size_t f = slots[ladder_slot].f;
+      for (std::size_t i = 0; i < longest; ++i) {
+        __m128 res[kFilters];
+        take(i, res, &FilterJob::res);
+        ladder_ahead[i] = FilterState::ladder_lanes(jobs[i].cutoff[f], res[f], sr);
+      }
+    } else {
+      ladder_slot = kFilters;
+    }
+    // So too the coefficients of the group's first two state-variable filters, which go into
+    // their caches before each step.
+    constexpr std::size_t kSvfAhead = LaneScratch::kSvfAhead;
+    auto& svf_ahead = scratch.svf_ahead;
+    std::array<std::size_t, kFilters> svf_ahead_of;
+    svf_ahead_of.fill(kSvfAhead);
+    if (lanes & (lanes - 1)) {
+      std::size_t used = 0;
+      for (std::size_t s = 0; s < count && used < kSvfAhead; ++s) {
+        const FilterKind kind = slots[s].kinds[0];
+        if (!svf_kind(kind)) continue;
+        const std::size_t f = slots[s].f;
+        for (std::size_t i = 0; i < longest; ++i) {
+          __m128 res[kFilters];
+          take(i, res, &FilterJob::res);
+          FilterState::svf_ahead(kind, jobs[i].cutoff[f], res[f], sr, svf_ahead[used][i]);
+        }
+        svf_ahead_of[s] = used++;
+      }
+    }
     for (std::size_t i = 0; i < longest; ++i) {
       std::array<SideBySide, kFilters> side;
       // Each filter's outputs go straight into its row, +0 where it does not run.
@@ -185,11 +222,17 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         const std::size_t f = slot.f;
         if (targets & (1 << f)) jobs[i].input[f] = _mm_add_ps(jobs[i].input[f], chained_at(f, i));
         if (!run[s]) continue;
+        if (svf_ahead_of[s] < kSvfAhead) {
+          const FilterState::SvfAhead& a = svf_ahead[svf_ahead_of[s]][i];
+          for (std::size_t j = 0; j < kLanes; ++j)
+            if (run[s] & (1u << j)) slot.fs[j]->prime_svf(slot.kinds[j], a, j, sr);
+        }
         alignas(16) float in[kLanes], cutoff[kLanes];
         _mm_store_ps(in, jobs[i].input[f]);
         _mm_store_ps(cutoff, jobs[i].cutoff[f]);
         begin_side_by_side<true>(slot.fs, slot.kinds, run[s], quiet[s], in, cutoff, res[s].data(),
-                                 drive[s].data(), sr, y[s], side[s]);
+                                 drive[s].data(), sr, y[s], side[s],
+                                 s == ladder_slot ? &ladder_ahead[i] : nullptr);
         if (!side[s].first) continue;
         runs[staged] = &slot.drives;
         steps[staged] = side[s].drive_step();
@@ -435,7 +478,7 @@ void Voice::tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size
   }
   take_owed_sines(voices, count);
   // With chains that all run late, every voice's tick left its filter steps in the scratch.
-  run_filter_lanes(sound, voices, tails, len, lanes, sr, scratch.y_lanes.data());
+  run_filter_lanes(sound, voices, tails, len, lanes, sr, scratch);
   // The wet sums and the amplitude stage, side by side for the voices whose stage only scales
   // and pans, then what ended the voice's run.
   int plain = 0;

@@ -67,8 +67,10 @@ const std::vector<float> kLadderStates = {0.0f,  -0.0f, 0.25f,  -3.0f,  1e-40f, 
 // Each ladder of the lanes ends as the same ladder's scalar `begin_cached` leaves it: outputs,
 // driven input, character amount, states and whether the character stage follows. Every lane
 // mask of two lanes or more, the inputs turned through the lanes so that lanes take different
-// branches side by side, over several steps so that cached values are hit and missed.
-void expect_ladder_lanes_scalar(float sr) {
+// branches side by side, over several steps so that cached values are hit and missed. With
+// `ahead`, the lanes take the coefficients `ladder_lanes` works out for their cutoffs and
+// resonances (those of the lanes outside the mask are other values).
+void expect_ladder_lanes_scalar(float sr, bool ahead) {
   constexpr auto kLpac = FilterKind::Lpac;
   std::size_t turn = 0;
   const auto pick = [&turn](const std::vector<float>& v, std::size_t j, std::size_t stride) {
@@ -98,14 +100,23 @@ void expect_ladder_lanes_scalar(float sr) {
           drive[j] = pick(kLadderDrives, at, 5);
         }
         FilterState::Pending lane_p[4], scalar_p[4];
-        const unsigned staged =
-            FilterState::begin_ladders(fs, lanes, x, cutoff, res, drive, sr, lane_p);
+        alignas(16) float ahead_cut[4], ahead_res[4];
+        for (std::size_t j = 0; j < 4; ++j) {
+          const bool in = lanes & (1u << j);
+          ahead_cut[j] = in ? cutoff[j] : pick(kLadderCutoffs, j + 3, 5);
+          ahead_res[j] = in ? res[j] : pick(kLadderRes, j + 1, 3);
+        }
+        const FilterState::LadderLanes coeffs = FilterState::ladder_lanes(
+            _mm_load_ps(ahead_cut), _mm_load_ps(ahead_res), sr);
+        const unsigned staged = FilterState::begin_ladders(fs, lanes, x, cutoff, res, drive, sr,
+                                                           lane_p, ahead ? &coeffs : nullptr);
         for (std::size_t j = 0; j < 4; ++j) {
           if (!(lanes & (1u << j))) continue;
           const bool stage =
               scalar_fs[j].begin_cached(kLpac, x[j], cutoff[j], res[j], drive[j], sr, scalar_p[j]);
           const auto where = ::testing::Message()
-                             << "lanes " << lanes << " round " << round << " step " << step
+                             << "ahead " << ahead << " lanes " << lanes << " round " << round
+                             << " step " << step
                              << " lane " << j << " x " << x[j] << " cutoff " << cutoff[j]
                              << " res " << res[j] << " drive " << drive[j];
           ASSERT_EQ(bool(staged & (1u << j)), stage) << where;
@@ -127,9 +138,11 @@ void expect_ladder_lanes_scalar(float sr) {
 }
 
 TEST(FilterLanes, LadderLanesGiveTheScalarBits) {
-  for (const float sr : {48000.0f, 44100.0f, 8000.0f}) expect_ladder_lanes_scalar(sr);
-  varne::DenormalGuard flush;
-  for (const float sr : {48000.0f, 96000.0f}) expect_ladder_lanes_scalar(sr);
+  for (const bool ahead : {false, true}) {
+    for (const float sr : {48000.0f, 44100.0f, 8000.0f}) expect_ladder_lanes_scalar(sr, ahead);
+    varne::DenormalGuard flush;
+    for (const float sr : {48000.0f, 96000.0f}) expect_ladder_lanes_scalar(sr, ahead);
+  }
 }
 
 // State-variable settings: resonances and drives past their clamps, both zeros, a subnormal,
@@ -206,6 +219,71 @@ TEST(FilterLanes, StateVariableSettingsGiveTheScalarBits) {
   for (const float sr : {48000.0f, 44100.0f}) expect_svf_settings_scalar(sr);
   varne::DenormalGuard flush;
   expect_svf_settings_scalar(96000.0f);
+}
+
+uint32_t coeff_bits(const SvfCoeffs& c, std::size_t field) {
+  const float v[] = {c.fc, c.qc, c.sr, c.k, c.a1, c.a2, c.a3};
+  return lane_bits(v[field]);
+}
+
+// State-variable coefficients worked out ahead, four lanes at a time, are what each filter's
+// own step works out, key and value: a filter that takes them steps as one that does not, and
+// its cache then holds what the other's holds. Each kind of one stage and of two, the
+// cutoffs, resonances and drives turned through the lanes (the lanes' caches filled before
+// with other settings or with none).
+void expect_svf_ahead_scalar(float sr) {
+  std::size_t turn = 0;
+  for (const FilterKind k :
+       {FilterKind::Lp24, FilterKind::Hp24, FilterKind::Bp12, FilterKind::Lp12}) {
+    for (std::size_t round = 0; round < 40; ++round, ++turn) {
+      std::array<FilterState, 4> primed, plain;
+      alignas(16) float cutoff[4], res[4];
+      float drive[4];
+      for (std::size_t j = 0; j < 4; ++j) {
+        if ((round + j) % 3 != 0)
+          primed[j].process_cached(k, 0.2f, 900.0f, kSvfRes[(turn + 2 * j) % kSvfRes.size()],
+                                   30.0f, sr);
+        plain[j] = primed[j];
+        cutoff[j] = kLadderCutoffs[(turn + 7 * j) % kLadderCutoffs.size()];
+        res[j] = kSvfRes[(turn + 3 * j) % kSvfRes.size()];
+        drive[j] = kSvfDrives[(turn + 5 * j) % kSvfDrives.size()];
+      }
+      FilterState::SvfAhead ahead;
+      FilterState::svf_ahead(k, _mm_load_ps(cutoff), _mm_load_ps(res), sr, ahead);
+      for (std::size_t j = 0; j < 4; ++j) {
+        primed[j].prime_svf(k, ahead, j, sr);
+        const FilterState::Cache before = primed[j].cache();
+        const float x = 0.3f * float(j) - 0.45f;
+        FilterState::Pending primed_p, plain_p;
+        const bool stage = primed[j].begin_cached(k, x, cutoff[j], res[j], drive[j], sr, primed_p);
+        const auto where = ::testing::Message()
+                           << "kind " << int(k) << " round " << round << " lane " << j
+                           << " cutoff " << cutoff[j] << " res " << res[j] << " drive "
+                           << drive[j];
+        ASSERT_EQ(stage, plain[j].begin_cached(k, x, cutoff[j], res[j], drive[j], sr, plain_p))
+            << where;
+        EXPECT_EQ(lane_bits(primed_p.y1), lane_bits(plain_p.y1)) << where;
+        // What was put in the cache is what the plain step worked out: the primed step took it.
+        const FilterState::Cache& after = plain[j].cache();
+        const std::size_t stages = (k == FilterKind::Lp24 || k == FilterKind::Hp24) ? 2 : 1;
+        for (std::size_t s = 0; s < stages; ++s)
+          for (std::size_t field = 0; field < 7; ++field)
+            EXPECT_EQ(coeff_bits(before.svf[s], field), coeff_bits(after.svf[s], field))
+                << where << " stage " << s << " field " << field;
+        if (stages == 2) {
+          EXPECT_EQ(lane_bits(before.pair_zeta), lane_bits(after.pair_zeta)) << where;
+          EXPECT_EQ(lane_bits(before.q1), lane_bits(after.q1)) << where;
+          EXPECT_EQ(lane_bits(before.q2), lane_bits(after.q2)) << where;
+        }
+      }
+    }
+  }
+}
+
+TEST(FilterLanes, StateVariableCoefficientsAheadAreTheSteps) {
+  for (const float sr : {48000.0f, 44100.0f, 8000.0f}) expect_svf_ahead_scalar(sr);
+  varne::DenormalGuard flush;
+  for (const float sr : {48000.0f, 96000.0f}) expect_svf_ahead_scalar(sr);
 }
 
 // Comb pitches: both zeros, a subnormal, NaN, infinities, the ends of the tuning range, both
