@@ -142,10 +142,12 @@ inline void sincos(__m128 x, __m128& s, __m128& c) {
 DOBRIX_EMATH_THRICE(exp)
 DOBRIX_EMATH_THRICE(log)
 DOBRIX_EMATH_THRICE(tanh)
+DOBRIX_EMATH_THRICE(sin)
 #undef DOBRIX_EMATH_THRICE
 DOBRIX_EMATH_TWICE(exp)
 DOBRIX_EMATH_TWICE(log)
 DOBRIX_EMATH_TWICE(tanh)
+DOBRIX_EMATH_TWICE(sin)
 #undef DOBRIX_EMATH_TWICE
 inline void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry) {
   if (kWideLanes) {

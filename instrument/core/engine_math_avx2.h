@@ -24,9 +24,11 @@ void sincos(__m128 x, __m128& s, __m128& c);
 void exp(__m128 x, __m128 y, __m128& rx, __m128& ry);
 void log(__m128 x, __m128 y, __m128& rx, __m128& ry);
 void tanh(__m128 x, __m128 y, __m128& rx, __m128& ry);
+void sin(__m128 x, __m128 y, __m128& rx, __m128& ry);
 void exp(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 void log(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 void tanh(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
+void sin(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 // Two or three four-lane powers at once: rx = pow(x, a), ry = pow(y, b) (and rz = pow(z, c)).
 void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry);
 void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128& rx, __m128& ry,

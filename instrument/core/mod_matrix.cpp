@@ -347,6 +347,25 @@ uint16_t source_offset(const ModSlot& slot, const ModSources& probe) {
 
 }  // namespace
 
+namespace {
+
+// Bit i: listed slot i is the first of the list to write its field.
+uint32_t first_writes(const ActiveSlots& list) {
+  constexpr std::size_t kFields = sizeof(ModAccum) / sizeof(float);
+  std::array<uint64_t, (kFields + 63) / 64> written{};
+  uint32_t first = 0;
+  for (std::size_t i = 0; i < list.count; ++i) {
+    const uint16_t f = list.field[i];
+    if (f == ActiveSlots::kNoField) continue;
+    const uint64_t bit = uint64_t{1} << (f % 64u);
+    if (!(written[f / 64u] & bit)) first |= uint32_t{1} << i;
+    written[f / 64u] |= bit;
+  }
+  return first;
+}
+
+}  // namespace
+
 ActiveSlots active_mod_slots(const Sound& sound) {
   ActiveSlots a;
   ModAccum probe;
@@ -402,6 +421,7 @@ ActiveSlots active_mod_slots(const Sound& sound) {
   for (std::size_t i = 0; i < a.count; ++i)
     if (a.source[i] == ActiveSlots::kOtherSource || a.field[i] == ActiveSlots::kNoField)
       a.direct = false;
+  a.first_writes = first_writes(a);
   return a;
 }
 
@@ -416,16 +436,11 @@ void live_mod_slots(const ActiveSlots& active, uint8_t moving, const Sound& soun
       moved[f / 64u] |= uint64_t{1} << (f % 64u);
   }
   live.count = 0;
-  live.first_writes = 0;
-  std::array<uint64_t, (kFields + 63) / 64> written{};
   for (std::size_t i = 0; i < active.count; ++i) {
     const uint16_t f = active.field[i];
-    const uint64_t bit = uint64_t{1} << (f % 64u);
     // A slot without a target adds nothing anywhere.
-    if (f == ActiveSlots::kNoField || !(moved[f / 64u] & bit)) continue;
+    if (f == ActiveSlots::kNoField || !(moved[f / 64u] & (uint64_t{1} << (f % 64u)))) continue;
     const std::size_t n = live.count++;
-    if (!(written[f / 64u] & bit)) live.first_writes |= uint32_t{1} << n;
-    written[f / 64u] |= bit;
     const std::size_t k = active.index[i];
     live.index[n] = uint8_t(k);
     live.field[n] = f;
@@ -436,6 +451,7 @@ void live_mod_slots(const ActiveSlots& active, uint8_t moving, const Sound& soun
     live.amount[n] = offset == 0.0f ? active.amount[i] : amount_factor(sound.mods[k], offset);
     live.moves[n] = active.moves[i];
   }
+  live.first_writes = first_writes(live);
 }
 
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
@@ -450,11 +466,13 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
 
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets, const ActiveSlots& active) {
-  // The new amounts may go straight into the zeroed `accum.amount`: only `amount_offsets` is read.
-  // The sums are those of `run_slot`: the same value times the same scale, added in slot order.
+  // The new amounts may go straight into `accum.amount`: only `amount_offsets` is read.
+  // The sums are those of `run_slot`: the same value times the same scale, added in slot order
+  // to +0 (the first slot to write a field adds to +0 rather than to what the field holds).
   float* const to = accum_floats(accum);
   const char* const from = reinterpret_cast<const char*>(&sources);
   const std::size_t count = active.count;
+  const uint32_t first = active.first_writes;
   if (active.direct) {
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t k = active.index[i];
@@ -462,7 +480,7 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
       const float s = *reinterpret_cast<const float*>(from + active.source[i]);
       const float offset = amount_offsets[k];
       const float amount = offset == 0.0f ? active.amount[i] : amount_factor(sound.mods[k], offset);
-      to[active.field[i]] += s * amount * active.scale[i];
+      add_slot(to[active.field[i]], s * amount * active.scale[i], (first >> i) & 1u);
     }
     return;
   }
@@ -477,23 +495,9 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
     }
     const float offset = amount_offsets[k];
     const float amount = offset == 0.0f ? active.amount[i] : amount_factor(slot, offset);
-    if (active.field[i] != ActiveSlots::kNoField) to[active.field[i]] += s * amount * active.scale[i];
+    if (active.field[i] == ActiveSlots::kNoField) continue;
+    add_slot(to[active.field[i]], s * amount * active.scale[i], (first >> i) & 1u);
   }
-}
-
-void clear_mod_slots(ModAccum& accum, const Sound&, const ActiveSlots& active) {
-  // Beyond a few slots one sweep over the whole accumulator costs less than a store per slot.
-  if (active.count > 8) {
-    accum = ModAccum{};
-    return;
-  }
-  clear_mod_fields(accum, active);
-}
-
-void clear_mod_fields(ModAccum& accum, const ActiveSlots& active) {
-  float* const to = accum_floats(accum);
-  for (std::size_t i = 0; i < active.count; ++i)
-    if (active.field[i] != ActiveSlots::kNoField) to[active.field[i]] = 0.0f;
 }
 
 }  // namespace dobrix

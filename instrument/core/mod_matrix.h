@@ -114,7 +114,7 @@ struct ActiveSlots {
   static constexpr uint8_t kMovesAmpEnv = 16;
   static constexpr uint8_t kMovesAlways = 32;
   std::array<uint8_t, kModSlots> moves{};
-  // Of a list from `live_mod_slots`: bit i, listed slot i is the first to write its field.
+  // Bit i: listed slot i is the first of the list to write its field.
   uint32_t first_writes = 0;
   // Of a list from `active_mod_slots`: every listed slot reads its source in `ModSources` and
   // writes a field, so that the walk needs neither check.
@@ -134,13 +134,18 @@ void live_mod_slots(const ActiveSlots& active, uint8_t moving, const Sound& soun
 // adds nothing.
 float* dest_field(ModAccum& accum, SlotAmounts& amounts, ModDest dest, bool from_envelope);
 
+// Adds a listed slot's value `v` into its field `sum`: to +0 for the first slot of the list to
+// write the field, which so needs no clearing between samples.
+inline void add_slot(float& sum, float v, bool first) { sum = first ? 0.0f + v : sum + v; }
+
 // Evaluates the 32 slots of `sound` into `accum` (cleared first). `amount_offsets` are the slot
 // amount offsets of the previous sample and must not be `accum.amount`; the new ones end in
 // `accum.amount`.
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets);
-// The same over the listed slots only; `active` must be `active_mod_slots(sound)`. `accum` must
-// come in all zero, as a fresh one is: clearing it again would cost as much as the slots.
+// The same over the listed slots only; `active` must be `active_mod_slots(sound)`. The first slot
+// to write a field stores into it what it would add to a zeroed one, so that `accum` needs no
+// clearing between samples: only the fields no listed slot writes must come in zero.
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets, const ActiveSlots& active);
 // The same over a list from `live_mod_slots` whose amount offsets still hold, into an `accum`
@@ -161,14 +166,8 @@ inline void run_live_mod_slots(ModAccum& accum, const Sound& sound, const ModSou
     } else {
       s = mod_source_value(sound.mods[live.index[i]], sound, sources);
     }
-    const float v = s * live.amount[i] * live.scale[i];
-    float& sum = to[live.field[i]];
-    sum = ((first >> i) & 1u) ? 0.0f + v : sum + v;
+    add_slot(to[live.field[i]], s * live.amount[i] * live.scale[i], (first >> i) & 1u);
   }
 }
-// Zeroes what that call wrote into `accum`, so that it serves the next sample as a fresh one.
-void clear_mod_slots(ModAccum& accum, const Sound& sound, const ActiveSlots& active);
-// Zeroes only the targets the listed slots write, leaving every other field as it is.
-void clear_mod_fields(ModAccum& accum, const ActiveSlots& active);
 
 }  // namespace dobrix

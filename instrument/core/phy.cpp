@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "instrument/core/engine_math.h"
+#include "instrument/core/lanes4.h"
 
 namespace dobrix {
 
@@ -22,7 +23,7 @@ void PhyState::ensure_coeffs(float inc, float shape) {
   excite_gain = 0.55f + 0.45f * s;
   excite_decay = 0.97f - 0.04f * s;
   // sat_cast: a NaN shape gives no modes rather than an undefined count.
-  count = sat_cast<uint32_t>(clampf(std::round(6.0f * s) + 6.0f, 6.0f, 12.0f));
+  count = sat_cast<uint32_t>(clampf(round_half_away(6.0f * s) + 6.0f, 6.0f, 12.0f));
   const float f = minf(maxf(std::fabs(inc), 0.00001f), 0.45f);
 
   // Higher shapes: more modes, partials spreading apart faster (b) and the high partials damped
@@ -38,14 +39,44 @@ void PhyState::ensure_coeffs(float inc, float shape) {
   const float mu = 0.1f * s1 * (2.0f - s1);
   float r = 1.0f;
 
+  // The chains from mode to mode first, then the modes' sines at once and their dampings, four
+  // modes to a lane, each lane the scalar operations in their order (the values are finite and
+  // positive, so MINPS and MAXPS agree with minf and maxf). Lanes past `count` take zeros and are
+  // not kept.
+  float fk[kModes] = {};
+  float wk[kModes] = {};
   for (std::size_t k = 0; k < count; ++k) {
-    const float fk = minf(float(k + 1) * f * r, 0.49f);
-    modes[k].g = clampf(emath::sin(kTwoPi * fk), 0.001f, 1.2f);
-    modes[k].damp = 1.0f / maxf(1.0f + w * fk, 2.0f);
+    fk[k] = minf(float(k + 1) * f * r, 0.49f);
+    wk[k] = w;
     r = r + b;
     b = b < 0.0f ? b * 0.93f : b * 0.98f;
     rho = rho + (1.0f - rho) * mu;
     w = w * rho;
+  }
+  // Built from the values: a wide load of narrow stores would wait until they retire.
+  const auto lanes = [](const float* v) { return _mm_setr_ps(v[0], v[1], v[2], v[3]); };
+  static_assert(kModes == 12, "three sets of four modes");
+  const __m128 f4[3] = {lanes(fk), lanes(fk + 4), lanes(fk + 8)};
+  const __m128 two_pi = _mm_set1_ps(kTwoPi);
+  __m128 sines[3];
+  if (count > 8) {
+    emath::sin(_mm_mul_ps(two_pi, f4[0]), _mm_mul_ps(two_pi, f4[1]), _mm_mul_ps(two_pi, f4[2]),
+               sines[0], sines[1], sines[2]);
+  } else {
+    emath::sin(_mm_mul_ps(two_pi, f4[0]), _mm_mul_ps(two_pi, f4[1]), sines[0], sines[1]);
+    sines[2] = _mm_setzero_ps();
+  }
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (std::size_t set = 0; set * 4 < count; ++set) {
+    alignas(16) float g[4];
+    alignas(16) float damp[4];
+    _mm_store_ps(g, clamp4(sines[set], _mm_set1_ps(0.001f), _mm_set1_ps(1.2f)));
+    const __m128 loss = _mm_add_ps(one, _mm_mul_ps(lanes(wk + 4 * set), f4[set]));
+    _mm_store_ps(damp, _mm_div_ps(one, _mm_max_ps(loss, _mm_set1_ps(2.0f))));
+    for (std::size_t j = 0; j < 4 && 4 * set + j < count; ++j) {
+      modes[4 * set + j].g = g[j];
+      modes[4 * set + j].damp = damp[j];
+    }
   }
   for (std::size_t k = count; k < kModes; ++k) modes[k].re = modes[k].im = 0.0f;
 }

@@ -161,7 +161,8 @@ struct Voice {
   // the sound or the inputs the plan was made from may have changed.
   void forget_plan() {
     take_owed_sines();
-    if (plan_.parts & RunPlan::kSlots) acc_ = ModAccum{};
+    // The sums the listed slots left: another sound's list may not write the same fields.
+    acc_ = ModAccum{};
     owe_quiet_ticks();
     plan_.parts = 0;
     plan_.oscs = 0;

@@ -838,9 +838,9 @@ template <bool kLean>
     }
   }
   if (slots) {
-    if (planned(RunPlan::kSlots)) {
-      // The listed slots store into their fields afresh on the next sample: nothing to clear.
-    } else if (slots->count != 0 && (plan_.parts & RunPlan::kOffsets)) {
+    // The listed slots store into their fields afresh on the next sample (the first to write a
+    // field adds to +0): nothing to clear.
+    if (!planned(RunPlan::kSlots) && slots->count != 0 && (plan_.parts & RunPlan::kOffsets)) {
       // The amount offsets and the envelopes' times hold until the run ends, and with them the
       // value of every slot whose source holds: the targets only such slots write keep their
       // sums, and the listed slots store into theirs afresh on every later sample.
@@ -851,8 +851,6 @@ template <bool kLean>
       live_mod_slots(*slots, sources_moving, sound, amount_off, live_slots_);
       plan_.live_writes = smoothed_writes(live_slots_);
       plan_.parts = uint8_t(plan_.parts | RunPlan::kSlots);
-    } else if (slots->count != 0) {
-      clear_mod_slots(acc_, sound, *slots);
     }
   } else {
     acc_ = ModAccum{};

@@ -252,6 +252,7 @@ TEST(EngineMath, CallsAtOnceEqualEachCallAlone) {
       {"exp", emath::exp, emath::exp, emath::exp},
       {"log", emath::log, emath::log, emath::log},
       {"tanh", emath::tanh, emath::tanh, emath::tanh},
+      {"sin", emath::sin, emath::sin, emath::sin},
   };
   in_both_modes([&](bool flushing) {
     // Call k of three at once (and of two, for k < 2) against the call alone.

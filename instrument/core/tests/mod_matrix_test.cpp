@@ -334,6 +334,23 @@ TEST_F(ListedSlots, ListedSlotLoopGivesTheFullLoopsBits) {
   }
 }
 
+// The listed loop run over the sums it left in the sample before (stale values of its fields, NaN
+// and -0 among them) gives the bits of the full loop: its fields need no clearing.
+TEST_F(ListedSlots, ListedSlotLoopStoresOverTheSumsOfTheSampleBefore) {
+  for (const Sound& s : {sound, direct_mod_sound()}) {
+    const ActiveSlots list = active_mod_slots(s);
+    ModAccum full;
+    run_mod_slots(full, s, src, offsets);
+    ModAccum kept;
+    float* const to = reinterpret_cast<float*>(&kept);
+    const float stale[] = {std::numeric_limits<float>::quiet_NaN(), -0.0f, 5.0f};
+    for (std::size_t i = 0; i < list.count; ++i)
+      if (list.field[i] != ActiveSlots::kNoField) to[list.field[i]] = stale[i % 3];
+    run_mod_slots(kept, s, src, offsets, list);
+    EXPECT_EQ(std::memcmp(&kept, &full, sizeof kept), 0) << "direct: " << list.direct;
+  }
+}
+
 // The live slots run over the sums of the previous sample, stale values of their own fields
 // included (NaN and -0 among them), give the bits of the listed loop run into a zeroed
 // accumulator, whichever sources move.

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "framework/core/denormal_guard.h"
+#include "instrument/core/dsp_util.h"
+#include "instrument/core/engine_math.h"
+#include "instrument/core/tests/special_floats.h"
 
 namespace dobrix {
 namespace {
@@ -63,6 +66,83 @@ TEST(Phy, CoefficientTable) {
     for (std::size_t k = 0; k < c.ratios.size(); ++k)
       EXPECT_NEAR(ratio(s, k), c.ratios[k], 1e-3f) << "shape " << c.shape << " mode " << k;
   }
+}
+
+// The modes' coefficients one at a time, each with the scalar helpers, as `ensure_coeffs` works
+// them out in lanes.
+struct PlainModes {
+  std::size_t count = 0;
+  std::array<float, PhyState::kModes> g{}, damp{};
+};
+PlainModes plain_modes(float inc, float shape) {
+  PlainModes m;
+  const float s = std::sqrt(clampf(shape / 127.0f, 0.0f, 1.0f));
+  m.count = sat_cast<uint32_t>(clampf(std::round(6.0f * s) + 6.0f, 6.0f, 12.0f));
+  const float f = minf(maxf(std::fabs(inc), 0.00001f), 0.45f);
+  const float s0 = 0.32f + 0.68f * s;
+  const float s1 = 0.12f + 0.78f * s;
+  float w = 400.0f + 14000.0f * s0 * s0;
+  float b = 0.6f * s1 * s1 - 0.05f;
+  const float a = 0.28f + 0.72f * s;
+  const float q = 1.0f - s1;
+  const float c = a * (1.0f - 0.15f * (q * q * q * q));
+  float rho = 0.15f + 0.85f * c * (2.0f - c);
+  const float mu = 0.1f * s1 * (2.0f - s1);
+  float r = 1.0f;
+  for (std::size_t k = 0; k < m.count; ++k) {
+    const float fk = minf(float(k + 1) * f * r, 0.49f);
+    m.g[k] = clampf(emath::sin(kTwoPi * fk), 0.001f, 1.2f);
+    m.damp[k] = 1.0f / maxf(1.0f + w * fk, 2.0f);
+    r = r + b;
+    b = b < 0.0f ? b * 0.93f : b * 0.98f;
+    rho = rho + (1.0f - rho) * mu;
+    w = w * rho;
+  }
+  return m;
+}
+
+// The coefficients worked out four modes to a lane give the bits of the scalar helpers, for
+// every count of modes (two and three sets of lanes, the rounding of the count at its halves),
+// increments at and beyond their clamps and values that are not numbers, with and without
+// flush-to-zero.
+TEST(Phy, CoefficientsInLanesGiveTheScalarBits) {
+  using testing::kInf;
+  using testing::kNan;
+  const float incs[] = {0.0f,  -0.0f, 1e-7f, 1e-40f, 0.001f, -0.013f, 0.02f, 0.1f,
+                        0.45f, 0.6f,  kInf,  -kInf,  kNan};
+  // Shapes where 6 sqrt(shape / 127) is a half (count 7 to 12) and either side of it.
+  std::vector<float> shapes = {0.0f, -0.0f, -5.0f, 10.0f, 70.0f, 127.0f, 300.0f, kInf, kNan};
+  for (int half = 1; half <= 11; half += 2) {
+    const float at = 127.0f * (float(half) / 12.0f) * (float(half) / 12.0f);
+    shapes.insert(shapes.end(), {std::nextafter(at, 0.0f), at, std::nextafter(at, 200.0f)});
+  }
+  const auto check = [&](bool flushing) {
+    std::array<bool, PhyState::kModes + 1> counts{};
+    for (float inc : incs) {
+      for (float shape : shapes) {
+        PhyState s;
+        s.ensure_coeffs(inc, shape);
+        const PlainModes want = plain_modes(inc, shape);
+        ASSERT_EQ(s.count, want.count) << "inc " << inc << " shape " << shape;
+        counts[want.count] = true;
+        for (std::size_t k = 0; k < want.count; ++k) {
+          uint32_t got[2], bits[2];
+          std::memcpy(&got[0], &s.modes[k].g, 4);
+          std::memcpy(&got[1], &s.modes[k].damp, 4);
+          std::memcpy(&bits[0], &want.g[k], 4);
+          std::memcpy(&bits[1], &want.damp[k], 4);
+          EXPECT_TRUE(got[0] == bits[0] && got[1] == bits[1])
+              << "inc " << inc << " shape " << shape << " mode " << k << ": g " << s.modes[k].g
+              << " damp " << s.modes[k].damp << ", scalar " << want.g[k] << ", " << want.damp[k]
+              << (flushing ? " (flushing)" : "");
+        }
+      }
+    }
+    for (std::size_t n = 6; n <= PhyState::kModes; ++n) EXPECT_TRUE(counts[n]) << "count " << n;
+  };
+  check(false);
+  varne::DenormalGuard ftz;
+  check(true);
 }
 
 TEST(Phy, CoefficientsFollowOnlyRealChanges) {

@@ -464,6 +464,51 @@ TEST(ReferencePath, KitEditsBetweenRenderCallsGiveTheSameBits) {
   EXPECT_GT(peak, 0.01f);
 }
 
+// A slot taken out of a sound while its voices' offsets still move (an LFO on an envelope's
+// decay keeps every tick a full one): the sums the removed slot left must not stay behind.
+TEST(ReferencePath, SlotsTakenOutOfAPlayingSoundLeaveNoSums) {
+  varne::DenormalGuard ftz;
+  std::unique_ptr<Engine> engines[2] = {std::make_unique<Engine>(bench::kRate),
+                                        std::make_unique<Engine>(bench::kRate)};
+  engines[1]->reference_path = true;
+  Patch kit = Patch::initial();
+  Sound& s = kit.sounds[0];
+  const uint8_t note = s.note;
+  s = Sound::blank(0);
+  s.note = note;
+  s.level = 127;
+  s.amp = {0, 40, 90, 30};
+  s.mix[0].dry = 100;
+  for (Filter& f : s.filters) f.gain = 0;
+  s.mods[0] = ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
+                      ModDest::of(ModDestKind::EnvDecay, 0), 40, 0};
+  s.mods[1] = ModSlot{ModSource::of(ModSourceKind::Lfo, 1), 1,
+                      ModDest::of(ModDestKind::OscPitch, 0), 50, 0};
+  s.mods[2] = ModSlot{ModSource::of(ModSourceKind::Lfo, 1), 1,
+                      ModDest::of(ModDestKind::MixerDry, 0), -30, 0};
+  constexpr std::size_t kBlocks = 40;
+  constexpr std::size_t kBlock = 128;
+  std::vector<float> out[2][2];
+  for (int e = 0; e < 2; ++e)
+    for (int c = 0; c < 2; ++c) out[e][c].assign(kBlocks * kBlock, 0.0f);
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    if (b == 10) s.mods[1] = ModSlot{};
+    if (b == 20) s.mods[2] = ModSlot{};
+    for (int e = 0; e < 2; ++e) {
+      Engine& en = *engines[e];
+      if (b == 0) en.note_on_channel(kit, 0, note, 0.8f);
+      en.render(kit, std::span<float>(out[e][0].data() + b * kBlock, kBlock),
+                std::span<float>(out[e][1].data() + b * kBlock, kBlock));
+    }
+  }
+  for (int c = 0; c < 2; ++c)
+    ASSERT_EQ(std::memcmp(out[0][c].data(), out[1][c].data(), out[0][c].size() * sizeof(float)), 0)
+        << "channel " << c;
+  float peak = 0.0f;
+  for (float x : out[1][0]) peak = std::max(peak, std::fabs(x));
+  EXPECT_GT(peak, 0.01f);
+}
+
 // Filter states, the outputs kept for the next sample and whether the voice sounds.
 void lanes_expect_same_voices(const Engine& a, const Engine& b, const std::string& what) {
   for (std::size_t k = 0; k < a.slots.size(); ++k) {
