@@ -407,7 +407,7 @@ Stereo Voice::tick_back(const Sound& sound, const TickTail& t) {
   return amp_stage(sound, t.amp, t.wet_l + t.dry_l, t.wet_r + t.dry_r, t.p);
 }
 
-template <bool kLean>
+template <bool kLean, bool kOwe>
 [[gnu::always_inline]] inline bool Voice::tick_front_as(
     const Sound& sound, const ModInputs& inputs, std::span<const float, kKitMacros> kit_macros,
     float sr, float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t) {
@@ -655,6 +655,12 @@ template <bool kLean>
   // The unheard sines whose steps go side by side give 0 below.
   const uint8_t lane_skips = kLean ? uint8_t(plan_.lane_sines & unheard) : uint8_t(0);
   if ((lane_skips | owed_lanes_) != 0) owe_unheard_sines(lane_skips);
+  // This sample's sine is owed: its mix and filter inputs wait with it.
+  bool owing = false;
+  // The mixer's sends are the plan's (its dry gains may still move).
+  const bool sends_kept =
+      (plan_.parts & RunPlan::kMixer) ||
+      ((plan_.parts & RunPlan::kMixerHeld) && !(plan_.mixer_moves & kMovesSends));
 #pragma GCC unroll 4
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
@@ -669,6 +675,30 @@ template <bool kLean>
     } else {
       const FmRow& row = sound.fm[i];
       const float pitch = plan_.osc_pitch[i] + acc.pitch[i];
+      // A sine that this sample does not plan, and whose steps nothing before the run's end
+      // reads, is left owed: the run's increments and sines are then taken four at a time.
+      const bool fm_fed = plan_.fm_fed & bit;
+      if (kOwe && sine_owable(sound, i, bit, unheard, *slots, sends_kept) &&
+          (fm_fed || !osc_plannable(bit))) {
+        if (owed_count_ == 0) {
+          owed_tails_ = &t;
+          owed_osc_ = uint8_t(i);
+        }
+        ++owed_count_;
+        t.pitch = pitch;
+        // The FM sums read the outputs of the sample before, which are not owed.
+        if (fm_fed) vstep::fm_sums(*this, row, acc, i, t.fm_lin, t.fm_ex);
+        _mm_storeu_ps(t.dry.data(), gains.dry);
+        t.unheard = unheard;
+        osc_unset_ = uint8_t(osc_unset_ & ~bit);
+        owing = true;
+        continue;
+      }
+      // Its own steps follow those still owed.
+      if (kOwe && owed_count_ != 0 && owed_osc_ == i) {
+        Voice* self = this;
+        pay_owed_sines(&self, 1, sound, sr);
+      }
       IncCache& c = inc_cache_[i];
       const std::array<uint32_t, 3> key{bits_of(pitch), bits_of(inst_pitch[i]), bits_of(sr)};
       if (key != c.key) {
@@ -679,7 +709,6 @@ template <bool kLean>
       // Without an oscillator as FM source the FM sums are +0 whatever the oscillators give.
       // Their factors are then 1 + +0 and 2^+0, both 1, which leave the increment's bits as they
       // are (a NaN as well).
-      const bool fm_fed = plan_.fm_fed & bit;
       float lin = 0.0f;
       float exp_fm = 1.0f;
       if (fm_fed) {
@@ -727,7 +756,11 @@ template <bool kLean>
   std::array<float, kFilters> filter_in{};
   float dry_l = 0.0f;
   float dry_r = 0.0f;
-  mix_heard(gains, o, o4, unheard, filter_in, dry_l, dry_r);
+  if (kOwe && owing) {
+    _mm_storeu_ps(t.osc.data(), o4);
+  } else {
+    mix_heard(gains, o, o4, unheard, filter_in, dry_l, dry_r);
+  }
 
   // Filters in order: a chain from an earlier filter arrives in the same sample, one from the
   // same or a later filter a sample late.
@@ -739,7 +772,8 @@ template <bool kLean>
   // may take them side by side with other voices'.
   const bool steps_left = unchained || plan_.late_chains;
   if (unchained) {
-    filter_setup(acc, filter_in, k, sr, (steady & ActiveSlots::kWriteFilter) != 0, t.job);
+    filter_setup(acc, filter_in, k, sr, (steady & ActiveSlots::kWriteFilter) != 0, t.job,
+                 kOwe && owing);
   } else if (steps_left) {
     late_chain_setup(acc, filter_in, k, t.job);
   } else {
@@ -794,6 +828,7 @@ template <bool kLean>
   // Amplitude stage; the level gain and the pan law's factors are kept while the bits of their
   // inputs stay the same.
   float p;
+
   if (plan_.parts & RunPlan::kAmp) {
     // The smoothers rest: the level gain, the pan and its factors are those of the last step.
     p = plan_.amp_pan;
@@ -906,14 +941,16 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
   for (; i < m && !planned_whole(); ++i) {
     if (lean_run()) {
       // A lean run stays lean until its plan ends: no tick takes back a part of its plan or
-      // turns its envelope around, so the question is asked once.
+      // turns its envelope around, so the question is asked once. Its ticks may leave a sine
+      // owed, paid by the caller.
       for (; i < m && !planned_whole(); ++i) {
-        if (!tick_front_as<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots,
-                                 tails[i])) {
+        if (!tick_front_as<true, true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure,
+                                       &slots, tails[i])) {
           stop = FrontStop::kEnded;
-          return i;
+          break;
         }
       }
+      if (stop == FrontStop::kEnded) return i;
       break;
     }
     if (!tick_front_as<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots,
@@ -929,6 +966,135 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
   }
   if (i < m) stop = FrontStop::kWhole;
   return i;
+}
+
+void Voice::pay_owed_sines(Voice* const* voices, std::size_t count, const Sound& sound,
+                           float sr) {
+  count = std::min(count, kLanes);
+  // Each voice's base increments, four pitches at a time (past its owed samples, +0).
+  alignas(16) float base[kLanes][kMostOwed + 4];
+  // The base increments of each voice's last four, for its increment cache.
+  __m128 last_base[kLanes];
+  std::size_t n[kLanes] = {};
+  std::size_t longest = 0;
+  bool in_lanes = true;
+  for (std::size_t j = 0; j < count; ++j) {
+    const Voice& v = *voices[j];
+    n[j] = v.owed_count_;
+    if (n[j] == 0) continue;
+    longest = std::max(longest, n[j]);
+    const std::size_t i = v.owed_osc_;
+    const auto pitch = [&](std::size_t k) { return k < n[j] ? v.owed_tails_[k].pitch : 0.0f; };
+    const bool fm_fed = v.plan_.fm_fed & (1u << i);
+    const auto fm = [&](std::size_t k, float TickTail::*sum) {
+      return k < n[j] ? v.owed_tails_[k].*sum : 0.0f;
+    };
+    for (std::size_t k = 0; k < n[j]; k += 4) {
+      const __m128 p = _mm_setr_ps(pitch(k), pitch(k + 1), pitch(k + 2), pitch(k + 3));
+      __m128 inc = vstep::base_incs(p, v.inst_pitch[i], sr);
+      if (k + 4 >= n[j]) last_base[j] = inc;
+      if (fm_fed) {
+        const __m128 lin = _mm_setr_ps(fm(k, &TickTail::fm_lin), fm(k + 1, &TickTail::fm_lin),
+                                       fm(k + 2, &TickTail::fm_lin), fm(k + 3, &TickTail::fm_lin));
+        const __m128 ex = _mm_setr_ps(fm(k, &TickTail::fm_ex), fm(k + 1, &TickTail::fm_ex),
+                                      fm(k + 2, &TickTail::fm_ex), fm(k + 3, &TickTail::fm_ex));
+        inc = _mm_mul_ps(_mm_mul_ps(inc, _mm_add_ps(_mm_set1_ps(1.0f), lin)),
+                         vstep::exp2_or_ones(ex));
+      }
+      _mm_store_ps(base[j] + k, inc);
+      // A NaN increment stays a NaN through the clamp, outside the lanes' range.
+      if (_mm_movemask_ps(_mm_cmpunord_ps(inc, inc)) != 0) in_lanes = false;
+    }
+    // Clamped below, the increments but a NaN stay within the lanes' range; the phase must
+    // start there.
+    in_lanes = in_lanes && skips_in_lanes(v.oscs[v.owed_osc_].phase, 0.0f);
+  }
+  if (longest == 0) return;
+  // The increment of voice j's sample k, clamped as the tick clamps it; +0 past its owed
+  // samples.
+  const auto inc = [&](std::size_t j, std::size_t k) {
+    if (k >= n[j]) return 0.0f;
+    float x = base[j][k];
+    if (!(x > 0.0f) && !sound.fm[voices[j]->owed_osc_].through_zero) x = maxf(x, 0.0f);
+    return clampf(x, -0.45f, 0.45f);
+  };
+  // The phase of each sample before its step, sample by sample, lane by voice: the voices'
+  // chains of steps side by side.
+  alignas(16) float phase[kMostOwed + 3][kLanes];
+  if (in_lanes) {
+    alignas(16) float start[kLanes] = {};
+    alignas(16) int32_t ends[kLanes] = {};
+    for (std::size_t j = 0; j < count; ++j) {
+      if (n[j] == 0) continue;
+      start[j] = voices[j]->oscs[voices[j]->owed_osc_].phase;
+      ends[j] = int32_t(n[j]);
+    }
+    const __m128i len4 = _mm_load_si128(reinterpret_cast<const __m128i*>(ends));
+    __m128 t = _mm_load_ps(start);
+    for (std::size_t k = 0; k < longest; ++k) {
+      _mm_store_ps(phase[k], t);
+      const __m128 within = _mm_castsi128_ps(_mm_cmpgt_epi32(len4, _mm_set1_epi32(int(k))));
+      const __m128 step = _mm_setr_ps(inc(0, k), inc(1, k), inc(2, k), inc(3, k));
+      t = lanes_detail::blend(within, skip_sines4(t, step), t);
+    }
+    alignas(16) float last[kLanes];
+    _mm_store_ps(last, t);
+    for (std::size_t j = 0; j < count; ++j)
+      if (n[j] != 0) voices[j]->oscs[voices[j]->owed_osc_].phase = last[j];
+  } else {
+    for (std::size_t j = 0; j < count; ++j) {
+      if (n[j] == 0) continue;
+      OscState& osc = voices[j]->oscs[voices[j]->owed_osc_];
+      for (std::size_t k = 0; k < longest; ++k) {
+        phase[k][j] = osc.phase;
+        if (k < n[j]) osc.skip_sine(inc(j, k));
+      }
+    }
+  }
+  for (std::size_t k = longest; k < longest + 3; ++k)
+    for (std::size_t j = 0; j < kLanes; ++j) phase[k][j] = 0.0f;
+  // Each voice's sines four at a time, then each sample's mix and filter job, from the
+  // planned gains and filters.
+  for (std::size_t j = 0; j < count; ++j) {
+    if (n[j] == 0) continue;
+    Voice& v = *voices[j];
+    const std::size_t i = v.owed_osc_;
+    TickTail* const tails = v.owed_tails_;
+    v.owed_count_ = 0;
+    alignas(16) float sines[kMostOwed + 3];
+    const float shape = v.smooth_shape[i];
+    for (std::size_t k = 0; k < n[j]; k += 4) {
+      const __m128 t = _mm_setr_ps(phase[k][j], phase[k + 1][j], phase[k + 2][j], phase[k + 3][j]);
+      _mm_store_ps(sines + k, OscState::sines(t, shape));
+    }
+    MixGains gains = planned_gains(v.plan_);
+    const __m128 lane = lanes_detail::lane_mask(1 << i);
+    for (std::size_t k = 0; k < n[j]; ++k) {
+      TickTail& t = tails[k];
+      // The outputs in a register first: a wide load of a narrow store would wait on it.
+      const __m128 o4 =
+          lanes_detail::blend(lane, _mm_set1_ps(sines[k]), _mm_loadu_ps(t.osc.data()));
+      alignas(16) std::array<float, kOscs> o;
+      _mm_store_ps(o.data(), o4);
+      std::array<float, kFilters> filter_in{};
+      float dry_l = 0.0f;
+      float dry_r = 0.0f;
+      gains.dry = _mm_loadu_ps(t.dry.data());
+      mix_heard(gains, o, o4, t.unheard, filter_in, dry_l, dry_r);
+      // Every filter runs on its gain alone: only the calm lanes wait on the inputs.
+      int loud, silent;
+      filter_inputs(filter_in, t.job, loud, silent);
+      t.job.calm &= silent;
+      t.dry_l = dry_l;
+      t.dry_r = dry_r;
+    }
+    v.osc_out[i] = sines[n[j] - 1];
+    IncCache& c = v.inc_cache_[i];
+    c.key = {bits_of(tails[n[j] - 1].pitch), bits_of(v.inst_pitch[i]), bits_of(sr)};
+    alignas(16) float last[kLanes];
+    _mm_store_ps(last, last_base[j]);
+    c.inc = last[(n[j] - 1) % 4];
+  }
 }
 
 float Voice::wave_sample(const Osc& osc, std::size_t i, float inc, float sample_inc,
@@ -1301,32 +1467,45 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   add_in_order(l, r, wet_l, wet_r);
 }
 
-[[gnu::always_inline]] inline void Voice::filter_setup(const ModAccum& acc,
-                                                       const std::array<float, kFilters>& filter_in,
-                                                       float k, float sr, bool plannable,
-                                                       FilterJob& job) {
+[[gnu::always_inline]] inline void Voice::filter_inputs(
+    const std::array<float, kFilters>& filter_in, FilterJob& job, int& loud, int& silent) {
   const __m128 zero = _mm_setzero_ps();
   // Without chains every chained sum is +0.
   const __m128 in = _mm_add_ps(_mm_loadu_ps(filter_in.data()), zero);
   _mm_store_ps(job.input, in);
   const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), in);
-  const __m128 loud = _mm_cmpge_ps(magnitude, _mm_set1_ps(1e-8f));
-  const int silent = _mm_movemask_ps(_mm_cmpeq_ps(in, zero));
+  loud = _mm_movemask_ps(_mm_cmpge_ps(magnitude, _mm_set1_ps(1e-8f)));
+  silent = _mm_movemask_ps(_mm_cmpeq_ps(in, zero));
+}
 
+[[gnu::always_inline]] inline void Voice::planned_filter_job(int loud, int silent,
+                                                             FilterJob& job) const {
+  job.running = loud | plan_.gain_on;
+  job.heard = plan_.sounding;
+  job.planned_factors = true;
+  job.calm = plan_.calm & silent;
+  if ((job.running | job.heard) == 0) return;
+  std::memcpy(job.res, smooth_res.data(), sizeof job.res);
+  std::memcpy(job.drive, smooth_drive.data(), sizeof job.drive);
+  std::memcpy(job.cutoff, plan_.cutoff, sizeof job.cutoff);
+  std::memcpy(job.fac_l, plan_.wet_l, sizeof job.fac_l);
+  std::memcpy(job.fac_r, plan_.wet_r, sizeof job.fac_r);
+}
+
+[[gnu::always_inline]] inline void Voice::filter_setup(const ModAccum& acc,
+                                                       const std::array<float, kFilters>& filter_in,
+                                                       float k, float sr, bool plannable,
+                                                       FilterJob& job, bool inputs_owed) {
+  const __m128 zero = _mm_setzero_ps();
+  // Owed inputs: every filter runs on its gain alone, and is calm if silent.
+  int loud_bits = 0;
+  int silent = 0xF;
+  if (!inputs_owed) filter_inputs(filter_in, job, loud_bits, silent);
   if (plan_.parts & RunPlan::kFilters) {
-    // The smoothers rest: only the input decides which filters run.
-    job.running = _mm_movemask_ps(loud) | plan_.gain_on;
-    job.heard = plan_.sounding;
-    job.planned_factors = true;
-    job.calm = plan_.calm & silent;
-    if ((job.running | job.heard) == 0) return;
-    std::memcpy(job.res, smooth_res.data(), sizeof job.res);
-    std::memcpy(job.drive, smooth_drive.data(), sizeof job.drive);
-    std::memcpy(job.cutoff, plan_.cutoff, sizeof job.cutoff);
-    std::memcpy(job.fac_l, plan_.wet_l, sizeof job.fac_l);
-    std::memcpy(job.fac_r, plan_.wet_r, sizeof job.fac_r);
+    planned_filter_job(loud_bits, silent, job);
     return;
   }
+  const __m128 loud = lanes_detail::lane_mask(loud_bits);
 
   const __m128 k4 = _mm_set1_ps(k);
   const __m128 top = _mm_set1_ps(127.0f);
