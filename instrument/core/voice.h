@@ -241,7 +241,7 @@ struct Voice {
   uint8_t owed_lanes_ = 0;
   struct TickTail;
   // Within a run of ticks (`front_run`): the `owed_count_` samples from `owed_tails_` on whose
-  // sine of oscillator `owed_osc_` is owed (see `sine_owable`).
+  // wave of oscillator `owed_osc_` (a Sin or a Tri) is owed (see `wave_owable`).
   static constexpr std::size_t kMostOwed = 64;
   TickTail* owed_tails_ = nullptr;
   uint32_t owed_count_ = 0;
@@ -449,7 +449,7 @@ struct Voice {
     float level_gain = 0.0f;
     float pan_cos = 1.0f;
     float pan_sin = 0.0f;
-    // Of a sample whose sine is owed (see `sine_owable`): the oscillators' outputs but the owed
+    // Of a sample whose wave is owed (see `wave_owable`): the oscillators' outputs but the owed
     // one's, and that one's pitch. Its mix, filter inputs and dry sums are still to come.
     std::array<float, kOscs> osc{};
     float pitch = 0.0f;
@@ -486,21 +486,22 @@ struct Voice {
   }
   // `tick_front`; with `kLean`, of a voice whose `lean_run` holds and a list of slots. With
   // `kOwe`, of a run of ticks into consecutive tails, whose caller pays what it owes
-  // (`pay_owed_sines`): a sine whose pitch moves may be left owed (`sine_owable`).
+  // (`pay_owed_waves`): a sine or triangle whose pitch moves may be left owed (`wave_owable`).
   template <bool kLean, bool kOwe = false>
   bool tick_front_as(const Sound& sound, const ModInputs& inputs,
                      std::span<const float, kKitMacros> kit_macros, float sample_rate,
                      float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t);
-  // Whether oscillator i (bit `bit`), a sine whose increment is not planned and whose shape
-  // rests, may be left owed in this sample: nothing before the run's end reads its output or
-  // phase but its own mix, the mixer's sends are planned (`sends_kept`) and every filter's
-  // gain rests above 0, so that every filter runs whatever its input: of its sample's steps,
-  // only the mix, the filter inputs and which filters are silent follow from the oscillators'
-  // outputs.
-  bool sine_owable(const Sound& sound, std::size_t i, uint8_t bit, uint8_t unheard,
+  // Whether oscillator i (bit `bit`), a sine or triangle whose increment is not planned and
+  // whose shape rests, may be left owed in this sample: nothing before the run's end reads its
+  // output or phase but its own mix, the mixer's sends are planned (`sends_kept`) and every
+  // filter's gain rests above 0, so that every filter runs whatever its input: of its sample's
+  // steps, only the mix, the filter inputs and which filters are silent follow from the
+  // oscillators' outputs.
+  bool wave_owable(const Sound& sound, std::size_t i, uint8_t bit, uint8_t unheard,
                    const ActiveSlots& slots, bool sends_kept) const {
     using Rest = RunPlan::SmootherRest;
-    return owed_count_ < kMostOwed && sound.osc[i].wave == Wave::Sin &&
+    const Wave wave = sound.osc[i].wave;
+    return owed_count_ < kMostOwed && (wave == Wave::Sin || wave == Wave::Tri) &&
            (plan_.shapes_rest & bit) && !((plan_.fm_inputs | slots.oscs_read | unheard) & bit) &&
            sends_kept && (owed_count_ == 0 || owed_osc_ == i) &&
            (plan_.smoothers_rest & Rest::kGain) &&
@@ -508,10 +509,10 @@ struct Voice {
                0xF;
   }
   // The samples owed so far by `count` (up to kLanes) voices of `sound`: each voice's
-  // increments four at a time, the phase steps of the voices side by side, each voice's sines
+  // increments four at a time, the phase steps of the voices side by side, each voice's waves
   // four at a time, then each sample's mix, filter inputs and dry sums, as their ticks would
   // have taken them; the outputs, phases and increment caches end as the last ticks leave them.
-  static void pay_owed_sines(Voice* const* voices, std::size_t count, const Sound& sound,
+  static void pay_owed_waves(Voice* const* voices, std::size_t count, const Sound& sound,
                              float sr);
   // The voice ends in this sample: it gives +0 and is active no more.
   void end_here() {
@@ -533,7 +534,7 @@ struct Voice {
   void planned_filter_job(int loud, int silent, FilterJob& job) const;
   // The unchained filters' smoothing and settings of one sample, four lanes at a time, from
   // the sound's filter settings that the run's plan holds (RunPlan::kKnown). With
-  // `inputs_owed` (see `sine_owable`), the inputs are still to come: the job's calm lanes are
+  // `inputs_owed` (see `wave_owable`), the inputs are still to come: the job's calm lanes are
   // those calm if silent.
   void filter_setup(const ModAccum& acc, const std::array<float, kFilters>& filter_in, float k,
                     float sr, bool plannable, FilterJob& job, bool inputs_owed = false);

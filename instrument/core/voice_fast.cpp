@@ -675,10 +675,11 @@ template <bool kLean, bool kOwe>
     } else {
       const FmRow& row = sound.fm[i];
       const float pitch = plan_.osc_pitch[i] + acc.pitch[i];
-      // A sine that this sample does not plan, and whose steps nothing before the run's end
-      // reads, is left owed: the run's increments and sines are then taken four at a time.
+      // A sine or triangle that this sample does not plan, and whose steps nothing before the
+      // run's end reads, is left owed: the run's increments and waves are then taken four at a
+      // time.
       const bool fm_fed = plan_.fm_fed & bit;
-      if (kOwe && sine_owable(sound, i, bit, unheard, *slots, sends_kept) &&
+      if (kOwe && wave_owable(sound, i, bit, unheard, *slots, sends_kept) &&
           (fm_fed || !osc_plannable(bit))) {
         if (owed_count_ == 0) {
           owed_tails_ = &t;
@@ -697,7 +698,7 @@ template <bool kLean, bool kOwe>
       // Its own steps follow those still owed.
       if (kOwe && owed_count_ != 0 && owed_osc_ == i) {
         Voice* self = this;
-        pay_owed_sines(&self, 1, sound, sr);
+        pay_owed_waves(&self, 1, sound, sr);
       }
       IncCache& c = inc_cache_[i];
       const std::array<uint32_t, 3> key{bits_of(pitch), bits_of(inst_pitch[i]), bits_of(sr)};
@@ -968,7 +969,7 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
   return i;
 }
 
-void Voice::pay_owed_sines(Voice* const* voices, std::size_t count, const Sound& sound,
+void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound& sound,
                            float sr) {
   count = std::min(count, kLanes);
   // Each voice's base increments, four pitches at a time (past its owed samples, +0).
@@ -984,22 +985,32 @@ void Voice::pay_owed_sines(Voice* const* voices, std::size_t count, const Sound&
     if (n[j] == 0) continue;
     longest = std::max(longest, n[j]);
     const std::size_t i = v.owed_osc_;
-    const auto pitch = [&](std::size_t k) { return k < n[j] ? v.owed_tails_[k].pitch : 0.0f; };
+    // Past its owed samples, the last one's pitch (its increments are not read).
+    const auto pitch = [&](std::size_t k) { return v.owed_tails_[std::min(k, n[j] - 1)].pitch; };
+    // Pitches of the increment cache's bits take its increment.
+    const IncCache& cache = v.inc_cache_[i];
+    const bool cache_fits = cache.key[1] == bits_of(v.inst_pitch[i]) && cache.key[2] == bits_of(sr);
+    const __m128i cached_pitch = _mm_set1_epi32(int32_t(cache.key[0]));
     const bool fm_fed = v.plan_.fm_fed & (1u << i);
     const auto fm = [&](std::size_t k, float TickTail::*sum) {
       return k < n[j] ? v.owed_tails_[k].*sum : 0.0f;
     };
     for (std::size_t k = 0; k < n[j]; k += 4) {
       const __m128 p = _mm_setr_ps(pitch(k), pitch(k + 1), pitch(k + 2), pitch(k + 3));
-      __m128 inc = vstep::base_incs(p, v.inst_pitch[i], sr);
+      const bool cached = cache_fits && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
+                                            _mm_castps_si128(p), cached_pitch))) == 0xF;
+      __m128 inc = cached ? _mm_set1_ps(cache.inc) : vstep::base_incs(p, v.inst_pitch[i], sr);
       if (k + 4 >= n[j]) last_base[j] = inc;
       if (fm_fed) {
         const __m128 lin = _mm_setr_ps(fm(k, &TickTail::fm_lin), fm(k + 1, &TickTail::fm_lin),
                                        fm(k + 2, &TickTail::fm_lin), fm(k + 3, &TickTail::fm_lin));
         const __m128 ex = _mm_setr_ps(fm(k, &TickTail::fm_ex), fm(k + 1, &TickTail::fm_ex),
                                       fm(k + 2, &TickTail::fm_ex), fm(k + 3, &TickTail::fm_ex));
-        inc = _mm_mul_ps(_mm_mul_ps(inc, _mm_add_ps(_mm_set1_ps(1.0f), lin)),
-                         vstep::exp2_or_ones(ex));
+        // Linear FM alone leaves the exponential sums at +0, whose factors are 1.
+        const __m128 ex_fm = _mm_movemask_ps(_mm_cmpeq_ps(ex, _mm_setzero_ps())) == 0xF
+                                 ? _mm_set1_ps(1.0f)
+                                 : vstep::exp2_or_ones(ex);
+        inc = _mm_mul_ps(_mm_mul_ps(inc, _mm_add_ps(_mm_set1_ps(1.0f), lin)), ex_fm);
       }
       _mm_store_ps(base[j] + k, inc);
       // A NaN increment stays a NaN through the clamp, outside the lanes' range.
@@ -1010,70 +1021,127 @@ void Voice::pay_owed_sines(Voice* const* voices, std::size_t count, const Sound&
     in_lanes = in_lanes && skips_in_lanes(v.oscs[v.owed_osc_].phase, 0.0f);
   }
   if (longest == 0) return;
-  // The increment of voice j's sample k, clamped as the tick clamps it; +0 past its owed
-  // samples.
-  const auto inc = [&](std::size_t j, std::size_t k) {
-    if (k >= n[j]) return 0.0f;
-    float x = base[j][k];
-    if (!(x > 0.0f) && !sound.fm[voices[j]->owed_osc_].through_zero) x = maxf(x, 0.0f);
-    return clampf(x, -0.45f, 0.45f);
-  };
+  // The increment of each sample, lane by voice, clamped as the tick clamps it; +0 past a
+  // voice's owed samples.
+  alignas(16) int32_t ends[kLanes] = {};
+  alignas(16) int32_t through_zero[kLanes] = {};
+  for (std::size_t j = 0; j < count; ++j) {
+    ends[j] = int32_t(n[j]);
+    if (n[j] != 0 && sound.fm[voices[j]->owed_osc_].through_zero) through_zero[j] = -1;
+    // Past its owed samples, a voice's base increments are not read; they are set all the same.
+    for (std::size_t k = (n[j] + 3) / 4 * 4; k < longest + 3; ++k) base[j][k] = 0.0f;
+  }
+  for (std::size_t j = count; j < kLanes; ++j)
+    for (std::size_t k = 0; k < longest + 3; ++k) base[j][k] = 0.0f;
+  const __m128i len4 = _mm_load_si128(reinterpret_cast<const __m128i*>(ends));
+  const __m128 tz = _mm_load_ps(reinterpret_cast<const float*>(through_zero));
+  alignas(16) float step[kMostOwed + 4][kLanes];
+  for (std::size_t k = 0; k < longest; k += 4) {
+    __m128 rows[4] = {_mm_load_ps(base[0] + k), _mm_load_ps(base[1] + k),
+                      _mm_load_ps(base[2] + k), _mm_load_ps(base[3] + k)};
+    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+    for (std::size_t m = 0; m < 4; ++m) {
+      const __m128 x = rows[m];
+      const __m128 within =
+          _mm_castsi128_ps(_mm_cmpgt_epi32(len4, _mm_set1_epi32(int(k + m))));
+      // Without through-zero FM, an increment not above 0 is held at 0: below 0 it gives +0;
+      // a zero or a NaN takes the scalar steps.
+      const __m128 held = _mm_andnot_ps(_mm_or_ps(tz, _mm_cmpgt_ps(x, _mm_setzero_ps())), within);
+      if (_mm_movemask_ps(_mm_andnot_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), held)) != 0) {
+        alignas(16) float xs[kLanes];
+        _mm_store_ps(xs, x);
+        for (std::size_t j = 0; j < kLanes; ++j) {
+          float y = 0.0f;
+          if (j < count && k + m < n[j]) {
+            y = xs[j];
+            if (!(y > 0.0f) && !through_zero[j]) y = maxf(y, 0.0f);
+            y = clampf(y, -0.45f, 0.45f);
+          }
+          step[k + m][j] = y;
+        }
+        continue;
+      }
+      const __m128 kept = _mm_andnot_ps(held, x);
+      _mm_store_ps(step[k + m], _mm_and_ps(within, clamp4(kept, _mm_set1_ps(-0.45f),
+                                                          _mm_set1_ps(0.45f))));
+    }
+  }
+  for (std::size_t k = (longest + 3) / 4 * 4; k < longest + 3; ++k)
+    for (std::size_t j = 0; j < kLanes; ++j) step[k][j] = 0.0f;
   // The phase of each sample before its step, sample by sample, lane by voice: the voices'
   // chains of steps side by side.
   alignas(16) float phase[kMostOwed + 3][kLanes];
   if (in_lanes) {
     alignas(16) float start[kLanes] = {};
-    alignas(16) int32_t ends[kLanes] = {};
-    for (std::size_t j = 0; j < count; ++j) {
-      if (n[j] == 0) continue;
-      start[j] = voices[j]->oscs[voices[j]->owed_osc_].phase;
-      ends[j] = int32_t(n[j]);
-    }
-    const __m128i len4 = _mm_load_si128(reinterpret_cast<const __m128i*>(ends));
+    for (std::size_t j = 0; j < count; ++j)
+      if (n[j] != 0) start[j] = voices[j]->oscs[voices[j]->owed_osc_].phase;
     __m128 t = _mm_load_ps(start);
     for (std::size_t k = 0; k < longest; ++k) {
       _mm_store_ps(phase[k], t);
       const __m128 within = _mm_castsi128_ps(_mm_cmpgt_epi32(len4, _mm_set1_epi32(int(k))));
-      const __m128 step = _mm_setr_ps(inc(0, k), inc(1, k), inc(2, k), inc(3, k));
-      t = lanes_detail::blend(within, skip_sines4(t, step), t);
+      t = lanes_detail::blend(within, skip_sines4(t, _mm_load_ps(step[k])), t);
     }
     alignas(16) float last[kLanes];
     _mm_store_ps(last, t);
     for (std::size_t j = 0; j < count; ++j)
       if (n[j] != 0) voices[j]->oscs[voices[j]->owed_osc_].phase = last[j];
   } else {
+    std::memset(phase, 0, sizeof phase);
     for (std::size_t j = 0; j < count; ++j) {
       if (n[j] == 0) continue;
       OscState& osc = voices[j]->oscs[voices[j]->owed_osc_];
       for (std::size_t k = 0; k < longest; ++k) {
         phase[k][j] = osc.phase;
-        if (k < n[j]) osc.skip_sine(inc(j, k));
+        if (k < n[j]) osc.skip_sine(step[k][j]);
       }
     }
   }
   for (std::size_t k = longest; k < longest + 3; ++k)
     for (std::size_t j = 0; j < kLanes; ++j) phase[k][j] = 0.0f;
-  // Each voice's sines four at a time, then each sample's mix and filter job, from the
-  // planned gains and filters.
+  // Each voice's waves four samples at a time (a triangle's with its increments, in lanes from
+  // phases within the lanes' range).
+  alignas(16) float waves[kLanes][kMostOwed];
+  bool sine[kLanes] = {};
+  float shape[kLanes] = {};
+  for (std::size_t j = 0; j < count; ++j) {
+    if (n[j] == 0) continue;
+    const std::size_t i = voices[j]->owed_osc_;
+    sine[j] = sound.osc[i].wave == Wave::Sin;
+    shape[j] = voices[j]->smooth_shape[i];
+  }
+  for (std::size_t k = 0; k < longest; k += 4) {
+    __m128 t[4] = {_mm_load_ps(phase[k]), _mm_load_ps(phase[k + 1]), _mm_load_ps(phase[k + 2]),
+                   _mm_load_ps(phase[k + 3])};
+    __m128 inc[4] = {_mm_load_ps(step[k]), _mm_load_ps(step[k + 1]), _mm_load_ps(step[k + 2]),
+                     _mm_load_ps(step[k + 3])};
+    _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+    _MM_TRANSPOSE4_PS(inc[0], inc[1], inc[2], inc[3]);
+    for (std::size_t j = 0; j < count; ++j) {
+      if (k >= n[j]) continue;
+      if (sine[j]) {
+        _mm_store_ps(waves[j] + k, OscState::sines(t[j], shape[j]));
+      } else if (in_lanes) {
+        _mm_store_ps(waves[j] + k, OscState::tris(t[j], inc[j], shape[j]));
+      } else {
+        for (std::size_t m = 0; m < 4; ++m)
+          waves[j][k + m] = OscState::tri(phase[k + m][j], step[k + m][j], shape[j]);
+      }
+    }
+  }
+  // Then each sample's mix and filter job, from the planned gains and filters.
   for (std::size_t j = 0; j < count; ++j) {
     if (n[j] == 0) continue;
     Voice& v = *voices[j];
     const std::size_t i = v.owed_osc_;
     TickTail* const tails = v.owed_tails_;
     v.owed_count_ = 0;
-    alignas(16) float sines[kMostOwed + 3];
-    const float shape = v.smooth_shape[i];
-    for (std::size_t k = 0; k < n[j]; k += 4) {
-      const __m128 t = _mm_setr_ps(phase[k][j], phase[k + 1][j], phase[k + 2][j], phase[k + 3][j]);
-      _mm_store_ps(sines + k, OscState::sines(t, shape));
-    }
     MixGains gains = planned_gains(v.plan_);
     const __m128 lane = lanes_detail::lane_mask(1 << i);
     for (std::size_t k = 0; k < n[j]; ++k) {
       TickTail& t = tails[k];
       // The outputs in a register first: a wide load of a narrow store would wait on it.
       const __m128 o4 =
-          lanes_detail::blend(lane, _mm_set1_ps(sines[k]), _mm_loadu_ps(t.osc.data()));
+          lanes_detail::blend(lane, _mm_set1_ps(waves[j][k]), _mm_loadu_ps(t.osc.data()));
       alignas(16) std::array<float, kOscs> o;
       _mm_store_ps(o.data(), o4);
       std::array<float, kFilters> filter_in{};
@@ -1088,7 +1156,7 @@ void Voice::pay_owed_sines(Voice* const* voices, std::size_t count, const Sound&
       t.dry_l = dry_l;
       t.dry_r = dry_r;
     }
-    v.osc_out[i] = sines[n[j] - 1];
+    v.osc_out[i] = waves[j][n[j] - 1];
     IncCache& c = v.inc_cache_[i];
     c.key = {bits_of(tails[n[j] - 1].pitch), bits_of(v.inst_pitch[i]), bits_of(sr)};
     alignas(16) float last[kLanes];

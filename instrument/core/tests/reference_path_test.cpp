@@ -583,16 +583,18 @@ TEST(ReferencePath, VoicesOfOneSoundSideBySideGiveTheSameBits) {
   expect_lanes_equal_reference(sc, {1, 45, 256});
 }
 
-// Voices side by side whose heard sine's pitch or FM moves leave its sines, mix and filter inputs
-// owed through a run and take them at its end: a pitch envelope heard dry and through filters
-// of which some get no input (calm while silent), through filters whose smoothers still glide;
-// FM of either law and of both from sines beside it, with through-zero FM driving the increment
-// below zero and, without it, held at zero; an envelope moving the dry level while a pitch
-// envelope comes to rest within a run (the sine is then planned after its owed steps).
-// Notes start, steal and end within sub-blocks of every size.
-TEST(ReferencePath, SinesOwedThroughARunGiveTheSameBits) {
+// Voices side by side whose heard sine's or triangle's pitch or FM moves leave its waves, mix and
+// filter inputs owed through a run and take them at its end: a pitch envelope heard dry and
+// through filters of which some get no input (calm while silent), through filters whose
+// smoothers still glide; FM of either law and of both from sines beside it, with through-zero FM
+// driving the increment below zero and, without it, held at zero; an envelope moving the dry
+// level while a pitch envelope comes to rest within a run (the wave is then planned after its
+// owed steps).
+// Notes start, steal and end within sub-blocks of every size. Each pad's first oscillator has
+// the wave `wave`; triangles take shapes that move the peak to either end.
+bench::Scenario owed_waves(Wave wave) {
   bench::Scenario sc;
-  sc.name = "owed sines";
+  sc.name = "owed waves";
   sc.kit = Patch::initial();
   sc.frames = 12000;
   const auto env = [](uint8_t e) { return ModSource::of(ModSourceKind::Env, e); };
@@ -601,7 +603,8 @@ TEST(ReferencePath, SinesOwedThroughARunGiveTheSameBits) {
     Sound& s = blank_pad(sc, i);
     s.voices = 8;
     s.amp = {0, 50, 100, 20};
-    s.osc[0].shape = 30;
+    s.osc[0].wave = wave;
+    s.osc[0].shape = wave == Wave::Sin ? 30 : 127 * (i % 3) / 2;
     s.osc[0].semitones = -12 + 7 * i;
     s.mix[0].dry = 110;
     s.mix[0].send = {127, 90, 0, 0};
@@ -646,8 +649,14 @@ TEST(ReferencePath, SinesOwedThroughARunGiveTheSameBits) {
   for (int i = 0; i < kSounds; ++i)
     uneven_notes(sc, sc.kit.sounds[std::size_t(i)].note, std::size_t(i) * 29, 70, 380, 300);
   sc.sort();
+  return sc;
+}
 
-  expect_lanes_equal_reference(sc, {1, 45, 256});
+TEST(ReferencePath, WavesOwedThroughARunGiveTheSameBits) {
+  for (const Wave wave : {Wave::Sin, Wave::Tri}) {
+    SCOPED_TRACE(wave == Wave::Sin ? "sines" : "triangles");
+    expect_lanes_equal_reference(owed_waves(wave), {1, 45, 256});
+  }
 }
 
 // Voices of one sound side by side whose chains all run into earlier filters: each target steps
