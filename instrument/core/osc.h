@@ -92,6 +92,41 @@ struct OscState {
     const float c = dt / (w * (1.0f - w));
     return clampf(naive + c * blamp(t, dt) - c * blamp(wrap(t - w + 1.0f), dt), -1.0f, 1.0f);
   }
+  // `tri` of four phases within 0..1, each with its increment, and one shape: each lane the
+  // bits of the scalar form (each lane's branch picks its operands; one division serves both).
+  static __m128 tris(__m128 t, __m128 inc, float shape) {
+    const float w = clampf(0.5f - 0.45f * shape_fraction(shape), 0.05f, 0.95f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 w4 = _mm_set1_ps(w);
+    const __m128 dt =
+        clamp4(_mm_andnot_ps(_mm_set1_ps(-0.0f), inc), _mm_set1_ps(0.000001f), _mm_set1_ps(0.5f));
+    const __m128 rising = _mm_cmplt_ps(t, w4);
+    const __m128 q =
+        _mm_div_ps(_mm_mul_ps(_mm_set1_ps(2.0f), lanes_detail::blend(rising, t, _mm_sub_ps(t, w4))),
+                   lanes_detail::blend(rising, w4, _mm_set1_ps(1.0f - w)));
+    const __m128 naive = lanes_detail::blend(rising, _mm_sub_ps(q, one), _mm_sub_ps(one, q));
+    const __m128 c = _mm_div_ps(dt, _mm_set1_ps(w * (1.0f - w)));
+    // `wrap` of v = t - w + 1, above 0 and below 2 for these phases (or a NaN), where
+    // `frac_near` gives v - 1 at or above 1 and v + 0 below, never below 0.
+    const __m128 v = _mm_add_ps(_mm_sub_ps(t, w4), one);
+    const __m128 wrapped = _mm_add_ps(v, _mm_and_ps(_mm_cmpge_ps(v, one), _mm_set1_ps(-1.0f)));
+    return clamp4(_mm_sub_ps(_mm_add_ps(naive, _mm_mul_ps(c, blamps(t, dt))),
+                             _mm_mul_ps(c, blamps(wrapped, dt))),
+                  _mm_set1_ps(-1.0f), one);
+  }
+  // `blamp` of four phases and increments, each lane the bits of the scalar form: +0 in the
+  // lanes near no corner, the divisions left out when every lane is.
+  static __m128 blamps(__m128 t, __m128 dt) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 early = _mm_cmplt_ps(t, dt);
+    const __m128 near = _mm_or_ps(early, _mm_cmpgt_ps(t, _mm_sub_ps(one, dt)));
+    if (_mm_movemask_ps(near) == 0) return _mm_setzero_ps();
+    const __m128 q = _mm_div_ps(lanes_detail::blend(early, t, _mm_sub_ps(t, one)), dt);
+    const __m128 x = lanes_detail::blend(early, _mm_sub_ps(q, one), _mm_add_ps(q, one));
+    const __m128 cube = _mm_mul_ps(_mm_mul_ps(x, x), x);
+    const __m128 signed_cube = _mm_xor_ps(cube, _mm_and_ps(early, _mm_set1_ps(-0.0f)));
+    return _mm_and_ps(near, _mm_div_ps(signed_cube, _mm_set1_ps(3.0f)));
+  }
   // `render` of the White and Tri waves, to the bit, without its dispatch on the wave.
   float render_white(float inc) {
     const float out = next_noise();

@@ -240,6 +240,13 @@ struct Voice {
   // to take all at once (see `owe_unheard_sines`).
   uint32_t sines_owed_ = 0;
   uint8_t owed_lanes_ = 0;
+  struct TickTail;
+  // Within a run of ticks (`front_run`): the `owed_count_` samples from `owed_tails_` on whose
+  // wave of oscillator `owed_osc_` (a Sin or a Tri) is owed (see `wave_owable`).
+  static constexpr std::size_t kMostOwed = 64;
+  TickTail* owed_tails_ = nullptr;
+  uint32_t owed_count_ = 0;
+  uint8_t owed_osc_ = 0;
   // Level gain and pan-law factors with the exact bits of the level and angle they came from.
   uint32_t level_key_ = 0xFFFFFFFFu;
   float level_gain_ = 0.0f;
@@ -443,6 +450,15 @@ struct Voice {
     float level_gain = 0.0f;
     float pan_cos = 1.0f;
     float pan_sin = 0.0f;
+    // Of a sample whose wave is owed (see `wave_owable`): the oscillators' outputs but the owed
+    // one's, and that one's pitch. Its mix, filter inputs and dry sums are still to come.
+    std::array<float, kOscs> osc{};
+    float pitch = 0.0f;
+    float fm_lin = 0.0f;  // with FM: the owed one's FM sums, linear and exponential
+    float fm_ex = 0.0f;
+    // The mixer's dry gains and unheard oscillators of the sample (the sends are planned).
+    std::array<float, kOscs> dry{};
+    uint8_t unheard = 0;
   };
   // `tick` of a voice that is active and not planned whole, up to the filter steps of a sound
   // whose chains all run late; false when the voice ends in this sample (it then gave +0).
@@ -469,11 +485,36 @@ struct Voice {
     return (plan_.parts & RunPlan::kLeanParts) == RunPlan::kLeanParts && plan_.quiet == 0xF &&
            !plan_.chained && !amp_env.reversed;
   }
-  // `tick_front`; with `kLean`, of a voice whose `lean_run` holds and a list of slots.
-  template <bool kLean>
+  // `tick_front`; with `kLean`, of a voice whose `lean_run` holds and a list of slots. With
+  // `kOwe`, of a run of ticks into consecutive tails, whose caller pays what it owes
+  // (`pay_owed_waves`): a sine or triangle whose pitch moves may be left owed (`wave_owable`).
+  template <bool kLean, bool kOwe = false>
   bool tick_front_as(const Sound& sound, const ModInputs& inputs,
                      std::span<const float, kKitMacros> kit_macros, float sample_rate,
                      float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t);
+  // Whether oscillator i (bit `bit`), a sine or triangle whose increment is not planned and
+  // whose shape rests, may be left owed in this sample: nothing before the run's end reads its
+  // output or phase but its own mix, the mixer's sends are planned (`sends_kept`) and every
+  // filter's gain rests above 0, so that every filter runs whatever its input: of its sample's
+  // steps, only the mix, the filter inputs and which filters are silent follow from the
+  // oscillators' outputs.
+  bool wave_owable(const Sound& sound, std::size_t i, uint8_t bit, uint8_t unheard,
+                   const ActiveSlots& slots, bool sends_kept) const {
+    using Rest = RunPlan::SmootherRest;
+    const Wave wave = sound.osc[i].wave;
+    return owed_count_ < kMostOwed && (wave == Wave::Sin || wave == Wave::Tri) &&
+           (plan_.shapes_rest & bit) && !((plan_.fm_inputs | slots.oscs_read | unheard) & bit) &&
+           sends_kept && (owed_count_ == 0 || owed_osc_ == i) &&
+           (plan_.smoothers_rest & Rest::kGain) &&
+           _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(smooth_gain.data()), _mm_setzero_ps())) ==
+               0xF;
+  }
+  // The samples owed so far by `count` (up to kLanes) voices of `sound`: each voice's
+  // increments four at a time, the phase steps of the voices side by side, each voice's waves
+  // four at a time, then each sample's mix, filter inputs and dry sums, as their ticks would
+  // have taken them; the outputs, phases and increment caches end as the last ticks leave them.
+  static void pay_owed_waves(Voice* const* voices, std::size_t count, const Sound& sound,
+                             float sr);
   // The voice ends in this sample: it gives +0 and is active no more.
   void end_here() {
     active = false;
@@ -485,10 +526,19 @@ struct Voice {
   void take_left_steps(const Sound& sound, TickTail& t, float sr);
   // The rest of the sample after `tick_front` into `t`: `take_left_steps`, then `tick_back`.
   Stereo tick_rest(const Sound& sound, TickTail& t, float sr);
+  // The unchained filters' inputs of one sample into `job`, with the lanes loud enough to run
+  // and the silent ones (bit f for filter f).
+  static void filter_inputs(const std::array<float, kFilters>& filter_in, FilterJob& job,
+                            int& loud, int& silent);
+  // The rest of `filter_setup` while the filters' smoothers rest (RunPlan::kFilters): only
+  // the inputs decide which filters run.
+  void planned_filter_job(int loud, int silent, FilterJob& job) const;
   // The unchained filters' smoothing and settings of one sample, four lanes at a time, from
-  // the sound's filter settings that the run's plan holds (RunPlan::kKnown).
+  // the sound's filter settings that the run's plan holds (RunPlan::kKnown). With
+  // `inputs_owed` (see `wave_owable`), the inputs are still to come: the job's calm lanes are
+  // those calm if silent.
   void filter_setup(const ModAccum& acc, const std::array<float, kFilters>& filter_in, float k,
-                    float sr, bool plannable, FilterJob& job);
+                    float sr, bool plannable, FilterJob& job, bool inputs_owed = false);
   // The filters' smoothing and settings of one sample of a sound whose chains all run late
   // (RunPlan::late_chains), as the plain tick takes them, leaving the chained inputs to add: the
   // targets' inputs wait on their sources' outputs of the previous sample.

@@ -407,7 +407,7 @@ Stereo Voice::tick_back(const Sound& sound, const TickTail& t) {
   return amp_stage(sound, t.amp, t.wet_l + t.dry_l, t.wet_r + t.dry_r, t.p);
 }
 
-template <bool kLean>
+template <bool kLean, bool kOwe>
 [[gnu::always_inline]] inline bool Voice::tick_front_as(
     const Sound& sound, const ModInputs& inputs, std::span<const float, kKitMacros> kit_macros,
     float sr, float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t) {
@@ -655,6 +655,12 @@ template <bool kLean>
   // The unheard sines whose steps go side by side give 0 below.
   const uint8_t lane_skips = kLean ? uint8_t(plan_.lane_sines & unheard) : uint8_t(0);
   if ((lane_skips | owed_lanes_) != 0) owe_unheard_sines(lane_skips);
+  // This sample's sine is owed: its mix and filter inputs wait with it.
+  bool owing = false;
+  // The mixer's sends are the plan's (its dry gains may still move).
+  const bool sends_kept =
+      (plan_.parts & RunPlan::kMixer) ||
+      ((plan_.parts & RunPlan::kMixerHeld) && !(plan_.mixer_moves & kMovesSends));
 #pragma GCC unroll 4
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
@@ -669,6 +675,31 @@ template <bool kLean>
     } else {
       const FmRow& row = sound.fm[i];
       const float pitch = plan_.osc_pitch[i] + acc.pitch[i];
+      // A sine or triangle that this sample does not plan, and whose steps nothing before the
+      // run's end reads, is left owed: the run's increments and waves are then taken four at a
+      // time.
+      const bool fm_fed = plan_.fm_fed & bit;
+      if (kOwe && wave_owable(sound, i, bit, unheard, *slots, sends_kept) &&
+          (fm_fed || !osc_plannable(bit))) {
+        if (owed_count_ == 0) {
+          owed_tails_ = &t;
+          owed_osc_ = uint8_t(i);
+        }
+        ++owed_count_;
+        t.pitch = pitch;
+        // The FM sums read the outputs of the sample before, which are not owed.
+        if (fm_fed) vstep::fm_sums(*this, row, acc, i, t.fm_lin, t.fm_ex);
+        _mm_storeu_ps(t.dry.data(), gains.dry);
+        t.unheard = unheard;
+        osc_unset_ = uint8_t(osc_unset_ & ~bit);
+        owing = true;
+        continue;
+      }
+      // Its own steps follow those still owed.
+      if (kOwe && owed_count_ != 0 && owed_osc_ == i) {
+        Voice* self = this;
+        pay_owed_waves(&self, 1, sound, sr);
+      }
       IncCache& c = inc_cache_[i];
       const std::array<uint32_t, 3> key{bits_of(pitch), bits_of(inst_pitch[i]), bits_of(sr)};
       if (key != c.key) {
@@ -679,7 +710,6 @@ template <bool kLean>
       // Without an oscillator as FM source the FM sums are +0 whatever the oscillators give.
       // Their factors are then 1 + +0 and 2^+0, both 1, which leave the increment's bits as they
       // are (a NaN as well).
-      const bool fm_fed = plan_.fm_fed & bit;
       float lin = 0.0f;
       float exp_fm = 1.0f;
       if (fm_fed) {
@@ -727,7 +757,11 @@ template <bool kLean>
   std::array<float, kFilters> filter_in{};
   float dry_l = 0.0f;
   float dry_r = 0.0f;
-  mix_heard(gains, o, o4, unheard, filter_in, dry_l, dry_r);
+  if (kOwe && owing) {
+    _mm_storeu_ps(t.osc.data(), o4);
+  } else {
+    mix_heard(gains, o, o4, unheard, filter_in, dry_l, dry_r);
+  }
 
   // Filters in order: a chain from an earlier filter arrives in the same sample, one from the
   // same or a later filter a sample late.
@@ -739,7 +773,8 @@ template <bool kLean>
   // may take them side by side with other voices'.
   const bool steps_left = unchained || plan_.late_chains;
   if (unchained) {
-    filter_setup(acc, filter_in, k, sr, (steady & ActiveSlots::kWriteFilter) != 0, t.job);
+    filter_setup(acc, filter_in, k, sr, (steady & ActiveSlots::kWriteFilter) != 0, t.job,
+                 kOwe && owing);
   } else if (steps_left) {
     late_chain_setup(acc, filter_in, k, t.job);
   } else {
@@ -794,6 +829,7 @@ template <bool kLean>
   // Amplitude stage; the level gain and the pan law's factors are kept while the bits of their
   // inputs stay the same.
   float p;
+
   if (plan_.parts & RunPlan::kAmp) {
     // The smoothers rest: the level gain, the pan and its factors are those of the last step.
     p = plan_.amp_pan;
@@ -904,14 +940,16 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
   for (; i < m && !planned_whole(); ++i) {
     if (lean_run()) {
       // A lean run stays lean until its plan ends: no tick takes back a part of its plan or
-      // turns its envelope around, so the question is asked once.
+      // turns its envelope around, so the question is asked once. Its ticks may leave a sine
+      // owed, paid by the caller.
       for (; i < m && !planned_whole(); ++i) {
-        if (!tick_front_as<true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots,
-                                 tails[i])) {
+        if (!tick_front_as<true, true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure,
+                                       &slots, tails[i])) {
           stop = FrontStop::kEnded;
-          return i;
+          break;
         }
       }
+      if (stop == FrontStop::kEnded) return i;
       break;
     }
     if (!tick_front_as<false>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure, &slots,
@@ -927,6 +965,202 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
   }
   if (i < m) stop = FrontStop::kWhole;
   return i;
+}
+
+void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound& sound,
+                           float sr) {
+  count = std::min(count, kLanes);
+  // Each voice's base increments, four pitches at a time (past its owed samples, +0).
+  alignas(16) float base[kLanes][kMostOwed + 4];
+  // The base increments of each voice's last four, for its increment cache.
+  __m128 last_base[kLanes];
+  std::size_t n[kLanes] = {};
+  std::size_t longest = 0;
+  bool in_lanes = true;
+  for (std::size_t j = 0; j < count; ++j) {
+    const Voice& v = *voices[j];
+    n[j] = v.owed_count_;
+    if (n[j] == 0) continue;
+    longest = std::max(longest, n[j]);
+    const std::size_t i = v.owed_osc_;
+    // Past its owed samples, the last one's pitch (its increments are not read).
+    const auto pitch = [&](std::size_t k) { return v.owed_tails_[std::min(k, n[j] - 1)].pitch; };
+    // Pitches of the increment cache's bits take its increment.
+    const IncCache& cache = v.inc_cache_[i];
+    const bool cache_fits = cache.key[1] == bits_of(v.inst_pitch[i]) && cache.key[2] == bits_of(sr);
+    const __m128i cached_pitch = _mm_set1_epi32(int32_t(cache.key[0]));
+    const bool fm_fed = v.plan_.fm_fed & (1u << i);
+    const auto fm = [&](std::size_t k, float TickTail::*sum) {
+      return k < n[j] ? v.owed_tails_[k].*sum : 0.0f;
+    };
+    for (std::size_t k = 0; k < n[j]; k += 4) {
+      const __m128 p = _mm_setr_ps(pitch(k), pitch(k + 1), pitch(k + 2), pitch(k + 3));
+      const bool cached = cache_fits && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
+                                            _mm_castps_si128(p), cached_pitch))) == 0xF;
+      __m128 inc = cached ? _mm_set1_ps(cache.inc) : vstep::base_incs(p, v.inst_pitch[i], sr);
+      if (k + 4 >= n[j]) last_base[j] = inc;
+      if (fm_fed) {
+        const __m128 lin = _mm_setr_ps(fm(k, &TickTail::fm_lin), fm(k + 1, &TickTail::fm_lin),
+                                       fm(k + 2, &TickTail::fm_lin), fm(k + 3, &TickTail::fm_lin));
+        const __m128 ex = _mm_setr_ps(fm(k, &TickTail::fm_ex), fm(k + 1, &TickTail::fm_ex),
+                                      fm(k + 2, &TickTail::fm_ex), fm(k + 3, &TickTail::fm_ex));
+        // Linear FM alone leaves the exponential sums at +0, whose factors are 1.
+        const __m128 ex_fm = _mm_movemask_ps(_mm_cmpeq_ps(ex, _mm_setzero_ps())) == 0xF
+                                 ? _mm_set1_ps(1.0f)
+                                 : vstep::exp2_or_ones(ex);
+        inc = _mm_mul_ps(_mm_mul_ps(inc, _mm_add_ps(_mm_set1_ps(1.0f), lin)), ex_fm);
+      }
+      _mm_store_ps(base[j] + k, inc);
+      // A NaN increment stays a NaN through the clamp, outside the lanes' range.
+      if (_mm_movemask_ps(_mm_cmpunord_ps(inc, inc)) != 0) in_lanes = false;
+    }
+    // Clamped below, the increments but a NaN stay within the lanes' range; the phase must
+    // start there.
+    in_lanes = in_lanes && skips_in_lanes(v.oscs[v.owed_osc_].phase, 0.0f);
+  }
+  if (longest == 0) return;
+  // The increment of each sample, lane by voice, clamped as the tick clamps it; +0 past a
+  // voice's owed samples.
+  alignas(16) int32_t ends[kLanes] = {};
+  alignas(16) int32_t through_zero[kLanes] = {};
+  for (std::size_t j = 0; j < count; ++j) {
+    ends[j] = int32_t(n[j]);
+    if (n[j] != 0 && sound.fm[voices[j]->owed_osc_].through_zero) through_zero[j] = -1;
+    // Past its owed samples, a voice's base increments are not read; they are set all the same.
+    for (std::size_t k = (n[j] + 3) / 4 * 4; k < longest + 3; ++k) base[j][k] = 0.0f;
+  }
+  for (std::size_t j = count; j < kLanes; ++j)
+    for (std::size_t k = 0; k < longest + 3; ++k) base[j][k] = 0.0f;
+  const __m128i len4 = _mm_load_si128(reinterpret_cast<const __m128i*>(ends));
+  const __m128 tz = _mm_load_ps(reinterpret_cast<const float*>(through_zero));
+  alignas(16) float step[kMostOwed + 4][kLanes];
+  for (std::size_t k = 0; k < longest; k += 4) {
+    __m128 rows[4] = {_mm_load_ps(base[0] + k), _mm_load_ps(base[1] + k),
+                      _mm_load_ps(base[2] + k), _mm_load_ps(base[3] + k)};
+    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+    for (std::size_t m = 0; m < 4; ++m) {
+      const __m128 x = rows[m];
+      const __m128 within =
+          _mm_castsi128_ps(_mm_cmpgt_epi32(len4, _mm_set1_epi32(int(k + m))));
+      // Without through-zero FM, an increment not above 0 is held at 0: below 0 it gives +0;
+      // a zero or a NaN takes the scalar steps.
+      const __m128 held = _mm_andnot_ps(_mm_or_ps(tz, _mm_cmpgt_ps(x, _mm_setzero_ps())), within);
+      if (_mm_movemask_ps(_mm_andnot_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), held)) != 0) {
+        alignas(16) float xs[kLanes];
+        _mm_store_ps(xs, x);
+        for (std::size_t j = 0; j < kLanes; ++j) {
+          float y = 0.0f;
+          if (j < count && k + m < n[j]) {
+            y = xs[j];
+            if (!(y > 0.0f) && !through_zero[j]) y = maxf(y, 0.0f);
+            y = clampf(y, -0.45f, 0.45f);
+          }
+          step[k + m][j] = y;
+        }
+        continue;
+      }
+      const __m128 kept = _mm_andnot_ps(held, x);
+      _mm_store_ps(step[k + m], _mm_and_ps(within, clamp4(kept, _mm_set1_ps(-0.45f),
+                                                          _mm_set1_ps(0.45f))));
+    }
+  }
+  for (std::size_t k = (longest + 3) / 4 * 4; k < longest + 3; ++k)
+    for (std::size_t j = 0; j < kLanes; ++j) step[k][j] = 0.0f;
+  // The phase of each sample before its step, sample by sample, lane by voice: the voices'
+  // chains of steps side by side.
+  alignas(16) float phase[kMostOwed + 3][kLanes];
+  if (in_lanes) {
+    alignas(16) float start[kLanes] = {};
+    for (std::size_t j = 0; j < count; ++j)
+      if (n[j] != 0) start[j] = voices[j]->oscs[voices[j]->owed_osc_].phase;
+    __m128 t = _mm_load_ps(start);
+    for (std::size_t k = 0; k < longest; ++k) {
+      _mm_store_ps(phase[k], t);
+      const __m128 within = _mm_castsi128_ps(_mm_cmpgt_epi32(len4, _mm_set1_epi32(int(k))));
+      t = lanes_detail::blend(within, skip_sines4(t, _mm_load_ps(step[k])), t);
+    }
+    alignas(16) float last[kLanes];
+    _mm_store_ps(last, t);
+    for (std::size_t j = 0; j < count; ++j)
+      if (n[j] != 0) voices[j]->oscs[voices[j]->owed_osc_].phase = last[j];
+  } else {
+    std::memset(phase, 0, sizeof phase);
+    for (std::size_t j = 0; j < count; ++j) {
+      if (n[j] == 0) continue;
+      OscState& osc = voices[j]->oscs[voices[j]->owed_osc_];
+      for (std::size_t k = 0; k < longest; ++k) {
+        phase[k][j] = osc.phase;
+        if (k < n[j]) osc.skip_sine(step[k][j]);
+      }
+    }
+  }
+  for (std::size_t k = longest; k < longest + 3; ++k)
+    for (std::size_t j = 0; j < kLanes; ++j) phase[k][j] = 0.0f;
+  // Each voice's waves four samples at a time (a triangle's with its increments, in lanes from
+  // phases within the lanes' range).
+  alignas(16) float waves[kLanes][kMostOwed];
+  bool sine[kLanes] = {};
+  float shape[kLanes] = {};
+  for (std::size_t j = 0; j < count; ++j) {
+    if (n[j] == 0) continue;
+    const std::size_t i = voices[j]->owed_osc_;
+    sine[j] = sound.osc[i].wave == Wave::Sin;
+    shape[j] = voices[j]->smooth_shape[i];
+  }
+  for (std::size_t k = 0; k < longest; k += 4) {
+    __m128 t[4] = {_mm_load_ps(phase[k]), _mm_load_ps(phase[k + 1]), _mm_load_ps(phase[k + 2]),
+                   _mm_load_ps(phase[k + 3])};
+    __m128 inc[4] = {_mm_load_ps(step[k]), _mm_load_ps(step[k + 1]), _mm_load_ps(step[k + 2]),
+                     _mm_load_ps(step[k + 3])};
+    _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+    _MM_TRANSPOSE4_PS(inc[0], inc[1], inc[2], inc[3]);
+    for (std::size_t j = 0; j < count; ++j) {
+      if (k >= n[j]) continue;
+      if (sine[j]) {
+        _mm_store_ps(waves[j] + k, OscState::sines(t[j], shape[j]));
+      } else if (in_lanes) {
+        _mm_store_ps(waves[j] + k, OscState::tris(t[j], inc[j], shape[j]));
+      } else {
+        for (std::size_t m = 0; m < 4; ++m)
+          waves[j][k + m] = OscState::tri(phase[k + m][j], step[k + m][j], shape[j]);
+      }
+    }
+  }
+  // Then each sample's mix and filter job, from the planned gains and filters.
+  for (std::size_t j = 0; j < count; ++j) {
+    if (n[j] == 0) continue;
+    Voice& v = *voices[j];
+    const std::size_t i = v.owed_osc_;
+    TickTail* const tails = v.owed_tails_;
+    v.owed_count_ = 0;
+    MixGains gains = planned_gains(v.plan_);
+    const __m128 lane = lanes_detail::lane_mask(1 << i);
+    for (std::size_t k = 0; k < n[j]; ++k) {
+      TickTail& t = tails[k];
+      // The outputs in a register first: a wide load of a narrow store would wait on it.
+      const __m128 o4 =
+          lanes_detail::blend(lane, _mm_set1_ps(waves[j][k]), _mm_loadu_ps(t.osc.data()));
+      alignas(16) std::array<float, kOscs> o;
+      _mm_store_ps(o.data(), o4);
+      std::array<float, kFilters> filter_in{};
+      float dry_l = 0.0f;
+      float dry_r = 0.0f;
+      gains.dry = _mm_loadu_ps(t.dry.data());
+      mix_heard(gains, o, o4, t.unheard, filter_in, dry_l, dry_r);
+      // Every filter runs on its gain alone: only the calm lanes wait on the inputs.
+      int loud, silent;
+      filter_inputs(filter_in, t.job, loud, silent);
+      t.job.calm &= silent;
+      t.dry_l = dry_l;
+      t.dry_r = dry_r;
+    }
+    v.osc_out[i] = waves[j][n[j] - 1];
+    IncCache& c = v.inc_cache_[i];
+    c.key = {bits_of(tails[n[j] - 1].pitch), bits_of(v.inst_pitch[i]), bits_of(sr)};
+    alignas(16) float last[kLanes];
+    _mm_store_ps(last, last_base[j]);
+    c.inc = last[(n[j] - 1) % 4];
+  }
 }
 
 float Voice::wave_sample(const Osc& osc, std::size_t i, float inc, float sample_inc,
@@ -1299,32 +1533,45 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   add_in_order(l, r, wet_l, wet_r);
 }
 
-[[gnu::always_inline]] inline void Voice::filter_setup(const ModAccum& acc,
-                                                       const std::array<float, kFilters>& filter_in,
-                                                       float k, float sr, bool plannable,
-                                                       FilterJob& job) {
+[[gnu::always_inline]] inline void Voice::filter_inputs(
+    const std::array<float, kFilters>& filter_in, FilterJob& job, int& loud, int& silent) {
   const __m128 zero = _mm_setzero_ps();
   // Without chains every chained sum is +0.
   const __m128 in = _mm_add_ps(_mm_loadu_ps(filter_in.data()), zero);
   _mm_store_ps(job.input, in);
   const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), in);
-  const __m128 loud = _mm_cmpge_ps(magnitude, _mm_set1_ps(1e-8f));
-  const int silent = _mm_movemask_ps(_mm_cmpeq_ps(in, zero));
+  loud = _mm_movemask_ps(_mm_cmpge_ps(magnitude, _mm_set1_ps(1e-8f)));
+  silent = _mm_movemask_ps(_mm_cmpeq_ps(in, zero));
+}
 
+[[gnu::always_inline]] inline void Voice::planned_filter_job(int loud, int silent,
+                                                             FilterJob& job) const {
+  job.running = loud | plan_.gain_on;
+  job.heard = plan_.sounding;
+  job.planned_factors = true;
+  job.calm = plan_.calm & silent;
+  if ((job.running | job.heard) == 0) return;
+  std::memcpy(job.res, smooth_res.data(), sizeof job.res);
+  std::memcpy(job.drive, smooth_drive.data(), sizeof job.drive);
+  std::memcpy(job.cutoff, plan_.cutoff, sizeof job.cutoff);
+  std::memcpy(job.fac_l, plan_.wet_l, sizeof job.fac_l);
+  std::memcpy(job.fac_r, plan_.wet_r, sizeof job.fac_r);
+}
+
+[[gnu::always_inline]] inline void Voice::filter_setup(const ModAccum& acc,
+                                                       const std::array<float, kFilters>& filter_in,
+                                                       float k, float sr, bool plannable,
+                                                       FilterJob& job, bool inputs_owed) {
+  const __m128 zero = _mm_setzero_ps();
+  // Owed inputs: every filter runs on its gain alone, and is calm if silent.
+  int loud_bits = 0;
+  int silent = 0xF;
+  if (!inputs_owed) filter_inputs(filter_in, job, loud_bits, silent);
   if (plan_.parts & RunPlan::kFilters) {
-    // The smoothers rest: only the input decides which filters run.
-    job.running = _mm_movemask_ps(loud) | plan_.gain_on;
-    job.heard = plan_.sounding;
-    job.planned_factors = true;
-    job.calm = plan_.calm & silent;
-    if ((job.running | job.heard) == 0) return;
-    std::memcpy(job.res, smooth_res.data(), sizeof job.res);
-    std::memcpy(job.drive, smooth_drive.data(), sizeof job.drive);
-    std::memcpy(job.cutoff, plan_.cutoff, sizeof job.cutoff);
-    std::memcpy(job.fac_l, plan_.wet_l, sizeof job.fac_l);
-    std::memcpy(job.fac_r, plan_.wet_r, sizeof job.fac_r);
+    planned_filter_job(loud_bits, silent, job);
     return;
   }
+  const __m128 loud = lanes_detail::lane_mask(loud_bits);
 
   const __m128 k4 = _mm_set1_ps(k);
   const __m128 top = _mm_set1_ps(127.0f);

@@ -476,6 +476,7 @@ void Voice::tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size
                          tails[j], stop[j]);
     if (len[j] > 0) lanes |= 1 << j;
   }
+  pay_owed_waves(voices, count, sound, sr);
   take_owed_sines(voices, count);
   // With chains that all run late, every voice's tick left its filter steps in the scratch.
   run_filter_lanes(sound, voices, tails, len, lanes, sr, scratch);

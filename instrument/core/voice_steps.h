@@ -76,6 +76,20 @@ inline void keep_offsets(Voice& v, const ModAccum& acc) {
 inline float base_inc(float pitch, float inst_pitch, float sr) {
   return 440.0f * emath::exp2((pitch + 48.0f - 69.0f) / 12.0f) * inst_pitch / sr;
 }
+// `exp2_or_one` of four values, lane by lane.
+inline __m128 exp2_or_ones(__m128 x) {
+  const __m128 zero = _mm_cmpeq_ps(x, _mm_setzero_ps());
+  return _mm_or_ps(_mm_and_ps(zero, _mm_set1_ps(1.0f)), _mm_andnot_ps(zero, emath::exp2(x)));
+}
+// `base_inc` of four pitches, lane by lane.
+inline __m128 base_incs(__m128 pitch, float inst_pitch, float sr) {
+  const __m128 octaves =
+      _mm_div_ps(_mm_sub_ps(_mm_add_ps(pitch, _mm_set1_ps(48.0f)), _mm_set1_ps(69.0f)),
+                 _mm_set1_ps(12.0f));
+  const __m128 hz = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(440.0f), emath::exp2(octaves)),
+                               _mm_set1_ps(inst_pitch));
+  return _mm_div_ps(hz, _mm_set1_ps(sr));
+}
 
 // The FM sums of oscillator i from the previous sample's outputs: linear and exponential.
 inline void fm_sums(const Voice& v, const FmRow& row, const ModAccum& acc, std::size_t i,

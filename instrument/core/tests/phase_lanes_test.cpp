@@ -98,5 +98,46 @@ TEST(PhaseLanes, SinesGiveTheScalarBits) {
   expect_sines_scalar();
 }
 
+// OscState::tris of awkward phases within 0..1 and increments, four to a call with neighbours
+// on other slopes and near other corners (some calls near none): each lane has the bits of
+// OscState::tri, for shapes that move the peak to either end.
+void expect_tris_scalar() {
+  const float below_one = std::bit_cast<float>(phase_bits(1.0f) - 1);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> phases = {
+      0.0f,   -0.0f,      FLT_TRUE_MIN, 1e-39f,     FLT_MIN, 1e-7f,      5e-7f,
+      0.001f, 0.0129f,    0.013f,       0.0131f,    0.05f,   0.0499999f, 0.06f,
+      0.25f,  0.4999999f, 0.5f,         0.5000001f, 0.49f,   0.51f,      0.75f,
+      0.987f, 0.99f,      0.999f,       below_one,  1.0f,    0.3f,       0.62f};
+  const std::vector<float> incs = {
+      0.0f,  -0.0f,  FLT_TRUE_MIN, -FLT_TRUE_MIN, 1e-39f,  1e-7f, -1e-7f, 1e-6f, 0.013f, -0.013f,
+      0.45f, -0.45f, 0.5f,         0.7f,          0.0021f, -0.2f, nan,    inf,   -inf,   0.01f};
+  const std::vector<float> shapes = {0.0f, 40.0f, 127.0f, 200.0f, -0.0f, nan};
+  for (float shape : shapes) {
+    for (std::size_t a = 0; a < phases.size(); ++a) {
+      for (std::size_t b = 0; b < incs.size(); ++b) {
+        alignas(16) float t[4];
+        alignas(16) float inc[4];
+        alignas(16) float out[4];
+        for (std::size_t j = 0; j < 4; ++j) {
+          t[j] = phases[(a + 5 * j) % phases.size()];
+          inc[j] = incs[(b + 3 * j) % incs.size()];
+        }
+        _mm_store_ps(out, OscState::tris(_mm_load_ps(t), _mm_load_ps(inc), shape));
+        for (std::size_t j = 0; j < 4; ++j)
+          ASSERT_EQ(phase_bits(out[j]), phase_bits(OscState::tri(t[j], inc[j], shape)))
+              << "tri(" << t[j] << ", " << inc[j] << ", " << shape << ")";
+      }
+    }
+  }
+}
+
+TEST(PhaseLanes, TrianglesGiveTheScalarBits) {
+  expect_tris_scalar();
+  varne::DenormalGuard flush;
+  expect_tris_scalar();
+}
+
 }  // namespace
 }  // namespace dobrix

@@ -628,6 +628,82 @@ TEST(ReferencePath, VoicesOfOneSoundSideBySideGiveTheSameBits) {
   expect_lanes_equal_reference(sc, {1, 45, 256});
 }
 
+// Voices side by side whose heard sine's or triangle's pitch or FM moves leave its waves, mix and
+// filter inputs owed through a run and take them at its end: a pitch envelope heard dry and
+// through filters of which some get no input (calm while silent), through filters whose
+// smoothers still glide; FM of either law and of both from sines beside it, with through-zero FM
+// driving the increment below zero and, without it, held at zero; an envelope moving the dry
+// level while a pitch envelope comes to rest within a run (the wave is then planned after its
+// owed steps).
+// Notes start, steal and end within sub-blocks of every size. Each pad's first oscillator has
+// the wave `wave`; triangles take shapes that move the peak to either end.
+bench::Scenario owed_waves(Wave wave) {
+  bench::Scenario sc;
+  sc.name = "owed waves";
+  sc.kit = Patch::initial();
+  sc.frames = 12000;
+  const auto env = [](uint8_t e) { return ModSource::of(ModSourceKind::Env, e); };
+  const ModSource velocity = ModSource::of(ModSourceKind::Velocity);
+  for (int i = 0; i < kSounds; ++i) {
+    Sound& s = blank_pad(sc, i);
+    s.voices = 8;
+    s.amp = {0, 50, 100, 20};
+    s.osc[0].wave = wave;
+    s.osc[0].shape = wave == Wave::Sin ? 30 : 127 * (i % 3) / 2;
+    s.osc[0].semitones = -12 + 7 * i;
+    s.mix[0].dry = 110;
+    s.mix[0].send = {127, 90, 0, 0};
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      s.filters[f].kind = f % 2 == 0 ? FilterKind::Lp12 : FilterKind::Bp12;
+      s.filters[f].freq_hz = 300.0f + 900.0f * float(f);
+      s.filters[f].res = 40;
+      s.filters[f].gain = 120;
+    }
+    s.env[0] = {0, 30 + 8 * i, 0, 10};
+    s.mods[0] = ModSlot{env(0), 1, ModDest::of(ModDestKind::OscPitch, 0), 60, 0};
+    // The cutoff smoothers glide toward a target the velocity moves.
+    s.mods[1] = ModSlot{velocity, 1, ModDest::of(ModDestKind::FilterFreq, 1), 30, 0};
+  }
+  // FM of each law from a heard sine beside it, its depth moved by an envelope; on the first
+  // pad, linear FM from another sine as well.
+  for (int i = 1; i <= 2; ++i) {
+    Sound& s = sc.kit.sounds[std::size_t(i)];
+    s.osc[1].semitones = 19;
+    s.mix[1].dry = 20;
+    s.fm[0].slots[0] = FmSlot{FmSource::osc(1, i == 1 ? FmLaw::Exp : FmLaw::Linear), 70};
+    s.env[1] = {0, 45, 20, 10};
+    s.mods[2] = ModSlot{env(1), 1, ModDest::fm_amount(0, 0), 50, 0};
+  }
+  sc.kit.sounds[1].osc[2].semitones = 5;
+  sc.kit.sounds[1].fm[0].slots[1] = FmSlot{FmSource::osc(2, FmLaw::Linear), 45};
+  // Linear FM deep enough to take the increment below zero, through zero and held at zero.
+  for (int i = 3; i <= 4; ++i) {
+    Sound& s = sc.kit.sounds[std::size_t(i)];
+    s.osc[1].semitones = -5;
+    s.fm[0].slots[0] = FmSlot{FmSource::osc(1, FmLaw::Linear), 127};
+    s.fm[0].through_zero = i == 3;
+    s.osc[0].semitones = -40;
+  }
+  {
+    Sound& s = sc.kit.sounds[5];
+    // The dry level moved by an envelope and a pitch envelope that soon rests.
+    s.env[0] = {0, 8, 0, 10};
+    s.env[2] = {0, 60, 0, 10};
+    s.mods[2] = ModSlot{env(2), 1, ModDest::of(ModDestKind::MixerDry, 0), -90, 0};
+  }
+  for (int i = 0; i < kSounds; ++i)
+    uneven_notes(sc, sc.kit.sounds[std::size_t(i)].note, std::size_t(i) * 29, 70, 380, 300);
+  sc.sort();
+  return sc;
+}
+
+TEST(ReferencePath, WavesOwedThroughARunGiveTheSameBits) {
+  for (const Wave wave : {Wave::Sin, Wave::Tri}) {
+    SCOPED_TRACE(wave == Wave::Sin ? "sines" : "triangles");
+    expect_lanes_equal_reference(owed_waves(wave), {1, 45, 256});
+  }
+}
+
 // Voices of one sound side by side whose chains all run into earlier filters: each target steps
 // after its sources through the run, its chained input a sample late. Targets of state-variable
 // and other kinds, two chains into one target that chains on itself, and targets of a gain that
