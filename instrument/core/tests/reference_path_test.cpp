@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -88,6 +89,24 @@ void expect_fast_equals_reference(const bench::Scenario& sc) {
 }
 
 // Pad i of the scenario's kit as a blank sound that keeps the pad's note.
+// A fast engine and a reference one, in that order.
+std::array<std::unique_ptr<Engine>, 2> fast_and_reference() {
+  std::array<std::unique_ptr<Engine>, 2> engines = {std::make_unique<Engine>(bench::kRate),
+                                                    std::make_unique<Engine>(bench::kRate)};
+  engines[1]->reference_path = true;
+  return engines;
+}
+
+// The two engines' outputs (engine, channel) the same to the bit, and loud enough to tell.
+void expect_same_heard_output(const std::vector<float> (&out)[2][2]) {
+  for (int c = 0; c < 2; ++c)
+    ASSERT_EQ(std::memcmp(out[0][c].data(), out[1][c].data(), out[0][c].size() * sizeof(float)), 0)
+        << "channel " << c;
+  float peak = 0.0f;
+  for (float x : out[1][0]) peak = std::max(peak, std::fabs(x));
+  EXPECT_GT(peak, 0.01f);
+}
+
 Sound& blank_pad(bench::Scenario& sc, int i) {
   Sound& s = sc.kit.sounds[std::size_t(i)];
   const uint8_t note = s.note;
@@ -385,9 +404,7 @@ TEST(ReferencePath, UnheardSinesAndLfosSharingPhasesGiveTheSameBits) {
 // up at once.
 TEST(ReferencePath, KitEditsBetweenRenderCallsGiveTheSameBits) {
   varne::DenormalGuard ftz;
-  std::unique_ptr<Engine> engines[2] = {std::make_unique<Engine>(bench::kRate),
-                                        std::make_unique<Engine>(bench::kRate)};
-  engines[1]->reference_path = true;
+  const auto engines = fast_and_reference();
   Patch kit = Patch::initial();
   // A played sample, and slots that read a kit macro and a sound macro, so that edits of what the
   // voices' plans took from them reach the plans of later render calls.
@@ -456,21 +473,14 @@ TEST(ReferencePath, KitEditsBetweenRenderCallsGiveTheSameBits) {
                 std::span<float>(out[e][1].data() + b * 100, 100));
     }
   }
-  for (int c = 0; c < 2; ++c)
-    ASSERT_EQ(std::memcmp(out[0][c].data(), out[1][c].data(), out[0][c].size() * sizeof(float)), 0)
-        << "channel " << c;
-  float peak = 0.0f;
-  for (float x : out[1][0]) peak = std::max(peak, std::fabs(x));
-  EXPECT_GT(peak, 0.01f);
+  expect_same_heard_output(out);
 }
 
 // A slot taken out of a sound while its voices' offsets still move (an LFO on an envelope's
 // decay keeps every tick a full one): the sums the removed slot left must not stay behind.
 TEST(ReferencePath, SlotsTakenOutOfAPlayingSoundLeaveNoSums) {
   varne::DenormalGuard ftz;
-  std::unique_ptr<Engine> engines[2] = {std::make_unique<Engine>(bench::kRate),
-                                        std::make_unique<Engine>(bench::kRate)};
-  engines[1]->reference_path = true;
+  const auto engines = fast_and_reference();
   Patch kit = Patch::initial();
   Sound& s = kit.sounds[0];
   const uint8_t note = s.note;
@@ -501,12 +511,7 @@ TEST(ReferencePath, SlotsTakenOutOfAPlayingSoundLeaveNoSums) {
                 std::span<float>(out[e][1].data() + b * kBlock, kBlock));
     }
   }
-  for (int c = 0; c < 2; ++c)
-    ASSERT_EQ(std::memcmp(out[0][c].data(), out[1][c].data(), out[0][c].size() * sizeof(float)), 0)
-        << "channel " << c;
-  float peak = 0.0f;
-  for (float x : out[1][0]) peak = std::max(peak, std::fabs(x));
-  EXPECT_GT(peak, 0.01f);
+  expect_same_heard_output(out);
 }
 
 // Filter states, the outputs kept for the next sample and whether the voice sounds.
@@ -861,9 +866,7 @@ TEST(ReferencePath, DrivenVoicesSideBySideGiveTheSameBits) {
 // after every render call the side-by-side voices keep the reference's outputs and states.
 TEST(ReferencePath, FiltersThatStopInSomeVoicesOfAGroupGiveNothing) {
   varne::DenormalGuard ftz;
-  std::unique_ptr<Engine> engines[2] = {std::make_unique<Engine>(bench::kRate),
-                                        std::make_unique<Engine>(bench::kRate)};
-  engines[1]->reference_path = true;
+  const auto engines = fast_and_reference();
   bench::Scenario sc;
   sc.kit = Patch::initial();
   Sound& s = blank_pad(sc, 0);
