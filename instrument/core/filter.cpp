@@ -57,6 +57,19 @@ float res_zeta(float q) { return minf(1.0f / (2.0f * maxf(q, 0.5f)), 1.0f); }
 float half_arc(float zeta) { return emath::acos(zeta) / 2.0f; }
 __m128 half_arc(__m128 zeta) { return _mm_div_ps(emath::acos(zeta), _mm_set1_ps(2.0f)); }
 float stage_q(float cosine) { return 1.0f / (2.0f * maxf(cosine, 0.001f)); }
+// `stage_q` of the cosines of four lanes (MAXPS gives its second operand for a NaN, as maxf does
+// against a number).
+__m128 stage_q(__m128 cosine) {
+  return _mm_div_ps(_mm_set1_ps(1.0f),
+                    _mm_mul_ps(_mm_set1_ps(2.0f), _mm_max_ps(cosine, _mm_set1_ps(0.001f))));
+}
+// The stages' q of four lanes' dampings `zeta`, as `pair_q` works them out.
+void pair_q(__m128 zeta, __m128& q1, __m128& q2) {
+  const __m128 beta = half_arc(zeta);
+  const __m128 quarter = _mm_set1_ps(kPi / 4.0f);
+  q1 = stage_q(emath::cos(_mm_sub_ps(quarter, beta)));
+  q2 = stage_q(emath::cos(_mm_add_ps(quarter, beta)));
+}
 void pair_q(FilterState::Cache* c, float zeta, float& q1, float& q2) {
   if (c && zeta == c->pair_zeta) {
     q1 = c->q1;
@@ -92,16 +105,16 @@ void pair_q_lanes(FilterState::Cache* const* c, unsigned lanes) {
     }
     return;
   }
-  const __m128 beta = half_arc(_mm_load_ps(zeta));
-  const __m128 quarter = _mm_set1_ps(kPi / 4.0f);
-  alignas(16) float cos1[4], cos2[4];
-  _mm_store_ps(cos1, emath::cos(_mm_sub_ps(quarter, beta)));
-  _mm_store_ps(cos2, emath::cos(_mm_add_ps(quarter, beta)));
+  __m128 q1v, q2v;
+  pair_q(_mm_load_ps(zeta), q1v, q2v);
+  alignas(16) float q1[4], q2[4];
+  _mm_store_ps(q1, q1v);
+  _mm_store_ps(q2, q2v);
   for (std::size_t j = 0; j < 4; ++j) {
     if (!(moved & (1u << j))) continue;
     c[j]->pair_zeta = zeta[j];
-    c[j]->q1 = stage_q(cos1[j]);
-    c[j]->q2 = stage_q(cos2[j]);
+    c[j]->q1 = q1[j];
+    c[j]->q2 = q2[j];
   }
 }
 
@@ -223,12 +236,10 @@ float FilterState::process_cached_full(FilterKind k, float x, float cutoff, floa
   c.svf_n = c.drive_n;
   c.svf_q = c.q;
 }
-// Only the 4th-order kinds read the stage pair. With the character stage on, the step worked out
-// next reads it from the cache: starting its long chain (an arc cosine, then cosines) with the
-// settings lets it overlap the work before the step. A change of kind forgets these settings.
-[[gnu::always_inline]] inline bool pair_kind(FilterKind k) {
-  return k == FilterKind::Lp24 || k == FilterKind::Hp24;
-}
+// Only the 4th-order kinds read the stage pair (`pair_kind`). With the character stage on, the
+// step worked out next reads it from the cache: starting its long chain (an arc cosine, then
+// cosines) with the settings lets it overlap the work before the step. A change of kind forgets
+// these settings.
 
 void FilterState::svf_settings(FilterKind k, float res, float drive) {
   Cache& c = cache_;
@@ -313,14 +324,7 @@ void FilterState::svf_ahead(FilterKind k, __m128 cutoff, __m128 res, float sr, S
   // minf and maxf against a number give MINPS's and MAXPS's second operand for a NaN.
   const __m128 zeta = _mm_min_ps(_mm_div_ps(one, _mm_mul_ps(two, _mm_max_ps(q, half))), one);
   __m128 q1 = q, q2 = _mm_setzero_ps();
-  if (pair_kind(k)) {
-    // pair_q()
-    const __m128 beta = half_arc(zeta);
-    const __m128 quarter = _mm_set1_ps(kPi / 4.0f);
-    const __m128 least = _mm_set1_ps(0.001f);
-    q1 = _mm_div_ps(one, _mm_mul_ps(two, _mm_max_ps(emath::cos(_mm_sub_ps(quarter, beta)), least)));
-    q2 = _mm_div_ps(one, _mm_mul_ps(two, _mm_max_ps(emath::cos(_mm_add_ps(quarter, beta)), least)));
-  }
+  if (pair_kind(k)) pair_q(zeta, q1, q2);
   // svf_ready() and svf_coeffs() of each stage.
   const __m128 fc = clamp4(cutoff, _mm_set1_ps(15.0f), _mm_set1_ps(0.45f * sr));
   const __m128 g = emath::tan(_mm_div_ps(_mm_mul_ps(_mm_set1_ps(kPi), fc), _mm_set1_ps(sr)));

@@ -19,6 +19,9 @@
 
 namespace dobrix {
 
+// The 4th-order state-variable kinds, whose two stages make one response (the stage pair).
+inline bool pair_kind(FilterKind k) { return k == FilterKind::Lp24 || k == FilterKind::Hp24; }
+
 struct FilterState {
   // Derived values of the optimised path, each with the exact inputs it was computed from; a
   // value is reused only while every input is the same to the bit, so output never changes.
@@ -118,10 +121,6 @@ struct FilterState {
   // The result from the stage's outputs `c1` and (oversampled) `c2`.
   float finish(const Pending& p, float c1, float c2);
 
-  // `begin_cached` of kind Lpac for the filters fs[j] of the lanes j of `lanes`, each of kind
-  // Lpac in effect, with x[j], cutoff[j], res[j] and drive[j]: their coefficients and kernel
-  // steps four lanes at a time, each lane the scalar operations in their order. Gives the lanes
-  // whose step takes the character stage; p[j] of each lane is as `begin_cached` leaves it.
   // The Lpac coefficients of four filters, lane by filter, as `begin_cached` works them out (at
   // twice the rate) for their cutoffs and resonances: they hang on nothing else, so that those of
   // a run's samples can be worked out ahead of its steps, where one sample's chain of tangent and
@@ -130,6 +129,10 @@ struct FilterState {
     __m128 g, k, p, hg, h1, h2, h3, d2, d3, d4, h12, h123, den, gd4, gg, out;
   };
   static LadderLanes ladder_lanes(__m128 cutoff, __m128 res, float sample_rate);
+  // `begin_cached` of kind Lpac for the filters fs[j] of the lanes j of `lanes`, each of kind
+  // Lpac in effect, with x[j], cutoff[j], res[j] and drive[j]: their coefficients and kernel
+  // steps four lanes at a time, each lane the scalar operations in their order. Gives the lanes
+  // whose step takes the character stage; p[j] of each lane is as `begin_cached` leaves it.
   // With `ahead`, the coefficients `ladder_lanes` gives for these cutoffs, resonances and rate;
   // the cached tangents are then left as they are.
   static unsigned begin_ladders(FilterState* const* fs, unsigned lanes, const float* x,
@@ -152,7 +155,7 @@ struct FilterState {
     Cache& c = cache_;
     c.svf[0] = {v[a.kFc][j], v[a.kQc1][j], sample_rate, v[a.kK1][j],
                 v[a.kA1][j], v[a.kA2][j],  v[a.kA3][j]};
-    if (!(k == FilterKind::Lp24 || k == FilterKind::Hp24)) return;
+    if (!pair_kind(k)) return;
     c.pair_zeta = v[a.kZeta][j];
     c.q1 = v[a.kQ1][j];
     c.q2 = v[a.kQ2][j];

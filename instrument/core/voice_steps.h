@@ -78,8 +78,8 @@ inline float base_inc(float pitch, float inst_pitch, float sr) {
 }
 // `exp2_or_one` of four values, lane by lane.
 inline __m128 exp2_or_ones(__m128 x) {
-  const __m128 zero = _mm_cmpeq_ps(x, _mm_setzero_ps());
-  return _mm_or_ps(_mm_and_ps(zero, _mm_set1_ps(1.0f)), _mm_andnot_ps(zero, emath::exp2(x)));
+  return lanes_detail::blend(_mm_cmpeq_ps(x, _mm_setzero_ps()), _mm_set1_ps(1.0f),
+                             emath::exp2(x));
 }
 // `base_inc` of four pitches, lane by lane.
 inline __m128 base_incs(__m128 pitch, float inst_pitch, float sr) {
