@@ -414,6 +414,13 @@ ActiveSlots active_mod_slots(const Sound& sound) {
         break;
     }
   }
+  // The slots whose amount offsets a listed slot writes.
+  for (std::size_t i = 0; i < a.count; ++i) {
+    const ModDest d = sound.mods[a.index[i]].dest;
+    if (d.kind != ModDestKind::ModAmount) continue;
+    for (std::size_t j = 0; j < a.count; ++j)
+      if (a.index[j] == d.index) a.moves[j] = uint8_t(a.moves[j] | ActiveSlots::kMovesAmount);
+  }
   // A set writes what its lowest envelope and the rest of it write.
   for (std::size_t set = 1; set < a.env_writes.size(); ++set)
     a.env_writes[set] = uint8_t(a.env_writes[set & (set - 1)] | a.env_writes[set & (~set + 1)]);
@@ -425,8 +432,7 @@ ActiveSlots active_mod_slots(const Sound& sound) {
   return a;
 }
 
-void live_mod_slots(const ActiveSlots& active, uint8_t moving, const Sound& sound,
-                    const SlotAmounts& amount_offsets, ActiveSlots& live) {
+void moving_mod_slots(const ActiveSlots& active, uint8_t moving, ActiveSlots& live) {
   // A bit per float of the accumulator: written by a slot whose source may move.
   constexpr std::size_t kFields = sizeof(ModAccum) / sizeof(float);
   std::array<uint64_t, (kFields + 63) / 64> moved{};
@@ -436,6 +442,7 @@ void live_mod_slots(const ActiveSlots& active, uint8_t moving, const Sound& soun
       moved[f / 64u] |= uint64_t{1} << (f % 64u);
   }
   live.count = 0;
+  bool direct = true;
   for (std::size_t i = 0; i < active.count; ++i) {
     const uint16_t f = active.field[i];
     // A slot without a target adds nothing anywhere.
@@ -446,12 +453,23 @@ void live_mod_slots(const ActiveSlots& active, uint8_t moving, const Sound& soun
     live.field[n] = f;
     live.scale[n] = active.scale[i];
     live.source[n] = active.source[i];
-    // The factor `run_mod_slots` takes with these offsets.
-    const float offset = amount_offsets[k];
-    live.amount[n] = offset == 0.0f ? active.amount[i] : amount_factor(sound.mods[k], offset);
+    live.amount[n] = active.amount[i];
     live.moves[n] = active.moves[i];
+    if (live.source[n] == ActiveSlots::kOtherSource) direct = false;
   }
   live.first_writes = first_writes(live);
+  live.direct = direct;
+}
+
+void live_mod_slots(const ActiveSlots& active, uint8_t moving, const Sound& sound,
+                    const SlotAmounts& amount_offsets, ActiveSlots& live) {
+  moving_mod_slots(active, moving, live);
+  // The factors `run_mod_slots` takes with these offsets.
+  for (std::size_t n = 0; n < live.count; ++n) {
+    const std::size_t k = live.index[n];
+    const float offset = amount_offsets[k];
+    if (offset != 0.0f) live.amount[n] = amount_factor(sound.mods[k], offset);
+  }
 }
 
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,

@@ -110,25 +110,31 @@ struct ActiveSlots {
   std::array<float, kModSlots> amount{};
   // Per listed slot: what may move its source within a sub-block: bit e for envelope e and
   // kMovesAmpEnv for the amplitude envelope (while they do not rest), kMovesAlways for LFOs and
-  // oscillators; 0 for the sources that hold.
+  // oscillators; 0 for the sources that hold. kMovesAmount besides, where a listed slot writes
+  // the slot's amount offset, which may then change from one sample to the next.
   static constexpr uint8_t kMovesAmpEnv = 16;
   static constexpr uint8_t kMovesAlways = 32;
+  static constexpr uint8_t kMovesAmount = 64;
   std::array<uint8_t, kModSlots> moves{};
   // Bit i: listed slot i is the first of the list to write its field.
   uint32_t first_writes = 0;
-  // Of a list from `active_mod_slots`: every listed slot reads its source in `ModSources` and
-  // writes a field, so that the walk needs neither check.
+  // Of a list from `active_mod_slots` or `moving_mod_slots`: every listed slot reads its source
+  // in `ModSources` and writes a field, so that the walk needs neither check.
   bool direct = false;
 };
 ActiveSlots active_mod_slots(const Sound& sound);
 
 // Into `live`, in slot order, the listed slots of `active` that write a target which some slot
-// whose source may move (`moves` & `moving`) writes too; only the per-slot lists, the count and
-// `first_writes` are filled, and each amount factor takes the slot's offset in
+// whose source may move (`moves` & `moving`) writes too; only the per-slot lists, the count,
+// `first_writes` and `direct` are filled, and each amount factor takes the slot's offset in
 // `amount_offsets`. The sums of the other targets stay the same while the sources and amount
 // offsets of their slots hold.
 void live_mod_slots(const ActiveSlots& active, uint8_t moving, const Sound& sound,
                     const SlotAmounts& amount_offsets, ActiveSlots& live);
+// The same selection with the plain amount factors of `active`, for `run_mod_slots` with amount
+// offsets: each target listed takes its whole sum in slot order, as the full list gives it,
+// while the fields of the others keep theirs.
+void moving_mod_slots(const ActiveSlots& active, uint8_t moving, ActiveSlots& list);
 
 // The field `apply_dest` adds into for `dest` (in `amounts` for ModAmount targets); null when it
 // adds nothing.
@@ -143,9 +149,10 @@ inline void add_slot(float& sum, float v, bool first) { sum = first ? 0.0f + v :
 // `accum.amount`.
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets);
-// The same over the listed slots only; `active` must be `active_mod_slots(sound)`. The first slot
-// to write a field stores into it what it would add to a zeroed one, so that `accum` needs no
-// clearing between samples: only the fields no listed slot writes must come in zero.
+// The same over the listed slots only; `active` must be `active_mod_slots(sound)`, or a list
+// `moving_mod_slots` made of it (the fields of the slots it leaves out keep their sums). The
+// first slot to write a field stores into it what it would add to a zeroed one, so that `accum`
+// needs no clearing between samples: only the fields no listed slot writes must come in zero.
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
                    const SlotAmounts& amount_offsets, const ActiveSlots& active);
 // The same over a list from `live_mod_slots` whose amount offsets still hold, into an `accum`

@@ -163,6 +163,7 @@ struct Voice {
     take_owed_sines();
     // The sums the listed slots left: another sound's list may not write the same fields.
     acc_ = ModAccum{};
+    forget_held_slots();
     owe_quiet_ticks();
     plan_.parts = 0;
     plan_.oscs = 0;
@@ -398,6 +399,28 @@ struct Voice {
   // run's plan keeps (RunPlan::kSlots) and those of the fields its listed slots store into.
   ModAccum acc_{};
   ActiveSlots live_slots_{};
+  // Without RunPlan::kSlots: the sums of the listed slots stay in `acc_` from one sample to the
+  // next, so that a sample need run only the slots of the targets that a slot whose source or
+  // amount may have changed since the last run of the slots writes (`list`, made for the
+  // changes `changes`, 0 while none is made). The envelopes' outputs as the slots last read
+  // them tell which changed. The first two ticks of a plan run every slot: the first may take
+  // amount offsets that an earlier plan's slots left.
+  struct HeldSlots {
+    ActiveSlots list{};
+    uint8_t changes = 0;
+    uint8_t full_ticks = 0;
+    alignas(16) float env[kEnvs]{};
+    float amp = 0.0f;
+  };
+  HeldSlots held_slots_{};
+  void forget_held_slots() {
+    held_slots_.changes = 0;
+    held_slots_.full_ticks = 0;
+  }
+  // The slots a tick without RunPlan::kSlots runs, of the sound's `slots`, with the envelopes'
+  // outputs `env` and `amp` that they read now.
+  const ActiveSlots& held_slots_list(const ActiveSlots& slots, const std::array<float, kEnvs>& env,
+                                     float amp);
 
   // `front_run`: the resonance and drive smoothers rested from the run's first tick on, so that
   // every job of the run holds their bits.

@@ -407,6 +407,33 @@ Stereo Voice::tick_back(const Sound& sound, const TickTail& t) {
   return amp_stage(sound, t.amp, t.wet_l + t.dry_l, t.wet_r + t.dry_r, t.p);
 }
 
+inline const ActiveSlots& Voice::held_slots_list(const ActiveSlots& slots,
+                                                 const std::array<float, kEnvs>& env, float amp) {
+  static_assert(kEnvs == 4, "one lane per envelope");
+  HeldSlots& h = held_slots_;
+  const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(env.data()));
+  const __m128i seen = _mm_load_si128(reinterpret_cast<const __m128i*>(h.env));
+  const int same_envs = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(now, seen)));
+  const bool same_amp = bits_of(amp) == bits_of(h.amp);
+  _mm_store_si128(reinterpret_cast<__m128i*>(h.env), now);
+  h.amp = amp;
+  if (h.full_ticks < 2) {
+    ++h.full_ticks;
+    return slots;
+  }
+  // What may have changed since the slots last ran: LFOs, oscillators and the amount offsets
+  // that slots write always, the envelopes whose outputs differ. Every other source holds
+  // within the plan.
+  auto changes =
+      uint8_t(ActiveSlots::kMovesAlways | ActiveSlots::kMovesAmount | (~same_envs & 0xF));
+  if (!same_amp) changes = uint8_t(changes | ActiveSlots::kMovesAmpEnv);
+  if (changes != h.changes) {
+    moving_mod_slots(slots, changes, h.list);
+    h.changes = changes;
+  }
+  return h.list;
+}
+
 template <bool kLean, bool kOwe>
 [[gnu::always_inline]] inline bool Voice::tick_front_as(
     const Sound& sound, const ModInputs& inputs, std::span<const float, kKitMacros> kit_macros,
@@ -426,6 +453,7 @@ template <bool kLean, bool kOwe>
     if (slots) {
       run_sources_ = vstep::sources(*this, inputs, kit_macros, mpe_pressure, {}, {}, 0.0f);
       plan_.parts = uint8_t(plan_.parts | RunPlan::kKnown);
+      forget_held_slots();
     }
   }
 
@@ -545,7 +573,7 @@ template <bool kLean, bool kOwe>
     if (planned(RunPlan::kSlots)) {
       run_live_mod_slots(acc, sound, src, *run);
     } else {
-      run_mod_slots(acc, sound, src, amount_off, *run);
+      run_mod_slots(acc, sound, src, amount_off, held_slots_list(*run, env_out, amp));
     }
   }
   // Bit g of `steady`: the targets of group g take the same offsets on every later sample of the
@@ -890,6 +918,7 @@ template <bool kLean, bool kOwe>
     }
   } else {
     acc_ = ModAccum{};
+    forget_held_slots();
     plan_.parts = uint8_t(plan_.parts & ~RunPlan::kSlots);
   }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -136,6 +137,52 @@ TEST(ReferencePath, OptimisedRenderEqualsReferenceBitForBit) {
   for (const bench::Scenario& sc : cases) expect_fast_equals_reference(sc);
 }
 
+struct Route {
+  ModSource source;
+  ModDest dest;
+  int32_t amount;
+};
+
+// Blank pads of three voices, each with a sine heard dry and a saw into the second filter, the
+// slots of `routes` (every sound a different subset, so that groups are planned in different
+// mixes) and then changed by `pad`; each pad's note played and released in turn, and a
+// controller, the channel pressure and a kit macro moving between.
+bench::Scenario routed_pads(const char* name, std::span<const Route> routes,
+                            const std::function<void(Sound&)>& pad) {
+  bench::Scenario sc;
+  sc.name = name;
+  sc.kit = Patch::initial();
+  sc.frames = 48000;
+  for (int i = 0; i < kSounds; ++i) {
+    Sound& s = blank_pad(sc, i);
+    s.voices = 3;
+    s.osc[1].wave = Wave::Saw;
+    s.mix[0].dry = 90;
+    s.mix[1].send = {0, 100, 0, 0};
+    s.filters[1].gain = 100;
+    s.macros[0].value = 40 + 10 * i;
+    for (std::size_t k = 0; k < routes.size(); ++k) {
+      if ((k + std::size_t(i)) % 5 == 4) continue;
+      s.mods[k] = ModSlot{routes[k].source, 7, routes[k].dest, routes[k].amount, 0};
+    }
+    pad(s);
+  }
+  for (int i = 0; i < kSounds; ++i) {
+    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
+    for (std::size_t t = std::size_t(i) * 500; t < sc.frames; t += 9000) {
+      sc.add(t, bench::Event::On, uint8_t(i % 2), n, 0.4f + 0.1f * float(i));
+      sc.add(t + 6000, bench::Event::Off, uint8_t(i % 2), n, 0.0f);
+    }
+  }
+  for (std::size_t t = 1000, r = 0; t < sc.frames; t += 2500, ++r) {
+    sc.add(t, bench::Event::Cc, 0, 7, float(r % 5) / 4.0f);
+    sc.add(t + 700, bench::Event::Chan, 0, 0, float(r % 3) / 2.0f);
+    if (r % 3 == 0) sc.add(t + 1300, bench::Event::Macro, 0, 0, float(r % 4) / 3.0f);
+  }
+  sc.sort();
+  return sc;
+}
+
 // Slots whose source holds within a sub-block (velocity, note, random, controllers, pressure,
 // macros, and envelopes that come to rest in their sustain or idle) let the fast path plan every
 // group of targets and keep their sums, while a slow envelope keeps moving the pitch and an
@@ -143,15 +190,6 @@ TEST(ReferencePath, OptimisedRenderEqualsReferenceBitForBit) {
 // controller, pressure and macro moves between render calls, releases and re-triggers must still
 // give the reference's bits.
 TEST(ReferencePath, PlansOnHoldingSourcesGiveTheSameBits) {
-  bench::Scenario sc;
-  sc.name = "holding sources";
-  sc.kit = Patch::initial();
-  sc.frames = 48000;
-  struct Route {
-    ModSource source;
-    ModDest dest;
-    int32_t amount;
-  };
   const Route routes[] = {
       {ModSource::of(ModSourceKind::Env, 0), ModDest::of(ModDestKind::FilterFreq, 0), 30},
       {ModSource::of(ModSourceKind::Env, 1), ModDest::of(ModDestKind::MixerDry, 0), 50},
@@ -174,39 +212,12 @@ TEST(ReferencePath, PlansOnHoldingSourcesGiveTheSameBits) {
       // A pan that comes to rest while the level still moves.
       {ModSource::of(ModSourceKind::Velocity), ModDest::of(ModDestKind::AmpPan), 35},
   };
-  for (int i = 0; i < kSounds; ++i) {
-    Sound& s = blank_pad(sc, i);
-    s.voices = 3;
+  expect_fast_equals_reference(routed_pads("holding sources", routes, [](Sound& s) {
     s.amp = {0, 30, 100, 40};
     s.env[0] = {0, 20, 80, 30};  // comes to rest in its sustain
     s.env[1] = {0, 10, 0, 10};   // comes to rest idle
     s.env[2] = {0, 95, 0, 30};   // still moving while the smoothers have come to rest
-    s.osc[1].wave = Wave::Saw;
-    s.mix[0].dry = 90;
-    s.mix[1].send = {0, 100, 0, 0};
-    s.filters[1].gain = 100;
-    s.macros[0].value = 40 + 10 * i;
-    for (std::size_t k = 0; k < std::size(routes); ++k) {
-      // Every sound reads a different subset, so that groups are planned in different mixes.
-      if ((k + std::size_t(i)) % 5 == 4) continue;
-      s.mods[k] = ModSlot{routes[k].source, 7, routes[k].dest, routes[k].amount, 0};
-    }
-  }
-  for (int i = 0; i < kSounds; ++i) {
-    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
-    for (std::size_t t = std::size_t(i) * 500; t < sc.frames; t += 9000) {
-      sc.add(t, bench::Event::On, uint8_t(i % 2), n, 0.4f + 0.1f * float(i));
-      sc.add(t + 6000, bench::Event::Off, uint8_t(i % 2), n, 0.0f);
-    }
-  }
-  for (std::size_t t = 1000, r = 0; t < sc.frames; t += 2500, ++r) {
-    sc.add(t, bench::Event::Cc, 0, 7, float(r % 5) / 4.0f);
-    sc.add(t + 700, bench::Event::Chan, 0, 0, float(r % 3) / 2.0f);
-    if (r % 3 == 0) sc.add(t + 1300, bench::Event::Macro, 0, 0, float(r % 4) / 3.0f);
-  }
-  sc.sort();
-
-  expect_fast_equals_reference(sc);
+  }));
 }
 
 // Sounds whose four filters are every one-stage state-variable kind (the resonance at the top on
@@ -476,9 +487,15 @@ TEST(ReferencePath, KitEditsBetweenRenderCallsGiveTheSameBits) {
   expect_same_heard_output(out);
 }
 
-// A slot taken out of a sound while its voices' offsets still move (an LFO on an envelope's
-// decay keeps every tick a full one): the sums the removed slot left must not stay behind.
-TEST(ReferencePath, SlotsTakenOutOfAPlayingSoundLeaveNoSums) {
+// Sound 0 as a sine heard dry with the slots `mods` from slot 0 on, its note played through
+// `blocks` render calls of 128 frames; slot `slot` of each removal taken out before call `block`.
+// Both paths give the same bits.
+struct Removal {
+  std::size_t block;
+  std::size_t slot;
+};
+void expect_same_bits_with_removals(std::initializer_list<ModSlot> mods,
+                                    std::initializer_list<Removal> removals, std::size_t blocks) {
   varne::DenormalGuard ftz;
   const auto engines = fast_and_reference();
   Patch kit = Patch::initial();
@@ -490,20 +507,14 @@ TEST(ReferencePath, SlotsTakenOutOfAPlayingSoundLeaveNoSums) {
   s.amp = {0, 40, 90, 30};
   s.mix[0].dry = 100;
   for (Filter& f : s.filters) f.gain = 0;
-  s.mods[0] = ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
-                      ModDest::of(ModDestKind::EnvDecay, 0), 40, 0};
-  s.mods[1] = ModSlot{ModSource::of(ModSourceKind::Lfo, 1), 1,
-                      ModDest::of(ModDestKind::OscPitch, 0), 50, 0};
-  s.mods[2] = ModSlot{ModSource::of(ModSourceKind::Lfo, 1), 1,
-                      ModDest::of(ModDestKind::MixerDry, 0), -30, 0};
-  constexpr std::size_t kBlocks = 40;
+  std::copy(mods.begin(), mods.end(), s.mods.begin());
   constexpr std::size_t kBlock = 128;
   std::vector<float> out[2][2];
   for (int e = 0; e < 2; ++e)
-    for (int c = 0; c < 2; ++c) out[e][c].assign(kBlocks * kBlock, 0.0f);
-  for (std::size_t b = 0; b < kBlocks; ++b) {
-    if (b == 10) s.mods[1] = ModSlot{};
-    if (b == 20) s.mods[2] = ModSlot{};
+    for (int c = 0; c < 2; ++c) out[e][c].assign(blocks * kBlock, 0.0f);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    for (const Removal& r : removals)
+      if (r.block == b) s.mods[r.slot] = ModSlot{};
     for (int e = 0; e < 2; ++e) {
       Engine& en = *engines[e];
       if (b == 0) en.note_on_channel(kit, 0, note, 0.8f);
@@ -514,7 +525,66 @@ TEST(ReferencePath, SlotsTakenOutOfAPlayingSoundLeaveNoSums) {
   expect_same_heard_output(out);
 }
 
-// Filter states, the outputs kept for the next sample and whether the voice sounds.
+// A slot taken out of a sound while its voices' offsets still move (an LFO on an envelope's
+// decay keeps every tick a full one): the sums the removed slot left must not stay behind.
+TEST(ReferencePath, SlotsTakenOutOfAPlayingSoundLeaveNoSums) {
+  expect_same_bits_with_removals({ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
+                                          ModDest::of(ModDestKind::EnvDecay, 0), 40, 0},
+                                  ModSlot{ModSource::of(ModSourceKind::Lfo, 1), 1,
+                                          ModDest::of(ModDestKind::OscPitch, 0), 50, 0},
+                                  ModSlot{ModSource::of(ModSourceKind::Lfo, 1), 1,
+                                          ModDest::of(ModDestKind::MixerDry, 0), -30, 0}},
+                                 {{10, 1}, {20, 2}}, 40);
+}
+
+// A slot that moved another slot's amount taken out of a sound while its voices play and their
+// offsets move: the held slot's amount offset falls back to zero one sample after the edit, and
+// the sum it left must not stay behind.
+TEST(ReferencePath, AmountSlotsTakenOutOfAPlayingSoundLeaveNoSums) {
+  expect_same_bits_with_removals({ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
+                                          ModDest::of(ModDestKind::EnvDecay, 0), 40, 0},
+                                  ModSlot{ModSource::of(ModSourceKind::Velocity), 1,
+                                          ModDest::of(ModDestKind::OscPitch, 0), 50, 0},
+                                  ModSlot{ModSource::of(ModSourceKind::Velocity), 1,
+                                          ModDest::of(ModDestKind::ModAmount, 1), -70, 0}},
+                                 {{10, 2}}, 30);
+}
+
+// While the offsets move on every sample (an LFO on an envelope's decay), the sums of slots whose
+// source and amount held since the last sample are kept, and only the targets that a changed
+// slot writes are summed again: held sources alone, before and after moving ones into one
+// target, envelopes that come to rest and move again (a sampled LFO steps one's sustain), the
+// amplitude envelope resting in its sustain, and amounts that slots move while the source holds.
+TEST(ReferencePath, HeldSlotsWhileOffsetsMoveGiveTheSameBits) {
+  const Route routes[] = {
+      {ModSource::of(ModSourceKind::Lfo, 0), ModDest::of(ModDestKind::EnvDecay, 3), 40},
+      {ModSource::of(ModSourceKind::Velocity), ModDest::of(ModDestKind::FilterFreq, 1), 30},
+      {ModSource::of(ModSourceKind::Velocity), ModDest::of(ModDestKind::OscPitch, 0), 20},
+      {ModSource::of(ModSourceKind::Lfo, 1), ModDest::of(ModDestKind::OscPitch, 0), 10},
+      {ModSource::of(ModSourceKind::Lfo, 1), ModDest::of(ModDestKind::MixerDry, 0), -30},
+      {ModSource::of(ModSourceKind::Cc), ModDest::of(ModDestKind::MixerDry, 0), 25},
+      {ModSource::of(ModSourceKind::Env, 0), ModDest::of(ModDestKind::AmpPan), 30},
+      {ModSource::of(ModSourceKind::Env, 0), ModDest::of(ModDestKind::OscPitch, 1), 15},
+      {ModSource::of(ModSourceKind::Random), ModDest::of(ModDestKind::OscPitch, 1), 35},
+      {ModSource::of(ModSourceKind::Lfo, 2), ModDest::of(ModDestKind::EnvSustain, 1), 60},
+      {ModSource::of(ModSourceKind::Env, 1), ModDest::of(ModDestKind::FilterFreq, 1), 45},
+      {ModSource::of(ModSourceKind::AmpEnv), ModDest::of(ModDestKind::FilterRes, 1), 40},
+      {ModSource::of(ModSourceKind::Lfo, 3), ModDest::of(ModDestKind::ModAmount, 1), 50},
+      {ModSource::of(ModSourceKind::Env, 1), ModDest::of(ModDestKind::ModAmount, 5), -60},
+      {ModSource::of(ModSourceKind::Aftertouch), ModDest::of(ModDestKind::ModAmount, 6), 40},
+      {ModSource::of(ModSourceKind::Global, 0), ModDest::of(ModDestKind::OscShape, 0), 30},
+      {ModSource::of(ModSourceKind::Note), ModDest::of(ModDestKind::FilterFreq, 1), -20},
+  };
+  expect_fast_equals_reference(routed_pads("held slots", routes, [](Sound& s) {
+    s.amp = {0, 20, 100, 40};
+    s.env[0] = {0, 20, 80, 30};  // comes to rest in its sustain
+    s.env[1] = {0, 15, 50, 30};  // rests in a sustain that the sampled LFO steps
+    s.env[3] = {0, 60, 40, 30};
+    s.lfo[2].shape = LfoShape::Sh;
+    s.lfo[2].rate = 50;
+  }));
+}
+
 void lanes_expect_same_voices(const Engine& a, const Engine& b, const std::string& what) {
   for (std::size_t k = 0; k < a.slots.size(); ++k) {
     const Voice& x = a.slots[k];
