@@ -147,6 +147,11 @@ void SvfLanes::store_lanes(int which) {
   }
 }
 
+void SvfLanes::take_tangents(std::size_t n, Tangents& t) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (t.ahead[i] != 0) tan_lanes(t.ahead[i], t.row[i]);
+}
+
 void SvfLanes::tan_lanes(int moved, float* v) {
   map_moved_lanes(unsigned(moved), v, [](auto x) { return emath::tan(x); });
 }

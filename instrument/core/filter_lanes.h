@@ -93,6 +93,21 @@ class SvfLanes {
   alignas(16) float co_[kFields][kLanes];
   // Lanes whose coefficients moved and that their filter's cache is still to take.
   int dirty_ = 0;
+  // The tangents of a run's cutoffs, taken before its steps so that a step whose cutoff moved
+  // seldom makes a call (which would take every register the run keeps): row i holds
+  // tan(pi fc / sr) of sample i's clamped cutoff fc in the lanes of `ahead[i]`, those whose
+  // cutoff differs from the sample before's (in the first, from the cached one), and the
+  // argument pi fc / sr in the others.
+  static constexpr std::size_t kMostAhead = 64;
+  struct Tangents {
+    alignas(16) float row[kMostAhead][kLanes];
+    int ahead[kMostAhead];
+  };
+  const Tangents* tangents_ = nullptr;
+  template <class Src>
+  void tangents_ahead(std::size_t n, const Src& src, Tangents& t) const;
+  // The tangents of the lanes of `t.ahead` (rows 0 to n - 1).
+  [[gnu::noinline]] static void take_tangents(std::size_t n, Tangents& t);
   // With settings that hold through the run: the lanes whose keys are those settings.
   int held_ = 0;
   int keys_held(__m128 res, __m128 drive) const {
@@ -123,7 +138,8 @@ class SvfLanes {
   // `svf_ready` (or `svf_pair_ready`) of the ready lanes of `moved` for their clamped cutoff
   // `fc`: the coefficients of `svf_coeffs` (or `svf_coeffs_pair`) worked out in lanes, the
   // tangent by lane; the filters' caches take them in `store_lanes`.
-  [[gnu::always_inline]] inline void refresh(Regs& g, bool pair, int moved, __m128 fc);
+  [[gnu::always_inline]] inline void refresh(Regs& g, bool pair, int moved, __m128 fc,
+                                            std::size_t i);
 
   // The lanes of `which` (filters' lanes only) from their filters, and back; the other lanes
   // keep what they hold.
@@ -218,20 +234,48 @@ void SvfLanes::rest_through(FilterKind k, std::size_t n, const Src& src, const S
 template <FilterKind K, class Src, class Sink>
 void SvfLanes::run_as(std::size_t n, const Src& src, const Sink& sink) {
   if (src.settings_held() && n != 0) held_ = keys_held(src.res(0), src.drive(0));
+  Tangents tangents;
+  if (n <= kMostAhead) {
+    tangents_ahead(n, src, tangents);
+    tangents_ = &tangents;
+  }
   Regs g = pull();
   for (std::size_t i = 0; i < n; ++i) {
     const int run = src.run(i);
     sink(i, run == 0 ? _mm_setzero_ps() : step<K>(g, run, src.calm(i), src, i));
   }
   push(g);
+  tangents_ = nullptr;
 }
 
-inline void SvfLanes::refresh(Regs& g, bool pair, int moved, __m128 fc) {
+template <class Src>
+void SvfLanes::tangents_ahead(std::size_t n, const Src& src, Tangents& t) const {
+  const __m128 pi = _mm_set1_ps(kPi);
+  const __m128 sr = _mm_set1_ps(sr_);
+  __m128 before1 = _mm_load_ps(co_[kFc1]);
+  __m128 before2 = pair_ ? _mm_load_ps(co_[kFc2]) : before1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const __m128 fc = clamp4(src.cutoff(i), fmin_, fmax_);
+    _mm_store_ps(t.row[i], _mm_div_ps(_mm_mul_ps(pi, fc), sr));
+    const __m128 same = _mm_and_ps(_mm_cmpeq_ps(fc, before1), _mm_cmpeq_ps(fc, before2));
+    t.ahead[i] = lanes_ & ~_mm_movemask_ps(same);
+    before1 = before2 = fc;
+  }
+  take_tangents(n, t);
+}
+
+inline void SvfLanes::refresh(Regs& g, bool pair, int moved, __m128 fc, std::size_t i) {
   // A ready lane's cached q and rate are those of this step, and its damping k = 1/q is what
   // `svf_coeffs_from` would compute again; only the tangent of the new cutoff is new.
   alignas(16) float tangents[kLanes];
-  _mm_store_ps(tangents, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kPi), fc), _mm_set1_ps(sr_)));
-  tan_lanes(moved, tangents);
+  int missing = moved;
+  if (tangents_) {
+    _mm_store_ps(tangents, _mm_load_ps(tangents_->row[i]));
+    missing &= ~tangents_->ahead[i];
+  } else {
+    _mm_store_ps(tangents, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kPi), fc), _mm_set1_ps(sr_)));
+  }
+  if (missing != 0) tan_lanes(missing, tangents);
   const __m128 g4 = _mm_load_ps(tangents);
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 m = lanes_detail::lane_mask(moved);
@@ -298,7 +342,7 @@ template <FilterKind K, class Src>
     const __m128 fc = clamp4(cutoff, fmin_, fmax_);
     __m128 same = _mm_cmpeq_ps(fc, g.co[kFc1]);
     if (pair) same = _mm_and_ps(same, _mm_cmpeq_ps(fc, g.co[kFc2]));
-    if (const int moved = lanes & ~_mm_movemask_ps(same); moved != 0) refresh(g, pair, moved, fc);
+    if (const int moved = lanes & ~_mm_movemask_ps(same); moved != 0) refresh(g, pair, moved, fc, i);
 
     // svf_direct, lane by lane.
     const __m128 xd = sat4(_mm_mul_ps(g.co[kGain], x), k4_);

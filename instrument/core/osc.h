@@ -69,8 +69,13 @@ struct OscState {
   static float driven_sine(float t, float drive) { return sat(drive * emath::sin(kTwoPi * t)); }
   // `sine` of four phases with one shape, each lane the bits of the scalar form.
   static __m128 sines(__m128 t, float shape) {
-    const __m128 drive = _mm_set1_ps(sine_drive(shape));
-    return sat4(_mm_mul_ps(drive, emath::sin(_mm_mul_ps(_mm_set1_ps(kTwoPi), t))), Consts4{});
+    return driven_sines(emath::sin(sine_args(t)), shape);
+  }
+  // `sines` in two halves, for a caller that takes the sines of several sets of phases in one
+  // call: the arguments of the lane call, then the waves from its results.
+  static __m128 sine_args(__m128 t) { return _mm_mul_ps(_mm_set1_ps(kTwoPi), t); }
+  static __m128 driven_sines(__m128 sin, float shape) {
+    return sat4(_mm_mul_ps(_mm_set1_ps(sine_drive(shape)), sin), Consts4{});
   }
   // The phase step that `render` takes after every wave but the struck models.
   void step_phase(float inc) { phase = wrap(phase + inc); }

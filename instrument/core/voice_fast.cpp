@@ -1102,16 +1102,16 @@ void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound&
     alignas(16) float start[kLanes] = {};
     for (std::size_t j = 0; j < count; ++j)
       if (n[j] != 0) start[j] = voices[j]->oscs[voices[j]->owed_osc_].phase;
+    // Past its owed samples a lane steps on by +0 (its phases there are not read): the phase
+    // after a voice's last step is that of the sample after its last.
     __m128 t = _mm_load_ps(start);
     for (std::size_t k = 0; k < longest; ++k) {
       _mm_store_ps(phase[k], t);
-      const __m128 within = _mm_castsi128_ps(_mm_cmpgt_epi32(len4, _mm_set1_epi32(int(k))));
-      t = lanes_detail::blend(within, skip_sines4(t, _mm_load_ps(step[k])), t);
+      t = skip_sines4(t, _mm_load_ps(step[k]));
     }
-    alignas(16) float last[kLanes];
-    _mm_store_ps(last, t);
+    _mm_store_ps(phase[longest], t);
     for (std::size_t j = 0; j < count; ++j)
-      if (n[j] != 0) voices[j]->oscs[voices[j]->owed_osc_].phase = last[j];
+      if (n[j] != 0) voices[j]->oscs[voices[j]->owed_osc_].phase = phase[n[j]][j];
   } else {
     std::memset(phase, 0, sizeof phase);
     for (std::size_t j = 0; j < count; ++j) {
@@ -1143,11 +1143,29 @@ void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound&
                      _mm_load_ps(step[k + 3])};
     _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
     _MM_TRANSPOSE4_PS(inc[0], inc[1], inc[2], inc[3]);
+    // The sines of the voices that owe one (`OscState::sines`), up to three sets to a call.
+    __m128 arg[kLanes], sn[kLanes];
+    std::size_t of[kLanes];
+    std::size_t sines = 0;
     for (std::size_t j = 0; j < count; ++j) {
-      if (k >= n[j]) continue;
-      if (sine[j]) {
-        _mm_store_ps(waves[j] + k, OscState::sines(t[j], shape[j]));
-      } else if (in_lanes) {
+      if (k >= n[j] || !sine[j]) continue;
+      arg[sines] = OscState::sine_args(t[j]);
+      of[sines++] = j;
+    }
+    std::size_t done = 0;
+    if (sines >= 3) {
+      emath::sin(arg[0], arg[1], arg[2], sn[0], sn[1], sn[2]);
+      done = 3;
+    } else if (sines == 2) {
+      emath::sin(arg[0], arg[1], sn[0], sn[1]);
+      done = 2;
+    }
+    for (; done < sines; ++done) sn[done] = emath::sin(arg[done]);
+    for (std::size_t s = 0; s < sines; ++s)
+      _mm_store_ps(waves[of[s]] + k, OscState::driven_sines(sn[s], shape[of[s]]));
+    for (std::size_t j = 0; j < count; ++j) {
+      if (k >= n[j] || sine[j]) continue;
+      if (in_lanes) {
         _mm_store_ps(waves[j] + k, OscState::tris(t[j], inc[j], shape[j]));
       } else {
         for (std::size_t m = 0; m < 4; ++m)
@@ -1236,41 +1254,84 @@ void Voice::take_owed_sines() {
 
 void Voice::take_owed_sines(Voice* const* voices, std::size_t count) {
   count = std::min(count, kLanes);
-  // The steps all owe go side by side, four chains of steps at once; each voice's further ones
-  // on their own.
+  // The steps all owe go side by side, the owed lanes of every voice packed four to a register
+  // (the other lanes' steps would be dropped); each voice's further ones on their own.
   uint32_t common = 0;
   bool first = true;
-  __m128 start[kLanes], t[kLanes], last[kLanes], inc[kLanes];
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    const Voice* v = j < count && voices[j]->sines_owed_ != 0 ? voices[j] : nullptr;
-    if (v) {
-      common = first ? v->sines_owed_ : std::min(common, v->sines_owed_);
-      first = false;
+  alignas(16) float start[kLanes][kOscs];
+  alignas(16) float inc[kLanes][kOscs];
+  alignas(16) float packed_t[kLanes * kOscs] = {};
+  alignas(16) float packed_inc[kLanes * kOscs] = {};
+  alignas(16) float packed_last[kLanes * kOscs];
+  std::size_t q = 0;
+  for (std::size_t j = 0; j < count; ++j) {
+    const Voice& v = *voices[j];
+    if (v.sines_owed_ == 0) continue;
+    common = first ? v.sines_owed_ : std::min(common, v.sines_owed_);
+    first = false;
+    for (std::size_t i = 0; i < kOscs; ++i) {
+      start[j][i] = v.oscs[i].phase;
+      inc[j][i] = v.plan_.osc_inc[i];
+      if (!(v.owed_lanes_ & (1u << i))) continue;
+      packed_t[q] = start[j][i];
+      packed_inc[q] = inc[j][i];
+      ++q;
     }
-    // The lanes of no voice step from +0 by +0.
-    start[j] = inc[j] = _mm_setzero_ps();
-    if (v) {
-      const auto& o = v->oscs;
-      start[j] = _mm_setr_ps(o[0].phase, o[1].phase, o[2].phase, o[3].phase);
-      inc[j] = _mm_loadu_ps(v->plan_.osc_inc.data());
-    }
-    t[j] = last[j] = start[j];
   }
   if (first) return;
-  for (uint32_t n = common; n > 0; --n) {
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      last[j] = t[j];
-      t[j] = skip_sines4(t[j], inc[j]);
+  // Lanes of no owed sine step from +0 by +0.
+  const auto steps = [&]<std::size_t kRegs>() {
+    __m128 t[kRegs], by[kRegs], last[kRegs];
+    for (std::size_t r = 0; r < kRegs; ++r) {
+      t[r] = last[r] = _mm_load_ps(packed_t + 4 * r);
+      by[r] = _mm_load_ps(packed_inc + 4 * r);
     }
+    for (uint32_t n = common; n > 0; --n) {
+      for (std::size_t r = 0; r < kRegs; ++r) {
+        last[r] = t[r];
+        t[r] = skip_sines4(t[r], by[r]);
+      }
+    }
+    for (std::size_t r = 0; r < kRegs; ++r) {
+      _mm_store_ps(packed_t + 4 * r, t[r]);
+      _mm_store_ps(packed_last + 4 * r, last[r]);
+    }
+  };
+  switch ((q + 3) / 4) {
+    case 1:
+      steps.template operator()<1>();
+      break;
+    case 2:
+      steps.template operator()<2>();
+      break;
+    case 3:
+      steps.template operator()<3>();
+      break;
+    default:
+      steps.template operator()<4>();
+      break;
   }
+  q = 0;
   for (std::size_t j = 0; j < count; ++j) {
     Voice& v = *voices[j];
     if (v.sines_owed_ == 0) continue;
-    for (uint32_t n = v.sines_owed_ - common; n > 0; --n) {
-      last[j] = t[j];
-      t[j] = skip_sines4(t[j], inc[j]);
+    // The lanes of no owed sine keep their start: `put_owed_sines` keeps them as they are.
+    alignas(16) float t_of[kOscs], last_of[kOscs];
+    for (std::size_t i = 0; i < kOscs; ++i) {
+      t_of[i] = last_of[i] = start[j][i];
+      if (!(v.owed_lanes_ & (1u << i))) continue;
+      t_of[i] = packed_t[q];
+      last_of[i] = packed_last[q];
+      ++q;
     }
-    v.put_owed_sines(start[j], t[j], last[j]);
+    __m128 t = _mm_load_ps(t_of);
+    __m128 last = _mm_load_ps(last_of);
+    const __m128 by = _mm_load_ps(inc[j]);
+    for (uint32_t n = v.sines_owed_ - common; n > 0; --n) {
+      last = t;
+      t = skip_sines4(t, by);
+    }
+    v.put_owed_sines(_mm_load_ps(start[j]), t, last);
   }
 }
 

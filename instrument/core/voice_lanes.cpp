@@ -366,10 +366,14 @@ void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const
     return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(heard, bit), bit));
   };
   __m128 held_l[kFilters], held_r[kFilters], held_on[kFilters];
+  // The filters the plan hears in some lane; the others add +0 in every lane, which leaves the
+  // sums' bits (they start at +0 and never become -0).
+  int planned_heard = 0;
   for (int f = 0; f < 4; ++f) {
     held_l[f] = _mm_load_ps(fac[0][f]);
     held_r[f] = _mm_load_ps(fac[1][f]);
     held_on[f] = heard_of(_mm_load_si128(reinterpret_cast<const __m128i*>(sounding)), f);
+    if (_mm_movemask_ps(held_on[f]) != 0) planned_heard |= 1 << f;
   }
   const auto run = [&](std::size_t from, std::size_t to, auto planned) {
     for (std::size_t i = from; i < to; ++i) {
@@ -406,7 +410,9 @@ void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const
       // leave, a filter not heard adding +0.
       __m128 wet_l = zero;
       __m128 wet_r = zero;
+      const int heard = decltype(planned)::value ? planned_heard : 0xF;
       for (int f = 0; f < 4; ++f) {
+        if (!(heard & (1 << f))) continue;
         wet_l = _mm_add_ps(wet_l, _mm_and_ps(on[f], _mm_mul_ps(fl[f], y[f])));
         wet_r = _mm_add_ps(wet_r, _mm_and_ps(on[f], _mm_mul_ps(fr[f], y[f])));
       }

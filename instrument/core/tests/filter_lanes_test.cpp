@@ -286,6 +286,74 @@ TEST(FilterLanes, StateVariableCoefficientsAheadAreTheSteps) {
   for (const float sr : {48000.0f, 96000.0f}) expect_svf_ahead_scalar(sr);
 }
 
+// A run's samples as `SvfLanes::run` reads them: settings that hold, the lanes that run.
+struct RunSource {
+  std::vector<int> runs;
+  std::vector<std::array<float, 4>> xs, cutoffs;
+  float res_value = 40.0f;
+  int run(std::size_t i) const { return runs[i]; }
+  int calm(std::size_t) const { return 0; }
+  __m128 x(std::size_t i) const { return _mm_loadu_ps(xs[i].data()); }
+  __m128 cutoff(std::size_t i) const { return _mm_loadu_ps(cutoffs[i].data()); }
+  bool settings_held() const { return true; }
+  __m128 res(std::size_t) const { return _mm_set1_ps(res_value); }
+  __m128 drive(std::size_t) const { return _mm_setzero_ps(); }
+};
+
+// Filters in lanes step as each filter alone, whatever the kind: lanes pause for runs of
+// samples of their own lengths while their cutoffs move every third sample, so that a lane takes
+// up its steps with a cutoff that held over the sample before but is not its cached one, and
+// lanes whose cutoffs never move step beside them.
+void expect_svf_runs_scalar(float sr) {
+  for (const FilterKind k : {FilterKind::Lp24, FilterKind::Lp12, FilterKind::Hp24,
+                             FilterKind::Hp12, FilterKind::Bp12, FilterKind::Nc12}) {
+    constexpr std::size_t kRun = 64;
+    RunSource src;
+    for (std::size_t i = 0; i < kRun; ++i) {
+      int run = 0;
+      std::array<float, 4> x{}, cutoff{};
+      for (std::size_t j = 0; j < 4; ++j) {
+        if ((i / (3 + j)) % 2 == 0 || j == 3) run |= 1 << j;
+        x[j] = 0.4f * float((i * 7 + j * 3) % 11) / 11.0f - 0.2f;
+        cutoff[j] = j == 3 ? 1200.0f : 500.0f + 37.0f * float((i / 3) * (j + 1));
+      }
+      src.runs.push_back(run);
+      src.xs.push_back(x);
+      src.cutoffs.push_back(cutoff);
+    }
+    std::array<FilterState, 4> lanes, alone;
+    for (std::size_t j = 0; j < 4; ++j) {
+      lanes[j].process_cached(k, 0.1f, 450.0f, src.res_value, 0.0f, sr);
+      alone[j] = lanes[j];
+    }
+    FilterState* fs[4] = {&lanes[0], &lanes[1], &lanes[2], &lanes[3]};
+    std::vector<std::array<float, 4>> out(kRun);
+    SvfLanes svf(k, fs, 0xF, sr);
+    svf.run(kRun, src, [&](std::size_t i, __m128 y) { _mm_storeu_ps(out[i].data(), y); });
+    for (std::size_t i = 0; i < kRun; ++i) {
+      for (std::size_t j = 0; j < 4; ++j) {
+        if (!(src.runs[i] & (1 << j))) continue;
+        const float want = alone[j].step_or_rest(k, false, src.xs[i][j], src.cutoffs[i][j],
+                                                 src.res_value, 0.0f, sr);
+        EXPECT_EQ(lane_bits(out[i][j]), lane_bits(want))
+            << "kind " << int(k) << " sample " << i << " lane " << j;
+      }
+    }
+    for (std::size_t j = 0; j < 4; ++j)
+      for (std::size_t s = 0; s < 2; ++s)
+        for (std::size_t field = 0; field < 7; ++field)
+          EXPECT_EQ(coeff_bits(lanes[j].cache().svf[s], field),
+                    coeff_bits(alone[j].cache().svf[s], field))
+              << "kind " << int(k) << " lane " << j << " stage " << s << " field " << field;
+  }
+}
+
+TEST(FilterLanes, StateVariableRunsAreEachFilterAlone) {
+  for (const float sr : {48000.0f, 44100.0f}) expect_svf_runs_scalar(sr);
+  varne::DenormalGuard flush;
+  expect_svf_runs_scalar(48000.0f);
+}
+
 // Comb pitches: both zeros, a subnormal, NaN, infinities, the ends of the tuning range, both
 // sides of the loop cutoff's rest below 2250 Hz, and huge.
 const std::vector<float> kCombFreqs = {0.0f,    -0.0f,   1e-40f, kNan,   kInf,    -kInf,

@@ -703,6 +703,34 @@ TEST(ReferencePath, VoicesOfOneSoundSideBySideGiveTheSameBits) {
   expect_lanes_equal_reference(sc, {1, 45, 256});
 }
 
+// Voices side by side that each owe the steps of up to four unheard sines: every oscillator a
+// sine of its own pitch, the first heard dry until an envelope takes it away, the others never
+// heard, so that the group's owed lanes fill from one to four registers, and notes of either pad
+// that end or steal within sub-blocks leave the voices owing unequal counts of steps.
+TEST(ReferencePath, UnheardSinesOfVoicesSideBySideGiveTheSameBits) {
+  bench::Scenario sc;
+  sc.name = "unheard sines side by side";
+  sc.kit = Patch::initial();
+  sc.frames = 9000;
+  for (int i = 0; i < 2; ++i) {
+    Sound& s = blank_pad(sc, i);
+    s.voices = 8;
+    s.amp = {0, 30, 70, 15};
+    for (std::size_t o = 0; o < kOscs; ++o) s.osc[o].semitones = int32_t(5 * o + 7 * i) - 12;
+    s.osc[3].semitones = 90;
+    s.mix[0].dry = 100;
+    for (Filter& f : s.filters) f.gain = 0;
+    s.mods[0] = ModSlot{ModSource::of(ModSourceKind::Env, 0), 1,
+                        ModDest::of(ModDestKind::MixerDry, 0), -127, 0};
+    s.env[0] = {0, 20 + 30 * i, 100, 10};
+  }
+  for (int i = 0; i < 2; ++i)
+    uneven_notes(sc, sc.kit.sounds[std::size_t(i)].note, std::size_t(i) * 23, 60, 300, 500);
+  sc.sort();
+
+  expect_lanes_equal_reference(sc, {1, 45, 256});
+}
+
 // Voices side by side whose heard sine's or triangle's pitch or FM moves leave its waves, mix and
 // filter inputs owed through a run and take them at its end: a pitch envelope heard dry and
 // through filters of which some get no input (calm while silent), through filters whose
