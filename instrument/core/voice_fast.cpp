@@ -993,8 +993,13 @@ void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound&
     const auto fm = [&](std::size_t k, float TickTail::*sum) {
       return k < n[j] ? v.owed_tails_[k].*sum : 0.0f;
     };
+    const TickTail* const owed = v.owed_tails_;
     for (std::size_t k = 0; k < n[j]; k += 4) {
-      const __m128 p = _mm_setr_ps(pitch(k), pitch(k + 1), pitch(k + 2), pitch(k + 3));
+      // Four owed samples, or the last ones and copies of the last.
+      const __m128 p =
+          k + 4 <= n[j]
+              ? _mm_setr_ps(owed[k].pitch, owed[k + 1].pitch, owed[k + 2].pitch, owed[k + 3].pitch)
+              : _mm_setr_ps(pitch(k), pitch(k + 1), pitch(k + 2), pitch(k + 3));
       const bool cached = cache_fits && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
                                             _mm_castps_si128(p), cached_pitch))) == 0xF;
       __m128 inc = cached ? _mm_set1_ps(cache.inc) : vstep::base_incs(p, v.inst_pitch[i], sr);
@@ -1611,26 +1616,27 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   }
   // A silent, muted end filter is skipped, its smoothers held.
   const __m128 run = _mm_or_ps(loud, _mm_cmpgt_ps(g, zero));
+  // The smoothers' values after the step, kept in registers (a load of what was just stored
+  // would wait on the store).
   const auto held = [&](uint8_t group, float* smoothed, __m128 target) {
-    if (plan_.smoothers_rest & group) return;
     const __m128 old = _mm_loadu_ps(smoothed);
+    if (plan_.smoothers_rest & group) return old;
     const __m128 glided = glide4(old, target, k4);
     const int d = differs(glided, old);
     moved |= d;
     rests(group, d);
-    _mm_storeu_ps(smoothed, lanes_detail::blend(run, glided, old));
+    const __m128 now = lanes_detail::blend(run, glided, old);
+    _mm_storeu_ps(smoothed, now);
+    return now;
   };
-  held(Rest::kCutoff, smooth_cutoff.data(), _mm_load_ps(aim.cutoff));
-  held(Rest::kRes, smooth_res.data(), _mm_load_ps(aim.res));
-  held(Rest::kDrive, smooth_drive.data(), _mm_load_ps(aim.drive));
+  const __m128 smoothed_cutoff = held(Rest::kCutoff, smooth_cutoff.data(), _mm_load_ps(aim.cutoff));
+  const __m128 r4 = held(Rest::kRes, smooth_res.data(), _mm_load_ps(aim.res));
+  const __m128 d4 = held(Rest::kDrive, smooth_drive.data(), _mm_load_ps(aim.drive));
 
-  float* const cutoff = job.cutoff;
-  _mm_store_ps(cutoff, clamp4(_mm_loadu_ps(smooth_cutoff.data()), lowest, highest));
-  const int running = _mm_movemask_ps(run);
   // The settings test of a resting filter, four lanes at a time (see `calm_settings`).
-  const __m128 c4 = _mm_load_ps(cutoff);
-  const __m128 r4 = _mm_loadu_ps(smooth_res.data());
-  const __m128 d4 = _mm_loadu_ps(smooth_drive.data());
+  const __m128 c4 = clamp4(smoothed_cutoff, lowest, highest);
+  _mm_store_ps(job.cutoff, c4);
+  const int running = _mm_movemask_ps(run);
   _mm_store_ps(job.res, r4);
   _mm_store_ps(job.drive, d4);
   // The part of the test that the resonances, drives and rate answer holds while their
