@@ -983,32 +983,30 @@ void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound&
     if (n[j] == 0) continue;
     longest = std::max(longest, n[j]);
     const std::size_t i = v.owed_osc_;
-    // Past its owed samples, the last one's pitch (its increments are not read).
-    const auto pitch = [&](std::size_t k) { return v.owed_tails_[std::min(k, n[j] - 1)].pitch; };
+    // A field of the four owed samples from k on, `past` in the lanes past the last one.
+    const TickTail* const owed = v.owed_tails_;
+    const auto four = [&](std::size_t k, float TickTail::*field, float past) {
+      if (k + 4 <= n[j])
+        return _mm_setr_ps(owed[k].*field, owed[k + 1].*field, owed[k + 2].*field,
+                           owed[k + 3].*field);
+      const auto at = [&](std::size_t q) { return q < n[j] ? owed[q].*field : past; };
+      return _mm_setr_ps(at(k), at(k + 1), at(k + 2), at(k + 3));
+    };
     // Pitches of the increment cache's bits take its increment.
     const IncCache& cache = v.inc_cache_[i];
     const bool cache_fits = cache.key[1] == bits_of(v.inst_pitch[i]) && cache.key[2] == bits_of(sr);
     const __m128i cached_pitch = _mm_set1_epi32(int32_t(cache.key[0]));
     const bool fm_fed = v.plan_.fm_fed & (1u << i);
-    const auto fm = [&](std::size_t k, float TickTail::*sum) {
-      return k < n[j] ? v.owed_tails_[k].*sum : 0.0f;
-    };
-    const TickTail* const owed = v.owed_tails_;
     for (std::size_t k = 0; k < n[j]; k += 4) {
-      // Four owed samples, or the last ones and copies of the last.
-      const __m128 p =
-          k + 4 <= n[j]
-              ? _mm_setr_ps(owed[k].pitch, owed[k + 1].pitch, owed[k + 2].pitch, owed[k + 3].pitch)
-              : _mm_setr_ps(pitch(k), pitch(k + 1), pitch(k + 2), pitch(k + 3));
+      // Past its owed samples, the last one's pitch (its increments are not read).
+      const __m128 p = four(k, &TickTail::pitch, owed[n[j] - 1].pitch);
       const bool cached = cache_fits && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
                                             _mm_castps_si128(p), cached_pitch))) == 0xF;
       __m128 inc = cached ? _mm_set1_ps(cache.inc) : vstep::base_incs(p, v.inst_pitch[i], sr);
       if (k + 4 >= n[j]) last_base[j] = inc;
       if (fm_fed) {
-        const __m128 lin = _mm_setr_ps(fm(k, &TickTail::fm_lin), fm(k + 1, &TickTail::fm_lin),
-                                       fm(k + 2, &TickTail::fm_lin), fm(k + 3, &TickTail::fm_lin));
-        const __m128 ex = _mm_setr_ps(fm(k, &TickTail::fm_ex), fm(k + 1, &TickTail::fm_ex),
-                                      fm(k + 2, &TickTail::fm_ex), fm(k + 3, &TickTail::fm_ex));
+        const __m128 lin = four(k, &TickTail::fm_lin, 0.0f);
+        const __m128 ex = four(k, &TickTail::fm_ex, 0.0f);
         // Linear FM alone leaves the exponential sums at +0, whose factors are 1.
         const __m128 ex_fm = _mm_movemask_ps(_mm_cmpeq_ps(ex, _mm_setzero_ps())) == 0xF
                                  ? _mm_set1_ps(1.0f)
