@@ -410,7 +410,8 @@ Stereo Voice::tick_back(const Sound& sound, const TickTail& t) {
 template <bool kLean, bool kOwe>
 [[gnu::always_inline]] inline bool Voice::tick_front_as(
     const Sound& sound, const ModInputs& inputs, std::span<const float, kKitMacros> kit_macros,
-    float sr, float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t) {
+    float sr, float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t,
+    OwedWaves* owed) {
   using vstep::exp2_or_one;
   using vstep::glide;
   // The parts of a lean run hold until its plan ends: every test they answer folds away.
@@ -657,10 +658,6 @@ template <bool kLean, bool kOwe>
   if ((lane_skips | owed_lanes_) != 0) owe_unheard_sines(lane_skips);
   // This sample's sine is owed: its mix and filter inputs wait with it.
   bool owing = false;
-  // The mixer's sends are the plan's (its dry gains may still move).
-  const bool sends_kept =
-      (plan_.parts & RunPlan::kMixer) ||
-      ((plan_.parts & RunPlan::kMixerHeld) && !(plan_.mixer_moves & kMovesSends));
 #pragma GCC unroll 4
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
@@ -679,7 +676,10 @@ template <bool kLean, bool kOwe>
       // run's end reads, is left owed: the run's increments and waves are then taken four at a
       // time.
       const bool fm_fed = plan_.fm_fed & bit;
-      if (kOwe && wave_owable(sound, i, bit, unheard, *slots, sends_kept) &&
+      // A candidate not yet owable may have become so.
+      if (kOwe && (owed->candidates & ~owed->owable & bit))
+        owed->owable = owable_waves(owed->candidates);
+      if (kOwe && wave_owable(i, bit, owed->owable, unheard) &&
           (fm_fed || !osc_plannable(bit))) {
         if (owed_count_ == 0) {
           owed_tails_ = &t;
@@ -942,9 +942,10 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
       // A lean run stays lean until its plan ends: no tick takes back a part of its plan or
       // turns its envelope around, so the question is asked once. Its ticks may leave a sine
       // owed, paid by the caller.
+      OwedWaves owed = owed_waves(sound, slots);
       for (; i < m && !planned_whole(); ++i) {
         if (!tick_front_as<true, true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure,
-                                       &slots, tails[i])) {
+                                       &slots, tails[i], &owed)) {
           stop = FrontStop::kEnded;
           break;
         }
@@ -965,6 +966,27 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
   }
   if (i < m) stop = FrontStop::kWhole;
   return i;
+}
+
+Voice::OwedWaves Voice::owed_waves(const Sound& sound, const ActiveSlots& slots) const {
+  uint8_t waves = 0;
+  for (std::size_t i = 0; i < kOscs; ++i)
+    if (sound.osc[i].wave == Wave::Sin || sound.osc[i].wave == Wave::Tri)
+      waves = uint8_t(waves | (1u << i));
+  const uint8_t candidates = uint8_t(waves & ~(plan_.fm_inputs | slots.oscs_read));
+  return {candidates, owable_waves(candidates)};
+}
+
+uint8_t Voice::owable_waves(uint8_t candidates) const {
+  using Rest = RunPlan::SmootherRest;
+  // The mixer's sends are the plan's (its dry gains may still move).
+  const bool sends_kept =
+      (plan_.parts & RunPlan::kMixer) ||
+      ((plan_.parts & RunPlan::kMixerHeld) && !(plan_.mixer_moves & kMovesSends));
+  if (!sends_kept || !(plan_.smoothers_rest & Rest::kGain) ||
+      _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(smooth_gain.data()), _mm_setzero_ps())) != 0xF)
+    return 0;
+  return uint8_t(candidates & plan_.shapes_rest);
 }
 
 void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound& sound,
