@@ -498,12 +498,14 @@ struct Voice {
   };
   // `tick_front`; with `kLean`, of a voice whose `lean_run` holds and a list of slots. With
   // `kOwe`, of a run of ticks into consecutive tails, whose caller pays what it owes
-  // (`pay_owed_waves`): a sine or triangle whose pitch moves may be left owed (`wave_owable`).
+  // (`pay_owed_waves`): a sine or triangle whose pitch moves may be left owed (`wave_owable`),
+  // as the run's `owed` says, which its ticks keep up to date.
   template <bool kLean, bool kOwe = false>
   bool tick_front_as(const Sound& sound, const ModInputs& inputs,
                      std::span<const float, kKitMacros> kit_macros, float sample_rate,
                      float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t,
                      OwedWaves* owed = nullptr);
+  // The `OwedWaves` of a run of ticks of `sound` with the list `slots`, as the plan now stands.
   OwedWaves owed_waves(const Sound& sound, const ActiveSlots& slots) const;
   // `OwedWaves::owable` of `candidates` as the plan now stands.
   uint8_t owable_waves(uint8_t candidates) const;
