@@ -89,9 +89,23 @@ DOBRIX_EMATH_EACH_BINARY(DOBRIX_EMATH_BINARY)
 // 10^x with the bits of pow(10, x), without pow's logarithm of the base: a base of 10 takes
 // none of pow's special cases but x = 0, where it gives 1, and log2 10 is one double.
 inline const double kLog2Of10 = detail::Scalar::log2(10.0);
+// The steps of exp2 with its argument taken in 32nds: scaling by a power of two is exact, so
+// every product, clamp and difference below has the bits of its unscaled twin, and the chain of
+// dependent steps (which a per-sample caller waits on) is three operations shorter.
+inline const double kLog2Of10In32nds = kLog2Of10 * 32.0;
 inline float pow10(float x) {
+  namespace k = emath_detail;
   if (x == 0.0f) return 1.0f;
-  return detail::narrow(detail::Scalar::exp2(double(x) * kLog2Of10));
+  // 32 (x log2 10), clamped to 32 (+-160); the rest of exp2's steps, each 32 times as large.
+  const double a =
+      k::ScalarOps::min(5120.0, k::ScalarOps::max(-5120.0, double(x) * kLog2Of10In32nds));
+  const double t = a + k::kRound;
+  const double r = (a - (t - k::kRound)) * k::kLn2Over32;
+  double scale, table, em1;
+  detail::Scalar::exp_parts(t, r, scale, table, em1);
+  // The power of two first, off the chain: (table + table em1) scale, exactly.
+  const double scaled = table * scale;
+  return detail::narrow(scaled + scaled * em1);
 }
 
 inline void sincos(float x, float& s, float& c) {

@@ -508,29 +508,35 @@ struct Voice {
     return (plan_.parts & RunPlan::kLeanParts) == RunPlan::kLeanParts && plan_.quiet == 0xF &&
            !plan_.chained && !amp_env.reversed;
   }
+  // What a run of ticks into consecutive tails knows of the waves it may leave owed
+  // (`wave_owable`): the sines and triangles whose output and phase nothing before the run's
+  // end reads but their own mix (`candidates`), and of those the ones that may be owed
+  // (`owable`): their shape rests, the mixer's sends are planned and every filter's gain rests
+  // above 0, so that every filter runs whatever its input: of their samples' steps, only the
+  // mix, the filter inputs and which filters are silent follow from the oscillators' outputs.
+  // Each of these holds until the plan ends once it does.
+  struct OwedWaves {
+    uint8_t candidates = 0;
+    uint8_t owable = 0;
+  };
   // `tick_front`; with `kLean`, of a voice whose `lean_run` holds and a list of slots. With
   // `kOwe`, of a run of ticks into consecutive tails, whose caller pays what it owes
-  // (`pay_owed_waves`): a sine or triangle whose pitch moves may be left owed (`wave_owable`).
+  // (`pay_owed_waves`): a sine or triangle whose pitch moves may be left owed (`wave_owable`),
+  // as the run's `owed` says, which its ticks keep up to date.
   template <bool kLean, bool kOwe = false>
   bool tick_front_as(const Sound& sound, const ModInputs& inputs,
                      std::span<const float, kKitMacros> kit_macros, float sample_rate,
-                     float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t);
-  // Whether oscillator i (bit `bit`), a sine or triangle whose increment is not planned and
-  // whose shape rests, may be left owed in this sample: nothing before the run's end reads its
-  // output or phase but its own mix, the mixer's sends are planned (`sends_kept`) and every
-  // filter's gain rests above 0, so that every filter runs whatever its input: of its sample's
-  // steps, only the mix, the filter inputs and which filters are silent follow from the
-  // oscillators' outputs.
-  bool wave_owable(const Sound& sound, std::size_t i, uint8_t bit, uint8_t unheard,
-                   const ActiveSlots& slots, bool sends_kept) const {
-    using Rest = RunPlan::SmootherRest;
-    const Wave wave = sound.osc[i].wave;
-    return owed_count_ < kMostOwed && (wave == Wave::Sin || wave == Wave::Tri) &&
-           (plan_.shapes_rest & bit) && !((plan_.fm_inputs | slots.oscs_read | unheard) & bit) &&
-           sends_kept && (owed_count_ == 0 || owed_osc_ == i) &&
-           (plan_.smoothers_rest & Rest::kGain) &&
-           _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(smooth_gain.data()), _mm_setzero_ps())) ==
-               0xF;
+                     float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t,
+                     OwedWaves* owed = nullptr);
+  // The `OwedWaves` of a run of ticks of `sound` with the list `slots`, as the plan now stands.
+  OwedWaves owed_waves(const Sound& sound, const ActiveSlots& slots) const;
+  // `OwedWaves::owable` of `candidates` as the plan now stands.
+  uint8_t owable_waves(uint8_t candidates) const;
+  // Whether oscillator i (bit `bit`) of `owable`, whose increment is not planned, may be left
+  // owed in this sample: heard, and the one owed so far if any.
+  bool wave_owable(std::size_t i, uint8_t bit, uint8_t owable, uint8_t unheard) const {
+    return (owable & ~unheard & bit) && owed_count_ < kMostOwed &&
+           (owed_count_ == 0 || owed_osc_ == i);
   }
   // The samples owed so far by `count` (up to kLanes) voices of `sound`: each voice's
   // increments four at a time, the phase steps of the voices side by side, each voice's waves

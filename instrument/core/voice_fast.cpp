@@ -437,7 +437,8 @@ inline const ActiveSlots& Voice::held_slots_list(const ActiveSlots& slots,
 template <bool kLean, bool kOwe>
 [[gnu::always_inline]] inline bool Voice::tick_front_as(
     const Sound& sound, const ModInputs& inputs, std::span<const float, kKitMacros> kit_macros,
-    float sr, float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t) {
+    float sr, float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t,
+    OwedWaves* owed) {
   using vstep::exp2_or_one;
   using vstep::glide;
   // The parts of a lean run hold until its plan ends: every test they answer folds away.
@@ -685,10 +686,6 @@ template <bool kLean, bool kOwe>
   if ((lane_skips | owed_lanes_) != 0) owe_unheard_sines(lane_skips);
   // This sample's sine is owed: its mix and filter inputs wait with it.
   bool owing = false;
-  // The mixer's sends are the plan's (its dry gains may still move).
-  const bool sends_kept =
-      (plan_.parts & RunPlan::kMixer) ||
-      ((plan_.parts & RunPlan::kMixerHeld) && !(plan_.mixer_moves & kMovesSends));
 #pragma GCC unroll 4
   for (std::size_t i = 0; i < kOscs; ++i) {
     const Osc& osc = sound.osc[i];
@@ -707,7 +704,10 @@ template <bool kLean, bool kOwe>
       // run's end reads, is left owed: the run's increments and waves are then taken four at a
       // time.
       const bool fm_fed = plan_.fm_fed & bit;
-      if (kOwe && wave_owable(sound, i, bit, unheard, *slots, sends_kept) &&
+      // A candidate not yet owable may have become so.
+      if (kOwe && (owed->candidates & ~owed->owable & bit))
+        owed->owable = owable_waves(owed->candidates);
+      if (kOwe && wave_owable(i, bit, owed->owable, unheard) &&
           (fm_fed || !osc_plannable(bit))) {
         if (owed_count_ == 0) {
           owed_tails_ = &t;
@@ -971,9 +971,10 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
       // A lean run stays lean until its plan ends: no tick takes back a part of its plan or
       // turns its envelope around, so the question is asked once. Its ticks may leave a sine
       // owed, paid by the caller.
+      OwedWaves owed = owed_waves(sound, slots);
       for (; i < m && !planned_whole(); ++i) {
         if (!tick_front_as<true, true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure,
-                                       &slots, tails[i])) {
+                                       &slots, tails[i], &owed)) {
           stop = FrontStop::kEnded;
           break;
         }
@@ -996,6 +997,27 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
   return i;
 }
 
+Voice::OwedWaves Voice::owed_waves(const Sound& sound, const ActiveSlots& slots) const {
+  uint8_t waves = 0;
+  for (std::size_t i = 0; i < kOscs; ++i)
+    if (sound.osc[i].wave == Wave::Sin || sound.osc[i].wave == Wave::Tri)
+      waves = uint8_t(waves | (1u << i));
+  const uint8_t candidates = uint8_t(waves & ~(plan_.fm_inputs | slots.oscs_read));
+  return {candidates, owable_waves(candidates)};
+}
+
+uint8_t Voice::owable_waves(uint8_t candidates) const {
+  using Rest = RunPlan::SmootherRest;
+  // The mixer's sends are the plan's (its dry gains may still move).
+  const bool sends_kept =
+      (plan_.parts & RunPlan::kMixer) ||
+      ((plan_.parts & RunPlan::kMixerHeld) && !(plan_.mixer_moves & kMovesSends));
+  if (!sends_kept || !(plan_.smoothers_rest & Rest::kGain) ||
+      _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(smooth_gain.data()), _mm_setzero_ps())) != 0xF)
+    return 0;
+  return uint8_t(candidates & plan_.shapes_rest);
+}
+
 void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound& sound,
                            float sr) {
   count = std::min(count, kLanes);
@@ -1012,27 +1034,30 @@ void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound&
     if (n[j] == 0) continue;
     longest = std::max(longest, n[j]);
     const std::size_t i = v.owed_osc_;
-    // Past its owed samples, the last one's pitch (its increments are not read).
-    const auto pitch = [&](std::size_t k) { return v.owed_tails_[std::min(k, n[j] - 1)].pitch; };
+    // A field of the four owed samples from k on, `past` in the lanes past the last one.
+    const TickTail* const owed = v.owed_tails_;
+    const auto four = [&](std::size_t k, float TickTail::*field, float past) {
+      if (k + 4 <= n[j])
+        return _mm_setr_ps(owed[k].*field, owed[k + 1].*field, owed[k + 2].*field,
+                           owed[k + 3].*field);
+      const auto at = [&](std::size_t q) { return q < n[j] ? owed[q].*field : past; };
+      return _mm_setr_ps(at(k), at(k + 1), at(k + 2), at(k + 3));
+    };
     // Pitches of the increment cache's bits take its increment.
     const IncCache& cache = v.inc_cache_[i];
     const bool cache_fits = cache.key[1] == bits_of(v.inst_pitch[i]) && cache.key[2] == bits_of(sr);
     const __m128i cached_pitch = _mm_set1_epi32(int32_t(cache.key[0]));
     const bool fm_fed = v.plan_.fm_fed & (1u << i);
-    const auto fm = [&](std::size_t k, float TickTail::*sum) {
-      return k < n[j] ? v.owed_tails_[k].*sum : 0.0f;
-    };
     for (std::size_t k = 0; k < n[j]; k += 4) {
-      const __m128 p = _mm_setr_ps(pitch(k), pitch(k + 1), pitch(k + 2), pitch(k + 3));
+      // Past its owed samples, the last one's pitch (its increments are not read).
+      const __m128 p = four(k, &TickTail::pitch, owed[n[j] - 1].pitch);
       const bool cached = cache_fits && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
                                             _mm_castps_si128(p), cached_pitch))) == 0xF;
       __m128 inc = cached ? _mm_set1_ps(cache.inc) : vstep::base_incs(p, v.inst_pitch[i], sr);
       if (k + 4 >= n[j]) last_base[j] = inc;
       if (fm_fed) {
-        const __m128 lin = _mm_setr_ps(fm(k, &TickTail::fm_lin), fm(k + 1, &TickTail::fm_lin),
-                                       fm(k + 2, &TickTail::fm_lin), fm(k + 3, &TickTail::fm_lin));
-        const __m128 ex = _mm_setr_ps(fm(k, &TickTail::fm_ex), fm(k + 1, &TickTail::fm_ex),
-                                      fm(k + 2, &TickTail::fm_ex), fm(k + 3, &TickTail::fm_ex));
+        const __m128 lin = four(k, &TickTail::fm_lin, 0.0f);
+        const __m128 ex = four(k, &TickTail::fm_ex, 0.0f);
         // Linear FM alone leaves the exponential sums at +0, whose factors are 1.
         const __m128 ex_fm = _mm_movemask_ps(_mm_cmpeq_ps(ex, _mm_setzero_ps())) == 0xF
                                  ? _mm_set1_ps(1.0f)
@@ -1701,26 +1726,27 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   }
   // A silent, muted end filter is skipped, its smoothers held.
   const __m128 run = _mm_or_ps(loud, _mm_cmpgt_ps(g, zero));
+  // The smoothers' values after the step, kept in registers (a load of what was just stored
+  // would wait on the store).
   const auto held = [&](uint8_t group, float* smoothed, __m128 target) {
-    if (plan_.smoothers_rest & group) return;
     const __m128 old = _mm_loadu_ps(smoothed);
+    if (plan_.smoothers_rest & group) return old;
     const __m128 glided = glide4(old, target, k4);
     const int d = differs(glided, old);
     moved |= d;
     rests(group, d);
-    _mm_storeu_ps(smoothed, lanes_detail::blend(run, glided, old));
+    const __m128 now = lanes_detail::blend(run, glided, old);
+    _mm_storeu_ps(smoothed, now);
+    return now;
   };
-  held(Rest::kCutoff, smooth_cutoff.data(), _mm_load_ps(aim.cutoff));
-  held(Rest::kRes, smooth_res.data(), _mm_load_ps(aim.res));
-  held(Rest::kDrive, smooth_drive.data(), _mm_load_ps(aim.drive));
+  const __m128 smoothed_cutoff = held(Rest::kCutoff, smooth_cutoff.data(), _mm_load_ps(aim.cutoff));
+  const __m128 r4 = held(Rest::kRes, smooth_res.data(), _mm_load_ps(aim.res));
+  const __m128 d4 = held(Rest::kDrive, smooth_drive.data(), _mm_load_ps(aim.drive));
 
-  float* const cutoff = job.cutoff;
-  _mm_store_ps(cutoff, clamp4(_mm_loadu_ps(smooth_cutoff.data()), lowest, highest));
-  const int running = _mm_movemask_ps(run);
   // The settings test of a resting filter, four lanes at a time (see `calm_settings`).
-  const __m128 c4 = _mm_load_ps(cutoff);
-  const __m128 r4 = _mm_loadu_ps(smooth_res.data());
-  const __m128 d4 = _mm_loadu_ps(smooth_drive.data());
+  const __m128 c4 = clamp4(smoothed_cutoff, lowest, highest);
+  _mm_store_ps(job.cutoff, c4);
+  const int running = _mm_movemask_ps(run);
   _mm_store_ps(job.res, r4);
   _mm_store_ps(job.drive, d4);
   // The part of the test that the resonances, drives and rate answer holds while their
