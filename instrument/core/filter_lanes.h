@@ -342,7 +342,8 @@ template <FilterKind K, class Src>
     const __m128 fc = clamp4(cutoff, fmin_, fmax_);
     __m128 same = _mm_cmpeq_ps(fc, g.co[kFc1]);
     if (pair) same = _mm_and_ps(same, _mm_cmpeq_ps(fc, g.co[kFc2]));
-    if (const int moved = lanes & ~_mm_movemask_ps(same); moved != 0) refresh(g, pair, moved, fc, i);
+    if (const int moved = lanes & ~_mm_movemask_ps(same); moved != 0)
+      refresh(g, pair, moved, fc, i);
 
     // svf_direct, lane by lane.
     const __m128 xd = sat4(_mm_mul_ps(g.co[kGain], x), k4_);
