@@ -585,6 +585,7 @@ TEST(ReferencePath, HeldSlotsWhileOffsetsMoveGiveTheSameBits) {
   }));
 }
 
+// Filter states, the outputs kept for the next sample and whether the voice sounds.
 void lanes_expect_same_voices(const Engine& a, const Engine& b, const std::string& what) {
   for (std::size_t k = 0; k < a.slots.size(); ++k) {
     const Voice& x = a.slots[k];
