@@ -329,11 +329,9 @@ template <FilterKind K, class Src>
   __m128 y = gives_input ? _mm_and_ps(lane_mask(rest), x) : zero;
 
   // The keys of the settings, as `direct_settings` tests them: the lanes that do not hold them
-  // take the scalar step.
-  const __m128 res = src.res(i);
-  const __m128 drive = src.drive(i);
-  // Settings that hold through the run are tested when the keys move.
-  const int held = src.settings_held() ? held_ : keys_held(res, drive);
+  // take the scalar step. Settings that hold through the run are tested when the keys move
+  // (and read only then).
+  const int held = src.settings_held() ? held_ : keys_held(src.res(i), src.drive(i));
   const int scalar = stepping & ~(ready_ & held);
   const int lanes = stepping & ~scalar;
   const __m128 cutoff = src.cutoff(i);
@@ -379,11 +377,13 @@ template <FilterKind K, class Src>
       push(g);
       reset_lanes(bad);
       g = pull();
-      held_ = keys_held(res, drive);
+      held_ = keys_held(src.res(i), src.drive(i));
       y = _mm_andnot_ps(lane_mask(bad), y);
     }
   }
   if (scalar != 0) {
+    const __m128 res = src.res(i);
+    const __m128 drive = src.drive(i);
     push(g);
     y = scalar_lanes(scalar, calm, y, x, cutoff, res, drive);
     g = pull();
