@@ -1044,25 +1044,28 @@ std::size_t mix_owed_fours(const MixGains& g, std::size_t owed_osc, const float*
   std::size_t k = 0;
   for (; k + 4 <= n; k += 4) {
     Tail* const t = tails + k;
-    __m128 o[kOscs], d[kOscs];
-    for (std::size_t m = 0; m < 4; ++m) {
-      o[m] = _mm_loadu_ps(t[m].osc.data());
-      d[m] = _mm_loadu_ps(t[m].dry.data());
-    }
-    _MM_TRANSPOSE4_PS(o[0], o[1], o[2], o[3]);
-    _MM_TRANSPOSE4_PS(d[0], d[1], d[2], d[3]);
-    o[owed_osc] = _mm_load_ps(owed + k);
-    const unsigned unheard = t[0].unheard & t[1].unheard & t[2].unheard & t[3].unheard;
+    // The oscillators unheard with finite outputs in all four samples (the owed one, whose
+    // outputs are not in the tails, is taken in any case).
+    const __m128 finite = _mm_and_ps(
+        _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, _mm_loadu_ps(t[0].osc.data())), inf),
+                   _mm_cmplt_ps(_mm_andnot_ps(sign, _mm_loadu_ps(t[1].osc.data())), inf)),
+        _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, _mm_loadu_ps(t[2].osc.data())), inf),
+                   _mm_cmplt_ps(_mm_andnot_ps(sign, _mm_loadu_ps(t[3].osc.data())), inf)));
+    const unsigned left_out = t[0].unheard & t[1].unheard & t[2].unheard & t[3].unheard &
+                              unsigned(_mm_movemask_ps(finite)) & ~(1u << owed_osc);
     __m128 in[kFilters] = {zero, zero, zero, zero};
     __m128 dry_l = zero;
     __m128 dry_r = zero;
     for (std::size_t i = 0; i < kOscs; ++i) {
-      if ((unheard & (1u << i)) &&
-          _mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, o[i]), inf)) == 0xF)
-        continue;
+      if (left_out & (1u << i)) continue;
+      // Oscillator i's outputs and dry gains of the four samples.
+      const __m128 o = i == owed_osc ? _mm_load_ps(owed + k)
+                                     : _mm_setr_ps(t[0].osc[i], t[1].osc[i], t[2].osc[i],
+                                                   t[3].osc[i]);
+      const __m128 d = _mm_setr_ps(t[0].dry[i], t[1].dry[i], t[2].dry[i], t[3].dry[i]);
       for (std::size_t f = 0; f < kFilters; ++f)
-        in[f] = _mm_add_ps(in[f], _mm_div_ps(_mm_mul_ps(o[i], each(sends[i][f])), top));
-      const __m128 h = _mm_mul_ps(_mm_mul_ps(o[i], d[i]), half);
+        in[f] = _mm_add_ps(in[f], _mm_div_ps(_mm_mul_ps(o, each(sends[i][f])), top));
+      const __m128 h = _mm_mul_ps(_mm_mul_ps(o, d), half);
       dry_l = _mm_add_ps(dry_l, _mm_mul_ps(h, _mm_sub_ps(one, each(pans[i]))));
       dry_r = _mm_add_ps(dry_r, _mm_mul_ps(h, _mm_add_ps(one, each(pans[i]))));
     }
