@@ -240,9 +240,12 @@ void SvfLanes::run_as(std::size_t n, const Src& src, const Sink& sink) {
     tangents_ = &tangents;
   }
   Regs g = pull();
+  // Copies of their own, which no store of the steps may alias: their fields stay in registers.
+  const Src in = src;
+  const Sink out = sink;
   for (std::size_t i = 0; i < n; ++i) {
-    const int run = src.run(i);
-    sink(i, run == 0 ? _mm_setzero_ps() : step<K>(g, run, src.calm(i), src, i));
+    const int run = in.run(i);
+    out(i, run == 0 ? _mm_setzero_ps() : step<K>(g, run, in.calm(i), in, i));
   }
   push(g);
   tangents_ = nullptr;
