@@ -240,9 +240,12 @@ void SvfLanes::run_as(std::size_t n, const Src& src, const Sink& sink) {
     tangents_ = &tangents;
   }
   Regs g = pull();
+  // Copies of their own, which no store of the steps may alias: their fields stay in registers.
+  const Src in = src;
+  const Sink out = sink;
   for (std::size_t i = 0; i < n; ++i) {
-    const int run = src.run(i);
-    sink(i, run == 0 ? _mm_setzero_ps() : step<K>(g, run, src.calm(i), src, i));
+    const int run = in.run(i);
+    out(i, run == 0 ? _mm_setzero_ps() : step<K>(g, run, in.calm(i), in, i));
   }
   push(g);
   tangents_ = nullptr;
@@ -329,11 +332,9 @@ template <FilterKind K, class Src>
   __m128 y = gives_input ? _mm_and_ps(lane_mask(rest), x) : zero;
 
   // The keys of the settings, as `direct_settings` tests them: the lanes that do not hold them
-  // take the scalar step.
-  const __m128 res = src.res(i);
-  const __m128 drive = src.drive(i);
-  // Settings that hold through the run are tested when the keys move.
-  const int held = src.settings_held() ? held_ : keys_held(res, drive);
+  // take the scalar step. Settings that hold through the run are tested when the keys move
+  // (and read only then).
+  const int held = src.settings_held() ? held_ : keys_held(src.res(i), src.drive(i));
   const int scalar = stepping & ~(ready_ & held);
   const int lanes = stepping & ~scalar;
   const __m128 cutoff = src.cutoff(i);
@@ -379,11 +380,13 @@ template <FilterKind K, class Src>
       push(g);
       reset_lanes(bad);
       g = pull();
-      held_ = keys_held(res, drive);
+      held_ = keys_held(src.res(i), src.drive(i));
       y = _mm_andnot_ps(lane_mask(bad), y);
     }
   }
   if (scalar != 0) {
+    const __m128 res = src.res(i);
+    const __m128 drive = src.drive(i);
     push(g);
     y = scalar_lanes(scalar, calm, y, x, cutoff, res, drive);
     g = pull();

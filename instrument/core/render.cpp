@@ -2,8 +2,11 @@
 // active voice ticked a whole sub-block at a time, the sounds mixed with their mutes, the master
 // stage, the meters and the clock.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/engine.h"
@@ -18,9 +21,23 @@ constexpr float kMeterSeconds = 0.2f;
 // The largest magnitude of a stretch; 0 when a sample is not finite, so that a fault resets the
 // meter rather than sticking in it.
 float stretch_peak(const float* x, std::size_t n) {
-  float p = 0.0f;
-  bool finite = true;
-  for (std::size_t i = 0; i < n; ++i) {
+  // Four at a time: magnitudes are never -0, so over finite values the largest does not depend
+  // on the order they are taken in (and any other value gives 0).
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  __m128 p4 = _mm_setzero_ps();
+  __m128 finite4 = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 a = _mm_andnot_ps(sign, _mm_loadu_ps(x + i));
+    finite4 = _mm_and_ps(finite4, _mm_cmple_ps(a, largest));
+    p4 = _mm_max_ps(p4, a);
+  }
+  p4 = _mm_max_ps(p4, _mm_movehl_ps(p4, p4));
+  p4 = _mm_max_ps(p4, _mm_shuffle_ps(p4, p4, 0x55));
+  float p = _mm_cvtss_f32(p4);
+  bool finite = _mm_movemask_ps(finite4) == 0xF;
+  for (; i < n; ++i) {
     const float a = std::fabs(x[i]);
     finite = finite && std::isfinite(a);
     p = a > p ? a : p;

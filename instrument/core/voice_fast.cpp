@@ -1018,6 +1018,76 @@ uint8_t Voice::owable_waves(uint8_t candidates) const {
   return uint8_t(candidates & plan_.shapes_rest);
 }
 
+namespace {
+
+// The mix, filter inputs and dry sums of owed samples four at a time, lane by sample, from
+// the outputs of `owed` (oscillator `owed_osc`) and the other oscillators' in the tails; gives
+// the samples done (a multiple of four). Each sample takes `mix_heard`'s terms in their order:
+// an oscillator that is unheard with a finite output in every one of the four is left out, as
+// `mix_heard` leaves it out; one left out in some of them only adds zeros there, which leaves
+// the sums' bits (they start at +0 and never become -0).
+template <class Tail>
+std::size_t mix_owed_fours(const MixGains& g, std::size_t owed_osc, const float* owed,
+                           Tail* tails, std::size_t n) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 top = _mm_set1_ps(127.0f);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  // Each send and pan factor in every lane.
+  alignas(16) float sends[kOscs][kFilters];
+  alignas(16) float pans[kOscs];
+  for (std::size_t i = 0; i < kOscs; ++i) _mm_store_ps(sends[i], g.send[i]);
+  _mm_store_ps(pans, g.pan);
+  const auto each = [](float x) { return _mm_set1_ps(x); };
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    Tail* const t = tails + k;
+    // The oscillators unheard with finite outputs in all four samples (the owed one, whose
+    // outputs are not in the tails, is taken in any case).
+    const __m128 finite = _mm_and_ps(
+        _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, _mm_loadu_ps(t[0].osc.data())), inf),
+                   _mm_cmplt_ps(_mm_andnot_ps(sign, _mm_loadu_ps(t[1].osc.data())), inf)),
+        _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, _mm_loadu_ps(t[2].osc.data())), inf),
+                   _mm_cmplt_ps(_mm_andnot_ps(sign, _mm_loadu_ps(t[3].osc.data())), inf)));
+    const unsigned left_out = t[0].unheard & t[1].unheard & t[2].unheard & t[3].unheard &
+                              unsigned(_mm_movemask_ps(finite)) & ~(1u << owed_osc);
+    __m128 in[kFilters] = {zero, zero, zero, zero};
+    __m128 dry_l = zero;
+    __m128 dry_r = zero;
+    for (std::size_t i = 0; i < kOscs; ++i) {
+      if (left_out & (1u << i)) continue;
+      // Oscillator i's outputs and dry gains of the four samples.
+      const __m128 o = i == owed_osc ? _mm_load_ps(owed + k)
+                                     : _mm_setr_ps(t[0].osc[i], t[1].osc[i], t[2].osc[i],
+                                                   t[3].osc[i]);
+      const __m128 d = _mm_setr_ps(t[0].dry[i], t[1].dry[i], t[2].dry[i], t[3].dry[i]);
+      for (std::size_t f = 0; f < kFilters; ++f)
+        in[f] = _mm_add_ps(in[f], _mm_div_ps(_mm_mul_ps(o, each(sends[i][f])), top));
+      const __m128 h = _mm_mul_ps(_mm_mul_ps(o, d), half);
+      dry_l = _mm_add_ps(dry_l, _mm_mul_ps(h, _mm_sub_ps(one, each(pans[i]))));
+      dry_r = _mm_add_ps(dry_r, _mm_mul_ps(h, _mm_add_ps(one, each(pans[i]))));
+    }
+    // `filter_inputs` by sample (adding its +0 to a sum that is never -0 leaves its bits).
+    _MM_TRANSPOSE4_PS(in[0], in[1], in[2], in[3]);
+    for (std::size_t m = 0; m < 4; ++m) {
+      _mm_store_ps(t[m].job.input, in[m]);
+      t[m].job.calm &= _mm_movemask_ps(_mm_cmpeq_ps(in[m], zero));
+    }
+    static_assert(offsetof(Tail, dry_r) == offsetof(Tail, dry_l) + sizeof(float));
+    const __m128 lo = _mm_unpacklo_ps(dry_l, dry_r);
+    const __m128 hi = _mm_unpackhi_ps(dry_l, dry_r);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&t[0].dry_l), lo);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&t[1].dry_l), lo);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&t[2].dry_l), hi);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&t[3].dry_l), hi);
+  }
+  return k;
+}
+
+}  // namespace
+
 void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound& sound,
                            float sr) {
   count = std::min(count, kLanes);
@@ -1206,8 +1276,9 @@ void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound&
     TickTail* const tails = v.owed_tails_;
     v.owed_count_ = 0;
     MixGains gains = planned_gains(v.plan_);
+    std::size_t k = mix_owed_fours(gains, i, waves[j], tails, n[j]);
     const __m128 lane = lanes_detail::lane_mask(1 << i);
-    for (std::size_t k = 0; k < n[j]; ++k) {
+    for (; k < n[j]; ++k) {
       TickTail& t = tails[k];
       // The outputs in a register first: a wide load of a narrow store would wait on it.
       const __m128 o4 =

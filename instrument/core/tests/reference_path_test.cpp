@@ -738,7 +738,7 @@ TEST(ReferencePath, UnheardSinesOfVoicesSideBySideGiveTheSameBits) {
 // smoothers still glide; FM of either law and of both from sines beside it, with through-zero FM
 // driving the increment below zero and, without it, held at zero; an envelope moving the dry
 // level while a pitch envelope comes to rest within a run (the wave is then planned after its
-// owed steps).
+// owed steps), and an oscillator beside the owed one turning from unheard to heard.
 // Notes start, steal and end within sub-blocks of every size. Each pad's first oscillator has
 // the wave `wave`; triangles take shapes that move the peak to either end.
 bench::Scenario owed_waves(Wave wave) {
@@ -777,6 +777,15 @@ bench::Scenario owed_waves(Wave wave) {
     s.fm[0].slots[0] = FmSlot{FmSource::osc(1, i == 1 ? FmLaw::Exp : FmLaw::Linear), 70};
     s.env[1] = {0, 45, 20, 10};
     s.mods[2] = ModSlot{env(1), 1, ModDest::fm_amount(0, 0), 50, 0};
+  }
+  {
+    // A saw beside the owed wave, heard dry only once a decaying envelope lets its dry level up
+    // from 0: within a run it turns from unheard to heard.
+    Sound& s = sc.kit.sounds[0];
+    s.osc[1].wave = Wave::Saw;
+    s.mix[1].dry = 30;
+    s.env[1] = {0, 15, 0, 10};
+    s.mods[2] = ModSlot{env(1), 1, ModDest::of(ModDestKind::MixerDry, 1), -127, 0};
   }
   sc.kit.sounds[1].osc[2].semitones = 5;
   sc.kit.sounds[1].fm[0].slots[1] = FmSlot{FmSource::osc(2, FmLaw::Linear), 45};

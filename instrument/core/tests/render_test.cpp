@@ -184,6 +184,33 @@ TEST(Render, MasterLevelAndSoftClip) {
   for (float x : z.left) ASSERT_EQ(x, 0.0f);
 }
 
+// A meter that starts at 0 takes the largest magnitude of one sub-block, whatever its length.
+TEST(Render, MetersTakeTheLoudestSampleOfASubBlock) {
+  varne::DenormalGuard ftz;
+  const Patch kit = test_kit();
+  for (std::size_t frames = 1; frames <= 64; ++frames) {
+    SCOPED_TRACE(frames);
+    auto e = make_engine(kRate);
+    for (const std::size_t s : {0u, 1u, 4u}) e->note_on_channel(kit, 0, kTrigger[s], 1.0f);
+    // Then into a stretch of the sounds that falls elsewhere for each length.
+    Buffers warm(64 * (1 + frames % 5));
+    e->render(kit, warm.left, warm.right);
+    e->master_peak = {0.0f, 0.0f};
+    Buffers b(frames);
+    e->render(kit, b.left, b.right);
+    ASSERT_EQ(e->stats().sub_blocks, 2u + frames % 5);
+    float l = 0.0f;
+    float r = 0.0f;
+    for (std::size_t i = 0; i < frames; ++i) {
+      l = std::max(l, std::fabs(b.left[i]));
+      r = std::max(r, std::fabs(b.right[i]));
+    }
+    EXPECT_GT(l, 0.0f);
+    EXPECT_EQ(e->master_peak[0], l);
+    EXPECT_EQ(e->master_peak[1], r);
+  }
+}
+
 TEST(Render, MetersFallToOneOverEIn200Ms) {
   varne::DenormalGuard ftz;
   const Patch kit = test_kit();
