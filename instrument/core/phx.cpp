@@ -28,8 +28,7 @@ float phx_click(float weight, float t) {
   return 0.38f * weight * sum;
 }
 
-void PhxState::ensure_coeffs(float inc, float shape) {
-  if (std::fabs(inc - cached_inc) < 0.00001f && std::fabs(shape - cached_shape) < 0.35f) return;
+void PhxState::renew_coeffs(float inc, float shape) {
   cached_inc = inc;
   cached_shape = shape;
 

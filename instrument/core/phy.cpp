@@ -14,8 +14,7 @@ constexpr float kPhyModeLimit = 8.0f;
 
 }  // namespace
 
-void PhyState::ensure_coeffs(float inc, float shape) {
-  if (std::fabs(inc - cached_inc) < 0.00001f && std::fabs(shape - cached_shape) < 0.35f) return;
+void PhyState::renew_coeffs(float inc, float shape) {
   cached_inc = inc;
   cached_shape = shape;
 

@@ -5,6 +5,7 @@
 
 #include <xmmintrin.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -36,6 +37,12 @@ struct Mode {
 };
 
 static_assert(sizeof(Mode) == 4 * sizeof(float));
+
+// Whether a struck model's coefficients worked out for `cached_inc` and `cached_shape` still
+// stand for `inc` and `shape`: both close enough to hear no change.
+inline bool coeffs_hold(float inc, float shape, float cached_inc, float cached_shape) {
+  return std::fabs(inc - cached_inc) < 0.00001f && std::fabs(shape - cached_shape) < 0.35f;
+}
 
 // `step(e, 1, limit)` of each mode in turn, four modes at a time in SSE lanes: a lane takes the
 // scalar step's operations in the same order (a loss of 1 scales the damping exactly), so every
