@@ -86,6 +86,13 @@ DOBRIX_EMATH_EACH_BINARY(DOBRIX_EMATH_BINARY)
 #undef DOBRIX_EMATH_UNARY
 #undef DOBRIX_EMATH_BINARY
 
+// pow(|x|, y) to the bit, without pow's cases of a negative base (a magnitude has none).
+inline float pow_abs(float x, float y) {
+  const double ax = detail::Scalar::abs(double(x));
+  if (ax == 1.0 || y == 0.0f) return 1.0f;
+  return detail::narrow(detail::Scalar::exp2(double(y) * detail::Scalar::log2(ax)));
+}
+
 // A constant base as `pow_of` takes it: pow's own logarithm of it (log2, one double), times 32
 // (exactly).
 inline double pow_base(float b) { return detail::Scalar::log2(double(b)) * 32.0; }

@@ -70,7 +70,7 @@ float OscState::render(Wave wave, const std::vector<float>* frames, float inc, f
       const float dt = clamp_dt(inc);
       const float v = 2.0f * t - 1.0f - blep(t, dt);
       // Shape bends the ramp towards a square.
-      out = clampf(std::copysign(emath::pow(std::fabs(v), 1.0f - 0.85f * s), v), -1.0f, 1.0f);
+      out = clampf(std::copysign(emath::pow_abs(v, 1.0f - 0.85f * s), v), -1.0f, 1.0f);
       break;
     }
     case Wave::Tri:

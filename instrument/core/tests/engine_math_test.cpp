@@ -323,6 +323,27 @@ TEST(EngineMath, SincosEqualsSinAndCosApart) {
   });
 }
 
+// The power of a magnitude gives pow's bits for |x|, whatever the sign of x (zeros, infinities
+// and NaN of both signs among them).
+TEST(EngineMath, PowOfAMagnitudeEqualsPowOfTheAbsoluteValue) {
+  const std::vector<float> axis = binary_axis();
+  in_both_modes([&](bool flushing) {
+    int differ = 0;
+    for (float x : axis) {
+      for (float sign : {1.0f, -1.0f}) {
+        for (float y : axis) {
+          const float got = emath::pow_abs(o(sign * x), o(y));
+          const float want = emath::pow(o(std::fabs(x)), o(y));
+          if (bits(got) != bits(want) && differ++ < 3) {
+            ADD_FAILURE() << "pow_abs(" << sign * x << ", " << y << ") = " << got << ", pow "
+                          << want << (flushing ? " (flushing)" : "");
+          }
+        }
+      }
+    }
+  });
+}
+
 // The level gain's power of ten and the LFO rate's power of 1000 take pow's own steps for their
 // constant bases.
 TEST(EngineMath, PowOfAConstantBaseEqualsPow) {
