@@ -104,7 +104,7 @@ float PhxState::render_forward(float inc, float shape) {
     e = 0.55f * n * strike_amp;
     strike_amp = decay_level(strike_amp, strike_decay);
   }
-  step_modes(std::span<Mode>(modes.data(), count), e, kPhxModeLimit);
+  step_modes(modes, count, e, kPhxModeLimit);
   float sum = 0.0f;
   for (std::size_t k = 0; k < count; ++k) sum += modes[k].re;
 

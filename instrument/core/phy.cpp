@@ -114,7 +114,7 @@ float PhyState::render(float inc, float shape, const ReverseClock& clock) {
   if (clock.phase == ReverseClock::Forward) {
     const float e = burst();
     if (excite > kBurstEnd) excite = decay_level(excite, excite_decay);
-    step_modes(used, e, kPhyModeLimit);
+    step_modes(modes, count, e, kPhyModeLimit);
     return output();
   }
 
