@@ -7,18 +7,6 @@
 
 namespace dobrix {
 
-float blep(float t, float dt) {
-  if (t < dt) {
-    const float x = t / dt;
-    return 2.0f * x - x * x - 1.0f;
-  }
-  if (t > 1.0f - dt) {
-    const float x = (t - 1.0f) / dt;
-    return x * x + 2.0f * x + 1.0f;
-  }
-  return 0.0f;
-}
-
 float OscState::wav(const std::vector<float>* frames, float sample_inc) {
   if (!frames) return 0.0f;
   const std::size_t length = frames->size();

@@ -64,7 +64,8 @@ void PhxState::renew_coeffs(float inc, float shape) {
   body.damp = 1.0f / (8.0f + 14.0f * c + 6.0f * b);
 }
 
-bool PhxState::idle() const {
+// Inline, as is `finish`: every sample of a forward strike takes them.
+[[gnu::always_inline]] inline bool PhxState::idle() const {
   constexpr float kQuiet = 0.00012f;
   auto quiet = [](const Mode& m) { return std::fabs(m.re) <= kQuiet && std::fabs(m.im) <= kQuiet; };
   if (strike_amp > kLevelEnd || noise_amp > kLevelEnd || age <= kClickSamples) return false;
@@ -74,7 +75,8 @@ bool PhxState::idle() const {
   return quiet(body);
 }
 
-float PhxState::finish(float x, float n, float click, float mode_sum) {
+[[gnu::always_inline]] inline float PhxState::finish(float x, float n, float click,
+                                                     float mode_sum) {
   if (click > kClickOn) x += 1.35f * n * click;
   float y = 0.0f;
   // The body is heard only while something feeds it: its own tail after the noise and the
