@@ -267,8 +267,8 @@ TEST(Filter, CombKeepsItsTuningOnlyForTheSameBits) {
               {300.0f, 48000.0f, 10}};
   // Resonances that move on every step: up to 80 (which alone sets the gain) and above, zeros of
   // both signs, beyond the range and not a number.
-  const float moving_res[] = {40.0f, 40.0f, 80.0f, 80.00001f, 100.0f, 40.0f, -0.0f, 0.0f,
-                              -5.0f, 127.0f, 200.0f, kNan, 40.0f, 79.99999f};
+  const float moving_res[] = {40.0f, 40.0f, 80.0f,  80.00001f, 100.0f, 40.0f, -0.0f,
+                              0.0f,  -5.0f, 127.0f, 200.0f,    kNan,   40.0f, 79.99999f};
   const auto check = [&](bool negative, float steady_res, bool flushing) {
     Comb kept;
     Comb fresh;
