@@ -56,12 +56,13 @@ void Comb::clear() {
   delay_set = false;
 }
 
-float Comb::next_delay(float freq, float sr) const {
+// Inline: `process` and `ready_tunes` take them every sample, for less than the calls cost.
+[[gnu::always_inline]] inline float Comb::next_delay(float freq, float sr) const {
   const float target = sr / clampf(freq, range_min, range_max);
   return delay_set ? delay + clampf(target - delay, -1.0f, 1.0f) : target;
 }
 
-float Comb::fundamental(float delay, float sr, bool negative) {
+[[gnu::always_inline]] inline float Comb::fundamental(float delay, float sr, bool negative) {
   const float f0 = sr / maxf(delay, 1.0f);
   return negative ? f0 * 0.5f : f0;
 }
@@ -263,7 +264,18 @@ float Comb::process(bool negative, float x, float freq, float res, float sr) {
     v = h;
   }
 
-  float fb = clampf(feedback_gain(res, f0) / maxf(m_lp * m_dc, 0.0001f), 0.0f, 1.5f);
+  // A resonance up to 80 alone sets the gain: it is kept for the resonance's bits.
+  float gain;
+  if (std::bit_cast<uint32_t>(res) == low_gain_res) {
+    gain = low_gain;
+  } else {
+    gain = feedback_gain(res, f0);
+    if (clampf(res, 0.0f, 127.0f) <= 80.0f) {
+      low_gain_res = std::bit_cast<uint32_t>(res);
+      low_gain = gain;
+    }
+  }
+  float fb = clampf(gain / maxf(m_lp * m_dc, 0.0001f), 0.0f, 1.5f);
   if (negative) fb = -fb;
   float y = x + fb * v;
   // Soft limit above 2: the output never exceeds 4.

@@ -44,6 +44,10 @@ struct Comb {
     float tau_lp = 0.0f;
     float tau_dc = 0.0f;
   };
+  // The feedback gain of a resonance up to 80, which alone sets it, and that resonance's bits
+  // (those of a NaN, which is above 80, while none is kept).
+  uint32_t low_gain_res = 0xFFFFFFFFu;
+  float low_gain = 0.0f;
   bool tune_set = false;
   bool tune_negative = false;
   uint32_t tune_f0 = 0;

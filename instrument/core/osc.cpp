@@ -7,18 +7,6 @@
 
 namespace dobrix {
 
-float blep(float t, float dt) {
-  if (t < dt) {
-    const float x = t / dt;
-    return 2.0f * x - x * x - 1.0f;
-  }
-  if (t > 1.0f - dt) {
-    const float x = (t - 1.0f) / dt;
-    return x * x + 2.0f * x + 1.0f;
-  }
-  return 0.0f;
-}
-
 float OscState::wav(const std::vector<float>* frames, float sample_inc) {
   if (!frames) return 0.0f;
   const std::size_t length = frames->size();
@@ -70,7 +58,7 @@ float OscState::render(Wave wave, const std::vector<float>* frames, float inc, f
       const float dt = clamp_dt(inc);
       const float v = 2.0f * t - 1.0f - blep(t, dt);
       // Shape bends the ramp towards a square.
-      out = clampf(std::copysign(emath::pow(std::fabs(v), 1.0f - 0.85f * s), v), -1.0f, 1.0f);
+      out = clampf(std::copysign(emath::pow_abs(v, 1.0f - 0.85f * s), v), -1.0f, 1.0f);
       break;
     }
     case Wave::Tri:

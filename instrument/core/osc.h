@@ -21,8 +21,19 @@
 namespace dobrix {
 
 // Band-limiting corrections at phase `t` for a step (blep) and a corner (blamp), spread over
-// one increment `dt` (clamped to 0.000001..0.5) on each side of the discontinuity.
-float blep(float t, float dt);
+// one increment `dt` (clamped to 0.000001..0.5) on each side of the discontinuity. Inline: a
+// saw or a square takes them every sample.
+inline float blep(float t, float dt) {
+  if (t < dt) {
+    const float x = t / dt;
+    return 2.0f * x - x * x - 1.0f;
+  }
+  if (t > 1.0f - dt) {
+    const float x = (t - 1.0f) / dt;
+    return x * x + 2.0f * x + 1.0f;
+  }
+  return 0.0f;
+}
 inline float blamp(float t, float dt) {
   if (t < dt) {
     const float x = t / dt - 1.0f;

@@ -28,8 +28,7 @@ float phx_click(float weight, float t) {
   return 0.38f * weight * sum;
 }
 
-void PhxState::ensure_coeffs(float inc, float shape) {
-  if (std::fabs(inc - cached_inc) < 0.00001f && std::fabs(shape - cached_shape) < 0.35f) return;
+void PhxState::renew_coeffs(float inc, float shape) {
   cached_inc = inc;
   cached_shape = shape;
 
@@ -65,7 +64,8 @@ void PhxState::ensure_coeffs(float inc, float shape) {
   body.damp = 1.0f / (8.0f + 14.0f * c + 6.0f * b);
 }
 
-bool PhxState::idle() const {
+// Inline, as is `finish`: every sample of a forward strike takes them.
+[[gnu::always_inline]] inline bool PhxState::idle() const {
   constexpr float kQuiet = 0.00012f;
   auto quiet = [](const Mode& m) { return std::fabs(m.re) <= kQuiet && std::fabs(m.im) <= kQuiet; };
   if (strike_amp > kLevelEnd || noise_amp > kLevelEnd || age <= kClickSamples) return false;
@@ -75,7 +75,8 @@ bool PhxState::idle() const {
   return quiet(body);
 }
 
-float PhxState::finish(float x, float n, float click, float mode_sum) {
+[[gnu::always_inline]] inline float PhxState::finish(float x, float n, float click,
+                                                     float mode_sum) {
   if (click > kClickOn) x += 1.35f * n * click;
   float y = 0.0f;
   // The body is heard only while something feeds it: its own tail after the noise and the
@@ -105,7 +106,7 @@ float PhxState::render_forward(float inc, float shape) {
     e = 0.55f * n * strike_amp;
     strike_amp = decay_level(strike_amp, strike_decay);
   }
-  step_modes(std::span<Mode>(modes.data(), count), e, kPhxModeLimit);
+  step_modes(modes, count, e, kPhxModeLimit);
   float sum = 0.0f;
   for (std::size_t k = 0; k < count; ++k) sum += modes[k].re;
 

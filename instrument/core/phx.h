@@ -44,12 +44,17 @@ struct PhxState {
   // Strikes the resonator: a reversed strike silences it and leaves the build-up to the clock.
   void trigger(uint32_t osc_seed, bool reversed_run);
 
-  // Recomputes the coefficients unless inc and shape are close to the cached ones.
-  void ensure_coeffs(float inc, float shape);
+  // Recomputes the coefficients unless inc and shape are close to the cached ones. Inline:
+  // every sample asks, and most find them close.
+  void ensure_coeffs(float inc, float shape) {
+    if (!coeffs_hold(inc, shape, cached_inc, cached_shape)) renew_coeffs(inc, shape);
+  }
 
   bool operator==(const PhxState&) const = default;
 
  private:
+  // `ensure_coeffs` past its check.
+  void renew_coeffs(float inc, float shape);
   float render_forward(float inc, float shape);
   float render_reversed(float inc, float shape, const ReverseClock& clock);
   bool idle() const;

@@ -14,8 +14,7 @@ constexpr float kPhyModeLimit = 8.0f;
 
 }  // namespace
 
-void PhyState::ensure_coeffs(float inc, float shape) {
-  if (std::fabs(inc - cached_inc) < 0.00001f && std::fabs(shape - cached_shape) < 0.35f) return;
+void PhyState::renew_coeffs(float inc, float shape) {
   cached_inc = inc;
   cached_shape = shape;
 
@@ -39,24 +38,33 @@ void PhyState::ensure_coeffs(float inc, float shape) {
   const float mu = 0.1f * s1 * (2.0f - s1);
   float r = 1.0f;
 
-  // The chains from mode to mode first, then the modes' sines at once and their dampings, four
+  // The chains from mode to mode first, then the modes' frequencies, sines and dampings four
   // modes to a lane, each lane the scalar operations in their order (the values are finite and
-  // positive, so MINPS and MAXPS agree with minf and maxf). Lanes past `count` take zeros and are
-  // not kept.
-  float fk[kModes] = {};
-  float wk[kModes] = {};
+  // positive, so MINPS and MAXPS agree with minf and maxf). Lanes past `count` take zeros; the
+  // coefficients they give go to modes past `count`, which nothing reads.
+  alignas(16) float rk[kModes] = {};
+  alignas(16) float wk[kModes] = {};
   for (std::size_t k = 0; k < count; ++k) {
-    fk[k] = minf(float(k + 1) * f * r, 0.49f);
+    rk[k] = r;
     wk[k] = w;
     r = r + b;
     b = b < 0.0f ? b * 0.93f : b * 0.98f;
     rho = rho + (1.0f - rho) * mu;
     w = w * rho;
   }
-  // Built from the values: a wide load of narrow stores would wait until they retire.
-  const auto lanes = [](const float* v) { return _mm_setr_ps(v[0], v[1], v[2], v[3]); };
   static_assert(kModes == 12, "three sets of four modes");
-  const __m128 f4[3] = {lanes(fk), lanes(fk + 4), lanes(fk + 8)};
+  // minf(float(k + 1) * f * r, 0.49f) for each mode k.
+  const __m128 fv = _mm_set1_ps(f);
+  const __m128 top = _mm_set1_ps(0.49f);
+  const __m128 f4[3] = {
+      _mm_min_ps(_mm_mul_ps(_mm_mul_ps(_mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), fv), _mm_load_ps(rk)),
+                 top),
+      _mm_min_ps(
+          _mm_mul_ps(_mm_mul_ps(_mm_setr_ps(5.0f, 6.0f, 7.0f, 8.0f), fv), _mm_load_ps(rk + 4)),
+          top),
+      _mm_min_ps(
+          _mm_mul_ps(_mm_mul_ps(_mm_setr_ps(9.0f, 10.0f, 11.0f, 12.0f), fv), _mm_load_ps(rk + 8)),
+          top)};
   const __m128 two_pi = _mm_set1_ps(kTwoPi);
   __m128 sines[3];
   if (count > 8) {
@@ -68,15 +76,17 @@ void PhyState::ensure_coeffs(float inc, float shape) {
   }
   const __m128 one = _mm_set1_ps(1.0f);
   for (std::size_t set = 0; set * 4 < count; ++set) {
-    alignas(16) float g[4];
-    alignas(16) float damp[4];
-    _mm_store_ps(g, clamp4(sines[set], _mm_set1_ps(0.001f), _mm_set1_ps(1.2f)));
-    const __m128 loss = _mm_add_ps(one, _mm_mul_ps(lanes(wk + 4 * set), f4[set]));
-    _mm_store_ps(damp, _mm_div_ps(one, _mm_max_ps(loss, _mm_set1_ps(2.0f))));
-    for (std::size_t j = 0; j < 4 && 4 * set + j < count; ++j) {
-      modes[4 * set + j].g = g[j];
-      modes[4 * set + j].damp = damp[j];
-    }
+    const __m128 g = clamp4(sines[set], _mm_set1_ps(0.001f), _mm_set1_ps(1.2f));
+    const __m128 loss = _mm_add_ps(one, _mm_mul_ps(_mm_load_ps(wk + 4 * set), f4[set]));
+    const __m128 damp = _mm_div_ps(one, _mm_max_ps(loss, _mm_set1_ps(2.0f)));
+    // Each mode's g and damp side by side, after its re and im.
+    const __m128 low = _mm_unpacklo_ps(g, damp);
+    const __m128 high = _mm_unpackhi_ps(g, damp);
+    Mode* const m = &modes[4 * set];
+    _mm_storel_pi(reinterpret_cast<__m64*>(&m[0].g), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&m[1].g), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&m[2].g), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&m[3].g), high);
   }
   for (std::size_t k = count; k < kModes; ++k) modes[k].re = modes[k].im = 0.0f;
 }
@@ -104,7 +114,7 @@ float PhyState::render(float inc, float shape, const ReverseClock& clock) {
   if (clock.phase == ReverseClock::Forward) {
     const float e = burst();
     if (excite > kBurstEnd) excite = decay_level(excite, excite_decay);
-    step_modes(used, e, kPhyModeLimit);
+    step_modes(modes, count, e, kPhyModeLimit);
     return output();
   }
 

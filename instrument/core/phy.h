@@ -35,12 +35,17 @@ struct PhyState {
   // Strikes the model: a reversed strike silences it and leaves the build-up to the clock.
   void trigger(uint32_t osc_seed, bool reversed_run);
 
-  // Recomputes the mode coefficients unless inc and shape are close to the cached ones.
-  void ensure_coeffs(float inc, float shape);
+  // Recomputes the mode coefficients unless inc and shape are close to the cached ones. Inline:
+  // every sample asks, and most find them close.
+  void ensure_coeffs(float inc, float shape) {
+    if (!coeffs_hold(inc, shape, cached_inc, cached_shape)) renew_coeffs(inc, shape);
+  }
 
   bool operator==(const PhyState&) const = default;
 
  private:
+  // `ensure_coeffs` past its check.
+  void renew_coeffs(float inc, float shape);
   float burst();
   float output() const;
 };

@@ -5,6 +5,7 @@
 
 #include <xmmintrin.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -37,15 +38,22 @@ struct Mode {
 
 static_assert(sizeof(Mode) == 4 * sizeof(float));
 
-// `step(e, 1, limit)` of each mode in turn, four modes at a time in SSE lanes: a lane takes the
-// scalar step's operations in the same order (a loss of 1 scales the damping exactly), so every
-// bit is the same.
-inline void step_modes(std::span<Mode> modes, float e, float limit) {
+// Whether a struck model's coefficients worked out for `cached_inc` and `cached_shape` still
+// stand for `inc` and `shape`: both close enough to hear no change.
+inline bool coeffs_hold(float inc, float shape, float cached_inc, float cached_shape) {
+  return std::fabs(inc - cached_inc) < 0.00001f && std::fabs(shape - cached_shape) < 0.35f;
+}
+
+// `step(e, 1, limit)` of the first `count` modes in turn, four modes at a time in SSE lanes: a
+// lane takes the scalar step's operations in the same order (a loss of 1 scales the damping
+// exactly), so every bit is the same. `modes` holds whole sets of four: the lanes of a last set
+// past `count` are worked out too, from whatever their modes hold, but those modes keep their
+// values.
+inline void step_modes(std::span<Mode> modes, std::size_t count, float e, float limit) {
   const __m128 ev = _mm_set1_ps(e);
   const __m128 lo = _mm_set1_ps(-limit);
   const __m128 hi = _mm_set1_ps(limit);
-  std::size_t k = 0;
-  for (; k + 4 <= modes.size(); k += 4) {
+  for (std::size_t k = 0; k < count; k += 4) {
     float* const m0 = &modes[k].re;
     float* const m1 = &modes[k + 1].re;
     float* const m2 = &modes[k + 2].re;
@@ -55,17 +63,22 @@ inline void step_modes(std::span<Mode> modes, float e, float limit) {
     __m128 g = _mm_loadu_ps(m2);
     __m128 damp = _mm_loadu_ps(m3);
     _MM_TRANSPOSE4_PS(re, im, g, damp);
-    im = _mm_add_ps(im, _mm_mul_ps(g, re));
-    const __m128 pull = _mm_sub_ps(_mm_sub_ps(ev, im), _mm_mul_ps(damp, re));
-    re = clamp4(_mm_add_ps(re, _mm_mul_ps(g, pull)), lo, hi);
-    const __m128 low = _mm_unpacklo_ps(re, im);
-    const __m128 high = _mm_unpackhi_ps(re, im);
+    __m128 im_next = _mm_add_ps(im, _mm_mul_ps(g, re));
+    const __m128 pull = _mm_sub_ps(_mm_sub_ps(ev, im_next), _mm_mul_ps(damp, re));
+    __m128 re_next = clamp4(_mm_add_ps(re, _mm_mul_ps(g, pull)), lo, hi);
+    if (count - k < 4) {
+      const __m128 used = _mm_castsi128_ps(
+          _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(int(count - k))));
+      re_next = lanes_detail::blend(used, re_next, re);
+      im_next = lanes_detail::blend(used, im_next, im);
+    }
+    const __m128 low = _mm_unpacklo_ps(re_next, im_next);
+    const __m128 high = _mm_unpackhi_ps(re_next, im_next);
     _mm_storel_pi(reinterpret_cast<__m64*>(m0), low);
     _mm_storeh_pi(reinterpret_cast<__m64*>(m1), low);
     _mm_storel_pi(reinterpret_cast<__m64*>(m2), high);
     _mm_storeh_pi(reinterpret_cast<__m64*>(m3), high);
   }
-  for (; k < modes.size(); ++k) modes[k].step(e, 1.0f, limit);
 }
 
 // Scales (re, im) to magnitude `target` when target > 0 and the magnitude exceeds 1e-12.

@@ -4,6 +4,7 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -294,28 +295,45 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
   step_filters_side_by_side(fs, kinds, run, calm, in, cutoff, res, drive, sr, y.data());
 }
 
+// The settings of bits `round` rounded again from `offs`, and the times and steps worked out again
+// if one of them moved; apart from `move_offsets`, whose usual path then keeps to a few registers.
+template <class Cache>
+[[gnu::noinline]] void round_env_settings(Cache& c, const std::array<float, 4>& offs,
+                                          unsigned round) {
+  bool moved = false;
+  for (; round != 0; round &= round - 1) {
+    const auto i = std::size_t(std::countr_zero(round));
+    const int32_t n = env_param(c.fields[i], offs[i]);
+    moved = moved || n != c.params[i];
+    c.params[i] = n;
+  }
+  if (moved) {
+    c.times = env_times(c.params, c.sample_rate);
+    c.steps = env_steps(c.times, c.sample_rate);
+  }
+}
+
 }  // namespace
 
 void Voice::EnvCache::move_offsets(const std::array<float, 4>& offs) {
   // Moving offsets mostly round to the same settings, which give the same times: only the
-  // settings whose offset moved are rounded again.
-  bool moved = false;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (bits_of(offs[i]) == bits_of(offsets[i])) continue;
-    offsets[i] = offs[i];
-    // Strictly within half a step of the setting held, the sum rounds to it (a clamped
-    // setting or a NaN fails the test and is rounded as usual).
-    const float x = float(fields[i]) + offs[i];
-    const float held = float(params[i]);
-    if (x > held - 0.5f && x < held + 0.5f) continue;
-    const int32_t n = env_param(fields[i], offs[i]);
-    moved = moved || n != params[i];
-    params[i] = n;
-  }
-  if (moved) {
-    times = env_times(params, sample_rate);
-    steps = env_steps(times, sample_rate);
-  }
+  // settings whose offset moved are rounded again, and the four are checked side by side.
+  const __m128 now = _mm_loadu_ps(offs.data());
+  const __m128i same = _mm_cmpeq_epi32(
+      _mm_castps_si128(now), _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets.data())));
+  // Strictly within half a step of the setting held, the sum rounds to it (a clamped setting or
+  // a NaN fails the test and is rounded as usual).
+  const __m128 x = _mm_add_ps(
+      _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fields.data()))), now);
+  const __m128 held =
+      _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(params.data())));
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 near =
+      _mm_and_ps(_mm_cmpgt_ps(x, _mm_sub_ps(held, half)), _mm_cmplt_ps(x, _mm_add_ps(held, half)));
+  // An offset of the same bits is the same value: storing all four changes none of them.
+  _mm_storeu_ps(offsets.data(), now);
+  const unsigned round = unsigned(_mm_movemask_ps(_mm_or_ps(_mm_castsi128_ps(same), near))) ^ 0xFu;
+  if (round != 0) round_env_settings(*this, offs, round);
 }
 
 void Voice::EnvCache::renew(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {

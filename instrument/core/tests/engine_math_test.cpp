@@ -323,19 +323,54 @@ TEST(EngineMath, SincosEqualsSinAndCosApart) {
   });
 }
 
-// The level gain's power of ten takes pow's own steps for a base of 10.
-TEST(EngineMath, Pow10EqualsPowOfTen) {
+// The power of a magnitude gives pow's bits for |x|, whatever the sign of x (zeros, infinities
+// and NaN of both signs among them).
+TEST(EngineMath, PowOfAMagnitudeEqualsPowOfTheAbsoluteValue) {
+  const std::vector<float> axis = binary_axis();
+  in_both_modes([&](bool flushing) {
+    int differ = 0;
+    for (float x : axis) {
+      for (float sign : {1.0f, -1.0f}) {
+        for (float y : axis) {
+          const float got = emath::pow_abs(o(sign * x), o(y));
+          const float want = emath::pow(o(std::fabs(x)), o(y));
+          if (bits(got) != bits(want) && differ++ < 3) {
+            ADD_FAILURE() << "pow_abs(" << sign * x << ", " << y << ") = " << got << ", pow "
+                          << want << (flushing ? " (flushing)" : "");
+          }
+        }
+      }
+    }
+  });
+}
+
+// The level gain's power of ten and the LFO rate's power of 1000 take pow's own steps for their
+// constant bases.
+TEST(EngineMath, PowOfAConstantBaseEqualsPow) {
   std::vector<float> inputs = unary_inputs(-60.0f, 60.0f);
   inputs.insert(inputs.end(), {0.0f, -0.0f, 1.0f, -1.0f, 38.5f, -45.0f, 1e-30f, -1e-40f, INFINITY,
                                -INFINITY, NAN});
+  const std::vector<float> unit = unary_inputs(0.0f, 1.0f);
+  inputs.insert(inputs.end(), unit.begin(), unit.end());
+  struct Base {
+    float b;
+    float (*power)(float);
+  };
+  static const double base1000 = emath::pow_base(1000.0f);
+  static const double base2 = emath::pow_base(1.0001f);
+  const Base bases[] = {{10.0f, [](float x) { return emath::pow10(x); }},
+                        {1000.0f, [](float x) { return emath::pow_of(base1000, x); }},
+                        {1.0001f, [](float x) { return emath::pow_of(base2, x); }}};
   in_both_modes([&](bool flushing) {
-    int differ = 0;
-    for (float x : inputs) {
-      const float got = emath::pow10(o(x));
-      const float want = emath::pow(10.0f, o(x));
-      if (bits(got) != bits(want) && differ++ < 3) {
-        ADD_FAILURE() << "pow10(" << x << ") = " << got << ", pow " << want
-                      << (flushing ? " (flushing)" : "");
+    for (const Base& base : bases) {
+      int differ = 0;
+      for (float x : inputs) {
+        const float got = base.power(o(x));
+        const float want = emath::pow(base.b, o(x));
+        if (bits(got) != bits(want) && differ++ < 3) {
+          ADD_FAILURE() << base.b << "^" << x << " = " << got << ", pow " << want
+                        << (flushing ? " (flushing)" : "");
+        }
       }
     }
   });

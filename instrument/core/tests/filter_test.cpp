@@ -237,10 +237,11 @@ TEST(Filter, ClearedCombPlaysAsANewOne) {
   }
 }
 
-// A comb keeps its tuning range and its loop's response at the fundamental only while their
-// inputs hold to the bit: it gives the bits of a comb that works them out afresh on every step,
-// through steady and moving tunings, returns to an earlier tuning, changes of rate and values
-// at the edges (both combs, with and without flush-to-zero).
+// A comb keeps its tuning range, its loop's response at the fundamental and the feedback gain of
+// its resonance only while their inputs hold to the bit: it gives the bits of a comb that works
+// them out afresh on every step, through steady and moving tunings, returns to an earlier
+// tuning, changes of rate, resonances that hold or move across 80 and values at the edges (both
+// combs, with and without flush-to-zero).
 TEST(Filter, CombKeepsItsTuningOnlyForTheSameBits) {
   const float inf = std::numeric_limits<float>::infinity();
   const float sub = std::numeric_limits<float>::denorm_min();
@@ -264,7 +265,11 @@ TEST(Filter, CombKeepsItsTuningOnlyForTheSameBits) {
               {1e30f, 48000.0f, 10},       {inf, 48010.0f, 10},      {inf, 48010.5f, 10},
               {300.0f, 96000.0f, 600},     {40.0f, 96000.0f, 600},   {kNan, 48000.0f, 10},
               {300.0f, 48000.0f, 10}};
-  const auto check = [&](bool negative, float res, bool flushing) {
+  // Resonances that move on every step: up to 80 (which alone sets the gain) and above, zeros of
+  // both signs, beyond the range and not a number.
+  const float moving_res[] = {40.0f, 40.0f, 80.0f,  80.00001f, 100.0f, 40.0f, -0.0f,
+                              0.0f,  -5.0f, 127.0f, 200.0f,    kNan,   40.0f, 79.99999f};
+  const auto check = [&](bool negative, float steady_res, bool flushing) {
     Comb kept;
     Comb fresh;
     Rng noise{5};
@@ -281,8 +286,12 @@ TEST(Filter, CombKeepsItsTuningOnlyForTheSameBits) {
         const float freq = moving ? run.freq * 1.001f : run.freq;
         const bool sign = negative != run.other_sign;
         const float x = noise.next_bipolar();
+        const float res = std::isnan(steady_res)
+                              ? moving_res[std::size_t(step) % std::size(moving_res)]
+                              : steady_res;
         fresh.tune_set = false;
         fresh.range_len = 0;
+        fresh.low_gain_res = ~std::bit_cast<uint32_t>(res);
         const float a = kept.process(sign, x, freq, res, run.sr);
         const float b = fresh.process(sign, x, freq, res, run.sr);
         ASSERT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b))
@@ -295,7 +304,8 @@ TEST(Filter, CombKeepsItsTuningOnlyForTheSameBits) {
     EXPECT_EQ(kept.buf, fresh.buf);
   };
   for (bool negative : {false, true}) {
-    for (float res : {40.0f, 100.0f}) {
+    // NaN: the resonances that move.
+    for (float res : {40.0f, 100.0f, kNan}) {
       check(negative, res, false);
       varne::DenormalGuard ftz;
       check(negative, res, true);

@@ -25,7 +25,8 @@ float ratio(const PhyState& s, std::size_t k) {
 }
 
 // The modes stepped four at a time give the bits of the scalar step, for every count of modes,
-// with rings clamped at the limit, inputs beyond it and values that are not numbers.
+// with rings clamped at the limit, inputs beyond it and values that are not numbers; the modes
+// past the count (one of them not a number throughout) keep their values.
 TEST(Phy, ModesSteppedSideBySideGiveTheScalarBits) {
   varne::DenormalGuard ftz;
   Rng r{11};
@@ -38,10 +39,11 @@ TEST(Phy, ModesSteppedSideBySideGiveTheScalarBits) {
       m.damp = 0.5f * r.next_u();
     }
     lanes[count / 2].re = count % 3 == 0 ? std::nanf("") : -0.0f;
+    if (count < PhyState::kModes) lanes[count].g = std::nanf("");
     std::array<Mode, PhyState::kModes> plain = lanes;
     for (int i = 0; i < 64; ++i) {
       const float e = i % 16 == 5 ? 1e30f : r.next_bipolar();
-      step_modes(std::span<Mode>(lanes.data(), count), e, 8.0f);
+      step_modes(lanes, count, e, 8.0f);
       for (std::size_t k = 0; k < count; ++k) plain[k].step(e, 1.0f, 8.0f);
       ASSERT_EQ(std::memcmp(lanes.data(), plain.data(), sizeof lanes), 0)
           << "count " << count << " sample " << i;
