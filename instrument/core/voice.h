@@ -74,21 +74,24 @@ struct Voice {
   std::array<EnvState, kEnvs> envs{};
   std::array<LfoState, kLfos> lfos{};
   std::array<OscState, kOscs> oscs{};
-  std::array<float, kOscs> osc_out{};        // previous sample, the FM input
-  SlotAmounts amount_off{};                  // previous sample
-  std::array<float, kFilters> filter_out{};  // previous sample, the chained inputs
-  std::array<float, kLfos> lfo_rate_off{}, lfo_humanise_off{}, lfo_depth_off{};
-  std::array<float, kEnvs> env_attack_off{}, env_decay_off{}, env_sustain_off{}, env_release_off{};
-  std::array<float, 4> amp_off{};  // attack, decay, sustain, release
-  std::array<float, kOscs> smooth_shape{}, smooth_dry{}, smooth_pan{};
-  std::array<std::array<float, kFilters>, kOscs> smooth_send{};
-  std::array<float, kFilters> smooth_cutoff{}, smooth_res{}, smooth_drive{}, smooth_gain{},
-      smooth_filter_pan{};
-  std::array<float, kOscs> inst_pitch{1.0f, 1.0f, 1.0f, 1.0f};
-  std::array<std::array<float, kFmSlots>, kOscs> inst_fm{};
-  std::array<float, kOscs> inst_pan{};
-  std::array<float, kFilters> inst_cutoff{1.0f, 1.0f, 1.0f, 1.0f};
-  std::array<float, kFilters> inst_res{}, inst_drive{}, inst_filter_pan{};
+  // The arrays of four below are read and written a register at a time: aligned, none spans
+  // two cache lines.
+  alignas(16) std::array<float, kOscs> osc_out{};        // previous sample, the FM input
+  alignas(16) SlotAmounts amount_off{};                  // previous sample
+  alignas(16) std::array<float, kFilters> filter_out{};  // previous sample, the chained inputs
+  alignas(16) std::array<float, kLfos> lfo_rate_off{}, lfo_humanise_off{}, lfo_depth_off{};
+  alignas(16) std::array<float, kEnvs> env_attack_off{}, env_decay_off{}, env_sustain_off{},
+      env_release_off{};
+  alignas(16) std::array<float, 4> amp_off{};  // attack, decay, sustain, release
+  alignas(16) std::array<float, kOscs> smooth_shape{}, smooth_dry{}, smooth_pan{};
+  alignas(16) std::array<std::array<float, kFilters>, kOscs> smooth_send{};
+  alignas(16) std::array<float, kFilters> smooth_cutoff{}, smooth_res{}, smooth_drive{},
+      smooth_gain{}, smooth_filter_pan{};
+  alignas(16) std::array<float, kOscs> inst_pitch{1.0f, 1.0f, 1.0f, 1.0f};
+  alignas(16) std::array<std::array<float, kFmSlots>, kOscs> inst_fm{};
+  alignas(16) std::array<float, kOscs> inst_pan{};
+  alignas(16) std::array<float, kFilters> inst_cutoff{1.0f, 1.0f, 1.0f, 1.0f};
+  alignas(16) std::array<float, kFilters> inst_res{}, inst_drive{}, inst_filter_pan{};
   float velocity = 0.0f;  // of the last trigger, 0..1
   float random = 0.0f;    // bipolar random value of the last trigger
   uint32_t stamp = 0;     // trigger stamp; smaller is older
@@ -397,7 +400,8 @@ struct Voice {
   }
   // The modulation accumulator of the fast path, all zero between samples but for the sums the
   // run's plan keeps (RunPlan::kSlots) and those of the fields its listed slots store into.
-  ModAccum acc_{};
+  // (Aligned, as the arrays above: its groups of four are read a register at a time.)
+  alignas(16) ModAccum acc_{};
   ActiveSlots live_slots_{};
   // Without RunPlan::kSlots: the sums of the listed slots stay in `acc_` from one sample to the
   // next, so that a sample need run only the slots of the targets that a slot whose source or

@@ -31,6 +31,17 @@ uint32_t bits_of(float x) {
   return b;
 }
 
+// `step_env` of a step that leaves the attack, decay or release, or of any other stage. Out of
+// line: the ticks' loop is shorter without the stage dispatch of each envelope.
+[[gnu::noinline]] float step_env_across(EnvState& env, const EnvTimes& times, const EnvSteps& steps,
+                                        float sr, bool gate, bool& rests) {
+  const float out = env.advance_steps(times, steps, sr);
+  env.gate_rule(gate);
+  rests = !env.reversed && (env.stage == EnvState::Sustain ||
+                            (env.stage == EnvState::Idle && bits_of(env.level) == 0));
+  return out;
+}
+
 // One envelope step and the gate rule. `rests` is set to whether a step would leave the envelope
 // as it is and give clampf(level) again while its times stay the same: a forward envelope idle
 // at +0, or sustaining with the gate held (a forward step leaves a sustain at its sustain level,
@@ -39,15 +50,11 @@ uint32_t bits_of(float x) {
                                              const EnvSteps& steps, float sr, bool gate,
                                              bool& rests) {
   // Most steps stay within the attack, decay or release; such a step never rests.
-  if (float within; env.advance_within(times, steps, within)) {
+  if (float within; env.advance_within(times, steps, within)) [[likely]] {
     rests = false;
     return within;
   }
-  const float out = env.advance_steps(times, steps, sr);
-  env.gate_rule(gate);
-  rests = !env.reversed && (env.stage == EnvState::Sustain ||
-                            (env.stage == EnvState::Idle && bits_of(env.level) == 0));
-  return out;
+  return step_env_across(env, times, steps, sr, gate, rests);
 }
 
 // Whether every offset a voice keeps for the next sample already holds the bits `keep_offsets`
@@ -460,6 +467,8 @@ template <bool kLean, bool kOwe>
   using vstep::exp2_or_one;
   using vstep::glide;
   // The parts of a lean run hold until its plan ends: every test they answer folds away.
+  // (The branches marked unlikely set a part of the plan, once per run, or end the voice: the
+  // steps taken on every tick then lie together.)
   if (kLean && !slots) __builtin_unreachable();
   const auto planned = [this](uint8_t part) {
     return (kLean && (part & RunPlan::kLeanParts) == part) || (plan_.parts & part) != 0;
@@ -529,7 +538,7 @@ template <bool kLean, bool kOwe>
     }
   }
 
-  if (vstep::ends(*this)) {
+  if (vstep::ends(*this)) [[unlikely]] {
     end_here();
     return false;
   }
@@ -600,7 +609,7 @@ template <bool kLean, bool kOwe>
   // alone, and are kept for the pattern seen last.
   uint8_t steady = 0;
   const uint8_t rests_seen = uint8_t(env_rest | (amp_rests ? kAmpRests : 0));
-  if (kLean && rests_seen == plan_.rests_seen) {
+  if (kLean && rests_seen == plan_.rests_seen) [[likely]] {
     steady = plan_.steady;
   } else {
     // Groups of targets that a slot may move within the run: those read from LFOs and
@@ -666,8 +675,9 @@ template <bool kLean, bool kOwe>
     // The smoothers rest and their targets hold: a step would leave them as they are.
     gains = held_gains(*this, acc, planned_gains(plan_), plan_.mixer_moves);
     unheard = unread_and_unheard(gains);
-    if (steady & ActiveSlots::kWriteMixer) plan_mixer(gains);
-  } else {
+    if (steady & ActiveSlots::kWriteMixer) [[unlikely]]
+      plan_mixer(gains);
+  } else [[unlikely]] {
     // The smoothers before the step, to see whether it moved them.
     alignas(16) float before[kOscs * (kFilters + 2)];
     std::memcpy(before, smooth_send.data(), sizeof smooth_send);
@@ -742,7 +752,7 @@ template <bool kLean, bool kOwe>
         continue;
       }
       // Its own steps follow those still owed.
-      if (kOwe && owed_count_ != 0 && owed_osc_ == i) {
+      if (kOwe && owed_count_ != 0 && owed_osc_ == i) [[unlikely]] {
         Voice* self = this;
         pay_owed_waves(&self, 1, sound, sr);
       }
@@ -780,7 +790,7 @@ template <bool kLean, bool kOwe>
       }
       const Sample* sample = osc.sample.get();
       sample_inc = vstep::sample_inc(sample, osc.wave, row, pitch, inst_pitch[i], sr, lin, exp_fm);
-      if (!fm_fed && shape_rests && osc_plannable(bit)) {
+      if (!fm_fed && shape_rests && osc_plannable(bit)) [[unlikely]] {
         plan_.osc_inc[i] = inc;
         plan_.osc_sample_inc[i] = sample_inc;
         plan_.oscs = uint8_t(plan_.oscs | bit);
@@ -909,12 +919,14 @@ template <bool kLean, bool kOwe>
       pan_rests = bits_of(smooth_amp_pan) == pan_before;
       // With the slots planned, a pan target that no listed slot writes takes only a sum the
       // plan keeps: a smoother that rests at it rests until the run ends.
-      if (pan_rests && slots && planned(RunPlan::kSlots) && !(plan_.live_writes & (1u << kOscs))) {
+      if (pan_rests && slots && planned(RunPlan::kSlots) && !(plan_.live_writes & (1u << kOscs)))
+          [[unlikely]] {
         plan_.amp_pan = p;
         plan_.pan_held = true;
       }
     }
-    if ((steady & ActiveSlots::kWriteAmp) && bits_of(smooth_level) == level_before && pan_rests) {
+    if ((steady & ActiveSlots::kWriteAmp) && bits_of(smooth_level) == level_before && pan_rests)
+        [[unlikely]] {
       plan_.amp_pan = p;
       plan_.parts = uint8_t(plan_.parts | RunPlan::kAmp);
     }
@@ -922,7 +934,8 @@ template <bool kLean, bool kOwe>
   if (slots) {
     // The listed slots store into their fields afresh on the next sample (the first to write a
     // field adds to +0): nothing to clear.
-    if (!planned(RunPlan::kSlots) && slots->count != 0 && (plan_.parts & RunPlan::kOffsets)) {
+    if (!planned(RunPlan::kSlots) && slots->count != 0 && (plan_.parts & RunPlan::kOffsets))
+        [[unlikely]] {
       // The amount offsets and the envelopes' times hold until the run ends, and with them the
       // value of every slot whose source holds: the targets only such slots write keep their
       // sums, and the listed slots store into theirs afresh on every later sample.
@@ -934,7 +947,7 @@ template <bool kLean, bool kOwe>
       plan_.live_writes = smoothed_writes(live_slots_);
       plan_.parts = uint8_t(plan_.parts | RunPlan::kSlots);
     }
-  } else {
+  } else [[unlikely]] {
     acc_ = ModAccum{};
     forget_held_slots();
     plan_.parts = uint8_t(plan_.parts & ~RunPlan::kSlots);
@@ -1792,7 +1805,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   const __m128 highest = _mm_set1_ps(20000.0f);
   // The smoothers' targets; while no slot can move them they hold for the rest of the run.
   RunPlan::FilterTargets& aim = plan_.filter_targets;
-  if (!plan_.targets_held) {
+  if (!plan_.targets_held) [[unlikely]] {
     aim_filters(acc, aim);
     plan_.targets_held = plannable;
   }
@@ -1901,7 +1914,7 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
 
   // Every smoother at a fixed point of targets that cannot move within the run: the settings,
   // factors and lanes above hold until it ends.
-  if (plannable && moved == 0) {
+  if (plannable && moved == 0) [[unlikely]] {
     std::memcpy(plan_.cutoff, job.cutoff, sizeof job.cutoff);
     std::memcpy(plan_.wet_l, job.fac_l, sizeof job.fac_l);
     std::memcpy(plan_.wet_r, job.fac_r, sizeof job.fac_r);
