@@ -114,6 +114,8 @@ static_assert(row(offsetof(DriveStage, dc_pole), offsetof(DriveStage, crackle_co
                   offsetof(DriveStage, slow_coeff), offsetof(DriveStage, gain_a)));
 static_assert(row(offsetof(DriveStage, gain_b), offsetof(DriveStage, offset_t),
                   offsetof(DriveStage, crackle_amount), offsetof(DriveStage, sub_amount)));
+static_assert(row(offsetof(DriveStage, t_coeff), offsetof(DriveStage, t_cutoff),
+                  offsetof(DriveStage, cached_n), offsetof(DriveStage, cached_rate)));
 
 // The row at byte `at` of a stage, as the bytes of the object.
 [[gnu::always_inline]] inline __m128 load_row(const DriveStage* s, std::size_t at) {
@@ -341,8 +343,7 @@ void get_coeffs(Lanes& l) {
   get_row(from, offsetof(DriveStage, c_rise), k.c_rise, k.c_fall, k.low_cut_amount, l.o_coeff);
   get_row(from, offsetof(DriveStage, dc_pole), l.dc_pole, k.crackle_coeff, k.slow_coeff, k.gain_a);
   get_row(from, offsetof(DriveStage, gain_b), l.gain_b, l.offset_t, k.crackle_amount, k.sub_amount);
-  k.t_coeff = get(from, &DriveStage::t_coeff);
-  l.t_cutoff = get(from, &DriveStage::t_cutoff);
+  get_row(from, offsetof(DriveStage, t_coeff), k.t_coeff, l.t_cutoff, l.cached_n, l.cached_rate);
   for (std::size_t j = 0; j < 4; ++j) k.crackle_unit[j] = from[j]->crackle_unit;
 }
 
@@ -398,6 +399,13 @@ void put_state(const Lanes& l, unsigned which) {
   put_row(offsetof(DriveStage, slow_value), f.slow_value, f.slow_smooth, f.t, a.o);
 }
 
+// DriveStage::tone_factor of each kind.
+const std::array<float, 256> kToneFactor = [] {
+  std::array<float, 256> f{};
+  for (std::size_t i = 0; i < f.size(); ++i) f[i] = DriveStage::tone_factor(FilterKind(i));
+  return f;
+}();
+
 // Lanes without a call read a resting one: +0 in every argument.
 const DriveCall kNoCall{nullptr, 0.0f, 0.0f, 0.0f, FilterKind{}, 0.0f, 0.0f, nullptr, false};
 
@@ -445,38 +453,30 @@ struct Flight {
   fl.mask = mask;
   fl.again = again;
   unsigned load = 0;
-  unsigned fresh = 0;
   unsigned tone = 0;
   FrontCoeffs& k = l.k;
   std::array<const DriveCall*, 4> args;
   float factor[4];
   for (std::size_t j = 0; j < 4; ++j) {
-    k.seed[j] = nullptr;
-    k.sr_of[j] = 0.0f;
     args[j] = &kNoCall;
     factor[j] = 0.0f;
     if (!(mask & (1u << j))) continue;
     const DriveCall& c = calls[j];
     args[j] = &c;
-    factor[j] = DriveStage::tone_factor(c.kind);
+    factor[j] = kToneFactor[std::size_t(c.kind)];
     if (!(l.held & (1u << j)) || (run && !c.stage->in_lanes)) {
       load |= 1u << j;
       l.st[j] = c.stage;
       if (run) c.stage->in_lanes = true;
     }
-    // 1. Coefficients, a stage at a time where n or the rate moved.
-    if (!c.repeat) {
-      if (c.stage->needs_refresh(c.n, c.sample_rate)) {
-        c.stage->refresh(c.n, c.sample_rate);
-        fresh |= 1u << j;
-      }
-      tone |= 1u << j;
-    }
+    if (!c.repeat) tone |= 1u << j;
     k.seed[j] = c.seed;
     k.sr_of[j] = c.sample_rate;
   }
-  if (load | fresh) get_coeffs(l);
-  if (load) get_state(l, load);
+  if (load) {
+    get_coeffs(l);
+    get_state(l, load);
+  }
   l.held |= load;
   // The calls' arguments lane by lane, +0 in the other lanes (they read `kNoCall`), a row of
   // each call at a time turned into lanes in registers: a load of four floats just stored one by
@@ -496,6 +496,18 @@ struct Flight {
     const __m128 b = _mm_unpacklo_ps(load_call_pair(args[2]), load_call_pair(args[3]));
     cutoffs = _mm_movelh_ps(a, b);
     k.sr = _mm_movehl_ps(b, a);
+  }
+  // 1. Coefficients, a stage at a time where n or the rate moved: needs_refresh of each lane.
+  {
+    const __m128 moved = _mm_or_ps(
+        _mm_cmpneq_ps(k.sr, l.cached_rate),
+        _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(k.n, l.cached_n)),
+                     _mm_set1_ps(0.0001f)));
+    if (const unsigned fresh = unsigned(_mm_movemask_ps(moved)) & tone) {
+      for (std::size_t j = 0; j < 4; ++j)
+        if (fresh & (1u << j)) calls[j].stage->refresh(calls[j].n, calls[j].sample_rate);
+      get_coeffs(l);
+    }
   }
 
   // 6. The tone low-pass's coefficient (it waits on nothing of steps 2 to 5), a stage at a time
