@@ -499,10 +499,10 @@ struct Flight {
   }
   // 1. Coefficients, a stage at a time where n or the rate moved: needs_refresh of each lane.
   {
-    const __m128 moved = _mm_or_ps(
-        _mm_cmpneq_ps(k.sr, l.cached_rate),
-        _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(k.n, l.cached_n)),
-                     _mm_set1_ps(0.0001f)));
+    const __m128 moved =
+        _mm_or_ps(_mm_cmpneq_ps(k.sr, l.cached_rate),
+                  _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(k.n, l.cached_n)),
+                               _mm_set1_ps(0.0001f)));
     if (const unsigned fresh = unsigned(_mm_movemask_ps(moved)) & tone) {
       for (std::size_t j = 0; j < 4; ++j)
         if (fresh & (1u << j)) calls[j].stage->refresh(calls[j].n, calls[j].sample_rate);
