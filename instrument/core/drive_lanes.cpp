@@ -114,6 +114,8 @@ static_assert(row(offsetof(DriveStage, dc_pole), offsetof(DriveStage, crackle_co
                   offsetof(DriveStage, slow_coeff), offsetof(DriveStage, gain_a)));
 static_assert(row(offsetof(DriveStage, gain_b), offsetof(DriveStage, offset_t),
                   offsetof(DriveStage, crackle_amount), offsetof(DriveStage, sub_amount)));
+static_assert(row(offsetof(DriveStage, t_coeff), offsetof(DriveStage, t_cutoff),
+                  offsetof(DriveStage, cached_n), offsetof(DriveStage, cached_rate)));
 
 // The row at byte `at` of a stage, as the bytes of the object.
 [[gnu::always_inline]] inline __m128 load_row(const DriveStage* s, std::size_t at) {
@@ -341,8 +343,7 @@ void get_coeffs(Lanes& l) {
   get_row(from, offsetof(DriveStage, c_rise), k.c_rise, k.c_fall, k.low_cut_amount, l.o_coeff);
   get_row(from, offsetof(DriveStage, dc_pole), l.dc_pole, k.crackle_coeff, k.slow_coeff, k.gain_a);
   get_row(from, offsetof(DriveStage, gain_b), l.gain_b, l.offset_t, k.crackle_amount, k.sub_amount);
-  k.t_coeff = get(from, &DriveStage::t_coeff);
-  l.t_cutoff = get(from, &DriveStage::t_cutoff);
+  get_row(from, offsetof(DriveStage, t_coeff), k.t_coeff, l.t_cutoff, l.cached_n, l.cached_rate);
   for (std::size_t j = 0; j < 4; ++j) k.crackle_unit[j] = from[j]->crackle_unit;
 }
 
@@ -398,6 +399,33 @@ void put_state(const Lanes& l, unsigned which) {
   put_row(offsetof(DriveStage, slow_value), f.slow_value, f.slow_smooth, f.t, a.o);
 }
 
+// DriveStage::tone_factor of each kind.
+const std::array<float, 256> kToneFactor = [] {
+  std::array<float, 256> f{};
+  for (std::size_t i = 0; i < f.size(); ++i) f[i] = DriveStage::tone_factor(FilterKind(i));
+  return f;
+}();
+
+// Lanes without a call read a resting one: +0 in every argument.
+const DriveCall kNoCall{nullptr, 0.0f, 0.0f, 0.0f, FilterKind{}, 0.0f, 0.0f, nullptr, false};
+
+// The arguments y, xd and n of a call (and the bytes of its kind), and its cutoff and rate.
+static_assert(std::is_standard_layout_v<DriveCall> && std::is_trivially_copyable_v<DriveCall>);
+static_assert(offsetof(DriveCall, xd) == offsetof(DriveCall, y) + 4 &&
+              offsetof(DriveCall, n) == offsetof(DriveCall, y) + 8 &&
+              offsetof(DriveCall, kind) == offsetof(DriveCall, y) + 12 &&
+              sizeof(DriveCall) >= offsetof(DriveCall, y) + 16);
+static_assert(offsetof(DriveCall, sample_rate) == offsetof(DriveCall, cutoff) + 4);
+[[gnu::always_inline]] inline __m128 load_call_row(const DriveCall* c) {
+  __m128 v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(c) + offsetof(DriveCall, y), sizeof v);
+  return v;
+}
+[[gnu::always_inline]] inline __m128 load_call_pair(const DriveCall* c) {
+  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+      reinterpret_cast<const unsigned char*>(c) + offsetof(DriveCall, cutoff))));
+}
+
 // One call of `step_lanes` in flight: what its start hands on to its saturators, and they to
 // its end.
 struct Flight {
@@ -425,52 +453,69 @@ struct Flight {
   fl.mask = mask;
   fl.again = again;
   unsigned load = 0;
-  unsigned fresh = 0;
   unsigned tone = 0;
   FrontCoeffs& k = l.k;
+  std::array<const DriveCall*, 4> args;
+  float factor[4];
   for (std::size_t j = 0; j < 4; ++j) {
-    k.seed[j] = nullptr;
-    k.sr_of[j] = 0.0f;
+    args[j] = &kNoCall;
+    factor[j] = 0.0f;
     if (!(mask & (1u << j))) continue;
     const DriveCall& c = calls[j];
+    args[j] = &c;
+    factor[j] = kToneFactor[std::size_t(c.kind)];
     if (!(l.held & (1u << j)) || (run && !c.stage->in_lanes)) {
       load |= 1u << j;
       l.st[j] = c.stage;
       if (run) c.stage->in_lanes = true;
     }
-    // 1. Coefficients, a stage at a time where n or the rate moved.
-    if (!c.repeat) {
-      if (c.stage->needs_refresh(c.n, c.sample_rate)) {
-        c.stage->refresh(c.n, c.sample_rate);
-        fresh |= 1u << j;
-      }
-      tone |= 1u << j;
-    }
+    if (!c.repeat) tone |= 1u << j;
     k.seed[j] = c.seed;
     k.sr_of[j] = c.sample_rate;
   }
-  if (load | fresh) get_coeffs(l);
-  if (load) get_state(l, load);
+  if (load) {
+    get_coeffs(l);
+    get_state(l, load);
+  }
   l.held |= load;
-  // The calls' arguments lane by lane, +0 in the other lanes, put together in registers: a load
-  // of four floats just stored one by one would wait for the stores to leave, at the head of
-  // the chains.
-  const auto lanes_of = [&](unsigned which, auto get) {
-    float v[4];
-    for (std::size_t j = 0; j < 4; ++j) v[j] = which & (1u << j) ? get(j) : 0.0f;
-    return _mm_setr_ps(v[0], v[1], v[2], v[3]);
-  };
-  k.n = lanes_of(mask, [&](std::size_t j) { return calls[j].n; });
-  k.sr = lanes_of(mask, [&](std::size_t j) { return calls[j].sample_rate; });
+  // The calls' arguments lane by lane, +0 in the other lanes (they read `kNoCall`), a row of
+  // each call at a time turned into lanes in registers: a load of four floats just stored one by
+  // one would wait for the stores to leave, at the head of the chains.
+  __m128 y1v, xdv;
+  {
+    __m128 r0 = load_call_row(args[0]), r1 = load_call_row(args[1]);
+    __m128 r2 = load_call_row(args[2]), r3 = load_call_row(args[3]);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    y1v = r0;
+    xdv = r1;
+    k.n = r2;
+  }
+  __m128 cutoffs;
+  {
+    const __m128 a = _mm_unpacklo_ps(load_call_pair(args[0]), load_call_pair(args[1]));
+    const __m128 b = _mm_unpacklo_ps(load_call_pair(args[2]), load_call_pair(args[3]));
+    cutoffs = _mm_movelh_ps(a, b);
+    k.sr = _mm_movehl_ps(b, a);
+  }
+  // 1. Coefficients, a stage at a time where n or the rate moved: needs_refresh of each lane.
+  {
+    const __m128 moved =
+        _mm_or_ps(_mm_cmpneq_ps(k.sr, l.cached_rate),
+                  _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(k.n, l.cached_n)),
+                               _mm_set1_ps(0.0001f)));
+    if (const unsigned fresh = unsigned(_mm_movemask_ps(moved)) & tone) {
+      for (std::size_t j = 0; j < 4; ++j)
+        if (fresh & (1u << j)) calls[j].stage->refresh(calls[j].n, calls[j].sample_rate);
+      get_coeffs(l);
+    }
+  }
 
   // 6. The tone low-pass's coefficient (it waits on nothing of steps 2 to 5), a stage at a time
   // where its cutoff moved.
   if (tone) {
     const __m128 top = _mm_sub_ps(_mm_set1_ps(18000.0f), _mm_mul_ps(_mm_set1_ps(12500.0f), k.n));
-    const __m128 fv =
-        lanes_of(mask, [&](std::size_t j) { return DriveStage::tone_factor(calls[j].kind); });
-    const __m128 scaled =
-        _mm_mul_ps(fv, lanes_of(mask, [&](std::size_t j) { return calls[j].cutoff; }));
+    const __m128 fv = _mm_setr_ps(factor[0], factor[1], factor[2], factor[3]);
+    const __m128 scaled = _mm_mul_ps(fv, cutoffs);
     const __m128 fc = clamp4(lanes_detail::blend(_mm_cmpgt_ps(fv, _mm_setzero_ps()), scaled, top),
                              _mm_set1_ps(70.0f), top);
     const __m128 moved =
@@ -496,17 +541,20 @@ struct Flight {
   }
 
   FrontState& f = l.f;
-  fl.y1v = lanes_of(mask, [&](std::size_t j) { return calls[j].y; });
-  const __m128 xdv = lanes_of(mask, [&](std::size_t j) { return calls[j].xd; });
+  fl.y1v = y1v;
   fl.d1 = front_lanes(f, k, fl.y1v, xdv, mask);
   // The second calls go on from the state the first leave; the other lanes keep that state.
   fl.y2v = _mm_setzero_ps();
   if (again) {
-    fl.y2v = lanes_of(again, [&](std::size_t j) { return (*y_again)[j]; });
-    FrontState g = f;
-    fl.d2 = front_lanes(g, k, fl.y2v, xdv, again);
+    fl.y2v = _mm_and_ps(lanes_detail::lane_mask(int(again)), _mm_loadu_ps(y_again->data()));
+    // Where every call has a second one, the other lanes' states are those of `keep`, taken
+    // back at the end, or of no stage: the second calls step the state itself.
+    FrontState g;
+    FrontState& second = again == mask ? f : g;
+    if (again != mask) g = f;
+    fl.d2 = front_lanes(second, k, fl.y2v, xdv, again);
     // The first calls leave t as it was: the second calls' state in full.
-    blend_front(f, lanes_detail::lane_mask(int(again)), g);
+    if (again != mask) blend_front(f, lanes_detail::lane_mask(int(again)), g);
   }
 
   fl.c = SatCoeffs{k.gain_a, l.gain_b, l.o_coeff, l.offset_t, l.dc_pole, k.n};
@@ -542,26 +590,30 @@ struct Flight {
     b.dc_in2 = a.dc_in2;
     b.dc_out2 = a.dc_out2;
     h2s_again = saturate_second(b, fl.c, fl.z2_again, fl.lz2_again, int(again));
-    blend_sat(a, lanes_detail::lane_mask(int(again)), b);
+    // As in `start_lanes`: where every call has a second one, its state in full.
+    if (again == fl.mask)
+      a = b;
+    else
+      blend_sat(a, lanes_detail::lane_mask(int(again)), b);
   }
 
-  // 9 and 10: the tone low-pass and the blend, the second calls after the first.
-  alignas(16) std::array<float, 4> o1, o2;
-  _mm_store_ps(o1.data(), back_lanes(f.t, l.k, fl.y1v, h2s, fl.d1));
+  // 9 and 10: the tone low-pass and the blend, the second calls after the first; the outputs
+  // of the lanes without a call stay as they are.
+  const __m128 o1 = back_lanes(f.t, l.k, fl.y1v, h2s, fl.d1);
+  _mm_storeu_ps(fl.out->data(), lanes_detail::blend(lanes_detail::lane_mask(int(fl.mask)), o1,
+                                                    _mm_loadu_ps(fl.out->data())));
   if (again) {
     __m128 t2 = f.t;
-    _mm_store_ps(o2.data(), back_lanes(t2, l.k, fl.y2v, h2s_again, fl.d2));
-    f.t = lanes_detail::blend(lanes_detail::lane_mask(int(again)), t2, f.t);
+    const __m128 o2 = back_lanes(t2, l.k, fl.y2v, h2s_again, fl.d2);
+    const __m128 second = lanes_detail::lane_mask(int(again));
+    _mm_storeu_ps(fl.out_again->data(),
+                  lanes_detail::blend(second, o2, _mm_loadu_ps(fl.out_again->data())));
+    f.t = again == fl.mask ? t2 : lanes_detail::blend(second, t2, f.t);
   }
   if (fl.keep) {
     const __m128 take = lanes_detail::lane_mask(int(fl.keep));
     blend_front(l.f, take, fl.f_kept);
     blend_sat(l.a, take, fl.a_kept);
-  }
-  for (std::size_t j = 0; j < 4; ++j) {
-    if (!(fl.mask & (1u << j))) continue;
-    (*fl.out)[j] = o1[j];
-    if (again & (1u << j)) (*fl.out_again)[j] = o2[j];
   }
 }
 

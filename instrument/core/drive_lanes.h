@@ -69,7 +69,7 @@ struct Lanes {
   FrontState f;
   SatState a;
   FrontCoeffs k;
-  __m128 gain_b, o_coeff, offset_t, dc_pole, t_cutoff;
+  __m128 gain_b, o_coeff, offset_t, dc_pole, t_cutoff, cached_n, cached_rate;
   std::array<DriveStage*, 4> st{};
   unsigned held = 0;
 };

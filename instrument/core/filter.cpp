@@ -267,16 +267,19 @@ void FilterState::svf_settings_lanes(FilterState* const* fs, unsigned lanes, Fil
 void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const unsigned* lanes,
                                     const std::array<float, 4>* drive, std::size_t sets) {
   constexpr std::size_t kMost = 4;
-  alignas(16) float d[kMost][4] = {};
+  alignas(16) float d[kMost][4];
   unsigned moved[kMost] = {};
   int count = 0;
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
   for (std::size_t s = 0; s < sets && s < kMost; ++s) {
+    if (!lanes[s]) continue;
+    // clampf(drive / 127, 0, 1) of the four lanes.
+    _mm_store_ps(d[s],
+                 clamp4(_mm_div_ps(_mm_loadu_ps(drive[s].data()), _mm_set1_ps(127.0f)), zero, one));
     for (std::size_t j = 0; j < 4; ++j) {
-      if (!(lanes[s] & (1u << j))) continue;
-      const float dj = clampf(drive[s][j] / 127.0f, 0.0f, 1.0f);
-      if (dj == fs[s][j]->cache_.d) continue;
+      if (!(lanes[s] & (1u << j)) || d[s][j] == fs[s][j]->cache_.d) continue;
       moved[s] |= 1u << j;
-      d[s][j] = dj;
       ++count;
     }
   }
@@ -288,7 +291,8 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
   for (std::size_t s = 0; s < sets && s < kMost; ++s)
     if (moved[s]) {
       of[m] = s;
-      x[m++] = _mm_load_ps(d[s]);
+      // +0 in the lanes that did not move.
+      x[m++] = _mm_and_ps(lanes_detail::lane_mask(int(moved[s])), _mm_load_ps(d[s]));
     }
   const __m128 e = _mm_set1_ps(kDriveGainPower);
   if (m == 1) {
@@ -301,14 +305,19 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
   }
   for (std::size_t i = 0; i < m; ++i) {
     const std::size_t s = of[i];
-    alignas(16) float pw[4];
-    _mm_store_ps(pw, p[i]);
+    // drive_gain_of_power and drive_amount of the four lanes: maxf(v, 0) is MAXPS's second
+    // operand for a NaN, and v is never -0.
+    alignas(16) float gain[4], amount[4];
+    _mm_store_ps(gain, _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(2.2f), p[i])));
+    _mm_store_ps(
+        amount,
+        _mm_max_ps(_mm_div_ps(_mm_sub_ps(x[i], _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero));
     for (std::size_t j = 0; j < 4; ++j) {
       if (!(moved[s] & (1u << j))) continue;
       Cache& c = fs[s][j]->cache_;
       c.d = d[s][j];
-      c.drive_gain = drive_gain_of_power(pw[j]);
-      c.drive_n = drive_amount(d[s][j]);
+      c.drive_gain = gain[j];
+      c.drive_n = amount[j];
     }
   }
 }

@@ -483,6 +483,62 @@ TEST(DriveLanes, IdleLanesKeepTheirState) {
   drive_lanes(calls, 0b1011u, again);
 }
 
+// In a run, the lanes that all take a second call step on while a held lane idles: each called
+// lane is the scalar stage, the idle lane's state and both its outputs stay as they were.
+TEST(DriveLanes, SecondCallsOnEveryCalledLaneLeaveTheIdleOne) {
+  for (const unsigned idle : {0u, 2u, 3u}) {
+    SCOPED_TRACE(idle);
+    std::array<DriveStage, 4> st{}, alone{};
+    std::array<uint32_t, 4> seeds{5, 6, 7, 8}, seeds_alone = seeds;
+    std::array<DriveCall, 4> calls{};
+    const auto set = [&](int i) {
+      for (std::size_t j = 0; j < 4; ++j) {
+        const float y = 2.0f * std::sin(0.37f * float(i) + float(j));
+        calls[j] = {&st[j],
+                    y,
+                    std::tanh(2.0f * y),
+                    0.3f + 0.2f * float(j),
+                    FilterKind::Lpac,
+                    900.0f,
+                    96000.0f,
+                    &seeds[j],
+                    false};
+      }
+    };
+    const auto scalar = [&](std::size_t j, float y, bool repeat) {
+      const DriveCall& c = calls[j];
+      return alone[j].process(y, c.xd, c.n, c.kind, c.cutoff, c.sample_rate, seeds_alone[j],
+                              repeat);
+    };
+    DriveRun run;
+    std::array<float, 4> out{}, out_again{};
+    set(0);
+    run.step(calls, 15u, out);
+    for (std::size_t j = 0; j < 4; ++j) scalar(j, calls[j].y, false);
+    const unsigned called = 15u & ~(1u << idle);
+    for (int i = 1; i < 200; ++i) {
+      set(i);
+      std::array<float, 4> y_again;
+      for (std::size_t j = 0; j < 4; ++j) y_again[j] = 0.8f * calls[j].y;
+      out = {7.0f, 7.0f, 7.0f, 7.0f};
+      out_again = out;
+      run.step(calls, called, out, called, &y_again, &out_again);
+      for (std::size_t j = 0; j < 4; ++j) {
+        if (j == idle) {
+          ASSERT_EQ(out[j], 7.0f);
+          ASSERT_EQ(out_again[j], 7.0f);
+          continue;
+        }
+        ASSERT_EQ(bits(out[j]), bits(scalar(j, calls[j].y, false))) << i << " lane " << j;
+        ASSERT_EQ(bits(out_again[j]), bits(scalar(j, y_again[j], true))) << i << " lane " << j;
+      }
+    }
+    run.finish();
+    for (std::size_t j = 0; j < 4; ++j)
+      EXPECT_EQ(state_difference(st[j], alone[j]), "") << "lane " << j;
+  }
+}
+
 // Up to four runs stepped together give each run's own steps: outputs and states to the bit,
 // whatever lanes each calls (none, one lane alone, some or all, with and without repeats), so
 // that their log terms and tanh go one, two or three calls at once in every combination.

@@ -410,6 +410,59 @@ void expect_comb_tunes_scalar(float sr) {
   }
 }
 
+// The drive gains worked out ahead are the ones each filter's step works out alone: drives at
+// and around the clamps and the character threshold, NaN and infinities, in sets where some
+// lanes do not run and some keep the drive their cache has.
+void expect_drive_gains_ahead_scalar() {
+  const float drives[] = {0.0f,   -0.0f, -3.0f, 25.4f, 25.41f, 30.0f, 63.5f,  127.0f,
+                          200.0f, kNan,  kInf,  -kInf, 1e-40f, 1.0f,  101.6f, 90.0f};
+  constexpr std::size_t kSets = 4;
+  for (std::size_t sets = 1; sets <= kSets; ++sets) {
+    for (std::size_t turn = 0; turn < 16; ++turn) {
+      std::array<std::array<FilterState, 4>, kSets> ahead, alone;
+      std::array<std::array<FilterState*, 4>, kSets> fs{};
+      std::array<unsigned, kSets> lanes{};
+      std::array<std::array<float, 4>, kSets> drive{};
+      for (std::size_t s = 0; s < sets; ++s) {
+        lanes[s] = unsigned(turn + 5 * s) % 16;
+        for (std::size_t j = 0; j < 4; ++j) {
+          fs[s][j] = &ahead[s][j];
+          drive[s][j] = drives[(turn + 3 * s + 7 * j) % 16];
+          // Every other filter's cache already has this drive.
+          if ((s + j) % 2) {
+            ahead[s][j].step_or_rest(FilterKind::Lp24, false, 0.1f, 500.0f, 40.0f, drive[s][j],
+                                     48000.0f);
+            alone[s][j] = ahead[s][j];
+          }
+        }
+      }
+      FilterState::drive_gains_ahead(fs.data(), lanes.data(), drive.data(), sets);
+      for (std::size_t s = 0; s < sets; ++s) {
+        for (std::size_t j = 0; j < 4; ++j) {
+          if (!(lanes[s] & (1u << j))) continue;
+          const float got = ahead[s][j].step_or_rest(FilterKind::Lp24, false, 0.3f, 500.0f, 40.0f,
+                                                     drive[s][j], 48000.0f);
+          const float want = alone[s][j].step_or_rest(FilterKind::Lp24, false, 0.3f, 500.0f, 40.0f,
+                                                      drive[s][j], 48000.0f);
+          const FilterState::Cache& a = ahead[s][j].cache();
+          const FilterState::Cache& b = alone[s][j].cache();
+          EXPECT_EQ(lane_bits(got), lane_bits(want)) << "set " << s << " lane " << j;
+          EXPECT_EQ(lane_bits(a.d), lane_bits(b.d)) << "set " << s << " lane " << j;
+          EXPECT_EQ(lane_bits(a.drive_gain), lane_bits(b.drive_gain))
+              << "set " << s << " lane " << j;
+          EXPECT_EQ(lane_bits(a.drive_n), lane_bits(b.drive_n)) << "set " << s << " lane " << j;
+        }
+      }
+    }
+  }
+}
+
+TEST(FilterLanes, DriveGainsAheadAreTheSteps) {
+  expect_drive_gains_ahead_scalar();
+  varne::DenormalGuard flush;
+  expect_drive_gains_ahead_scalar();
+}
+
 TEST(FilterLanes, CombTunesGiveTheScalarBits) {
   for (const float sr : {48000.0f, 44100.0f, 22050.0f}) expect_comb_tunes_scalar(sr);
   varne::DenormalGuard flush;
