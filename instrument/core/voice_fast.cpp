@@ -543,7 +543,11 @@ template <bool kLean, bool kOwe>
     return false;
   }
 
-  std::array<float, kLfos> lfo_out{};
+  // With a list of slots, the read LFOs' values go straight to the sources the slots read, as the
+  // envelopes' do: a copy out of an array stored to one float at a time would stall its wide load.
+  // An entry nobody reads keeps the +0 of the sources' start.
+  std::array<float, kLfos> lfo_own{};
+  std::array<float, kLfos>& lfo_out = slots ? run_sources_.lfo : lfo_own;
   // Whether LFO l takes quiet steps with the offsets it carries, which the plan keeps once they
   // hold (with kOffsets).
   const auto learn_quiet = [this, &sound, &planned](std::size_t l, const LfoOffsets& offs) {
@@ -595,7 +599,6 @@ template <bool kLean, bool kOwe>
                   amount_off);
   } else if (run->count != 0) {
     ModSources& src = run_sources_;
-    src.lfo = lfo_out;
     src.amp_env = amp;
     src.osc = osc_out;
     if (planned(RunPlan::kSlots)) {
