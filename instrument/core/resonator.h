@@ -5,6 +5,7 @@
 
 #include <xmmintrin.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -46,10 +47,12 @@ inline bool coeffs_hold(float inc, float shape, float cached_inc, float cached_s
 
 // `step(e, 1, limit)` of the first `count` modes in turn, four modes at a time in SSE lanes: a
 // lane takes the scalar step's operations in the same order (a loss of 1 scales the damping
-// exactly), so every bit is the same. `modes` holds whole sets of four: the lanes of a last set
-// past `count` are worked out too, from whatever their modes hold, but those modes keep their
-// values.
-inline void step_modes(std::span<Mode> modes, std::size_t count, float e, float limit) {
+// exactly), so every bit is the same. `modes` holds whole sets of four (checked when compiled,
+// since a last set is read whole): the lanes of a last set past `count` are worked out too, from
+// whatever their modes hold, but those modes keep their values.
+template <std::size_t N>
+inline void step_modes(std::array<Mode, N>& modes, std::size_t count, float e, float limit) {
+  static_assert(N % 4 == 0, "modes are stepped in whole sets of four");
   const __m128 ev = _mm_set1_ps(e);
   const __m128 lo = _mm_set1_ps(-limit);
   const __m128 hi = _mm_set1_ps(limit);
