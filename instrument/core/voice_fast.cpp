@@ -1936,10 +1936,17 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   const __m128 gain = _mm_load_ps(plan_.filter_gain);
   _mm_store_ps(aim.gain, clamp4(_mm_add_ps(gain, _mm_loadu_ps(acc.gain)), zero, top));
   const __m128 freq = _mm_load_ps(plan_.filter_freq);
-  const __m128 octaves = _mm_setr_ps(exp2_or_one(acc.cutoff[0]), exp2_or_one(acc.cutoff[1]),
-                                     exp2_or_one(acc.cutoff[2]), exp2_or_one(acc.cutoff[3]));
+  // `exp2_or_one` of each cutoff offset: 1 where it is zero, and the others' powers in one lane
+  // call where there are two or more.
+  const __m128 offsets = _mm_loadu_ps(acc.cutoff);
+  const auto moved = unsigned(_mm_movemask_ps(_mm_cmpneq_ps(offsets, zero)));
+  alignas(16) float octaves[kFilters];
+  _mm_store_ps(octaves, lanes_detail::blend(lanes_detail::lane_mask(int(moved)), offsets,
+                                            _mm_set1_ps(1.0f)));
+  map_moved_lanes(moved, octaves, [](auto x) { return emath::exp2(x); });
   _mm_store_ps(aim.cutoff,
-               clamp4(_mm_mul_ps(_mm_mul_ps(freq, _mm_loadu_ps(inst_cutoff.data())), octaves),
+               clamp4(_mm_mul_ps(_mm_mul_ps(freq, _mm_loadu_ps(inst_cutoff.data())),
+                                 _mm_load_ps(octaves)),
                       _mm_set1_ps(20.0f), _mm_set1_ps(20000.0f)));
   const __m128 res = _mm_load_ps(plan_.filter_res);
   _mm_store_ps(aim.res, clamp4(_mm_add_ps(_mm_add_ps(res, _mm_loadu_ps(acc.res)),

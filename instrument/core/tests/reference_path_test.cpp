@@ -930,6 +930,63 @@ TEST(ReferencePath, LateChainsOfVoicesSideBySideGiveTheSameBits) {
   }
 }
 
+// Cutoffs that slots move on one filter, on two or more (whose powers go side by side) and on
+// all four, with and without a chain, from LFOs and from envelopes that reach zero (a filter of
+// zero offset among moving ones) or push the cutoff past its range: each block size gives the
+// reference's bits and states.
+TEST(ReferencePath, CutoffsMovedOnSomeFiltersGiveTheSameBits) {
+  struct CutoffPad {
+    unsigned moved;  // bit f: a slot moves the cutoff of filter f
+    bool chained;    // filter 3 chains into filter 1
+    int32_t amount;
+  };
+  const CutoffPad pads[] = {{0b0001, false, 40}, {0b0011, false, -60}, {0b0111, true, 90},
+                            {0b1111, true, 127},  {0b1010, true, -127}, {0b0101, false, 70}};
+  bench::Scenario sc;
+  sc.name = "cutoffs moved on some filters";
+  sc.kit = Patch::initial();
+  sc.frames = 9000;
+  for (int i = 0; i < kSounds; ++i) {
+    const CutoffPad& pad = pads[i];
+    Sound& s = blank_pad(sc, i);
+    s.voices = 5;
+    s.amp = {0, 40, 80, 12};
+    s.osc[0].wave = Wave::Saw;
+    s.osc[1].wave = Wave::White;
+    const FilterKind kinds[kFilters] = {FilterKind::Lp12, FilterKind::Lp24, FilterKind::Bp12,
+                                        FilterKind::Hp12};
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      Filter& flt = s.filters[f];
+      flt.kind = kinds[f];
+      flt.freq_hz = 300.0f + 1700.0f * float(f);
+      flt.res = 40;
+      flt.gain = 100 - 10 * int32_t(f);
+      s.mix[0].send[f] = 100;
+      s.mix[1].send[f] = 40;
+    }
+    if (pad.chained) s.filters[3].chain = 1;
+    s.lfo[0].rate = 95;
+    s.lfo[1].rate = 70;
+    // An envelope that falls to zero and stays there, and one that sustains.
+    s.env[0] = {0, 30, 0, 10};
+    s.env[1] = {10, 50, 60, 20};
+    const ModSource sources[3] = {ModSource::of(ModSourceKind::Lfo, 0),
+                                  ModSource::of(ModSourceKind::Env, 0),
+                                  ModSource::of(ModSourceKind::Lfo, 1)};
+    std::size_t slot = 0;
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      if (!(pad.moved & (1u << f))) continue;
+      s.mods[slot] = ModSlot{sources[(f + std::size_t(i)) % 3], 1,
+                             ModDest::of(ModDestKind::FilterFreq, uint8_t(f)), pad.amount, 0};
+      ++slot;
+    }
+    uneven_notes(sc, s.note, std::size_t(i) * 31, 170, 650, 500);
+  }
+  sc.sort();
+
+  expect_lanes_equal_reference(sc, {1, 45, 256});
+}
+
 // Voices of one sound side by side whose filters are of the kinds that do not step in lanes, all
 // driven into the character stage (one drive swinging in and out of it, two kinds oversampled):
 // their character stages run side by side across the voices, with the reference's bits and
