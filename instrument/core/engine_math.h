@@ -86,26 +86,14 @@ DOBRIX_EMATH_EACH_BINARY(DOBRIX_EMATH_BINARY)
 #undef DOBRIX_EMATH_UNARY
 #undef DOBRIX_EMATH_BINARY
 
-// pow(|x|, y) to the bit, without pow's cases of a negative base (a magnitude has none).
-inline float pow_abs(float x, float y) {
-  const double ax = detail::Scalar::abs(double(x));
-  if (ax == 1.0 || y == 0.0f) return 1.0f;
-  return detail::narrow(detail::Scalar::exp2(double(y) * detail::Scalar::log2(ax)));
-}
-
-// A constant base as `pow_of` takes it: pow's own logarithm of it (log2, one double), times 32
-// (exactly).
-inline double pow_base(float b) { return detail::Scalar::log2(double(b)) * 32.0; }
-// b^x with the bits of pow(b, x) for a base b > 1 given as `pow_base(b)`, without pow's logarithm
-// of the base: such a base takes none of pow's special cases but x = 0, where it gives 1.
-// The steps of exp2 with its argument taken in 32nds: scaling by a power of two is exact, so
-// every product, clamp and difference below has the bits of its unscaled twin, and the chain of
-// dependent steps (which a per-sample caller waits on) is three operations shorter.
-inline float pow_of(double base, float x) {
+// 2^(a / 32) for a = 32 x worked out exactly, with the bits of exp2(x): exp2's steps with its
+// argument taken in 32nds. Scaling by a power of two is exact, so every clamp, difference and
+// product below has the bits of its unscaled twin, and the chain of dependent steps (which a
+// per-sample caller waits on) is three operations shorter.
+inline float exp2_of_32nds(double a) {
   namespace k = emath_detail;
-  if (x == 0.0f) return 1.0f;
-  // 32 (x log2 b), clamped to 32 (+-160); the rest of exp2's steps, each 32 times as large.
-  const double a = k::ScalarOps::min(5120.0, k::ScalarOps::max(-5120.0, double(x) * base));
+  // 32 x clamped to 32 (+-160); the rest of exp2's steps, each 32 times as large.
+  a = k::ScalarOps::min(5120.0, k::ScalarOps::max(-5120.0, a));
   const double t = a + k::kRound;
   const double r = (a - (t - k::kRound)) * k::kLn2Over32;
   double scale, table, em1;
@@ -113,6 +101,24 @@ inline float pow_of(double base, float x) {
   // The power of two first, off the chain: (table + table em1) scale, exactly.
   const double scaled = table * scale;
   return detail::narrow(scaled + scaled * em1);
+}
+
+// pow(|x|, y) to the bit, without pow's cases of a negative base (a magnitude has none). 32 y is
+// exact, and so is 32 (y log2 |x|) as (32 y) log2 |x|.
+inline float pow_abs(float x, float y) {
+  const double ax = detail::Scalar::abs(double(x));
+  if (ax == 1.0 || y == 0.0f) return 1.0f;
+  return exp2_of_32nds((double(y) * 32.0) * detail::Scalar::log2(ax));
+}
+
+// A constant base as `pow_of` takes it: pow's own logarithm of it (log2, one double), times 32
+// (exactly).
+inline double pow_base(float b) { return detail::Scalar::log2(double(b)) * 32.0; }
+// b^x with the bits of pow(b, x) for a base b > 1 given as `pow_base(b)`, without pow's logarithm
+// of the base: such a base takes none of pow's special cases but x = 0, where it gives 1.
+inline float pow_of(double base, float x) {
+  if (x == 0.0f) return 1.0f;
+  return exp2_of_32nds(double(x) * base);
 }
 
 // 10^x with the bits of pow(10, x).

@@ -40,11 +40,14 @@ void PhyState::renew_coeffs(float inc, float shape) {
 
   // The chains from mode to mode first, then the modes' frequencies, sines and dampings four
   // modes to a lane, each lane the scalar operations in their order (the values are finite and
-  // positive, so MINPS and MAXPS agree with minf and maxf). Lanes past `count` take zeros; the
-  // coefficients they give go to modes past `count`, which nothing reads.
-  alignas(16) float rk[kModes] = {};
-  alignas(16) float wk[kModes] = {};
-  for (std::size_t k = 0; k < count; ++k) {
+  // positive, so MINPS and MAXPS agree with minf and maxf). The chains run through every mode
+  // and their sets are built in registers (a set read back from four scalar stores would wait
+  // for them); lanes past `count` take zeros, and the coefficients they give go to modes past
+  // `count`, which nothing reads.
+  float rk[kModes];
+  float wk[kModes];
+#pragma GCC unroll 12
+  for (std::size_t k = 0; k < kModes; ++k) {
     rk[k] = r;
     wk[k] = w;
     r = r + b;
@@ -53,18 +56,31 @@ void PhyState::renew_coeffs(float inc, float shape) {
     w = w * rho;
   }
   static_assert(kModes == 12, "three sets of four modes");
+  const __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i used = _mm_set1_epi32(int(count));
+  __m128 r4[3];
+  __m128 w4[3];
+  for (std::size_t set = 0; set < 3; ++set) {
+    const __m128 in_use =
+        _mm_castsi128_ps(_mm_cmplt_epi32(_mm_add_epi32(index, _mm_set1_epi32(int(4 * set))), used));
+    r4[set] = _mm_and_ps(
+        in_use, _mm_setr_ps(rk[4 * set], rk[4 * set + 1], rk[4 * set + 2], rk[4 * set + 3]));
+    w4[set] = _mm_and_ps(
+        in_use, _mm_setr_ps(wk[4 * set], wk[4 * set + 1], wk[4 * set + 2], wk[4 * set + 3]));
+  }
+  // Ten modes or fewer wait for no link past the tenth.
+  if (count <= 10) {
+    const __m128 in_use = _mm_castsi128_ps(_mm_cmplt_epi32(_mm_setr_epi32(8, 9, 10, 11), used));
+    r4[2] = _mm_and_ps(in_use, _mm_setr_ps(rk[8], rk[9], 0.0f, 0.0f));
+    w4[2] = _mm_and_ps(in_use, _mm_setr_ps(wk[8], wk[9], 0.0f, 0.0f));
+  }
   // minf(float(k + 1) * f * r, 0.49f) for each mode k.
   const __m128 fv = _mm_set1_ps(f);
   const __m128 top = _mm_set1_ps(0.49f);
   const __m128 f4[3] = {
-      _mm_min_ps(_mm_mul_ps(_mm_mul_ps(_mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), fv), _mm_load_ps(rk)),
-                 top),
-      _mm_min_ps(
-          _mm_mul_ps(_mm_mul_ps(_mm_setr_ps(5.0f, 6.0f, 7.0f, 8.0f), fv), _mm_load_ps(rk + 4)),
-          top),
-      _mm_min_ps(
-          _mm_mul_ps(_mm_mul_ps(_mm_setr_ps(9.0f, 10.0f, 11.0f, 12.0f), fv), _mm_load_ps(rk + 8)),
-          top)};
+      _mm_min_ps(_mm_mul_ps(_mm_mul_ps(_mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), fv), r4[0]), top),
+      _mm_min_ps(_mm_mul_ps(_mm_mul_ps(_mm_setr_ps(5.0f, 6.0f, 7.0f, 8.0f), fv), r4[1]), top),
+      _mm_min_ps(_mm_mul_ps(_mm_mul_ps(_mm_setr_ps(9.0f, 10.0f, 11.0f, 12.0f), fv), r4[2]), top)};
   const __m128 two_pi = _mm_set1_ps(kTwoPi);
   __m128 sines[3];
   if (count > 8) {
@@ -77,7 +93,7 @@ void PhyState::renew_coeffs(float inc, float shape) {
   const __m128 one = _mm_set1_ps(1.0f);
   for (std::size_t set = 0; set * 4 < count; ++set) {
     const __m128 g = clamp4(sines[set], _mm_set1_ps(0.001f), _mm_set1_ps(1.2f));
-    const __m128 loss = _mm_add_ps(one, _mm_mul_ps(_mm_load_ps(wk + 4 * set), f4[set]));
+    const __m128 loss = _mm_add_ps(one, _mm_mul_ps(w4[set], f4[set]));
     const __m128 damp = _mm_div_ps(one, _mm_max_ps(loss, _mm_set1_ps(2.0f)));
     // Each mode's g and damp side by side, after its re and im.
     const __m128 low = _mm_unpacklo_ps(g, damp);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/denormal_guard.h"
@@ -324,20 +325,27 @@ TEST(EngineMath, SincosEqualsSinAndCosApart) {
 }
 
 // The power of a magnitude gives pow's bits for |x|, whatever the sign of x (zeros, infinities
-// and NaN of both signs among them).
+// and NaN of both signs among them), and densely where a saw bends its ramp: bases up to about
+// 1, exponents 0.15 to 1.
 TEST(EngineMath, PowOfAMagnitudeEqualsPowOfTheAbsoluteValue) {
   const std::vector<float> axis = binary_axis();
+  std::vector<std::pair<float, float>> pairs;
+  for (float x : axis) {
+    for (float y : axis) pairs.emplace_back(x, y);
+  }
+  for (int i = 0; i <= 600; ++i) {
+    const float x = std::ldexp(float(i) / 500.0f, -(i % 7) * 3);
+    for (int j = 0; j <= 170; ++j) pairs.emplace_back(x, 0.15f + 0.005f * float(j));
+  }
   in_both_modes([&](bool flushing) {
     int differ = 0;
-    for (float x : axis) {
+    for (const auto& [x, y] : pairs) {
       for (float sign : {1.0f, -1.0f}) {
-        for (float y : axis) {
-          const float got = emath::pow_abs(o(sign * x), o(y));
-          const float want = emath::pow(o(std::fabs(x)), o(y));
-          if (bits(got) != bits(want) && differ++ < 3) {
-            ADD_FAILURE() << "pow_abs(" << sign * x << ", " << y << ") = " << got << ", pow "
-                          << want << (flushing ? " (flushing)" : "");
-          }
+        const float got = emath::pow_abs(o(sign * x), o(y));
+        const float want = emath::pow(o(std::fabs(x)), o(y));
+        if (bits(got) != bits(want) && differ++ < 3) {
+          ADD_FAILURE() << "pow_abs(" << sign * x << ", " << y << ") = " << got << ", pow " << want
+                        << (flushing ? " (flushing)" : "");
         }
       }
     }
