@@ -115,6 +115,20 @@ inline float pow_of(double base, float x) {
   return detail::narrow(scaled + scaled * em1);
 }
 
+// `pow_of` for an x whose product with the base lies within its clamp (|x base| <= 5120): the
+// same steps without the clamp, the test of x = 0 (whose steps give exactly 1 as well) and the
+// test of a NaN result (there is none), which a per-sample caller would wait on.
+inline float pow_of_within(double base, float x) {
+  namespace k = emath_detail;
+  const double a = double(x) * base;
+  const double t = a + k::kRound;
+  const double r = (a - (t - k::kRound)) * k::kLn2Over32;
+  double scale, table, em1;
+  detail::Scalar::exp_parts(t, r, scale, table, em1);
+  const double scaled = table * scale;
+  return float(scaled + scaled * em1);
+}
+
 // 10^x with the bits of pow(10, x).
 inline const double kBase10 = pow_base(10.0f);
 inline float pow10(float x) { return pow_of(kBase10, x); }
