@@ -86,21 +86,28 @@ DOBRIX_EMATH_EACH_BINARY(DOBRIX_EMATH_BINARY)
 #undef DOBRIX_EMATH_UNARY
 #undef DOBRIX_EMATH_BINARY
 
-// 2^(a / 32) for a = 32 x worked out exactly, with the bits of exp2(x): exp2's steps with its
-// argument taken in 32nds. Scaling by a power of two is exact, so every clamp, difference and
-// product below has the bits of its unscaled twin, and the chain of dependent steps (which a
-// per-sample caller waits on) is three operations shorter.
-inline float exp2_of_32nds(double a) {
+// 2^(a / 32) in double for a = 32 x worked out exactly and within exp2's clamp (|a| <= 5120),
+// with the bits exp2(x) has before it is narrowed: exp2's steps with its argument taken in 32nds.
+// Scaling by a power of two is exact, so every difference and product below has the bits of its
+// unscaled twin, and the chain of dependent steps (which a per-sample caller waits on) is three
+// operations shorter.
+inline double exp2_steps_of_32nds(double a) {
   namespace k = emath_detail;
-  // 32 x clamped to 32 (+-160); the rest of exp2's steps, each 32 times as large.
-  a = k::ScalarOps::min(5120.0, k::ScalarOps::max(-5120.0, a));
   const double t = a + k::kRound;
   const double r = (a - (t - k::kRound)) * k::kLn2Over32;
   double scale, table, em1;
   detail::Scalar::exp_parts(t, r, scale, table, em1);
   // The power of two first, off the chain: (table + table em1) scale, exactly.
   const double scaled = table * scale;
-  return detail::narrow(scaled + scaled * em1);
+  return scaled + scaled * em1;
+}
+
+// 2^(a / 32) with the bits of exp2(x), for a = 32 x worked out exactly: 32 x clamped to 32
+// (+-160), then exp2's steps in 32nds.
+inline float exp2_of_32nds(double a) {
+  namespace k = emath_detail;
+  a = k::ScalarOps::min(5120.0, k::ScalarOps::max(-5120.0, a));
+  return detail::narrow(exp2_steps_of_32nds(a));
 }
 
 // pow(|x|, y) to the bit, without pow's cases of a negative base (a magnitude has none). 32 y is
@@ -119,6 +126,13 @@ inline double pow_base(float b) { return detail::Scalar::log2(double(b)) * 32.0;
 inline float pow_of(double base, float x) {
   if (x == 0.0f) return 1.0f;
   return exp2_of_32nds(double(x) * base);
+}
+
+// `pow_of` for an x whose product with the base lies within its clamp (|x base| <= 5120): the
+// same steps without the clamp, the test of x = 0 (whose steps give exactly 1 as well) and the
+// test of a NaN result (there is none), which a per-sample caller would wait on.
+inline float pow_of_within(double base, float x) {
+  return float(exp2_steps_of_32nds(double(x) * base));
 }
 
 // 10^x with the bits of pow(10, x).

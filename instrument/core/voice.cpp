@@ -36,6 +36,7 @@ float mirrored_release_seconds(float x, float r) {
 float level_gain(float lv) {
   if (lv <= 0.0f) return 0.0f;
   if (lv < 1.0f) return lv * 0.001f;
+  if (lv <= 127.0f) return vstep::level_gain_within(lv);
   return emath::pow10(-3.0f * (1.0f - (lv - 1.0f) / 126.0f));
 }
 

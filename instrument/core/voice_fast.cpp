@@ -898,7 +898,8 @@ template <bool kLean, bool kOwe>
     const float level = clampf(smooth_level, 0.0f, 127.0f);
     if (const uint32_t key = bits_of(level); key != level_key_) {
       level_key_ = key;
-      level_gain_ = level_gain(level);
+      // Inline from 1 up; below it (or a NaN) the call.
+      level_gain_ = level >= 1.0f ? vstep::level_gain_within(level) : level_gain(level);
     }
     bool pan_rests = true;
     if (plan_.pan_held) {

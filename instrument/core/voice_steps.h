@@ -22,6 +22,12 @@ inline void glide(float& x, float target, float k) { x += k * (target - x); }
 // 2^x, exact and free at 0, where nearly every modulation offset sits.
 inline float exp2_or_one(float x) { return x == 0.0f ? 1.0f : emath::exp2(x); }
 
+// `level_gain` of a level from 1 to 127, where its power lies in -3..0 (`level_gain` takes the
+// others). Inline: the ticks wait on it, and a call would pass their values through memory.
+[[gnu::always_inline]] inline float level_gain_within(float lv) {
+  return emath::pow_of_within(emath::kBase10, -3.0f * (1.0f - (lv - 1.0f) / 126.0f));
+}
+
 // Sources every voice reads for its modulation slots.
 inline ModSources sources(const Voice& v, const ModInputs& inputs,
                           std::span<const float, kKitMacros> kit_macros, float mpe_pressure,

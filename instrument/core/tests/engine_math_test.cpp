@@ -384,6 +384,36 @@ TEST(EngineMath, PowOfAConstantBaseEqualsPow) {
   });
 }
 
+// Within the clamp of its scaled exponent (|x log2(b) 32| <= 5120), a constant base's power
+// without the clamp and the tests gives pow's bits: zeros of both signs, subnormals, the
+// level gain's -3..0 and the ends of each base's range.
+TEST(EngineMath, PowOfAConstantBaseWithinItsClampEqualsPow) {
+  std::vector<float> inputs = unary_inputs(-3.0f, 0.0f);
+  const std::vector<float> wide = unary_inputs(-60.0f, 60.0f);
+  inputs.insert(inputs.end(), wide.begin(), wide.end());
+  inputs.insert(inputs.end(), {1e-30f, -1e-30f, 1e-40f, -1e-40f, 48.1f, -48.1f, 16.0f, -16.0f,
+                               1.0e6f, -1.0e6f});
+  const float bases[] = {10.0f, 1000.0f, 1.0001f};
+  in_both_modes([&](bool flushing) {
+    for (const float b : bases) {
+      const double base = emath::pow_base(b);
+      int taken = 0;
+      int differ = 0;
+      for (float x : inputs) {
+        if (!(std::fabs(double(x) * base) <= 5120.0)) continue;
+        ++taken;
+        const float got = emath::pow_of_within(base, o(x));
+        const float want = emath::pow(b, o(x));
+        if (bits(got) != bits(want) && differ++ < 3) {
+          ADD_FAILURE() << b << "^" << x << " = " << got << ", pow " << want
+                        << (flushing ? " (flushing)" : "");
+        }
+      }
+      EXPECT_GT(taken, 40000) << b;
+    }
+  });
+}
+
 TEST(EngineMath, BinaryLanesEqualScalarAndStayWithinAnUlp) {
   const std::vector<float> axis = binary_axis();
   in_both_modes([&](bool flushing) {
