@@ -462,6 +462,69 @@ TEST(DriveLanes, StatesAtTheirEdges) {
   }
 }
 
+// Amounts that move in several lanes of one call are worked out four lanes at a time: at the
+// thresholds of the amount's pieces (the crackle's, the sub-octave's, the low cut's, the
+// first low-pass's top against the rate), tiny, huge and infinite, against the scalar stage;
+// with a lane's rate moving the call takes the stages' own steps, and an amount that is not a
+// number moves nothing.
+TEST(DriveLanes, AmountsMovingInSeveralLanesAtOnce) {
+  const float amounts[] = {0.045f,
+                           0.144f,
+                           std::nextafter(0.144f, 1.0f),
+                           std::nextafter(0.144f, 0.0f),
+                           0.3f,
+                           std::nextafter(0.3f, 1.0f),
+                           0.379921f,
+                           std::nextafter(0.379921f, 1.0f),
+                           7000.0f / 11500.0f,
+                           1.0f,
+                           1e-40f,
+                           1e-30f,
+                           2.0f,
+                           1e30f,
+                           kInf};
+  const float rates[] = {48000.0f, 96000.0f, 20000.0f, 20.0f, 1e10f};
+  for (const bool flushed : {false, true}) {
+    std::optional<varne::DenormalGuard> guard;
+    if (flushed) guard.emplace();
+    Rand r{flushed ? 5u : 6u};
+    for (int i = 0; i < 4000; ++i) {
+      std::array<DriveStage, 4> lanes{}, alone{};
+      std::array<uint32_t, 4> seed{}, seed_alone{};
+      std::array<DriveCall, 4> calls{};
+      const bool odd = i % 8 == 0;
+      for (std::size_t j = 0; j < 4; ++j) {
+        const float sr = rates[r.next() % std::size(rates)];
+        seed[j] = seed_alone[j] = uint32_t(i) * 4u + uint32_t(j) + 1u;
+        uint32_t warm = seed[j];
+        lanes[j].process(0.2f, 0.3f, 0.05f, FilterKind::Lp24, 800.0f, sr, warm);
+        alone[j] = lanes[j];
+        float n = amounts[r.next() % std::size(amounts)];
+        float rate = sr;
+        if (odd && j == 3) {
+          if (r.next() % 2)
+            n = kNan;
+          else
+            rate = 2.0f * sr;
+        }
+        calls[j] = {
+            &lanes[j], 0.4f - 0.2f * float(j), 0.2f, n, FilterKind::Bp12, 1000.0f, rate, &seed[j],
+            false};
+      }
+      std::array<float, 4> out{};
+      drive_lanes(calls, 15u, out);
+      for (std::size_t j = 0; j < 4; ++j) {
+        const DriveCall& c = calls[j];
+        const float want =
+            alone[j].process(c.y, c.xd, c.n, c.kind, c.cutoff, c.sample_rate, seed_alone[j]);
+        ASSERT_EQ(bits(out[j]), bits(want)) << i << " lane " << j << " n " << c.n << " " << flushed;
+        ASSERT_EQ(state_difference(lanes[j], alone[j]), "")
+            << i << " lane " << j << " n " << c.n << " sr " << c.sample_rate << " " << flushed;
+      }
+    }
+  }
+}
+
 // A lane outside the mask is neither read nor written.
 TEST(DriveLanes, IdleLanesKeepTheirState) {
   std::array<DriveStage, 4> st{};
