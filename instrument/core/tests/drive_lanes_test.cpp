@@ -680,6 +680,51 @@ TEST(DriveLanes, RunsSteppedTogetherAreEachRunAlone) {
   }
 }
 
+// The log terms' lanes, one, two and three vectors at once, are the scalar log term on a grid
+// through every range of floats (zeros, subnormals, the cut at 9, huge, infinities and NaNs),
+// with and without denormals flushed.
+TEST(DriveLanes, LogTermLanesOnAGridOfFloats) {
+  for (const bool flushed : {false, true}) {
+    std::optional<varne::DenormalGuard> guard;
+    if (flushed) guard.emplace();
+    alignas(16) float v[12];
+    std::size_t filled = 0;
+    const auto check = [&] {
+      __m128 in[3], one[3], two[2], three[3];
+      for (std::size_t k = 0; k < 3; ++k) {
+        in[k] = _mm_load_ps(v + 4 * k);
+        one[k] = log_term4(in[k]);
+      }
+      log_term4(in[0], in[1], two[0], two[1]);
+      log_term4(in[0], in[1], in[2], three[0], three[1], three[2]);
+      alignas(16) float got[3][3][4];
+      for (std::size_t k = 0; k < 3; ++k) {
+        _mm_store_ps(got[0][k], one[k]);
+        _mm_store_ps(got[1][k], k < 2 ? two[k] : one[k]);
+        _mm_store_ps(got[2][k], three[k]);
+      }
+      for (std::size_t i = 0; i < 12; ++i) {
+        const uint32_t want = bits(log_term(v[i]));
+        for (std::size_t form = 0; form < 3; ++form)
+          ASSERT_EQ(bits(got[form][i / 4][i % 4]), want)
+              << std::hex << bits(v[i]) << " form " << form << " " << flushed;
+      }
+    };
+    for (uint64_t b = 0; b <= 0xffffffffull; b += 4093) {
+      v[filled++] = std::bit_cast<float>(uint32_t(b));
+      if (filled == 12) {
+        check();
+        filled = 0;
+      }
+    }
+    const float edges[] = {0.0f,   -0.0f,   9.0f,   std::nextafter(9.0f, 10.0f),
+                           -9.0f,  kInf,    -kInf,  kNan,
+                           1e-40f, -1e-45f, 43.67f, 52.0f};
+    for (float e : edges) v[filled++ % 12] = e;
+    check();
+  }
+}
+
 // The log terms of two and three vectors at once are those of each alone.
 TEST(DriveLanes, LogTermsAtOnceAreEachAlone) {
   const float values[] = {0.0f,  -0.0f, 1e-40f, -1e-40f, 0.5f,    -0.5f, 9.0f,  -9.0f,
