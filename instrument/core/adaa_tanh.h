@@ -33,43 +33,68 @@ inline float adaa_tanh(float z, float& x, float& l) {
   return out;
 }
 
+namespace adaa_detail {
+
+// ln(1 + e^x) for x at most 0 or NaN, with the bits of log(1 + exp(x)) in single precision: in
+// AVX2 registers the two in one call (emath::avx2::log1p_exp), else the two calls.
+inline __m128 log1p_exp(__m128 x) {
+  if (emath::kWideLanes) return emath::avx2::log1p_exp(x);
+  return emath::log(_mm_add_ps(_mm_set1_ps(1.0f), emath::exp(x)));
+}
+inline void log1p_exp(__m128 x, __m128 y, __m128& rx, __m128& ry) {
+  if (emath::kWideLanes) {
+    emath::avx2::log1p_exp(x, y, rx, ry);
+  } else {
+    rx = log1p_exp(x);
+    ry = log1p_exp(y);
+  }
+}
+inline void log1p_exp(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz) {
+  if (emath::kWideLanes) {
+    emath::avx2::log1p_exp(x, y, z, rx, ry, rz);
+  } else {
+    rx = log1p_exp(x);
+    ry = log1p_exp(y);
+    rz = log1p_exp(z);
+  }
+}
+
+// -2|z|, and whether |z| is beyond 9.
+inline __m128 log_term_arg(__m128 z, __m128& far) {
+  const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), z);
+  far = _mm_cmpgt_ps(a, _mm_set1_ps(9.0f));
+  return _mm_mul_ps(_mm_set1_ps(-2.0f), a);
+}
+
+}  // namespace adaa_detail
+
 // The lanes of log_term: ln(1 + e^(-2|z|)), 0 beyond |z| = 9.
 inline __m128 log_term4(__m128 z) {
-  const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), z);
-  const __m128 far = _mm_cmpgt_ps(a, _mm_set1_ps(9.0f));
-  const __m128 near_value =
-      emath::log(_mm_add_ps(_mm_set1_ps(1.0f), emath::exp(_mm_mul_ps(_mm_set1_ps(-2.0f), a))));
-  return _mm_andnot_ps(far, near_value);
+  __m128 far;
+  const __m128 x = adaa_detail::log_term_arg(z, far);
+  return _mm_andnot_ps(far, adaa_detail::log1p_exp(x));
 }
 
-// log_term4 of x and of y at once, their chains interleaved.
+// log_term4 of x and of y (and z) at once, their chains interleaved.
 inline void log_term4(__m128 x, __m128 y, __m128& lx, __m128& ly) {
-  const __m128 sign = _mm_set1_ps(-0.0f);
-  const __m128 ax = _mm_andnot_ps(sign, x);
-  const __m128 ay = _mm_andnot_ps(sign, y);
-  __m128 ex, ey;
-  emath::exp(_mm_mul_ps(_mm_set1_ps(-2.0f), ax), _mm_mul_ps(_mm_set1_ps(-2.0f), ay), ex, ey);
+  __m128 far_x, far_y;
+  const __m128 ax = adaa_detail::log_term_arg(x, far_x);
+  const __m128 ay = adaa_detail::log_term_arg(y, far_y);
   __m128 nx, ny;
-  emath::log(_mm_add_ps(_mm_set1_ps(1.0f), ex), _mm_add_ps(_mm_set1_ps(1.0f), ey), nx, ny);
-  lx = _mm_andnot_ps(_mm_cmpgt_ps(ax, _mm_set1_ps(9.0f)), nx);
-  ly = _mm_andnot_ps(_mm_cmpgt_ps(ay, _mm_set1_ps(9.0f)), ny);
+  adaa_detail::log1p_exp(ax, ay, nx, ny);
+  lx = _mm_andnot_ps(far_x, nx);
+  ly = _mm_andnot_ps(far_y, ny);
 }
-
 inline void log_term4(__m128 x, __m128 y, __m128 z, __m128& lx, __m128& ly, __m128& lz) {
-  const __m128 sign = _mm_set1_ps(-0.0f);
-  const __m128 ax = _mm_andnot_ps(sign, x);
-  const __m128 ay = _mm_andnot_ps(sign, y);
-  const __m128 az = _mm_andnot_ps(sign, z);
-  const __m128 m2 = _mm_set1_ps(-2.0f);
-  __m128 ex, ey, ez;
-  emath::exp(_mm_mul_ps(m2, ax), _mm_mul_ps(m2, ay), _mm_mul_ps(m2, az), ex, ey, ez);
-  const __m128 one = _mm_set1_ps(1.0f);
+  __m128 far_x, far_y, far_z;
+  const __m128 ax = adaa_detail::log_term_arg(x, far_x);
+  const __m128 ay = adaa_detail::log_term_arg(y, far_y);
+  const __m128 az = adaa_detail::log_term_arg(z, far_z);
   __m128 nx, ny, nz;
-  emath::log(_mm_add_ps(one, ex), _mm_add_ps(one, ey), _mm_add_ps(one, ez), nx, ny, nz);
-  const __m128 nine = _mm_set1_ps(9.0f);
-  lx = _mm_andnot_ps(_mm_cmpgt_ps(ax, nine), nx);
-  ly = _mm_andnot_ps(_mm_cmpgt_ps(ay, nine), ny);
-  lz = _mm_andnot_ps(_mm_cmpgt_ps(az, nine), nz);
+  adaa_detail::log1p_exp(ax, ay, az, nx, ny, nz);
+  lx = _mm_andnot_ps(far_x, nx);
+  ly = _mm_andnot_ps(far_y, ny);
+  lz = _mm_andnot_ps(far_z, nz);
 }
 
 // The lanes of adaa_tanh, `lz` being log_term4(z); only `live` lanes (a lane mask) need the tanh

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "instrument/core/adaa_tanh.h"
 #include "instrument/core/dsp_util.h"
+#include "instrument/core/engine_math.h"
 #include "instrument/core/lanes4.h"
 
 namespace dobrix {
@@ -347,6 +349,24 @@ void get_coeffs(Lanes& l) {
   for (std::size_t j = 0; j < 4; ++j) k.crackle_unit[j] = from[j]->crackle_unit;
 }
 
+// The coefficients `DriveStage::refresh` works out from the amount, of every lane's stage, after
+// refreshes that kept the rate's: a field at a time, each lane's read as it was stored (a row
+// read whole would wait for the refresh's narrow stores to leave, on the chain to the
+// saturators).
+void get_amount_coeffs(Lanes& l) {
+  const std::array<const DriveStage*, 4> from = sources(l);
+  FrontCoeffs& k = l.k;
+  k.low_cut_amount = get(from, &DriveStage::low_cut_amount);
+  l.o_coeff = get(from, &DriveStage::o_coeff);
+  k.gain_a = get(from, &DriveStage::gain_a);
+  l.gain_b = get(from, &DriveStage::gain_b);
+  l.offset_t = get(from, &DriveStage::offset_t);
+  k.crackle_amount = get(from, &DriveStage::crackle_amount);
+  k.sub_amount = get(from, &DriveStage::sub_amount);
+  l.cached_n = get(from, &DriveStage::cached_n);
+  l.cached_rate = get(from, &DriveStage::cached_rate);
+}
+
 // The states of the stages of lanes `load` into the lanes; those of the other lanes in `held`
 // stay.
 void get_state(Lanes& l, unsigned load) {
@@ -397,6 +417,77 @@ void put_state(const Lanes& l, unsigned which) {
           f.sub_coeff);
   put_row(offsetof(DriveStage, c_sub), f.c, f.sub, f.crackle_value, f.crackle_smooth);
   put_row(offsetof(DriveStage, slow_value), f.slow_value, f.slow_smooth, f.t, a.o);
+}
+
+// DriveStage::refresh of the stages of the lanes `fresh` (two or more), each for its lane's
+// amount k.n (a number) at the rate its coefficients were worked out for (a positive number):
+// the coefficients of the amount, their elementary functions four lanes at a time, into the
+// lanes and the stages.
+void refresh_amounts(Lanes& l, unsigned fresh) {
+  FrontCoeffs& k = l.k;
+  const __m128 n = k.n;
+  const __m128 sr = k.sr;
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  // maxf((n - 0.144) / 0.856, 0): MAXPS gives its second operand for a NaN, and the quotient is
+  // never -0 (n - 0.144 is +0 where they meet).
+  const __m128 p =
+      _mm_max_ps(_mm_div_ps(_mm_sub_ps(n, _mm_set1_ps(0.144f)), _mm_set1_ps(0.856f)), zero);
+  const __m128 q =
+      clamp4(_mm_div_ps(_mm_sub_ps(n, _mm_set1_ps(0.379921f)), _mm_set1_ps(0.620079f)), zero, one);
+  // minf(n / 0.3, 1) and minf(0.45 sr, 16000 - 11500 n): MINPS gives its second operand for a
+  // NaN (n is a number, so 16000 - 11500 n is too), and a tie is between equal bits (0.45 sr is
+  // above 0).
+  const __m128 r = _mm_min_ps(_mm_div_ps(n, _mm_set1_ps(0.3f)), one);
+  const __m128 hz =
+      _mm_min_ps(_mm_sub_ps(_mm_set1_ps(16000.0f), _mm_mul_ps(_mm_set1_ps(11500.0f), n)),
+                 _mm_mul_ps(_mm_set1_ps(0.45f), sr));
+  const __m128 o_arg = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-kTwoPi), hz), sr);
+  __m128 pow_a, pow_b, pow_c = zero;
+  const __m128 crackling = _mm_cmpgt_ps(p, zero);
+  if (_mm_movemask_ps(crackling) & int(fresh))
+    emath::pow(n, _mm_set1_ps(1.2f), n, _mm_set1_ps(1.5f), p, _mm_set1_ps(1.5f), pow_a, pow_b,
+               pow_c);
+  else
+    emath::pow(n, _mm_set1_ps(1.2f), n, _mm_set1_ps(1.5f), pow_a, pow_b);
+  const __m128 o_exp = emath::exp(o_arg);
+  const __m128 t = emath::tanh(_mm_mul_ps(_mm_set1_ps(-0.1f), n));
+
+  const __m128 take = lanes_detail::lane_mask(int(fresh));
+  const auto put = [&](__m128& to, __m128 v) { to = lanes_detail::blend(take, v, to); };
+  put(k.low_cut_amount, _mm_div_ps(r, _mm_set1_ps(2.0f)));
+  put(l.o_coeff, _mm_sub_ps(one, o_exp));
+  put(k.gain_a, _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(5.0f), pow_a)));
+  put(l.gain_b, _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(7.0f), pow_b)));
+  put(l.offset_t, t);
+  put(k.crackle_amount, _mm_and_ps(crackling, _mm_mul_ps(_mm_set1_ps(0.02f), pow_c)));
+  put(k.sub_amount, _mm_mul_ps(_mm_set1_ps(0.2f), q));
+  put(l.cached_n, n);
+  put(l.cached_rate, sr);
+  // The stages keep their coefficients.
+  alignas(16) float v[9][4];
+  _mm_store_ps(v[0], k.low_cut_amount);
+  _mm_store_ps(v[1], l.o_coeff);
+  _mm_store_ps(v[2], k.gain_a);
+  _mm_store_ps(v[3], l.gain_b);
+  _mm_store_ps(v[4], l.offset_t);
+  _mm_store_ps(v[5], k.crackle_amount);
+  _mm_store_ps(v[6], k.sub_amount);
+  _mm_store_ps(v[7], l.cached_n);
+  _mm_store_ps(v[8], l.cached_rate);
+  for (std::size_t j = 0; j < 4; ++j) {
+    if (!(fresh & (1u << j))) continue;
+    DriveStage& st = *l.st[j];
+    st.low_cut_amount = v[0][j];
+    st.o_coeff = v[1][j];
+    st.gain_a = v[2][j];
+    st.gain_b = v[3][j];
+    st.offset_t = v[4][j];
+    st.crackle_amount = v[5][j];
+    st.sub_amount = v[6][j];
+    st.cached_n = v[7][j];
+    st.cached_rate = v[8][j];
+  }
 }
 
 // DriveStage::tone_factor of each kind.
@@ -504,9 +595,28 @@ struct Flight {
                   _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(k.n, l.cached_n)),
                                _mm_set1_ps(0.0001f)));
     if (const unsigned fresh = unsigned(_mm_movemask_ps(moved)) & tone) {
-      for (std::size_t j = 0; j < 4; ++j)
-        if (fresh & (1u << j)) calls[j].stage->refresh(calls[j].n, calls[j].sample_rate);
-      get_coeffs(l);
+      // Those of the rate move only with it, or on a stage's first refresh; a rate that is not
+      // a positive number takes the stage's own steps too. (An amount that is not a number
+      // moves only with the rate.)
+      bool plain = (fresh & (fresh - 1)) != 0;
+      bool rate = false;
+      for (std::size_t j = 0; j < 4; ++j) {
+        if (!(fresh & (1u << j))) continue;
+        const DriveStage& st = *calls[j].stage;
+        const float sr = calls[j].sample_rate;
+        rate = rate || !st.rate_known || sr != st.cached_rate;
+        plain = plain && sr > 0.0f && sr <= FLT_MAX;
+      }
+      if (plain && !rate) {
+        refresh_amounts(l, fresh);
+      } else {
+        for (std::size_t j = 0; j < 4; ++j)
+          if (fresh & (1u << j)) calls[j].stage->refresh(calls[j].n, calls[j].sample_rate);
+        if (rate)
+          get_coeffs(l);
+        else
+          get_amount_coeffs(l);
+      }
     }
   }
 

@@ -216,6 +216,28 @@ template <int N>
   for (int i = 0; i < N; ++i) r[i] = narrow(p.v[i]);
 }
 
+// log1p_exp of N sets of four lanes, their chains interleaved. The exponential's result is
+// rounded to single as `narrow` does but for its NaN (the sum passes any NaN on, and the
+// logarithm gives the one NaN for it), and the logarithm skips the cases of 0 and infinity,
+// which a sum in 1..2 never meets.
+template <int N>
+[[gnu::always_inline]] inline void log1p_exp_sets(const __m128* x, __m128* r) {
+  using K = emath_detail::Kernels<SetOps<N>>;
+  DN<N> a;
+  for (int i = 0; i < N; ++i) a.v[i] = wide(x[i]);
+  const DN<N> e = K::exp(a);
+  DN<N> sum;
+  for (int i = 0; i < N; ++i)
+    sum.v[i] = wide(_mm_add_ps(_mm_set1_ps(1.0f), _mm256_cvtpd_ps(e.v[i].v)));
+  DN<N> ex;
+  const DN<N> l = K::log_parts(sum, ex);
+  const DN<N> ln = ex * DN<N>(emath_detail::kLn2) + l;
+  for (int i = 0; i < N; ++i) {
+    const D4 v = QuadOps::select(sum.v[i] >= D4(0.0), ln.v[i], D4(emath_detail::kNaN));
+    r[i] = _mm256_cvtpd_ps(v.v);
+  }
+}
+
 }  // namespace
 
 namespace avx2 {
@@ -269,6 +291,27 @@ DOBRIX_EMATH_UNARY_AT_ONCE(sin)
   const __m128 base[] = {x, y, z}, power[] = {a, b, c};
   __m128 r[3];
   pow_sets<3>(base, power, r);
+  rx = r[0];
+  ry = r[1];
+  rz = r[2];
+}
+
+[[gnu::flatten]] __m128 log1p_exp(__m128 x) {
+  __m128 r;
+  log1p_exp_sets<1>(&x, &r);
+  return r;
+}
+[[gnu::flatten]] void log1p_exp(__m128 x, __m128 y, __m128& rx, __m128& ry) {
+  const __m128 in[] = {x, y};
+  __m128 r[2];
+  log1p_exp_sets<2>(in, r);
+  rx = r[0];
+  ry = r[1];
+}
+[[gnu::flatten]] void log1p_exp(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz) {
+  const __m128 in[] = {x, y, z};
+  __m128 r[3];
+  log1p_exp_sets<3>(in, r);
   rx = r[0];
   ry = r[1];
   rz = r[2];

@@ -29,6 +29,13 @@ void exp(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 void log(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 void tanh(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 void sin(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
+// ln(1 + e^x) of one, two or three sets of four lanes at once, with the bits of the single-
+// precision steps log(1.0f + exp(x)) (the four-lane exp, a float sum, the four-lane log), for x
+// at most 0 or NaN (elsewhere the results mean nothing): the sum lies in 1..2 there, so the
+// logarithm takes none of its special cases but a NaN.
+__m128 log1p_exp(__m128 x);
+void log1p_exp(__m128 x, __m128 y, __m128& rx, __m128& ry);
+void log1p_exp(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 // Two or three four-lane powers at once: rx = pow(x, a), ry = pow(y, b) (and rz = pow(z, c)).
 void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry);
 void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128& rx, __m128& ry,

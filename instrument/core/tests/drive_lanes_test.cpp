@@ -462,6 +462,69 @@ TEST(DriveLanes, StatesAtTheirEdges) {
   }
 }
 
+// Amounts that move in several lanes of one call are worked out four lanes at a time: at the
+// thresholds of the amount's pieces (the crackle's, the sub-octave's, the low cut's, the
+// first low-pass's top against the rate), tiny, huge and infinite, against the scalar stage;
+// with a lane's rate moving the call takes the stages' own steps, and an amount that is not a
+// number moves nothing.
+TEST(DriveLanes, AmountsMovingInSeveralLanesAtOnce) {
+  const float amounts[] = {0.045f,
+                           0.144f,
+                           std::nextafter(0.144f, 1.0f),
+                           std::nextafter(0.144f, 0.0f),
+                           0.3f,
+                           std::nextafter(0.3f, 1.0f),
+                           0.379921f,
+                           std::nextafter(0.379921f, 1.0f),
+                           7000.0f / 11500.0f,
+                           1.0f,
+                           1e-40f,
+                           1e-30f,
+                           2.0f,
+                           1e30f,
+                           kInf};
+  const float rates[] = {48000.0f, 96000.0f, 20000.0f, 20.0f, 1e10f};
+  for (const bool flushed : {false, true}) {
+    std::optional<varne::DenormalGuard> guard;
+    if (flushed) guard.emplace();
+    Rand r{flushed ? 5u : 6u};
+    for (int i = 0; i < 4000; ++i) {
+      std::array<DriveStage, 4> lanes{}, alone{};
+      std::array<uint32_t, 4> seed{}, seed_alone{};
+      std::array<DriveCall, 4> calls{};
+      const bool odd = i % 8 == 0;
+      for (std::size_t j = 0; j < 4; ++j) {
+        const float sr = rates[r.next() % std::size(rates)];
+        seed[j] = seed_alone[j] = uint32_t(i) * 4u + uint32_t(j) + 1u;
+        uint32_t warm = seed[j];
+        lanes[j].process(0.2f, 0.3f, 0.05f, FilterKind::Lp24, 800.0f, sr, warm);
+        alone[j] = lanes[j];
+        float n = amounts[r.next() % std::size(amounts)];
+        float rate = sr;
+        if (odd && j == 3) {
+          if (r.next() % 2)
+            n = kNan;
+          else
+            rate = 2.0f * sr;
+        }
+        calls[j] = {
+            &lanes[j], 0.4f - 0.2f * float(j), 0.2f, n, FilterKind::Bp12, 1000.0f, rate, &seed[j],
+            false};
+      }
+      std::array<float, 4> out{};
+      drive_lanes(calls, 15u, out);
+      for (std::size_t j = 0; j < 4; ++j) {
+        const DriveCall& c = calls[j];
+        const float want =
+            alone[j].process(c.y, c.xd, c.n, c.kind, c.cutoff, c.sample_rate, seed_alone[j]);
+        ASSERT_EQ(bits(out[j]), bits(want)) << i << " lane " << j << " n " << c.n << " " << flushed;
+        ASSERT_EQ(state_difference(lanes[j], alone[j]), "")
+            << i << " lane " << j << " n " << c.n << " sr " << c.sample_rate << " " << flushed;
+      }
+    }
+  }
+}
+
 // A lane outside the mask is neither read nor written.
 TEST(DriveLanes, IdleLanesKeepTheirState) {
   std::array<DriveStage, 4> st{};
@@ -614,6 +677,51 @@ TEST(DriveLanes, RunsSteppedTogetherAreEachRunAlone) {
         }
       }
     }
+  }
+}
+
+// The log terms' lanes, one, two and three vectors at once, are the scalar log term on a grid
+// through every range of floats (zeros, subnormals, the cut at 9, huge, infinities and NaNs),
+// with and without denormals flushed.
+TEST(DriveLanes, LogTermLanesOnAGridOfFloats) {
+  for (const bool flushed : {false, true}) {
+    std::optional<varne::DenormalGuard> guard;
+    if (flushed) guard.emplace();
+    alignas(16) float v[12];
+    std::size_t filled = 0;
+    const auto check = [&] {
+      __m128 in[3], one[3], two[2], three[3];
+      for (std::size_t k = 0; k < 3; ++k) {
+        in[k] = _mm_load_ps(v + 4 * k);
+        one[k] = log_term4(in[k]);
+      }
+      log_term4(in[0], in[1], two[0], two[1]);
+      log_term4(in[0], in[1], in[2], three[0], three[1], three[2]);
+      alignas(16) float got[3][3][4];
+      for (std::size_t k = 0; k < 3; ++k) {
+        _mm_store_ps(got[0][k], one[k]);
+        _mm_store_ps(got[1][k], k < 2 ? two[k] : one[k]);
+        _mm_store_ps(got[2][k], three[k]);
+      }
+      for (std::size_t i = 0; i < 12; ++i) {
+        const uint32_t want = bits(log_term(v[i]));
+        for (std::size_t form = 0; form < 3; ++form)
+          ASSERT_EQ(bits(got[form][i / 4][i % 4]), want)
+              << std::hex << bits(v[i]) << " form " << form << " " << flushed;
+      }
+    };
+    for (uint64_t b = 0; b <= 0xffffffffull; b += 4093) {
+      v[filled++] = std::bit_cast<float>(uint32_t(b));
+      if (filled == 12) {
+        check();
+        filled = 0;
+      }
+    }
+    const float edges[] = {0.0f,   -0.0f,   9.0f,   std::nextafter(9.0f, 10.0f),
+                           -9.0f,  kInf,    -kInf,  kNan,
+                           1e-40f, -1e-45f, 43.67f, 52.0f};
+    for (float e : edges) v[filled++ % 12] = e;
+    check();
   }
 }
 
