@@ -649,6 +649,49 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
   return staged;
 }
 
+unsigned FilterState::begin_combs(FilterState* const* fs, unsigned lanes, FilterKind k,
+                                  const float* x, const float* cutoff, const float* res,
+                                  const float* drive, float sr, Pending* p) {
+  constexpr std::size_t kLanes = 4;
+  // The lanes' settings as `begin` takes them, each from its own cache; lanes outside `lanes`
+  // compute on zeros and store nothing.
+  float gain[kLanes] = {}, in_x[kLanes] = {};
+  Comb* combs[kLanes] = {};
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    const StepSettings s = step_settings(&fs[j]->cache_, res[j], drive[j]);
+    gain[j] = s.gain;
+    in_x[j] = x[j];
+    combs[j] = &*fs[j]->comb;
+    Pending& pj = p[j];
+    pj.k = k;
+    pj.cutoff = cutoff[j];
+    pj.n = s.n;
+    pj.twice = false;
+    pj.rate = sr;
+  }
+  // begin(): the driven input, built in registers (a wide read of the narrow stores above would
+  // wait for them).
+  const __m128 xd = sat4(_mm_mul_ps(_mm_setr_ps(gain[0], gain[1], gain[2], gain[3]),
+                                    _mm_setr_ps(in_x[0], in_x[1], in_x[2], in_x[3])),
+                         Consts4{});
+  alignas(16) float y[kLanes], xdv[kLanes];
+  _mm_store_ps(y, Comb::process_lanes(combs, lanes, k == FilterKind::CmbNeg, xd, cutoff, res, sr));
+  _mm_store_ps(xdv, xd);
+  unsigned staged = 0;
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    Pending& pj = p[j];
+    pj.xd = xdv[j];
+    pj.y1 = y[j];
+    if (pj.n > 0.0f)
+      staged |= 1u << j;
+    else
+      pj.y1 = fs[j]->finish(pj, pj.y1, pj.y2);
+  }
+  return staged;
+}
+
 // State-variable low-pass whose damping rises with the band-pass swing, so that it can run into
 // self-oscillation near full resonance and still stay bounded.
 float FilterState::lpob(Cache* c, float x, float cutoff, float r, float sr) {

@@ -140,6 +140,15 @@ struct FilterState {
                                 float sample_rate, Pending* p,
                                 const LadderLanes* ahead = nullptr);
 
+  // `begin_cached` of the comb kind `k` for the filters fs[j] of the lanes j of `lanes`, each of
+  // kind `k` in effect with a comb `ready_for` the rate, with x[j], cutoff[j], res[j] and
+  // drive[j]: their driven inputs and comb steps four lanes at a time (`Comb::process_lanes`).
+  // Gives the lanes whose step takes the character stage; p[j] of each lane is as
+  // `begin_cached` leaves it.
+  static unsigned begin_combs(FilterState* const* fs, unsigned lanes, FilterKind k, const float* x,
+                              const float* cutoff, const float* res, const float* drive,
+                              float sample_rate, Pending* p);
+
   // The coefficients of four state-variable filters of kind `k`, lane by filter, as their steps
   // work them out for their cutoffs and resonances at `sample_rate`: they hang on nothing else,
   // so that those of a run's samples can be worked out ahead of its steps. `prime_svf` puts lane
