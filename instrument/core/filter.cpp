@@ -5,6 +5,7 @@
 
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/engine_math.h"
+#include "instrument/core/filter_lanes.h"
 #include "instrument/core/lanes4.h"
 
 namespace dobrix {
@@ -38,13 +39,18 @@ float drive_amount(float d) { return maxf((d - 0.2f) / 0.8f, 0.0f); }
 float res_q(float r) { return 22.0f * r * r + 0.5f; }
 float res_zeta(float q) { return minf(1.0f / (2.0f * maxf(q, 0.5f)), 1.0f); }
 
-// Brings the drive and resonance values of `c` to those of `d` and `r`.
-[[gnu::always_inline]] inline void update_settings(FilterState::Cache& c, float r, float d) {
+// Brings the drive values of `c` to those of `d`.
+[[gnu::always_inline]] inline void update_drive(FilterState::Cache& c, float d) {
   if (!(d == c.d)) {
     c.d = d;
     c.drive_gain = drive_gain(d);
     c.drive_n = drive_amount(d);
   }
+}
+
+// Brings the drive and resonance values of `c` to those of `d` and `r`.
+[[gnu::always_inline]] inline void update_settings(FilterState::Cache& c, float r, float d) {
+  update_drive(c, d);
   if (!(r == c.r)) {
     c.r = r;
     c.q = res_q(r);
@@ -688,6 +694,72 @@ unsigned FilterState::begin_combs(FilterState* const* fs, unsigned lanes, Filter
       staged |= 1u << j;
     else
       pj.y1 = fs[j]->finish(pj, pj.y1, pj.y2);
+  }
+  return staged;
+}
+
+unsigned FilterState::begin_svfs(FilterState* const* fs, unsigned lanes, FilterKind k,
+                                 const float* x, const float* cutoff, const float* drive, float sr,
+                                 Pending* p, const SvfAhead& ahead) {
+  using namespace lanes_detail;
+  constexpr std::size_t kLanes = 4;
+  static_assert(sizeof(Svf) == 2 * sizeof(float) && offsetof(Svf, ic2) == sizeof(float));
+  // The lanes' drive settings as `begin` takes them, each from its own cache; lanes outside
+  // `lanes` compute on zeros and store nothing.
+  alignas(16) float gain[kLanes] = {};
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    Cache& c = fs[j]->cache_;
+    update_drive(c, clampf(drive[j] / 127.0f, 0.0f, 1.0f));
+    gain[j] = c.drive_gain;
+    Pending& pj = p[j];
+    pj.k = k;
+    pj.cutoff = cutoff[j];
+    pj.n = c.drive_n;
+    pj.twice = false;
+    pj.rate = sr;
+  }
+  const Consts4 k4;
+  const auto& v = ahead.v;
+  const __m128 xd =
+      sat4(_mm_mul_ps(_mm_load_ps(gain), _mm_and_ps(lane_mask(int(lanes)), _mm_loadu_ps(x))), k4);
+  // The states of both stages, lane by filter.
+  __m128 s[4];
+  for (std::size_t j = 0; j < kLanes; ++j)
+    s[j] = (lanes & (1u << j)) ? _mm_loadu_ps(&fs[j]->svf[0].ic1) : _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
+  // kernel_step(): the stages with the coefficients and damping of `svf_coeffs`.
+  const Step a = svf_step4(s[0], s[1], xd, _mm_load_ps(v[ahead.kA1]), _mm_load_ps(v[ahead.kA2]),
+                           _mm_load_ps(v[ahead.kA3]), k4);
+  __m128 y;
+  if (pair_kind(k)) {
+    const bool low = k == FilterKind::Lp24;
+    const __m128 x2 = low ? a.low : high4(xd, _mm_load_ps(v[ahead.kK1]), a);
+    const Step b = svf_step4(s[2], s[3], x2, _mm_load_ps(v[ahead.kB1]), _mm_load_ps(v[ahead.kB2]),
+                             _mm_load_ps(v[ahead.kB3]), k4);
+    y = low ? b.low : high4(x2, _mm_load_ps(v[ahead.kK2]), b);
+  } else {
+    y = k == FilterKind::Lp12   ? a.low
+        : k == FilterKind::Hp12 ? high4(xd, _mm_load_ps(v[ahead.kK1]), a)
+        : k == FilterKind::Bp12 ? a.band
+                                : notch4(xd, _mm_load_ps(v[ahead.kK1]), a);
+  }
+  _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
+  alignas(16) float y1[kLanes], xdv[kLanes];
+  _mm_store_ps(y1, y);
+  _mm_store_ps(xdv, xd);
+  unsigned staged = 0;
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    FilterState& f = *fs[j];
+    _mm_storeu_ps(&f.svf[0].ic1, s[j]);
+    Pending& pj = p[j];
+    pj.xd = xdv[j];
+    pj.y1 = y1[j];
+    if (pj.n > 0.0f)
+      staged |= 1u << j;
+    else
+      pj.y1 = f.finish(pj, pj.y1, pj.y2);
   }
   return staged;
 }

@@ -16,7 +16,8 @@ namespace dobrix {
 // `first`, then with `y2` on the lanes `second`, into `c1` and `c2`: `drive_step` gives them as
 // `DriveRun::step_together` takes them), and `finish_side_by_side` gives the rest of `y`. With
 // `ahead`, the ladders' coefficients of these cutoffs and resonances (see
-// `FilterState::begin_ladders`).
+// `FilterState::begin_ladders`); with `svf_ahead`, the state-variable ones (see
+// `FilterState::begin_svfs`).
 struct SideBySide {
   std::array<FilterState::Pending, 4> p;
   std::array<DriveCall, 4> calls;
@@ -30,13 +31,11 @@ struct SideBySide {
 };
 
 template <bool kOneKind = false>
-[[gnu::always_inline]] inline void begin_side_by_side(FilterState* const* fs, const FilterKind* k,
-                                                      unsigned run, unsigned calm, const float* in,
-                                                      const float* cutoff, const float* res,
-                                                      const float* drive, float sr, float* y,
-                                                      SideBySide& s,
-                                                      const FilterState::LadderLanes* ahead =
-                                                          nullptr) {
+[[gnu::always_inline]] inline void begin_side_by_side(
+    FilterState* const* fs, const FilterKind* k, unsigned run, unsigned calm, const float* in,
+    const float* cutoff, const float* res, const float* drive, float sr, float* y, SideBySide& s,
+    const FilterState::LadderLanes* ahead = nullptr,
+    const FilterState::SvfAhead* svf_ahead = nullptr) {
   std::array<FilterState::Pending, 4>& p = s.p;
   // The lanes whose steps up to the stages go four at a time.
   unsigned batched = 0;
@@ -63,10 +62,27 @@ template <bool kOneKind = false>
         }
       }
     } else if (svf_kind(kind)) {
+      // With their coefficients worked out ahead, two filters or more of the kind in effect step
+      // four lanes at a time; the others take them into their caches.
+      if (svf_ahead) {
+        unsigned lane_steps = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+          if (!(run & (1u << j)) || fs[j]->kind != kind) continue;
+          if (fs[j]->resting(kind) && ((calm & (1u << j)) || in[j] == 0.0f)) continue;
+          lane_steps |= 1u << j;
+        }
+        if (lane_steps & (lane_steps - 1)) {
+          batched = lane_steps;
+          staged = FilterState::begin_svfs(fs, batched, kind, in, cutoff, drive, sr, p.data(),
+                                           *svf_ahead);
+        }
+        for (std::size_t j = 0; j < 4; ++j)
+          if ((run & ~batched) & (1u << j)) fs[j]->prime_svf(kind, *svf_ahead, j, sr);
+      }
       // The settings that the steps below would work out first, side by side.
       unsigned due = 0;
       for (std::size_t j = 0; j < 4; ++j) {
-        if (!(run & (1u << j)) || ((calm & (1u << j)) && fs[j]->resting(kind))) continue;
+        if (!(run & ~batched & (1u << j)) || ((calm & (1u << j)) && fs[j]->resting(kind))) continue;
         if (fs[j]->svf_settings_due(kind, res[j], drive[j])) due |= 1u << j;
       }
       if (due & (due - 1)) FilterState::svf_settings_lanes(fs, due, kind, res, drive);

@@ -167,8 +167,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     } else {
       ladder_slot = kFilters;
     }
-    // So too the coefficients of the group's first two state-variable filters, which go into
-    // their caches before each step.
+    // So too the coefficients of the group's first two state-variable filters, which their
+    // steps read in lanes (or take into their caches before a step alone).
     constexpr std::size_t kSvfAhead = LaneScratch::kSvfAhead;
     auto& svf_ahead = scratch.svf_ahead;
     std::array<std::size_t, kFilters> svf_ahead_of;
@@ -222,17 +222,13 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         const std::size_t f = slot.f;
         if (targets & (1 << f)) jobs[i].input[f] = _mm_add_ps(jobs[i].input[f], chained_at(f, i));
         if (!run[s]) continue;
-        if (svf_ahead_of[s] < kSvfAhead) {
-          const FilterState::SvfAhead& a = svf_ahead[svf_ahead_of[s]][i];
-          for (std::size_t j = 0; j < kLanes; ++j)
-            if (run[s] & (1u << j)) slot.fs[j]->prime_svf(slot.kinds[j], a, j, sr);
-        }
         alignas(16) float in[kLanes], cutoff[kLanes];
         _mm_store_ps(in, jobs[i].input[f]);
         _mm_store_ps(cutoff, jobs[i].cutoff[f]);
-        begin_side_by_side<true>(slot.fs, slot.kinds, run[s], quiet[s], in, cutoff, res[s].data(),
-                                 drive[s].data(), sr, y[s], side[s],
-                                 s == ladder_slot ? &ladder_ahead[i] : nullptr);
+        begin_side_by_side<true>(
+            slot.fs, slot.kinds, run[s], quiet[s], in, cutoff, res[s].data(), drive[s].data(), sr,
+            y[s], side[s], s == ladder_slot ? &ladder_ahead[i] : nullptr,
+            svf_ahead_of[s] < kSvfAhead ? &svf_ahead[svf_ahead_of[s]][i] : nullptr);
         if (!side[s].first) continue;
         runs[staged] = &slot.drives;
         steps[staged] = side[s].drive_step();

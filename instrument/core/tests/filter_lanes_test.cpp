@@ -288,6 +288,86 @@ TEST(FilterLanes, StateVariableCoefficientsAheadAreTheSteps) {
   for (const float sr : {48000.0f, 96000.0f}) expect_svf_ahead_scalar(sr);
 }
 
+// State-variable filters stepping four at a time with coefficients worked out ahead end as each
+// filter's scalar `begin_cached` leaves it: outputs, driven input, character amount, states and
+// whether the character stage follows. Each kind, every lane mask of two lanes or more, the
+// inputs, states, cutoffs, resonances and drives turned through the lanes (drives on either side
+// of the character stage's threshold), over steps whose settings move and hold.
+void expect_svf_lanes_scalar(float sr) {
+  std::size_t turn = 0;
+  const auto pick = [&turn](const std::vector<float>& v, std::size_t j, std::size_t stride) {
+    return v[(turn + stride * j) % v.size()];
+  };
+  for (const FilterKind k : {FilterKind::Lp24, FilterKind::Hp24, FilterKind::Lp12, FilterKind::Hp12,
+                             FilterKind::Bp12, FilterKind::Nc12}) {
+    for (unsigned lanes = 3; lanes < 16; ++lanes) {
+      if (!(lanes & (lanes - 1))) continue;
+      for (std::size_t round = 0; round < 6; ++round, ++turn) {
+        std::array<FilterState, 4> lane_fs, scalar_fs;
+        for (std::size_t j = 0; j < 4; ++j) {
+          FilterState& f = lane_fs[j];
+          f.process_cached(k, 0.1f, pick(kLadderCutoffs, j, 7), 40.0f, 30.0f, sr);
+          for (std::size_t s = 0; s < 2; ++s) {
+            f.svf[s].ic1 = pick(kLadderStates, j + 2 * s, 3);
+            f.svf[s].ic2 = pick(kLadderStates, j + 2 * s + 1, 5);
+          }
+          scalar_fs[j] = f;
+        }
+        FilterState* fs[4] = {&lane_fs[0], &lane_fs[1], &lane_fs[2], &lane_fs[3]};
+        for (std::size_t step = 0; step < 3; ++step) {
+          alignas(16) float x[4], cutoff[4], res[4], drive[4];
+          for (std::size_t j = 0; j < 4; ++j) {
+            // A zero input into a resting filter steps alone: none here.
+            x[j] = pick(kLadderInputs, j + step, 7);
+            if (x[j] == 0.0f) x[j] = 0.01f;
+            const std::size_t at = step == 2 ? j + 1 : j;
+            cutoff[j] = pick(kLadderCutoffs, at, 7);
+            res[j] = pick(kSvfRes, at, 3);
+            drive[j] = pick(kSvfDrives, at + step, 5);
+          }
+          FilterState::SvfAhead ahead;
+          FilterState::svf_ahead(k, _mm_load_ps(cutoff), _mm_load_ps(res), sr, ahead);
+          FilterState::Pending lane_p[4], scalar_p[4];
+          const unsigned staged =
+              FilterState::begin_svfs(fs, lanes, k, x, cutoff, drive, sr, lane_p, ahead);
+          for (std::size_t j = 0; j < 4; ++j) {
+            if (!(lanes & (1u << j))) continue;
+            const bool stage =
+                scalar_fs[j].begin_cached(k, x[j], cutoff[j], res[j], drive[j], sr, scalar_p[j]);
+            const auto where = ::testing::Message()
+                               << "kind " << int(k) << " lanes " << lanes << " round " << round
+                               << " step " << step << " lane " << j << " x " << x[j] << " cutoff "
+                               << cutoff[j] << " res " << res[j] << " drive " << drive[j];
+            ASSERT_EQ(bool(staged & (1u << j)), stage) << where;
+            // A NaN output resets its filter whatever its sign.
+            if (!(std::isnan(lane_p[j].y1) && std::isnan(scalar_p[j].y1))) {
+              EXPECT_EQ(lane_bits(lane_p[j].y1), lane_bits(scalar_p[j].y1)) << where;
+            }
+            for (std::size_t s = 0; s < 2; ++s) {
+              EXPECT_EQ(lane_bits(lane_fs[j].svf[s].ic1), lane_bits(scalar_fs[j].svf[s].ic1))
+                  << where << " stage " << s;
+              EXPECT_EQ(lane_bits(lane_fs[j].svf[s].ic2), lane_bits(scalar_fs[j].svf[s].ic2))
+                  << where << " stage " << s;
+            }
+            if (!stage) continue;
+            EXPECT_EQ(lane_bits(lane_p[j].xd), lane_bits(scalar_p[j].xd)) << where;
+            EXPECT_EQ(lane_bits(lane_p[j].n), lane_bits(scalar_p[j].n)) << where;
+            EXPECT_EQ(lane_bits(lane_p[j].rate), lane_bits(scalar_p[j].rate)) << where;
+            EXPECT_EQ(lane_bits(lane_p[j].cutoff), lane_bits(scalar_p[j].cutoff)) << where;
+            EXPECT_TRUE(!lane_p[j].twice && lane_p[j].k == k) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FilterLanes, StateVariableLanesGiveTheScalarBits) {
+  for (const float sr : {48000.0f, 44100.0f, 8000.0f}) expect_svf_lanes_scalar(sr);
+  varne::DenormalGuard flush;
+  for (const float sr : {48000.0f, 96000.0f}) expect_svf_lanes_scalar(sr);
+}
+
 // A run's samples as `SvfLanes::run` reads them: settings that hold, the lanes that run.
 struct RunSource {
   std::vector<int> runs;
