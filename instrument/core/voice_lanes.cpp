@@ -141,6 +141,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       DriveRun drives;
     };
     std::array<Slot, kFilters> slots;
+    // The slots' filters again, as the drive gains ahead take them (once for the run).
+    std::array<std::array<FilterState*, kLanes>, kFilters> fs_of{};
     const std::size_t count = high - low + 1;
     for (std::size_t s = 0; s < count; ++s) {
       Slot& slot = slots[s];
@@ -148,6 +150,7 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       for (std::size_t j = 0; j < kLanes; ++j) {
         slot.kinds[j] = sound.filters[slot.f].kind;
         if (lanes & (1 << j)) slot.fs[j] = &voices[j]->filters[slot.f];
+        fs_of[s][j] = slot.fs[j];
       }
     }
     // The coefficients of the first ladder of the group, every sample's worked out ahead of the
@@ -198,7 +201,6 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       // drive moved take their powers together.
       std::array<unsigned, kFilters> run{}, quiet{};
       std::array<std::array<float, kLanes>, kFilters> res{}, drive{};
-      std::array<std::array<FilterState*, kLanes>, kFilters> fs_of{};
       for (std::size_t s = 0; s < count; ++s) {
         Slot& slot = slots[s];
         const std::size_t f = slot.f;
@@ -206,7 +208,6 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         y[s] = y_lanes[i].data() + 4 * f;
         _mm_store_ps(y[s], _mm_setzero_ps());
         for (std::size_t j = 0; j < kLanes; ++j) {
-          fs_of[s][j] = slot.fs[j];
           if (!(lanes & (1 << j)) || i >= len[j]) continue;
           const FilterJob& job = tails[j][i].job;
           if (!(job.running & bit_f)) continue;
