@@ -544,6 +544,44 @@ FilterState::LadderLanes FilterState::ladder_lanes(__m128 cutoff, __m128 res, fl
   return ladder_from(emath::tan(ladder_turn(ladder_fc(cutoff, sr2), sr2)), cutoff, r);
 }
 
+namespace {
+
+// What `begin` puts in `p` before the kernel's step of kind `k`.
+[[gnu::always_inline]] inline void start_pending(FilterState::Pending& p, FilterKind k,
+                                                 float cutoff, float n, float rate) {
+  p.k = k;
+  p.cutoff = cutoff;
+  p.n = n;
+  p.twice = oversampled(k);
+  p.rate = rate;
+}
+
+// The rest of `begin` for the filters fs[j] of the lanes j of `lanes` from their driven inputs
+// `xd` and the kernel's outputs `y1` and `y2` (read only by the oversampled kinds): gives the
+// lanes whose step takes the character stage, the others' results finished.
+unsigned end_pending(FilterState* const* fs, unsigned lanes, FilterState::Pending* p, __m128 xd,
+                     __m128 y1, __m128 y2) {
+  alignas(16) float xdv[4], y1v[4], y2v[4];
+  _mm_store_ps(xdv, xd);
+  _mm_store_ps(y1v, y1);
+  _mm_store_ps(y2v, y2);
+  unsigned staged = 0;
+  for (std::size_t j = 0; j < 4; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    FilterState::Pending& pj = p[j];
+    pj.xd = xdv[j];
+    pj.y1 = y1v[j];
+    pj.y2 = y2v[j];
+    if (pj.n > 0.0f)
+      staged |= 1u << j;
+    else
+      pj.y1 = fs[j]->finish(pj, pj.y1, pj.y2);
+  }
+  return staged;
+}
+
+}  // namespace
+
 unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, const float* x,
                                     const float* cutoff, const float* res, const float* drive,
                                     float sr, Pending* p, const LadderLanes* ahead) {
@@ -559,12 +597,7 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
     in_cut[j] = cutoff[j];
     rv[j] = s.r;
     gain[j] = s.gain;
-    Pending& pj = p[j];
-    pj.k = FilterKind::Lpac;
-    pj.cutoff = cutoff[j];
-    pj.n = s.n;
-    pj.twice = true;
-    pj.rate = sr2;
+    start_pending(p[j], FilterKind::Lpac, cutoff[j], s.n, sr2);
   }
   const Consts4 k4;
   LadderLanes lc;
@@ -633,26 +666,12 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
     s[3] = flush4(_mm_add_ps(y4, m4), k4);
     return _mm_mul_ps(out, y4);
   };
-  alignas(16) float y1[kLanes], y2[kLanes], xdv[kLanes];
-  _mm_store_ps(y1, step());
-  _mm_store_ps(y2, step());
-  _mm_store_ps(xdv, xd);
+  const __m128 y1 = step();
+  const __m128 y2 = step();
   _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
-  unsigned staged = 0;
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(lanes & (1u << j))) continue;
-    FilterState& f = *fs[j];
-    _mm_storeu_ps(f.ladder.data(), s[j]);
-    Pending& pj = p[j];
-    pj.xd = xdv[j];
-    pj.y1 = y1[j];
-    pj.y2 = y2[j];
-    if (pj.n > 0.0f)
-      staged |= 1u << j;
-    else
-      pj.y1 = f.finish(pj, pj.y1, pj.y2);
-  }
-  return staged;
+  for (std::size_t j = 0; j < kLanes; ++j)
+    if (lanes & (1u << j)) _mm_storeu_ps(fs[j]->ladder.data(), s[j]);
+  return end_pending(fs, lanes, p, xd, y1, y2);
 }
 
 unsigned FilterState::begin_combs(FilterState* const* fs, unsigned lanes, FilterKind k,
@@ -669,33 +688,15 @@ unsigned FilterState::begin_combs(FilterState* const* fs, unsigned lanes, Filter
     gain[j] = s.gain;
     in_x[j] = x[j];
     combs[j] = &*fs[j]->comb;
-    Pending& pj = p[j];
-    pj.k = k;
-    pj.cutoff = cutoff[j];
-    pj.n = s.n;
-    pj.twice = false;
-    pj.rate = sr;
+    start_pending(p[j], k, cutoff[j], s.n, sr);
   }
   // begin(): the driven input, built in registers (a wide read of the narrow stores above would
   // wait for them).
   const __m128 xd = sat4(_mm_mul_ps(_mm_setr_ps(gain[0], gain[1], gain[2], gain[3]),
                                     _mm_setr_ps(in_x[0], in_x[1], in_x[2], in_x[3])),
                          Consts4{});
-  alignas(16) float y[kLanes], xdv[kLanes];
-  _mm_store_ps(y, Comb::process_lanes(combs, lanes, k == FilterKind::CmbNeg, xd, cutoff, res, sr));
-  _mm_store_ps(xdv, xd);
-  unsigned staged = 0;
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(lanes & (1u << j))) continue;
-    Pending& pj = p[j];
-    pj.xd = xdv[j];
-    pj.y1 = y[j];
-    if (pj.n > 0.0f)
-      staged |= 1u << j;
-    else
-      pj.y1 = fs[j]->finish(pj, pj.y1, pj.y2);
-  }
-  return staged;
+  const __m128 y = Comb::process_lanes(combs, lanes, k == FilterKind::CmbNeg, xd, cutoff, res, sr);
+  return end_pending(fs, lanes, p, xd, y, y);
 }
 
 unsigned FilterState::begin_svfs(FilterState* const* fs, unsigned lanes, FilterKind k,
@@ -712,12 +713,7 @@ unsigned FilterState::begin_svfs(FilterState* const* fs, unsigned lanes, FilterK
     Cache& c = fs[j]->cache_;
     update_drive(c, clampf(drive[j] / 127.0f, 0.0f, 1.0f));
     gain[j] = c.drive_gain;
-    Pending& pj = p[j];
-    pj.k = k;
-    pj.cutoff = cutoff[j];
-    pj.n = c.drive_n;
-    pj.twice = false;
-    pj.rate = sr;
+    start_pending(p[j], k, cutoff[j], c.drive_n, sr);
   }
   const Consts4 k4;
   const auto& v = ahead.v;
@@ -745,23 +741,9 @@ unsigned FilterState::begin_svfs(FilterState* const* fs, unsigned lanes, FilterK
                                 : notch4(xd, _mm_load_ps(v[ahead.kK1]), a);
   }
   _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
-  alignas(16) float y1[kLanes], xdv[kLanes];
-  _mm_store_ps(y1, y);
-  _mm_store_ps(xdv, xd);
-  unsigned staged = 0;
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(lanes & (1u << j))) continue;
-    FilterState& f = *fs[j];
-    _mm_storeu_ps(&f.svf[0].ic1, s[j]);
-    Pending& pj = p[j];
-    pj.xd = xdv[j];
-    pj.y1 = y1[j];
-    if (pj.n > 0.0f)
-      staged |= 1u << j;
-    else
-      pj.y1 = f.finish(pj, pj.y1, pj.y2);
-  }
-  return staged;
+  for (std::size_t j = 0; j < kLanes; ++j)
+    if (lanes & (1u << j)) _mm_storeu_ps(&fs[j]->svf[0].ic1, s[j]);
+  return end_pending(fs, lanes, p, xd, y, y);
 }
 
 // State-variable low-pass whose damping rises with the band-pass swing, so that it can run into

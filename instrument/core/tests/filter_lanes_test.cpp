@@ -147,6 +147,15 @@ TEST(FilterLanes, LadderLanesGiveTheScalarBits) {
   }
 }
 
+// Both stages' states of two filters, bit for bit.
+void expect_same_svf_states(const FilterState& a, const FilterState& b,
+                            const ::testing::Message& where) {
+  for (std::size_t s = 0; s < 2; ++s) {
+    EXPECT_EQ(lane_bits(a.svf[s].ic1), lane_bits(b.svf[s].ic1)) << where << " stage " << s;
+    EXPECT_EQ(lane_bits(a.svf[s].ic2), lane_bits(b.svf[s].ic2)) << where << " stage " << s;
+  }
+}
+
 // State-variable settings: resonances and drives past their clamps, both zeros, a subnormal,
 // NaN, infinities, drives on either side of the character stage's threshold, resonances whose
 // damping clamps at 1 (q at 0.5) or repeats another lane's.
@@ -201,12 +210,7 @@ void expect_svf_settings_scalar(float sr) {
                       scalar_fs[j].begin_cached(k, x, 1500.0f, res[j], drive[j], sr, scalar_p))
                 << where;
             EXPECT_EQ(lane_bits(lane_p.y1), lane_bits(scalar_p.y1)) << where;
-            for (std::size_t s = 0; s < 2; ++s) {
-              EXPECT_EQ(lane_bits(lane_fs[j].svf[s].ic1), lane_bits(scalar_fs[j].svf[s].ic1))
-                  << where << " stage " << s;
-              EXPECT_EQ(lane_bits(lane_fs[j].svf[s].ic2), lane_bits(scalar_fs[j].svf[s].ic2))
-                  << where << " stage " << s;
-            }
+            expect_same_svf_states(lane_fs[j], scalar_fs[j], where);
             if (!stage) continue;
             EXPECT_EQ(lane_bits(lane_p.xd), lane_bits(scalar_p.xd)) << where;
             EXPECT_EQ(lane_bits(lane_p.n), lane_bits(scalar_p.n)) << where;
@@ -343,12 +347,7 @@ void expect_svf_lanes_scalar(float sr) {
             if (!(std::isnan(lane_p[j].y1) && std::isnan(scalar_p[j].y1))) {
               EXPECT_EQ(lane_bits(lane_p[j].y1), lane_bits(scalar_p[j].y1)) << where;
             }
-            for (std::size_t s = 0; s < 2; ++s) {
-              EXPECT_EQ(lane_bits(lane_fs[j].svf[s].ic1), lane_bits(scalar_fs[j].svf[s].ic1))
-                  << where << " stage " << s;
-              EXPECT_EQ(lane_bits(lane_fs[j].svf[s].ic2), lane_bits(scalar_fs[j].svf[s].ic2))
-                  << where << " stage " << s;
-            }
+            expect_same_svf_states(lane_fs[j], scalar_fs[j], where);
             if (!stage) continue;
             EXPECT_EQ(lane_bits(lane_p[j].xd), lane_bits(scalar_p[j].xd)) << where;
             EXPECT_EQ(lane_bits(lane_p[j].n), lane_bits(scalar_p[j].n)) << where;
