@@ -56,7 +56,7 @@ void Comb::clear() {
   delay_set = false;
 }
 
-// Inline: `process` and `ready_tunes` take them every sample, for less than the calls cost.
+// Inline: `process` takes them every sample, for less than the calls cost.
 [[gnu::always_inline]] inline float Comb::next_delay(float freq, float sr) const {
   const float target = sr / clampf(freq, range_min, range_max);
   return delay_set ? delay + clampf(target - delay, -1.0f, 1.0f) : target;
@@ -103,44 +103,53 @@ Comb::LoopTune Comb::loop_tune(bool negative, float f0, float sr) {
   return {a, b, m_lp, m_dc, tau_lp, tau_dc};
 }
 
-void Comb::ready_tunes(Comb* const* combs, unsigned lanes, bool negative, const float* freq,
-                       float sr) {
+namespace {
+
+// A loop response of four combs, lane by comb.
+struct TuneLanes {
+  __m128 a, b, m_lp, m_dc, tau_lp, tau_dc;
+};
+
+// The loop responses the combs c[j] keep, lane by comb.
+TuneLanes kept_tunes(Comb* const* c) {
+  static_assert(sizeof(Comb::LoopTune) == 6 * sizeof(float) &&
+                offsetof(Comb::LoopTune, b) == sizeof(float) &&
+                offsetof(Comb::LoopTune, m_lp) == 2 * sizeof(float) &&
+                offsetof(Comb::LoopTune, m_dc) == 3 * sizeof(float) &&
+                offsetof(Comb::LoopTune, tau_lp) == 4 * sizeof(float) &&
+                offsetof(Comb::LoopTune, tau_dc) == 5 * sizeof(float));
+  __m128 v[4];
+  for (std::size_t j = 0; j < 4; ++j) v[j] = _mm_loadu_ps(&c[j]->tune.a);
+  _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+  const auto taus = [&](std::size_t j) {
+    return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&c[j]->tune.tau_lp));
+  };
+  const __m128 t01 = _mm_unpacklo_ps(taus(0), taus(1));  // tau_lp 0, 1, tau_dc 0, 1
+  const __m128 t23 = _mm_unpacklo_ps(taus(2), taus(3));
+  return {v[0], v[1], v[2], v[3], _mm_movelh_ps(t01, t23), _mm_movehl_ps(t23, t01)};
+}
+
+// `loop_tune` of the combs c[j] of the lanes j of `missed` (distinct) at their fundamentals `f`:
+// the loop responses worked out four lanes at a time (the other lanes' values mean nothing),
+// kept in each comb with the fundamental they are of.
+TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, float sr) {
   constexpr std::size_t kLanes = 4;
-  // The lane form's minimum takes the rate's bound as its second operand, which is only fminf's
-  // for a rate that is a number.
-  if (!(sr > 0.0f) || !std::isfinite(sr)) return;
-  const uint32_t sr_bits = std::bit_cast<uint32_t>(sr);
-  // The fundamental each comb's next step tunes to, as `process` works it out.
-  alignas(16) float f0[kLanes] = {};
-  unsigned missed = 0;
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(lanes & (1u << j))) continue;
-    const Comb& c = *combs[j];
-    if (!(sr == c.rate && !c.buf.empty() && c.range_len == c.buf.size() && c.range_sr == sr_bits))
-      continue;
-    const float f = fundamental(c.next_delay(freq[j], sr), sr, negative);
-    if (c.tune_holds(f, sr_bits, negative)) continue;
-    f0[j] = f;
-    missed |= 1u << j;
-  }
-  if (!(missed & (missed - 1))) return;
-  // loop_tune(), lane by lane; the lanes outside `missed` compute on a fundamental of 0.
-  const __m128 f = _mm_load_ps(f0);
   const __m128 srv = _mm_set1_ps(sr);
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 w = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kTwoPi), f), srv);
   __m128 sw, cw;
   emath::sincos(w, sw, cw);
-  // maxf and minf against a number give MAXPS's and MINPS's second operand for a NaN.
+  // maxf and minf against a number give MAXPS's and MINPS's second operand for a NaN (the rate's
+  // bound is a number: no comb is `ready_for` a rate that is NaN).
   alignas(16) float fl[kLanes], a[kLanes] = {};
   _mm_store_ps(fl, _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_set1_ps(4.0f), f), _mm_set1_ps(9000.0f)),
                               _mm_set1_ps(0.42f * sr)));
   unsigned moved = 0;
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(missed & (1u << j))) continue;
-    Comb& c = *combs[j];
-    if (!(fl[j] == c.loop_fl && sr == c.loop_sr)) moved |= 1u << j;
-    a[j] = c.loop_a;
+    const Comb& cj = *c[j];
+    if (!(fl[j] == cj.loop_fl && sr == cj.loop_sr)) moved |= 1u << j;
+    a[j] = cj.loop_a;
   }
   if (moved) {
     alignas(16) float e[kLanes];
@@ -148,57 +157,241 @@ void Comb::ready_tunes(Comb* const* combs, unsigned lanes, bool negative, const 
     map_moved_lanes(moved, e, [](auto v) { return emath::exp(v); });
     for (std::size_t j = 0; j < kLanes; ++j) {
       if (!(moved & (1u << j))) continue;
-      Comb& c = *combs[j];
-      c.loop_fl = fl[j];
-      c.loop_sr = sr;
-      c.loop_a = e[j];
+      Comb& cj = *c[j];
+      cj.loop_fl = fl[j];
+      cj.loop_sr = sr;
+      cj.loop_a = e[j];
       a[j] = e[j];
     }
   }
-  const __m128 av = _mm_load_ps(a);
+  TuneLanes t;
+  t.a = _mm_load_ps(a);
+  const __m128 av = t.a;
   const __m128 lp_re = _mm_sub_ps(one, _mm_mul_ps(av, cw));
   const __m128 lp_im = _mm_mul_ps(av, sw);
-  const __m128 m_lp = _mm_div_ps(
+  t.m_lp = _mm_div_ps(
       _mm_sub_ps(one, av),
       _mm_max_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(lp_re, lp_re), _mm_mul_ps(lp_im, lp_im))),
                  _mm_set1_ps(1e-8f)));
   const __m128 turning = _mm_cmpgt_ps(w, _mm_set1_ps(1e-6f));
-  const __m128 tau_lp = lanes_detail::blend(
-      turning, _mm_div_ps(emath::atan2(lp_im, lp_re), w),
-      _mm_div_ps(av, _mm_max_ps(_mm_sub_ps(one, av), _mm_set1_ps(1e-6f))));
-  __m128 b = _mm_setzero_ps();
-  __m128 m_dc = one;
-  __m128 tau_dc = _mm_setzero_ps();
+  t.tau_lp =
+      lanes_detail::blend(turning, _mm_div_ps(emath::atan2(lp_im, lp_re), w),
+                          _mm_div_ps(av, _mm_max_ps(_mm_sub_ps(one, av), _mm_set1_ps(1e-6f))));
+  t.b = _mm_setzero_ps();
+  t.m_dc = one;
+  t.tau_dc = _mm_setzero_ps();
   if (!negative) {
-    b = emath::exp(_mm_div_ps(
-        _mm_mul_ps(_mm_set1_ps(-kTwoPi),
-                   _mm_max_ps(_mm_mul_ps(_mm_set1_ps(0.04f), f), _mm_set1_ps(0.5f))),
-        srv));
+    t.b = emath::exp(
+        _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-kTwoPi),
+                              _mm_max_ps(_mm_mul_ps(_mm_set1_ps(0.04f), f), _mm_set1_ps(0.5f))),
+                   srv));
     const __m128 num_re = _mm_sub_ps(one, cw);
-    const __m128 den_re = _mm_sub_ps(one, _mm_mul_ps(b, cw));
-    const __m128 den_im = _mm_mul_ps(b, sw);
-    m_dc = _mm_sqrt_ps(
+    const __m128 den_re = _mm_sub_ps(one, _mm_mul_ps(t.b, cw));
+    const __m128 den_im = _mm_mul_ps(t.b, sw);
+    t.m_dc = _mm_sqrt_ps(
         _mm_div_ps(_mm_add_ps(_mm_mul_ps(num_re, num_re), _mm_mul_ps(sw, sw)),
                    _mm_max_ps(_mm_add_ps(_mm_mul_ps(den_re, den_re), _mm_mul_ps(den_im, den_im)),
                               _mm_set1_ps(1e-12f))));
     const __m128 phase = _mm_sub_ps(emath::atan2(sw, num_re), emath::atan2(den_im, den_re));
-    tau_dc = _mm_and_ps(turning, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-0.5f), phase), w));
+    t.tau_dc = _mm_and_ps(turning, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-0.5f), phase), w));
   }
-  alignas(16) float out[6][kLanes];
-  _mm_store_ps(out[0], b);
-  _mm_store_ps(out[1], m_lp);
-  _mm_store_ps(out[2], m_dc);
-  _mm_store_ps(out[3], tau_lp);
-  _mm_store_ps(out[4], tau_dc);
+  alignas(16) float f0[kLanes], out[5][kLanes];
+  _mm_store_ps(f0, f);
+  _mm_store_ps(out[0], t.b);
+  _mm_store_ps(out[1], t.m_lp);
+  _mm_store_ps(out[2], t.m_dc);
+  _mm_store_ps(out[3], t.tau_lp);
+  _mm_store_ps(out[4], t.tau_dc);
+  const uint32_t sr_bits = std::bit_cast<uint32_t>(sr);
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(missed & (1u << j))) continue;
-    Comb& c = *combs[j];
-    c.tune_set = true;
-    c.tune_f0 = std::bit_cast<uint32_t>(f0[j]);
-    c.tune_sr = sr_bits;
-    c.tune_negative = negative;
-    c.tune = {a[j], out[0][j], out[1][j], out[2][j], out[3][j], out[4][j]};
+    Comb& cj = *c[j];
+    cj.tune_set = true;
+    cj.tune_f0 = std::bit_cast<uint32_t>(f0[j]);
+    cj.tune_sr = sr_bits;
+    cj.tune_negative = negative;
+    cj.tune = {a[j], out[0][j], out[1][j], out[2][j], out[3][j], out[4][j]};
   }
+  return t;
+}
+
+}  // namespace
+
+__m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __m128 x,
+                           const float* freq, const float* res, float sr) {
+  using lanes_detail::blend;
+  using lanes_detail::lane_mask;
+  constexpr std::size_t kLanes = 4;
+  static_assert(offsetof(Comb, lp) == offsetof(Comb, delay) + sizeof(float) &&
+                offsetof(Comb, dc_in) == offsetof(Comb, delay) + 2 * sizeof(float) &&
+                offsetof(Comb, dc_out) == offsetof(Comb, delay) + 3 * sizeof(float));
+  const Consts4 k4;
+  const __m128 srv = _mm_set1_ps(sr);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 two = _mm_set1_ps(2.0f);
+  // Lanes outside `lanes` compute on the first comb of `lanes`, and store nothing.
+  Comb* c[kLanes];
+  Comb* const first = combs[std::countr_zero(lanes)];
+  for (std::size_t j = 0; j < kLanes; ++j) c[j] = (lanes & (1u << j)) ? combs[j] : first;
+  // The delays and loop states, lane by comb.
+  __m128 st[4];
+  for (std::size_t j = 0; j < kLanes; ++j) st[j] = _mm_loadu_ps(&c[j]->delay);
+  _MM_TRANSPOSE4_PS(st[0], st[1], st[2], st[3]);
+  __m128 lp = st[1];
+  __m128 dc_in = st[2];
+  __m128 dc_out = st[3];
+  const __m128 range_min =
+      _mm_setr_ps(c[0]->range_min, c[1]->range_min, c[2]->range_min, c[3]->range_min);
+  const __m128 range_max =
+      _mm_setr_ps(c[0]->range_max, c[1]->range_max, c[2]->range_max, c[3]->range_max);
+  const __m128 set = _mm_castsi128_ps(_mm_cmpgt_epi32(
+      _mm_setr_epi32(c[0]->delay_set, c[1]->delay_set, c[2]->delay_set, c[3]->delay_set),
+      _mm_setzero_si128()));
+  // next_delay() and fundamental().
+  const __m128 target = _mm_div_ps(srv, clamp4(_mm_loadu_ps(freq), range_min, range_max));
+  const __m128 delay = blend(
+      set, _mm_add_ps(st[0], clamp4(_mm_sub_ps(target, st[0]), _mm_set1_ps(-1.0f), one)), target);
+  __m128 f0 = _mm_div_ps(srv, _mm_max_ps(delay, one));
+  if (negative) f0 = _mm_mul_ps(f0, _mm_set1_ps(0.5f));
+  alignas(16) float f0s[kLanes];
+  _mm_store_ps(f0s, f0);
+  const uint32_t sr_bits = std::bit_cast<uint32_t>(sr);
+  unsigned missed = 0;
+  for (std::size_t j = 0; j < kLanes; ++j)
+    if ((lanes & (1u << j)) && !c[j]->tune_holds(f0s[j], sr_bits, negative)) missed |= 1u << j;
+  // The loop responses: those kept, and those that moved.
+  TuneLanes tune = kept_tunes(c);
+  if (missed & (missed - 1)) {
+    const TuneLanes fresh = tune_lanes(c, missed, negative, f0, sr);
+    const __m128 m = lane_mask(int(missed));
+    tune = {blend(m, fresh.a, tune.a),           blend(m, fresh.b, tune.b),
+            blend(m, fresh.m_lp, tune.m_lp),     blend(m, fresh.m_dc, tune.m_dc),
+            blend(m, fresh.tau_lp, tune.tau_lp), blend(m, fresh.tau_dc, tune.tau_dc)};
+  } else if (missed) {
+    // One alone: its scalar calls cost less than the lanes'.
+    const int j = std::countr_zero(missed);
+    Comb& cj = *c[j];
+    cj.tune_set = true;
+    cj.tune_f0 = std::bit_cast<uint32_t>(f0s[j]);
+    cj.tune_sr = sr_bits;
+    cj.tune_negative = negative;
+    cj.tune = cj.loop_tune(negative, f0s[j], sr);
+    const __m128 m = lane_mask(1 << j);
+    const LoopTune& t = cj.tune;
+    tune = {
+        blend(m, _mm_set1_ps(t.a), tune.a),           blend(m, _mm_set1_ps(t.b), tune.b),
+        blend(m, _mm_set1_ps(t.m_lp), tune.m_lp),     blend(m, _mm_set1_ps(t.m_dc), tune.m_dc),
+        blend(m, _mm_set1_ps(t.tau_lp), tune.tau_lp), blend(m, _mm_set1_ps(t.tau_dc), tune.tau_dc)};
+  }
+
+  // The read position: a number of whole samples ago (the truncation is the floor of a clamped
+  // position, which is at least 2; a NaN gives the index 0, as sat_cast does, and a NaN fraction).
+  const __m128 flen = _mm_setr_ps(float(c[0]->buf.size()), float(c[1]->buf.size()),
+                                  float(c[2]->buf.size()), float(c[3]->buf.size()));
+  const __m128 t = clamp4(_mm_sub_ps(_mm_sub_ps(delay, tune.tau_lp), tune.tau_dc), two,
+                          _mm_sub_ps(flen, _mm_set1_ps(4.0f)));
+  const __m128i whole = _mm_cvttps_epi32(t);
+  const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(whole));
+  alignas(16) int32_t ago_at[kLanes];
+  _mm_store_si128(reinterpret_cast<__m128i*>(ago_at),
+                  _mm_and_si128(whole, _mm_castps_si128(_mm_cmpord_ps(t, t))));
+  // The four samples around it, lane by comb, and each comb's write position.
+  std::size_t at[kLanes];
+  __m128 r[4];
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    const Comb& cj = *c[j];
+    const std::size_t len = cj.buf.size();
+    const std::size_t p = cj.pos < len ? std::size_t(cj.pos) : std::size_t(cj.pos % len);
+    at[j] = p;
+    const auto ago = [&](std::size_t n) {
+      const std::size_t k = p + len - n;
+      return cj.buf[k < len ? k : k < 2 * len ? k - len : k % len];
+    };
+    const std::size_t i = uint32_t(ago_at[j]);
+    r[j] = _mm_setr_ps(ago(i - 1), ago(i), ago(i + 1), ago(i + 2));
+  }
+  _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+  // The 4-point Lagrange read.
+  const __m128 six = _mm_set1_ps(6.0f);
+  const __m128 fp1 = _mm_add_ps(f, one);
+  const __m128 fm1 = _mm_sub_ps(f, one);
+  const __m128 fm2 = _mm_sub_ps(f, two);
+  const __m128 fp1f = _mm_mul_ps(fp1, f);
+  const __m128 w0 =
+      _mm_mul_ps(_mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_xor_ps(f, k4.sign), fm1), fm2), six), r[0]);
+  const __m128 w1 = _mm_mul_ps(_mm_div_ps(_mm_mul_ps(_mm_mul_ps(fp1, fm1), fm2), two), r[1]);
+  const __m128 w2 = _mm_mul_ps(_mm_div_ps(_mm_mul_ps(fp1f, fm2), two), r[2]);
+  const __m128 w3 = _mm_mul_ps(_mm_div_ps(_mm_mul_ps(fp1f, fm1), six), r[3]);
+  const __m128 read = _mm_add_ps(_mm_sub_ps(_mm_add_ps(w0, w1), w2), w3);
+
+  lp = flush4(_mm_add_ps(_mm_mul_ps(tune.a, lp), _mm_mul_ps(_mm_sub_ps(one, tune.a), read)), k4);
+  __m128 v = lp;
+  if (!negative) {
+    const __m128 h = flush4(_mm_add_ps(_mm_sub_ps(v, dc_in), _mm_mul_ps(tune.b, dc_out)), k4);
+    dc_in = v;
+    dc_out = h;
+    v = h;
+  }
+
+  // The feedback gain: kept for a resonance's bits up to 80, which alone sets it.
+  const __m128 resv = _mm_loadu_ps(res);
+  const __m128 kept = _mm_castsi128_ps(
+      _mm_cmpeq_epi32(_mm_castps_si128(resv),
+                      _mm_setr_epi32(int32_t(c[0]->low_gain_res), int32_t(c[1]->low_gain_res),
+                                     int32_t(c[2]->low_gain_res), int32_t(c[3]->low_gain_res))));
+  const __m128 rho = clamp4(resv, _mm_setzero_ps(), _mm_set1_ps(127.0f));
+  const __m128 low = _mm_cmple_ps(rho, _mm_set1_ps(80.0f));
+  const __m128 low_gain =
+      _mm_add_ps(_mm_set1_ps(0.25f),
+                 _mm_mul_ps(_mm_set1_ps(0.65f), _mm_sqrt_ps(_mm_div_ps(rho, _mm_set1_ps(80.0f)))));
+  __m128 gain = blend(
+      kept, _mm_setr_ps(c[0]->low_gain, c[1]->low_gain, c[2]->low_gain, c[3]->low_gain), low_gain);
+  const int kept_bits = _mm_movemask_ps(kept);
+  if (const unsigned fresh = lanes & ~unsigned(kept_bits)) {
+    const int low_bits = _mm_movemask_ps(low);
+    alignas(16) float low_gains[kLanes];
+    _mm_store_ps(low_gains, low_gain);
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if (!(fresh & (1u << j))) continue;
+      Comb& cj = *c[j];
+      if (low_bits & (1 << j)) {
+        cj.low_gain_res = std::bit_cast<uint32_t>(res[j]);
+        cj.low_gain = low_gains[j];
+      } else {
+        gain = blend(lane_mask(1 << int(j)), _mm_set1_ps(feedback_gain(res[j], f0s[j])), gain);
+      }
+    }
+  }
+  __m128 fb =
+      clamp4(_mm_div_ps(gain, _mm_max_ps(_mm_mul_ps(tune.m_lp, tune.m_dc), _mm_set1_ps(0.0001f))),
+             _mm_setzero_ps(), _mm_set1_ps(1.5f));
+  if (negative) fb = _mm_xor_ps(fb, k4.sign);
+  __m128 y = _mm_add_ps(x, _mm_mul_ps(fb, v));
+  // Soft limit above 2.
+  const __m128 ay = _mm_andnot_ps(k4.sign, y);
+  const __m128 limited =
+      _mm_add_ps(two, _mm_mul_ps(two, sat4(_mm_div_ps(_mm_sub_ps(ay, two), two), k4)));
+  y = blend(_mm_cmpgt_ps(ay, two),
+            _mm_or_ps(_mm_andnot_ps(k4.sign, limited), _mm_and_ps(k4.sign, y)), y);
+
+  alignas(16) float written_y[kLanes];
+  _mm_store_ps(written_y, flush4(y, k4));
+  st[0] = delay;
+  st[1] = lp;
+  st[2] = dc_in;
+  st[3] = dc_out;
+  _MM_TRANSPOSE4_PS(st[0], st[1], st[2], st[3]);
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    Comb& cj = *c[j];
+    _mm_storeu_ps(&cj.delay, st[j]);
+    cj.delay_set = true;
+    const std::size_t p = at[j];
+    cj.buf[p] = written_y[j];
+    cj.written = true;
+    cj.pos = p + 1 == cj.buf.size() ? 0 : p + 1;
+  }
+  return y;
 }
 
 float Comb::process(bool negative, float x, float freq, float res, float sr) {

@@ -3,6 +3,8 @@
 // The tuned comb filter: a delay line with a loop low-pass (and, for the positive comb, a DC
 // blocker) in its feedback path, tuned so that the loop's own phase delay does not detune it.
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -69,12 +71,19 @@ struct Comb {
   // One sample; `negative` selects the comb with inverted feedback (an octave lower).
   float process(bool negative, float x, float freq, float res, float sample_rate);
 
-  // Readies the loop responses of the combs c[j] for the lanes j of `lanes` as their next
-  // `process(negative, x, freq[j], res, sample_rate)` would work them out, four lanes at a time
-  // where two combs or more need one: only the cached responses change, so no sample does.
-  // Combs whose buffer or tuning range is not yet for this rate are left to `process`.
-  static void ready_tunes(Comb* const* c, unsigned lanes, bool negative, const float* freq,
-                          float sample_rate);
+  // Whether the buffer and the tuning range are those of `sample_rate` already, so that
+  // `process` would change neither: such combs may step in `process_lanes`.
+  bool ready_for(float sample_rate) const {
+    return sample_rate == rate && !buf.empty() && range_len == buf.size() &&
+           range_sr == std::bit_cast<uint32_t>(sample_rate);
+  }
+  // `process(negative, x, freq[j], res[j], sample_rate)` of the combs c[j] for the lanes j of
+  // `lanes` (distinct, each `ready_for` the rate), four lanes at a time, each lane the scalar
+  // operations in their order; x lane j is comb j's input. Loop responses that moved are worked
+  // out in lanes where two combs or more need one. Gives the outputs in those lanes (the other
+  // lanes' values mean nothing).
+  static __m128 process_lanes(Comb* const* c, unsigned lanes, bool negative, __m128 x,
+                              const float* freq, const float* res, float sample_rate);
 
  private:
   // The delay the next step glides to toward `freq`, within the tuning range (which must be that

@@ -5,6 +5,7 @@
 
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/engine_math.h"
+#include "instrument/core/filter_lanes.h"
 #include "instrument/core/lanes4.h"
 
 namespace dobrix {
@@ -38,13 +39,18 @@ float drive_amount(float d) { return maxf((d - 0.2f) / 0.8f, 0.0f); }
 float res_q(float r) { return 22.0f * r * r + 0.5f; }
 float res_zeta(float q) { return minf(1.0f / (2.0f * maxf(q, 0.5f)), 1.0f); }
 
-// Brings the drive and resonance values of `c` to those of `d` and `r`.
-[[gnu::always_inline]] inline void update_settings(FilterState::Cache& c, float r, float d) {
+// Brings the drive values of `c` to those of `d`.
+[[gnu::always_inline]] inline void update_drive(FilterState::Cache& c, float d) {
   if (!(d == c.d)) {
     c.d = d;
     c.drive_gain = drive_gain(d);
     c.drive_n = drive_amount(d);
   }
+}
+
+// Brings the drive and resonance values of `c` to those of `d` and `r`.
+[[gnu::always_inline]] inline void update_settings(FilterState::Cache& c, float r, float d) {
+  update_drive(c, d);
   if (!(r == c.r)) {
     c.r = r;
     c.q = res_q(r);
@@ -538,6 +544,44 @@ FilterState::LadderLanes FilterState::ladder_lanes(__m128 cutoff, __m128 res, fl
   return ladder_from(emath::tan(ladder_turn(ladder_fc(cutoff, sr2), sr2)), cutoff, r);
 }
 
+namespace {
+
+// What `begin` puts in `p` before the kernel's step of kind `k`.
+[[gnu::always_inline]] inline void start_pending(FilterState::Pending& p, FilterKind k,
+                                                 float cutoff, float n, float rate) {
+  p.k = k;
+  p.cutoff = cutoff;
+  p.n = n;
+  p.twice = oversampled(k);
+  p.rate = rate;
+}
+
+// The rest of `begin` for the filters fs[j] of the lanes j of `lanes` from their driven inputs
+// `xd` and the kernel's outputs `y1` and `y2` (read only by the oversampled kinds): gives the
+// lanes whose step takes the character stage, the others' results finished.
+unsigned end_pending(FilterState* const* fs, unsigned lanes, FilterState::Pending* p, __m128 xd,
+                     __m128 y1, __m128 y2) {
+  alignas(16) float xdv[4], y1v[4], y2v[4];
+  _mm_store_ps(xdv, xd);
+  _mm_store_ps(y1v, y1);
+  _mm_store_ps(y2v, y2);
+  unsigned staged = 0;
+  for (std::size_t j = 0; j < 4; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    FilterState::Pending& pj = p[j];
+    pj.xd = xdv[j];
+    pj.y1 = y1v[j];
+    pj.y2 = y2v[j];
+    if (pj.n > 0.0f)
+      staged |= 1u << j;
+    else
+      pj.y1 = fs[j]->finish(pj, pj.y1, pj.y2);
+  }
+  return staged;
+}
+
+}  // namespace
+
 unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, const float* x,
                                     const float* cutoff, const float* res, const float* drive,
                                     float sr, Pending* p, const LadderLanes* ahead) {
@@ -553,12 +597,7 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
     in_cut[j] = cutoff[j];
     rv[j] = s.r;
     gain[j] = s.gain;
-    Pending& pj = p[j];
-    pj.k = FilterKind::Lpac;
-    pj.cutoff = cutoff[j];
-    pj.n = s.n;
-    pj.twice = true;
-    pj.rate = sr2;
+    start_pending(p[j], FilterKind::Lpac, cutoff[j], s.n, sr2);
   }
   const Consts4 k4;
   LadderLanes lc;
@@ -627,26 +666,84 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
     s[3] = flush4(_mm_add_ps(y4, m4), k4);
     return _mm_mul_ps(out, y4);
   };
-  alignas(16) float y1[kLanes], y2[kLanes], xdv[kLanes];
-  _mm_store_ps(y1, step());
-  _mm_store_ps(y2, step());
-  _mm_store_ps(xdv, xd);
+  const __m128 y1 = step();
+  const __m128 y2 = step();
   _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
-  unsigned staged = 0;
+  for (std::size_t j = 0; j < kLanes; ++j)
+    if (lanes & (1u << j)) _mm_storeu_ps(fs[j]->ladder.data(), s[j]);
+  return end_pending(fs, lanes, p, xd, y1, y2);
+}
+
+unsigned FilterState::begin_combs(FilterState* const* fs, unsigned lanes, FilterKind k,
+                                  const float* x, const float* cutoff, const float* res,
+                                  const float* drive, float sr, Pending* p) {
+  constexpr std::size_t kLanes = 4;
+  // The lanes' settings as `begin` takes them, each from its own cache; lanes outside `lanes`
+  // compute on zeros and store nothing.
+  float gain[kLanes] = {}, in_x[kLanes] = {};
+  Comb* combs[kLanes] = {};
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(lanes & (1u << j))) continue;
-    FilterState& f = *fs[j];
-    _mm_storeu_ps(f.ladder.data(), s[j]);
-    Pending& pj = p[j];
-    pj.xd = xdv[j];
-    pj.y1 = y1[j];
-    pj.y2 = y2[j];
-    if (pj.n > 0.0f)
-      staged |= 1u << j;
-    else
-      pj.y1 = f.finish(pj, pj.y1, pj.y2);
+    const StepSettings s = step_settings(&fs[j]->cache_, res[j], drive[j]);
+    gain[j] = s.gain;
+    in_x[j] = x[j];
+    combs[j] = &*fs[j]->comb;
+    start_pending(p[j], k, cutoff[j], s.n, sr);
   }
-  return staged;
+  // begin(): the driven input, built in registers (a wide read of the narrow stores above would
+  // wait for them).
+  const __m128 xd = sat4(_mm_mul_ps(_mm_setr_ps(gain[0], gain[1], gain[2], gain[3]),
+                                    _mm_setr_ps(in_x[0], in_x[1], in_x[2], in_x[3])),
+                         Consts4{});
+  const __m128 y = Comb::process_lanes(combs, lanes, k == FilterKind::CmbNeg, xd, cutoff, res, sr);
+  return end_pending(fs, lanes, p, xd, y, y);
+}
+
+unsigned FilterState::begin_svfs(FilterState* const* fs, unsigned lanes, FilterKind k,
+                                 const float* x, const float* cutoff, const float* drive, float sr,
+                                 Pending* p, const SvfAhead& ahead) {
+  using namespace lanes_detail;
+  constexpr std::size_t kLanes = 4;
+  static_assert(sizeof(Svf) == 2 * sizeof(float) && offsetof(Svf, ic2) == sizeof(float));
+  // The lanes' drive settings as `begin` takes them, each from its own cache; lanes outside
+  // `lanes` compute on zeros and store nothing.
+  alignas(16) float gain[kLanes] = {};
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    Cache& c = fs[j]->cache_;
+    update_drive(c, clampf(drive[j] / 127.0f, 0.0f, 1.0f));
+    gain[j] = c.drive_gain;
+    start_pending(p[j], k, cutoff[j], c.drive_n, sr);
+  }
+  const Consts4 k4;
+  const auto& v = ahead.v;
+  const __m128 xd =
+      sat4(_mm_mul_ps(_mm_load_ps(gain), _mm_and_ps(lane_mask(int(lanes)), _mm_loadu_ps(x))), k4);
+  // The states of both stages, lane by filter.
+  __m128 s[4];
+  for (std::size_t j = 0; j < kLanes; ++j)
+    s[j] = (lanes & (1u << j)) ? _mm_loadu_ps(&fs[j]->svf[0].ic1) : _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
+  // kernel_step(): the stages with the coefficients and damping of `svf_coeffs`.
+  const Step a = svf_step4(s[0], s[1], xd, _mm_load_ps(v[ahead.kA1]), _mm_load_ps(v[ahead.kA2]),
+                           _mm_load_ps(v[ahead.kA3]), k4);
+  __m128 y;
+  if (pair_kind(k)) {
+    const bool low = k == FilterKind::Lp24;
+    const __m128 x2 = low ? a.low : high4(xd, _mm_load_ps(v[ahead.kK1]), a);
+    const Step b = svf_step4(s[2], s[3], x2, _mm_load_ps(v[ahead.kB1]), _mm_load_ps(v[ahead.kB2]),
+                             _mm_load_ps(v[ahead.kB3]), k4);
+    y = low ? b.low : high4(x2, _mm_load_ps(v[ahead.kK2]), b);
+  } else {
+    y = k == FilterKind::Lp12   ? a.low
+        : k == FilterKind::Hp12 ? high4(xd, _mm_load_ps(v[ahead.kK1]), a)
+        : k == FilterKind::Bp12 ? a.band
+                                : notch4(xd, _mm_load_ps(v[ahead.kK1]), a);
+  }
+  _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
+  for (std::size_t j = 0; j < kLanes; ++j)
+    if (lanes & (1u << j)) _mm_storeu_ps(&fs[j]->svf[0].ic1, s[j]);
+  return end_pending(fs, lanes, p, xd, y, y);
 }
 
 // State-variable low-pass whose damping rises with the band-pass swing, so that it can run into

@@ -140,6 +140,15 @@ struct FilterState {
                                 float sample_rate, Pending* p,
                                 const LadderLanes* ahead = nullptr);
 
+  // `begin_cached` of the comb kind `k` for the filters fs[j] of the lanes j of `lanes`, each of
+  // kind `k` in effect with a comb `ready_for` the rate, with x[j], cutoff[j], res[j] and
+  // drive[j]: their driven inputs and comb steps four lanes at a time (`Comb::process_lanes`).
+  // Gives the lanes whose step takes the character stage; p[j] of each lane is as
+  // `begin_cached` leaves it.
+  static unsigned begin_combs(FilterState* const* fs, unsigned lanes, FilterKind k, const float* x,
+                              const float* cutoff, const float* res, const float* drive,
+                              float sample_rate, Pending* p);
+
   // The coefficients of four state-variable filters of kind `k`, lane by filter, as their steps
   // work them out for their cutoffs and resonances at `sample_rate`: they hang on nothing else,
   // so that those of a run's samples can be worked out ahead of its steps. `prime_svf` puts lane
@@ -150,6 +159,15 @@ struct FilterState {
   };
   static void svf_ahead(FilterKind k, __m128 cutoff, __m128 res, float sample_rate,
                         SvfAhead& out);
+  // `begin_cached` of the state-variable kind `k` for the filters fs[j] of the lanes j of
+  // `lanes`, each of kind `k` in effect and not both resting and given a zero input, with x[j],
+  // cutoff[j], res[j] and drive[j], whose coefficients lane j of `ahead` holds (`svf_ahead` of
+  // these cutoffs and resonances at this rate): their driven inputs and kernel steps four lanes at
+  // a time, the coefficients read from `ahead` (the caches keep theirs). Gives the lanes whose
+  // step takes the character stage; p[j] of each lane is as `begin_cached` leaves it.
+  static unsigned begin_svfs(FilterState* const* fs, unsigned lanes, FilterKind k, const float* x,
+                             const float* cutoff, const float* drive, float sample_rate, Pending* p,
+                             const SvfAhead& ahead);
   void prime_svf(FilterKind k, const SvfAhead& a, std::size_t j, float sample_rate) {
     const auto& v = a.v;
     Cache& c = cache_;

@@ -16,7 +16,8 @@ namespace dobrix {
 // `first`, then with `y2` on the lanes `second`, into `c1` and `c2`: `drive_step` gives them as
 // `DriveRun::step_together` takes them), and `finish_side_by_side` gives the rest of `y`. With
 // `ahead`, the ladders' coefficients of these cutoffs and resonances (see
-// `FilterState::begin_ladders`).
+// `FilterState::begin_ladders`); with `svf_ahead`, the state-variable ones (see
+// `FilterState::begin_svfs`).
 struct SideBySide {
   std::array<FilterState::Pending, 4> p;
   std::array<DriveCall, 4> calls;
@@ -30,15 +31,14 @@ struct SideBySide {
 };
 
 template <bool kOneKind = false>
-[[gnu::always_inline]] inline void begin_side_by_side(FilterState* const* fs, const FilterKind* k,
-                                                      unsigned run, unsigned calm, const float* in,
-                                                      const float* cutoff, const float* res,
-                                                      const float* drive, float sr, float* y,
-                                                      SideBySide& s,
-                                                      const FilterState::LadderLanes* ahead =
-                                                          nullptr) {
+[[gnu::always_inline]] inline void begin_side_by_side(
+    FilterState* const* fs, const FilterKind* k, unsigned run, unsigned calm, const float* in,
+    const float* cutoff, const float* res, const float* drive, float sr, float* y, SideBySide& s,
+    const FilterState::LadderLanes* ahead = nullptr,
+    const FilterState::SvfAhead* svf_ahead = nullptr) {
   std::array<FilterState::Pending, 4>& p = s.p;
-  unsigned ladders = 0;
+  // The lanes whose steps up to the stages go four at a time.
+  unsigned batched = 0;
   unsigned staged = 0;
   if constexpr (kOneKind) {
     const FilterKind kind = k[0];
@@ -48,25 +48,41 @@ template <bool kOneKind = false>
         if ((run & (1u << j)) && fs[j]->kind == kind) same |= 1u << j;
       if (kind == FilterKind::Lpac) {
         if (same & (same - 1)) {
-          ladders = same;
-          staged = FilterState::begin_ladders(fs, ladders, in, cutoff, res, drive, sr, p.data(),
-                                              ahead);
+          batched = same;
+          staged =
+              FilterState::begin_ladders(fs, batched, in, cutoff, res, drive, sr, p.data(), ahead);
         }
       } else if (same & (same - 1)) {
-        Comb* c[4] = {};
         unsigned ready = 0;
-        for (std::size_t j = 0; j < 4; ++j) {
-          if (!(same & (1u << j)) || !fs[j]->comb) continue;
-          c[j] = &*fs[j]->comb;
-          ready |= 1u << j;
+        for (std::size_t j = 0; j < 4; ++j)
+          if ((same & (1u << j)) && fs[j]->comb && fs[j]->comb->ready_for(sr)) ready |= 1u << j;
+        if (ready & (ready - 1)) {
+          batched = ready;
+          staged = FilterState::begin_combs(fs, ready, kind, in, cutoff, res, drive, sr, p.data());
         }
-        Comb::ready_tunes(c, ready, kind == FilterKind::CmbNeg, cutoff, sr);
       }
     } else if (svf_kind(kind)) {
+      // With their coefficients worked out ahead, two filters or more of the kind in effect step
+      // four lanes at a time; the others take them into their caches.
+      if (svf_ahead) {
+        unsigned lane_steps = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+          if (!(run & (1u << j)) || fs[j]->kind != kind) continue;
+          if (fs[j]->resting(kind) && ((calm & (1u << j)) || in[j] == 0.0f)) continue;
+          lane_steps |= 1u << j;
+        }
+        if (lane_steps & (lane_steps - 1)) {
+          batched = lane_steps;
+          staged = FilterState::begin_svfs(fs, batched, kind, in, cutoff, drive, sr, p.data(),
+                                           *svf_ahead);
+        }
+        for (std::size_t j = 0; j < 4; ++j)
+          if ((run & ~batched) & (1u << j)) fs[j]->prime_svf(kind, *svf_ahead, j, sr);
+      }
       // The settings that the steps below would work out first, side by side.
       unsigned due = 0;
       for (std::size_t j = 0; j < 4; ++j) {
-        if (!(run & (1u << j)) || ((calm & (1u << j)) && fs[j]->resting(kind))) continue;
+        if (!(run & ~batched & (1u << j)) || ((calm & (1u << j)) && fs[j]->resting(kind))) continue;
         if (fs[j]->svf_settings_due(kind, res[j], drive[j])) due |= 1u << j;
       }
       if (due & (due - 1)) FilterState::svf_settings_lanes(fs, due, kind, res, drive);
@@ -76,7 +92,7 @@ template <bool kOneKind = false>
     if (!(run & (1u << j))) continue;
     FilterState& f = *fs[j];
     bool stage;
-    if (ladders & (1u << j)) {
+    if (batched & (1u << j)) {
       stage = staged & (1u << j);
     } else if ((calm & (1u << j)) && f.resting(k[j])) {
       y[j] = FilterState::rest_output(k[j], in[j]);
@@ -110,9 +126,9 @@ template <bool kOneKind = false>
 // that the character stages of all of them run side by side, one filter per lane, after their
 // kernels (those of an oversampled kind's second step in the same call). With `kOneKind` (the
 // filters of one slot in four voices: every k[j] is k[0]), two ladders or more take their kernels
-// four lanes at a time, two combs or more work out their loop responses so, and two state-variable
-// filters or more whose settings moved work them out so; a voice's own four filters, mostly of
-// four kinds, skip the search.
+// four lanes at a time, two combs ready for the rate or more take their steps so, and two
+// state-variable filters or more whose settings moved work them out so; a voice's own four
+// filters, mostly of four kinds, skip the search.
 template <bool kOneKind = false>
 [[gnu::always_inline]] inline void step_filters_side_by_side(
     FilterState* const* fs, const FilterKind* k, unsigned run, unsigned calm, const float* in,

@@ -141,6 +141,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       DriveRun drives;
     };
     std::array<Slot, kFilters> slots;
+    // The slots' filters again, as the drive gains ahead take them (once for the run).
+    std::array<std::array<FilterState*, kLanes>, kFilters> fs_of{};
     const std::size_t count = high - low + 1;
     for (std::size_t s = 0; s < count; ++s) {
       Slot& slot = slots[s];
@@ -148,6 +150,7 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       for (std::size_t j = 0; j < kLanes; ++j) {
         slot.kinds[j] = sound.filters[slot.f].kind;
         if (lanes & (1 << j)) slot.fs[j] = &voices[j]->filters[slot.f];
+        fs_of[s][j] = slot.fs[j];
       }
     }
     // The coefficients of the first ladder of the group, every sample's worked out ahead of the
@@ -167,8 +170,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     } else {
       ladder_slot = kFilters;
     }
-    // So too the coefficients of the group's first two state-variable filters, which go into
-    // their caches before each step.
+    // So too the coefficients of the group's first two state-variable filters, which their
+    // steps read in lanes (or take into their caches before a step alone).
     constexpr std::size_t kSvfAhead = LaneScratch::kSvfAhead;
     auto& svf_ahead = scratch.svf_ahead;
     std::array<std::size_t, kFilters> svf_ahead_of;
@@ -198,7 +201,6 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       // drive moved take their powers together.
       std::array<unsigned, kFilters> run{}, quiet{};
       std::array<std::array<float, kLanes>, kFilters> res{}, drive{};
-      std::array<std::array<FilterState*, kLanes>, kFilters> fs_of{};
       for (std::size_t s = 0; s < count; ++s) {
         Slot& slot = slots[s];
         const std::size_t f = slot.f;
@@ -206,7 +208,6 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         y[s] = y_lanes[i].data() + 4 * f;
         _mm_store_ps(y[s], _mm_setzero_ps());
         for (std::size_t j = 0; j < kLanes; ++j) {
-          fs_of[s][j] = slot.fs[j];
           if (!(lanes & (1 << j)) || i >= len[j]) continue;
           const FilterJob& job = tails[j][i].job;
           if (!(job.running & bit_f)) continue;
@@ -222,17 +223,13 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         const std::size_t f = slot.f;
         if (targets & (1 << f)) jobs[i].input[f] = _mm_add_ps(jobs[i].input[f], chained_at(f, i));
         if (!run[s]) continue;
-        if (svf_ahead_of[s] < kSvfAhead) {
-          const FilterState::SvfAhead& a = svf_ahead[svf_ahead_of[s]][i];
-          for (std::size_t j = 0; j < kLanes; ++j)
-            if (run[s] & (1u << j)) slot.fs[j]->prime_svf(slot.kinds[j], a, j, sr);
-        }
         alignas(16) float in[kLanes], cutoff[kLanes];
         _mm_store_ps(in, jobs[i].input[f]);
         _mm_store_ps(cutoff, jobs[i].cutoff[f]);
-        begin_side_by_side<true>(slot.fs, slot.kinds, run[s], quiet[s], in, cutoff, res[s].data(),
-                                 drive[s].data(), sr, y[s], side[s],
-                                 s == ladder_slot ? &ladder_ahead[i] : nullptr);
+        begin_side_by_side<true>(
+            slot.fs, slot.kinds, run[s], quiet[s], in, cutoff, res[s].data(), drive[s].data(), sr,
+            y[s], side[s], s == ladder_slot ? &ladder_ahead[i] : nullptr,
+            svf_ahead_of[s] < kSvfAhead ? &svf_ahead[svf_ahead_of[s]][i] : nullptr);
         if (!side[s].first) continue;
         runs[staged] = &slot.drives;
         steps[staged] = side[s].drive_step();

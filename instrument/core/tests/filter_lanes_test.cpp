@@ -5,7 +5,9 @@
 #include <array>
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "framework/core/denormal_guard.h"
@@ -145,6 +147,15 @@ TEST(FilterLanes, LadderLanesGiveTheScalarBits) {
   }
 }
 
+// Both stages' states of two filters, bit for bit.
+void expect_same_svf_states(const FilterState& a, const FilterState& b,
+                            const ::testing::Message& where) {
+  for (std::size_t s = 0; s < 2; ++s) {
+    EXPECT_EQ(lane_bits(a.svf[s].ic1), lane_bits(b.svf[s].ic1)) << where << " stage " << s;
+    EXPECT_EQ(lane_bits(a.svf[s].ic2), lane_bits(b.svf[s].ic2)) << where << " stage " << s;
+  }
+}
+
 // State-variable settings: resonances and drives past their clamps, both zeros, a subnormal,
 // NaN, infinities, drives on either side of the character stage's threshold, resonances whose
 // damping clamps at 1 (q at 0.5) or repeats another lane's.
@@ -199,12 +210,7 @@ void expect_svf_settings_scalar(float sr) {
                       scalar_fs[j].begin_cached(k, x, 1500.0f, res[j], drive[j], sr, scalar_p))
                 << where;
             EXPECT_EQ(lane_bits(lane_p.y1), lane_bits(scalar_p.y1)) << where;
-            for (std::size_t s = 0; s < 2; ++s) {
-              EXPECT_EQ(lane_bits(lane_fs[j].svf[s].ic1), lane_bits(scalar_fs[j].svf[s].ic1))
-                  << where << " stage " << s;
-              EXPECT_EQ(lane_bits(lane_fs[j].svf[s].ic2), lane_bits(scalar_fs[j].svf[s].ic2))
-                  << where << " stage " << s;
-            }
+            expect_same_svf_states(lane_fs[j], scalar_fs[j], where);
             if (!stage) continue;
             EXPECT_EQ(lane_bits(lane_p.xd), lane_bits(scalar_p.xd)) << where;
             EXPECT_EQ(lane_bits(lane_p.n), lane_bits(scalar_p.n)) << where;
@@ -286,6 +292,81 @@ TEST(FilterLanes, StateVariableCoefficientsAheadAreTheSteps) {
   for (const float sr : {48000.0f, 96000.0f}) expect_svf_ahead_scalar(sr);
 }
 
+// State-variable filters stepping four at a time with coefficients worked out ahead end as each
+// filter's scalar `begin_cached` leaves it: outputs, driven input, character amount, states and
+// whether the character stage follows. Each kind, every lane mask of two lanes or more, the
+// inputs, states, cutoffs, resonances and drives turned through the lanes (drives on either side
+// of the character stage's threshold), over steps whose settings move and hold.
+void expect_svf_lanes_scalar(float sr) {
+  std::size_t turn = 0;
+  const auto pick = [&turn](const std::vector<float>& v, std::size_t j, std::size_t stride) {
+    return v[(turn + stride * j) % v.size()];
+  };
+  for (const FilterKind k : {FilterKind::Lp24, FilterKind::Hp24, FilterKind::Lp12, FilterKind::Hp12,
+                             FilterKind::Bp12, FilterKind::Nc12}) {
+    for (unsigned lanes = 3; lanes < 16; ++lanes) {
+      if (!(lanes & (lanes - 1))) continue;
+      for (std::size_t round = 0; round < 6; ++round, ++turn) {
+        std::array<FilterState, 4> lane_fs, scalar_fs;
+        for (std::size_t j = 0; j < 4; ++j) {
+          FilterState& f = lane_fs[j];
+          f.process_cached(k, 0.1f, pick(kLadderCutoffs, j, 7), 40.0f, 30.0f, sr);
+          for (std::size_t s = 0; s < 2; ++s) {
+            f.svf[s].ic1 = pick(kLadderStates, j + 2 * s, 3);
+            f.svf[s].ic2 = pick(kLadderStates, j + 2 * s + 1, 5);
+          }
+          scalar_fs[j] = f;
+        }
+        FilterState* fs[4] = {&lane_fs[0], &lane_fs[1], &lane_fs[2], &lane_fs[3]};
+        for (std::size_t step = 0; step < 3; ++step) {
+          alignas(16) float x[4], cutoff[4], res[4], drive[4];
+          for (std::size_t j = 0; j < 4; ++j) {
+            // A zero input into a resting filter steps alone: none here.
+            x[j] = pick(kLadderInputs, j + step, 7);
+            if (x[j] == 0.0f) x[j] = 0.01f;
+            const std::size_t at = step == 2 ? j + 1 : j;
+            cutoff[j] = pick(kLadderCutoffs, at, 7);
+            res[j] = pick(kSvfRes, at, 3);
+            drive[j] = pick(kSvfDrives, at + step, 5);
+          }
+          FilterState::SvfAhead ahead;
+          FilterState::svf_ahead(k, _mm_load_ps(cutoff), _mm_load_ps(res), sr, ahead);
+          FilterState::Pending lane_p[4], scalar_p[4];
+          const unsigned staged =
+              FilterState::begin_svfs(fs, lanes, k, x, cutoff, drive, sr, lane_p, ahead);
+          for (std::size_t j = 0; j < 4; ++j) {
+            if (!(lanes & (1u << j))) continue;
+            const bool stage =
+                scalar_fs[j].begin_cached(k, x[j], cutoff[j], res[j], drive[j], sr, scalar_p[j]);
+            const auto where = ::testing::Message()
+                               << "kind " << int(k) << " lanes " << lanes << " round " << round
+                               << " step " << step << " lane " << j << " x " << x[j] << " cutoff "
+                               << cutoff[j] << " res " << res[j] << " drive " << drive[j];
+            ASSERT_EQ(bool(staged & (1u << j)), stage) << where;
+            // A NaN output resets its filter whatever its sign.
+            if (!(std::isnan(lane_p[j].y1) && std::isnan(scalar_p[j].y1))) {
+              EXPECT_EQ(lane_bits(lane_p[j].y1), lane_bits(scalar_p[j].y1)) << where;
+            }
+            expect_same_svf_states(lane_fs[j], scalar_fs[j], where);
+            if (!stage) continue;
+            EXPECT_EQ(lane_bits(lane_p[j].xd), lane_bits(scalar_p[j].xd)) << where;
+            EXPECT_EQ(lane_bits(lane_p[j].n), lane_bits(scalar_p[j].n)) << where;
+            EXPECT_EQ(lane_bits(lane_p[j].rate), lane_bits(scalar_p[j].rate)) << where;
+            EXPECT_EQ(lane_bits(lane_p[j].cutoff), lane_bits(scalar_p[j].cutoff)) << where;
+            EXPECT_TRUE(!lane_p[j].twice && lane_p[j].k == k) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FilterLanes, StateVariableLanesGiveTheScalarBits) {
+  for (const float sr : {48000.0f, 44100.0f, 8000.0f}) expect_svf_lanes_scalar(sr);
+  varne::DenormalGuard flush;
+  for (const float sr : {48000.0f, 96000.0f}) expect_svf_lanes_scalar(sr);
+}
+
 // A run's samples as `SvfLanes::run` reads them: settings that hold, the lanes that run.
 struct RunSource {
   std::vector<int> runs;
@@ -360,49 +441,79 @@ const std::vector<float> kCombFreqs = {0.0f,    -0.0f,   1e-40f, kNan,   kInf,  
                                        19.0f,   20.0f,   55.0f,  440.0f, 2249.0f, 2250.0f,
                                        2300.0f, 9000.5f, 2e4f,   3e4f,   1e30f,   123.4f};
 
-// Combs readied four at a time give, step after step, the bits and loop responses of combs that
-// work them out alone: each sign, every lane mask of two lanes or more, the pitches turned through
-// the lanes, from a fresh delay and from gliding ones.
-void expect_comb_tunes_scalar(float sr) {
+// Comb resonances: those whose gain is kept (up to 80) and those above, past the clamps, NaN.
+const std::vector<float> kCombRes = {110.0f, 60.0f,  60.0f,  80.0f, 80.5f,  0.0f, -0.0f,
+                                     -3.0f,  127.0f, 200.0f, kNan,  1e-40f, 33.3f};
+// Comb inputs: both zeros, a subnormal, loud enough for the soft limit, NaN and infinities.
+const std::vector<float> kCombInputs = {0.5f,  -0.3f, 0.0f, -0.0f, 1e-40f, 2.5f,
+                                        -6.0f, 0.05f, kNan, kInf,  -kInf,  1.9f};
+
+// Combs stepping four at a time give, step after step, the bits, states, loop responses and kept
+// gains of combs stepping alone: each sign, every lane mask, the pitches, resonances and inputs
+// turned through the lanes, from fresh delays and gliding ones; combs not yet ready for the rate
+// step alone beside them.
+void expect_comb_lanes_scalar(float sr) {
   std::size_t turn = 0;
   for (const bool negative : {false, true}) {
-    for (unsigned lanes = 3; lanes < 16; ++lanes) {
-      if (!(lanes & (lanes - 1))) continue;
+    for (unsigned lanes = 1; lanes < 16; ++lanes) {
       for (std::size_t round = 0; round < 8; ++round, ++turn) {
         std::array<Comb, 4> lane_c, scalar_c;
         for (std::size_t j = 0; j < 4; ++j) {
           Comb& c = lane_c[j];
           // Some combs start fresh; the others run at a pitch first and glide from it.
           if ((round + j) % 4 != 0) {
-            c.process(negative, 0.5f, kCombFreqs[(turn + 11 * j) % kCombFreqs.size()], 100.0f,
-                      sr);
+            for (std::size_t i = 0; i < 1 + (turn + j) % 5; ++i)
+              c.process(negative, 0.7f - 0.2f * float(i),
+                        kCombFreqs[(turn + 11 * j) % kCombFreqs.size()], 100.0f, sr);
           } else {
             c.prepare(sr);
           }
           scalar_c[j] = c;
         }
         Comb* combs[4] = {&lane_c[0], &lane_c[1], &lane_c[2], &lane_c[3]};
-        for (std::size_t step = 0; step < 4; ++step) {
-          float freq[4];
-          for (std::size_t j = 0; j < 4; ++j)
-            freq[j] = kCombFreqs[(turn + 5 * j + (step == 3 ? 0 : step)) % kCombFreqs.size()];
-          Comb::ready_tunes(combs, lanes, negative, freq, sr);
+        for (std::size_t step = 0; step < 6; ++step) {
+          alignas(16) float freq[4], res[4], x[4];
+          unsigned ready = 0;
+          for (std::size_t j = 0; j < 4; ++j) {
+            freq[j] = kCombFreqs[(turn + 5 * j + (step % 3 == 2 ? 0 : step)) % kCombFreqs.size()];
+            res[j] = kCombRes[(turn + 3 * j + (step > 2 ? 1 : step)) % kCombRes.size()];
+            x[j] = kCombInputs[(turn + 7 * j + step) % kCombInputs.size()];
+            if ((lanes & (1u << j)) && lane_c[j].ready_for(sr)) ready |= 1u << j;
+          }
+          alignas(16) float got[4] = {};
+          if (ready != 0)
+            _mm_store_ps(
+                got, Comb::process_lanes(combs, ready, negative, _mm_load_ps(x), freq, res, sr));
           for (std::size_t j = 0; j < 4; ++j) {
             if (!(lanes & (1u << j))) continue;
-            const float x = 0.25f * float(step) - 0.3f;
-            const float got = lane_c[j].process(negative, x, freq[j], 110.0f, sr);
-            const float want = scalar_c[j].process(negative, x, freq[j], 110.0f, sr);
-            const auto where = ::testing::Message() << "negative " << negative << " lanes "
-                                                    << lanes << " round " << round << " step "
-                                                    << step << " lane " << j << " freq " << freq[j];
-            EXPECT_EQ(lane_bits(got), lane_bits(want)) << where;
-            const Comb::LoopTune& a = lane_c[j].tune;
-            const Comb::LoopTune& b = scalar_c[j].tune;
-            EXPECT_EQ(lane_c[j].tune_f0, scalar_c[j].tune_f0) << where;
+            if (!(ready & (1u << j)))
+              got[j] = lane_c[j].process(negative, x[j], freq[j], res[j], sr);
+            const float want = scalar_c[j].process(negative, x[j], freq[j], res[j], sr);
+            const auto where = ::testing::Message()
+                               << "negative " << negative << " lanes " << lanes << " round "
+                               << round << " step " << step << " lane " << j << " freq " << freq[j]
+                               << " res " << res[j] << " x " << x[j];
+            // A NaN output resets its filter whatever its sign, which the compiler's order of
+            // an addition's operands decides.
+            if (!(std::isnan(got[j]) && std::isnan(want))) {
+              EXPECT_EQ(lane_bits(got[j]), lane_bits(want)) << where;
+            }
+            const Comb& a = lane_c[j];
+            const Comb& b = scalar_c[j];
+            EXPECT_EQ(a.tune_f0, b.tune_f0) << where;
             for (const auto field : {&Comb::LoopTune::a, &Comb::LoopTune::b, &Comb::LoopTune::m_lp,
                                      &Comb::LoopTune::m_dc, &Comb::LoopTune::tau_lp,
                                      &Comb::LoopTune::tau_dc})
+              EXPECT_EQ(lane_bits(a.tune.*field), lane_bits(b.tune.*field)) << where;
+            for (const auto field : {&Comb::delay, &Comb::lp, &Comb::dc_in, &Comb::dc_out,
+                                     &Comb::low_gain, &Comb::loop_a})
               EXPECT_EQ(lane_bits(a.*field), lane_bits(b.*field)) << where;
+            EXPECT_EQ(a.low_gain_res, b.low_gain_res) << where;
+            EXPECT_EQ(a.pos, b.pos) << where;
+            EXPECT_EQ(a.delay_set, b.delay_set) << where;
+            ASSERT_EQ(a.buf.size(), b.buf.size()) << where;
+            EXPECT_EQ(std::memcmp(a.buf.data(), b.buf.data(), a.buf.size() * sizeof(float)), 0)
+                << where;
           }
         }
       }
@@ -463,10 +574,10 @@ TEST(FilterLanes, DriveGainsAheadAreTheSteps) {
   expect_drive_gains_ahead_scalar();
 }
 
-TEST(FilterLanes, CombTunesGiveTheScalarBits) {
-  for (const float sr : {48000.0f, 44100.0f, 22050.0f}) expect_comb_tunes_scalar(sr);
+TEST(FilterLanes, CombLanesGiveTheScalarBits) {
+  for (const float sr : {48000.0f, 44100.0f, 22050.0f}) expect_comb_lanes_scalar(sr);
   varne::DenormalGuard flush;
-  for (const float sr : {48000.0f, 96000.0f}) expect_comb_tunes_scalar(sr);
+  for (const float sr : {48000.0f, 96000.0f}) expect_comb_lanes_scalar(sr);
 }
 
 }  // namespace
