@@ -25,10 +25,12 @@ void exp(__m128 x, __m128 y, __m128& rx, __m128& ry);
 void log(__m128 x, __m128 y, __m128& rx, __m128& ry);
 void tanh(__m128 x, __m128 y, __m128& rx, __m128& ry);
 void sin(__m128 x, __m128 y, __m128& rx, __m128& ry);
+void tan(__m128 x, __m128 y, __m128& rx, __m128& ry);
 void exp(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 void log(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 void tanh(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 void sin(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
+void tan(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 // ln(1 + e^x) of one, two or three sets of four lanes at once, with the bits of the single-
 // precision steps log(1.0f + exp(x)) (the four-lane exp, a float sum, the four-lane log), for x
 // at most 0 or NaN (elsewhere the results mean nothing): the sum lies in 1..2 there, so the

@@ -148,8 +148,35 @@ void SvfLanes::store_lanes(int which) {
 }
 
 void SvfLanes::take_tangents(std::size_t n, Tangents& t) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (t.ahead[i] != 0) tan_lanes(t.ahead[i], t.row[i]);
+  // The rows' tangents are independent: up to three rows go in one call, their chains side by
+  // side, each row's moved lanes taking the results.
+  std::size_t rows[3];
+  std::size_t q = 0;
+  const auto arg = [&](std::size_t r) { return _mm_load_ps(t.row[rows[r]]); };
+  const auto put = [&](std::size_t r, __m128 y) {
+    const std::size_t i = rows[r];
+    _mm_store_ps(t.row[i],
+                 lanes_detail::blend(lanes_detail::lane_mask(t.ahead[i]), y, _mm_load_ps(t.row[i])));
+  };
+  const auto take = [&] {
+    __m128 y[3];
+    if (q == 3) {
+      emath::tan(arg(0), arg(1), arg(2), y[0], y[1], y[2]);
+    } else if (q == 2) {
+      emath::tan(arg(0), arg(1), y[0], y[1]);
+    } else if (q == 1) {
+      tan_lanes(t.ahead[rows[0]], t.row[rows[0]]);
+      q = 0;
+    }
+    for (std::size_t r = 0; r < q; ++r) put(r, y[r]);
+    q = 0;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (t.ahead[i] == 0) continue;
+    rows[q++] = i;
+    if (q == 3) take();
+  }
+  take();
 }
 
 void SvfLanes::tan_lanes(int moved, float* v) {

@@ -1361,11 +1361,14 @@ float Voice::wave_sample(const Osc& osc, std::size_t i, float inc, float sample_
 
 void Voice::take_sines_ahead(std::size_t i, float phase, float inc) {
   SinesAhead& a = sines_ahead_[i];
-  alignas(16) float t[kLanes];
-  t[0] = phase;
-  for (std::size_t k = 1; k < kLanes; ++k) t[k] = wrap(t[k - 1] + inc);
-  _mm_store_ps(a.out.data(), OscState::sines(_mm_load_ps(t), smooth_shape[i]));
-  for (std::size_t k = 0; k < kLanes; ++k) a.phase[k] = bits_of(t[k]);
+  static_assert(kLanes == 4);
+  const float t1 = wrap(phase + inc);
+  const float t2 = wrap(t1 + inc);
+  const float t3 = wrap(t2 + inc);
+  // The phases put together in a register: a wide load of narrow stores would wait on them.
+  const __m128 t = _mm_setr_ps(phase, t1, t2, t3);
+  _mm_store_ps(a.out.data(), OscState::sines(t, smooth_shape[i]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(a.phase.data()), _mm_castps_si128(t));
   a.shape = bits_of(smooth_shape[i]);
   a.next = 0;
 }

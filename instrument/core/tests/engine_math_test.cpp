@@ -254,6 +254,7 @@ TEST(EngineMath, CallsAtOnceEqualEachCallAlone) {
       {"log", emath::log, emath::log, emath::log},
       {"tanh", emath::tanh, emath::tanh, emath::tanh},
       {"sin", emath::sin, emath::sin, emath::sin},
+      {"tan", emath::tan, emath::tan, emath::tan},
   };
   in_both_modes([&](bool flushing) {
     // Call k of three at once (and of two, for k < 2) against the call alone.
