@@ -194,6 +194,24 @@ DOBRIX_EMATH_TWICE(log)
 DOBRIX_EMATH_TWICE(tanh)
 DOBRIX_EMATH_TWICE(sin)
 #undef DOBRIX_EMATH_TWICE
+inline void atan2(__m128 y, __m128 x, __m128 v, __m128 u, __m128& rx, __m128& ry) {
+  if (kWideLanes) {
+    avx2::atan2(y, x, v, u, rx, ry);
+  } else {
+    rx = sse2::atan2(y, x);
+    ry = sse2::atan2(v, u);
+  }
+}
+inline void atan2(__m128 y, __m128 x, __m128 v, __m128 u, __m128 t, __m128 s, __m128& rx,
+                  __m128& ry, __m128& rz) {
+  if (kWideLanes) {
+    avx2::atan2(y, x, v, u, t, s, rx, ry, rz);
+  } else {
+    rx = sse2::atan2(y, x);
+    ry = sse2::atan2(v, u);
+    rz = sse2::atan2(t, s);
+  }
+}
 inline void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry) {
   if (kWideLanes) {
     avx2::pow(x, a, y, b, rx, ry);

@@ -216,6 +216,18 @@ template <int N>
   for (int i = 0; i < N; ++i) r[i] = narrow(p.v[i]);
 }
 
+// r[i] = atan2(y[i], x[i]) for N sets of four lanes, their chains interleaved.
+template <int N>
+[[gnu::always_inline]] inline void atan2_sets(const __m128* y, const __m128* x, __m128* r) {
+  DN<N> over, along;
+  for (int i = 0; i < N; ++i) {
+    over.v[i] = wide(y[i]);
+    along.v[i] = wide(x[i]);
+  }
+  const DN<N> a = emath_detail::Kernels<SetOps<N>>::atan2(over, along);
+  for (int i = 0; i < N; ++i) r[i] = narrow(a.v[i]);
+}
+
 // log1p_exp of N sets of four lanes, their chains interleaved. The exponential's result is
 // rounded to single as `narrow` does but for its NaN (the sum passes any NaN on, and the
 // logarithm gives the one NaN for it), and the logarithm skips the cases of 0 and infinity,
@@ -291,6 +303,23 @@ DOBRIX_EMATH_UNARY_AT_ONCE(sin)
   const __m128 base[] = {x, y, z}, power[] = {a, b, c};
   __m128 r[3];
   pow_sets<3>(base, power, r);
+  rx = r[0];
+  ry = r[1];
+  rz = r[2];
+}
+
+[[gnu::flatten]] void atan2(__m128 y, __m128 x, __m128 v, __m128 u, __m128& rx, __m128& ry) {
+  const __m128 over[] = {y, v}, along[] = {x, u};
+  __m128 r[2];
+  atan2_sets<2>(over, along, r);
+  rx = r[0];
+  ry = r[1];
+}
+[[gnu::flatten]] void atan2(__m128 y, __m128 x, __m128 v, __m128 u, __m128 t, __m128 s,
+                            __m128& rx, __m128& ry, __m128& rz) {
+  const __m128 over[] = {y, v, t}, along[] = {x, u, s};
+  __m128 r[3];
+  atan2_sets<3>(over, along, r);
   rx = r[0];
   ry = r[1];
   rz = r[2];
