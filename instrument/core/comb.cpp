@@ -141,7 +141,7 @@ TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, f
   emath::sincos(w, sw, cw);
   // maxf and minf against a number give MAXPS's and MINPS's second operand for a NaN (the rate's
   // bound is a number: no comb is `ready_for` a rate that is NaN).
-  alignas(16) float fl[kLanes], a[kLanes] = {};
+  alignas(16) float fl[kLanes];
   _mm_store_ps(fl, _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_set1_ps(4.0f), f), _mm_set1_ps(9000.0f)),
                               _mm_set1_ps(0.42f * sr)));
   unsigned moved = 0;
@@ -149,7 +149,6 @@ TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, f
     if (!(missed & (1u << j))) continue;
     const Comb& cj = *c[j];
     if (!(fl[j] == cj.loop_fl && sr == cj.loop_sr)) moved |= 1u << j;
-    a[j] = cj.loop_a;
   }
   if (moved) {
     alignas(16) float e[kLanes];
@@ -161,12 +160,13 @@ TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, f
       cj.loop_fl = fl[j];
       cj.loop_sr = sr;
       cj.loop_a = e[j];
-      a[j] = e[j];
     }
   }
+  // The poles, built in registers (a wide read of narrow stores would wait for them); the lanes
+  // outside `missed` read a comb's pole too, and their values mean nothing.
+  const __m128 av = _mm_setr_ps(c[0]->loop_a, c[1]->loop_a, c[2]->loop_a, c[3]->loop_a);
   TuneLanes t;
-  t.a = _mm_load_ps(a);
-  const __m128 av = t.a;
+  t.a = av;
   const __m128 lp_re = _mm_sub_ps(one, _mm_mul_ps(av, cw));
   const __m128 lp_im = _mm_mul_ps(av, sw);
   t.m_lp = _mm_div_ps(
@@ -174,13 +174,13 @@ TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, f
       _mm_max_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(lp_re, lp_re), _mm_mul_ps(lp_im, lp_im))),
                  _mm_set1_ps(1e-8f)));
   const __m128 turning = _mm_cmpgt_ps(w, _mm_set1_ps(1e-6f));
-  t.tau_lp =
-      lanes_detail::blend(turning, _mm_div_ps(emath::atan2(lp_im, lp_re), w),
-                          _mm_div_ps(av, _mm_max_ps(_mm_sub_ps(one, av), _mm_set1_ps(1e-6f))));
+  const __m128 tau_held = _mm_div_ps(av, _mm_max_ps(_mm_sub_ps(one, av), _mm_set1_ps(1e-6f)));
   t.b = _mm_setzero_ps();
   t.m_dc = one;
   t.tau_dc = _mm_setzero_ps();
-  if (!negative) {
+  if (negative) {
+    t.tau_lp = lanes_detail::blend(turning, _mm_div_ps(emath::atan2(lp_im, lp_re), w), tau_held);
+  } else {
     t.b = emath::exp(
         _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-kTwoPi),
                               _mm_max_ps(_mm_mul_ps(_mm_set1_ps(0.04f), f), _mm_set1_ps(0.5f))),
@@ -192,7 +192,11 @@ TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, f
         _mm_div_ps(_mm_add_ps(_mm_mul_ps(num_re, num_re), _mm_mul_ps(sw, sw)),
                    _mm_max_ps(_mm_add_ps(_mm_mul_ps(den_re, den_re), _mm_mul_ps(den_im, den_im)),
                               _mm_set1_ps(1e-12f))));
-    const __m128 phase = _mm_sub_ps(emath::atan2(sw, num_re), emath::atan2(den_im, den_re));
+    // The three arc tangents at once: each alone would wait on its own long chain.
+    __m128 lp_turn, num_turn, den_turn;
+    emath::atan2(lp_im, lp_re, sw, num_re, den_im, den_re, lp_turn, num_turn, den_turn);
+    t.tau_lp = lanes_detail::blend(turning, _mm_div_ps(lp_turn, w), tau_held);
+    const __m128 phase = _mm_sub_ps(num_turn, den_turn);
     t.tau_dc = _mm_and_ps(turning, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-0.5f), phase), w));
   }
   alignas(16) float f0[kLanes], out[5][kLanes];
@@ -210,7 +214,7 @@ TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, f
     cj.tune_f0 = std::bit_cast<uint32_t>(f0[j]);
     cj.tune_sr = sr_bits;
     cj.tune_negative = negative;
-    cj.tune = {a[j], out[0][j], out[1][j], out[2][j], out[3][j], out[4][j]};
+    cj.tune = {cj.loop_a, out[0][j], out[1][j], out[2][j], out[3][j], out[4][j]};
   }
   return t;
 }

@@ -196,23 +196,28 @@ DOBRIX_EMATH_TWICE(tanh)
 DOBRIX_EMATH_TWICE(sin)
 DOBRIX_EMATH_TWICE(tan)
 #undef DOBRIX_EMATH_TWICE
-inline void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry) {
-  if (kWideLanes) {
-    avx2::pow(x, a, y, b, rx, ry);
-  } else {
-    rx = sse2::pow(x, a);
-    ry = sse2::pow(y, b);
+// The two-argument forms at once: rx = name(x, a), ry = name(y, b) (and rz = name(z, c)).
+#define DOBRIX_EMATH_BINARY_AT_ONCE(name)                                                  \
+  inline void name(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry) {       \
+    if (kWideLanes) {                                                                      \
+      avx2::name(x, a, y, b, rx, ry);                                                      \
+    } else {                                                                               \
+      rx = sse2::name(x, a);                                                               \
+      ry = sse2::name(y, b);                                                               \
+    }                                                                                      \
+  }                                                                                        \
+  inline void name(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128& rx, \
+                   __m128& ry, __m128& rz) {                                               \
+    if (kWideLanes) {                                                                      \
+      avx2::name(x, a, y, b, z, c, rx, ry, rz);                                            \
+    } else {                                                                               \
+      rx = sse2::name(x, a);                                                               \
+      ry = sse2::name(y, b);                                                               \
+      rz = sse2::name(z, c);                                                               \
+    }                                                                                      \
   }
-}
-inline void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128& rx,
-                __m128& ry, __m128& rz) {
-  if (kWideLanes) {
-    avx2::pow(x, a, y, b, z, c, rx, ry, rz);
-  } else {
-    rx = sse2::pow(x, a);
-    ry = sse2::pow(y, b);
-    rz = sse2::pow(z, c);
-  }
-}
+DOBRIX_EMATH_BINARY_AT_ONCE(pow)
+DOBRIX_EMATH_BINARY_AT_ONCE(atan2)
+#undef DOBRIX_EMATH_BINARY_AT_ONCE
 
 }  // namespace dobrix::emath

@@ -204,18 +204,6 @@ __m128 narrow(D4 d) {
                    _mm_and_ps(nan, _mm_castsi128_ps(_mm_set1_epi32(int(emath_detail::kNaNBits)))));
 }
 
-// r[i] = pow(x[i], a[i]) for N sets of four lanes, their chains interleaved.
-template <int N>
-[[gnu::always_inline]] inline void pow_sets(const __m128* x, const __m128* a, __m128* r) {
-  DN<N> base, power;
-  for (int i = 0; i < N; ++i) {
-    base.v[i] = wide(x[i]);
-    power.v[i] = wide(a[i]);
-  }
-  const DN<N> p = emath_detail::Kernels<SetOps<N>>::pow(base, power);
-  for (int i = 0; i < N; ++i) r[i] = narrow(p.v[i]);
-}
-
 // log1p_exp of N sets of four lanes, their chains interleaved. The exponential's result is
 // rounded to single as `narrow` does but for its NaN (the sum passes any NaN on, and the
 // logarithm gives the one NaN for it), and the logarithm skips the cases of 0 and infinity,
@@ -280,22 +268,34 @@ DOBRIX_EMATH_UNARY_AT_ONCE(sin)
 DOBRIX_EMATH_UNARY_AT_ONCE(tan)
 #undef DOBRIX_EMATH_UNARY_AT_ONCE
 
-[[gnu::flatten]] void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry) {
-  const __m128 base[] = {x, y}, power[] = {a, b};
-  __m128 r[2];
-  pow_sets<2>(base, power, r);
-  rx = r[0];
-  ry = r[1];
-}
-[[gnu::flatten]] void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128& rx,
-                          __m128& ry, __m128& rz) {
-  const __m128 base[] = {x, y, z}, power[] = {a, b, c};
-  __m128 r[3];
-  pow_sets<3>(base, power, r);
-  rx = r[0];
-  ry = r[1];
-  rz = r[2];
-}
+#define DOBRIX_EMATH_BINARY_AT_ONCE(name)                                                      \
+  [[gnu::flatten]] void name(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry) { \
+    DN<2> first, second;                                                                       \
+    first.v[0] = wide(x);                                                                      \
+    first.v[1] = wide(y);                                                                      \
+    second.v[0] = wide(a);                                                                     \
+    second.v[1] = wide(b);                                                                     \
+    const DN<2> r = emath_detail::Kernels<SetOps<2>>::name(first, second);                     \
+    rx = narrow(r.v[0]);                                                                       \
+    ry = narrow(r.v[1]);                                                                       \
+  }                                                                                            \
+  [[gnu::flatten]] void name(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c,       \
+                             __m128& rx, __m128& ry, __m128& rz) {                             \
+    DN<3> first, second;                                                                       \
+    first.v[0] = wide(x);                                                                      \
+    first.v[1] = wide(y);                                                                      \
+    first.v[2] = wide(z);                                                                      \
+    second.v[0] = wide(a);                                                                     \
+    second.v[1] = wide(b);                                                                     \
+    second.v[2] = wide(c);                                                                     \
+    const DN<3> r = emath_detail::Kernels<SetOps<3>>::name(first, second);                     \
+    rx = narrow(r.v[0]);                                                                       \
+    ry = narrow(r.v[1]);                                                                       \
+    rz = narrow(r.v[2]);                                                                       \
+  }
+DOBRIX_EMATH_BINARY_AT_ONCE(pow)
+DOBRIX_EMATH_BINARY_AT_ONCE(atan2)
+#undef DOBRIX_EMATH_BINARY_AT_ONCE
 
 [[gnu::flatten]] __m128 log1p_exp(__m128 x) {
   __m128 r;

@@ -42,5 +42,10 @@ void log1p_exp(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz)
 void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry);
 void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128& rx, __m128& ry,
          __m128& rz);
+// Two or three four-lane arc tangents at once: rx = atan2(y, x), ry = atan2(v, u) (and
+// rz = atan2(t, s)).
+void atan2(__m128 y, __m128 x, __m128 v, __m128 u, __m128& rx, __m128& ry);
+void atan2(__m128 y, __m128 x, __m128 v, __m128 u, __m128 t, __m128 s, __m128& rx, __m128& ry,
+           __m128& rz);
 
 }  // namespace dobrix::emath::avx2

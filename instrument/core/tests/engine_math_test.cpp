@@ -286,22 +286,36 @@ TEST(EngineMath, CallsAtOnceEqualEachCallAlone) {
         for (std::size_t k = 0; k < 3; ++k) check(f.name, k, f.alone(x[k]), two, three, differ);
       }
     }
-    // pow at once: exponents from the same inputs three groups on, and those the engine uses.
-    int differ = 0;
-    const float powers[] = {0.0f, 0.75f, 1.2f, 1.5f, -3.0f};
-    for (std::size_t e = 0; e <= std::size(powers); ++e) {
-      for (std::size_t i = 0; i < inputs.size(); i += 4) {
-        __m128 x[3], a[3];
-        for (std::size_t k = 0; k < 3; ++k) {
-          x[k] = _mm_loadu_ps(&inputs[(i + 4 * k) % inputs.size()]);
-          a[k] = e < std::size(powers) ? _mm_set1_ps(powers[e])
-                                       : _mm_loadu_ps(&inputs[(i + 4 * k + 12) % inputs.size()]);
+    // The two-argument forms at once: second arguments from the same inputs three groups on,
+    // and constants (pow's exponents the engine uses; atan2's zeros of both signs on the axes).
+    struct BinaryAtOnce {
+      const char* name;
+      __m128 (*alone)(__m128, __m128);
+      void (*two)(__m128, __m128, __m128, __m128, __m128&, __m128&);
+      void (*three)(__m128, __m128, __m128, __m128, __m128, __m128, __m128&, __m128&, __m128&);
+      std::vector<float> seconds;
+    };
+    const BinaryAtOnce binary[] = {
+        {"pow", emath::pow, emath::pow, emath::pow, {0.0f, 0.75f, 1.2f, 1.5f, -3.0f}},
+        {"atan2", emath::atan2, emath::atan2, emath::atan2, {0.0f, -0.0f, 1.0f, -1e-30f}},
+    };
+    for (const BinaryAtOnce& f : binary) {
+      int differ = 0;
+      for (std::size_t e = 0; e <= f.seconds.size(); ++e) {
+        for (std::size_t i = 0; i < inputs.size(); i += 4) {
+          __m128 x[3], a[3];
+          for (std::size_t k = 0; k < 3; ++k) {
+            x[k] = _mm_loadu_ps(&inputs[(i + 4 * k) % inputs.size()]);
+            a[k] = e < f.seconds.size()
+                       ? _mm_set1_ps(f.seconds[e])
+                       : _mm_loadu_ps(&inputs[(i + 4 * k + 12) % inputs.size()]);
+          }
+          __m128 two[2], three[3];
+          f.two(x[0], a[0], x[1], a[1], two[0], two[1]);
+          f.three(x[0], a[0], x[1], a[1], x[2], a[2], three[0], three[1], three[2]);
+          for (std::size_t k = 0; k < 3; ++k)
+            check(f.name, k, f.alone(x[k], a[k]), two, three, differ);
         }
-        __m128 two[2], three[3];
-        emath::pow(x[0], a[0], x[1], a[1], two[0], two[1]);
-        emath::pow(x[0], a[0], x[1], a[1], x[2], a[2], three[0], three[1], three[2]);
-        for (std::size_t k = 0; k < 3; ++k)
-          check("pow", k, emath::pow(x[k], a[k]), two, three, differ);
       }
     }
   });
