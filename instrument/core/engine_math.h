@@ -212,5 +212,16 @@ inline void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m1
     rz = sse2::pow(z, c);
   }
 }
+inline void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128 w, __m128 d,
+                __m128& rx, __m128& ry, __m128& rz, __m128& rw) {
+  if (kWideLanes) {
+    avx2::pow(x, a, y, b, z, c, w, d, rx, ry, rz, rw);
+  } else {
+    rx = sse2::pow(x, a);
+    ry = sse2::pow(y, b);
+    rz = sse2::pow(z, c);
+    rw = sse2::pow(w, d);
+  }
+}
 
 }  // namespace dobrix::emath

@@ -296,6 +296,17 @@ DOBRIX_EMATH_UNARY_AT_ONCE(sin)
   rz = r[2];
 }
 
+[[gnu::flatten]] void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128 w,
+                          __m128 d, __m128& rx, __m128& ry, __m128& rz, __m128& rw) {
+  const __m128 base[] = {x, y, z, w}, power[] = {a, b, c, d};
+  __m128 r[4];
+  pow_sets<4>(base, power, r);
+  rx = r[0];
+  ry = r[1];
+  rz = r[2];
+  rw = r[3];
+}
+
 [[gnu::flatten]] __m128 log1p_exp(__m128 x) {
   __m128 r;
   log1p_exp_sets<1>(&x, &r);

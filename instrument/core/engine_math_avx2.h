@@ -40,5 +40,7 @@ void log1p_exp(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz)
 void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry);
 void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128& rx, __m128& ry,
          __m128& rz);
+void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128 w, __m128 d,
+         __m128& rx, __m128& ry, __m128& rz, __m128& rw);
 
 }  // namespace dobrix::emath::avx2

@@ -285,22 +285,35 @@ TEST(EngineMath, CallsAtOnceEqualEachCallAlone) {
         for (std::size_t k = 0; k < 3; ++k) check(f.name, k, f.alone(x[k]), two, three, differ);
       }
     }
-    // pow at once: exponents from the same inputs three groups on, and those the engine uses.
+    // pow at once (two, three and four calls): exponents from the same inputs four groups on,
+    // and those the engine uses.
     int differ = 0;
     const float powers[] = {0.0f, 0.75f, 1.2f, 1.5f, -3.0f};
     for (std::size_t e = 0; e <= std::size(powers); ++e) {
       for (std::size_t i = 0; i < inputs.size(); i += 4) {
-        __m128 x[3], a[3];
-        for (std::size_t k = 0; k < 3; ++k) {
+        __m128 x[4], a[4];
+        for (std::size_t k = 0; k < 4; ++k) {
           x[k] = _mm_loadu_ps(&inputs[(i + 4 * k) % inputs.size()]);
           a[k] = e < std::size(powers) ? _mm_set1_ps(powers[e])
-                                       : _mm_loadu_ps(&inputs[(i + 4 * k + 12) % inputs.size()]);
+                                       : _mm_loadu_ps(&inputs[(i + 4 * k + 16) % inputs.size()]);
         }
-        __m128 two[2], three[3];
+        __m128 two[2], three[3], four[4];
         emath::pow(x[0], a[0], x[1], a[1], two[0], two[1]);
         emath::pow(x[0], a[0], x[1], a[1], x[2], a[2], three[0], three[1], three[2]);
-        for (std::size_t k = 0; k < 3; ++k)
-          check("pow", k, emath::pow(x[k], a[k]), two, three, differ);
+        emath::pow(x[0], a[0], x[1], a[1], x[2], a[2], x[3], a[3], four[0], four[1], four[2],
+                   four[3]);
+        for (std::size_t k = 0; k < 4; ++k) {
+          const __m128 alone = emath::pow(x[k], a[k]);
+          if (k < 3) check("pow", k, alone, two, three, differ);
+          alignas(16) float want[4], got4[4];
+          _mm_store_ps(want, alone);
+          _mm_store_ps(got4, four[k]);
+          for (std::size_t j = 0; j < 4; ++j)
+            if (bits(got4[j]) != bits(want[j]) && differ++ < 3)
+              ADD_FAILURE() << "pow of four at once, call " << k << " lane " << j << ": "
+                            << want[j] << " alone, " << got4[j] << " of four"
+                            << (flushing ? " (flushing)" : "");
+        }
       }
     }
   });
