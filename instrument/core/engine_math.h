@@ -162,9 +162,9 @@ inline void sincos(__m128 x, __m128& s, __m128& c) {
   }
 }
 
-// Two or three four-lane calls at once, their chains interleaved where the lanes run in AVX2
-// registers: rx = f(x), ry = f(y) (and rz = f(z)) to the bit, for a caller that has independent
-// arguments at hand (one call alone waits on its long chain of dependent steps).
+// Two or three four-lane calls at once (of pow also four), their chains interleaved where the
+// lanes run in AVX2 registers: rx = f(x), ry = f(y) (and rz = f(z)) to the bit, for a caller that
+// has independent arguments at hand (one call alone waits on its long chain of dependent steps).
 #define DOBRIX_EMATH_TWICE(name)                                 \
   inline void name(__m128 x, __m128 y, __m128& rx, __m128& ry) { \
     if (kWideLanes) {                                            \

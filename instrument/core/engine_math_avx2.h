@@ -36,7 +36,8 @@ void sin(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 __m128 log1p_exp(__m128 x);
 void log1p_exp(__m128 x, __m128 y, __m128& rx, __m128& ry);
 void log1p_exp(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
-// Two or three four-lane powers at once: rx = pow(x, a), ry = pow(y, b) (and rz = pow(z, c)).
+// Two, three or four four-lane powers at once: rx = pow(x, a), ry = pow(y, b) (and rz = pow(z, c),
+// rw = pow(w, d)).
 void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry);
 void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128& rx, __m128& ry,
          __m128& rz);
