@@ -162,9 +162,9 @@ inline void sincos(__m128 x, __m128& s, __m128& c) {
   }
 }
 
-// Two or three four-lane calls at once, their chains interleaved where the lanes run in AVX2
-// registers: rx = f(x), ry = f(y) (and rz = f(z)) to the bit, for a caller that has independent
-// arguments at hand (one call alone waits on its long chain of dependent steps).
+// Two or three four-lane calls at once (of pow also four), their chains interleaved where the
+// lanes run in AVX2 registers: rx = f(x), ry = f(y) (and rz = f(z)) to the bit, for a caller that
+// has independent arguments at hand (one call alone waits on its long chain of dependent steps).
 #define DOBRIX_EMATH_TWICE(name)                                 \
   inline void name(__m128 x, __m128 y, __m128& rx, __m128& ry) { \
     if (kWideLanes) {                                            \
@@ -219,5 +219,17 @@ DOBRIX_EMATH_TWICE(tan)
 DOBRIX_EMATH_BINARY_AT_ONCE(pow)
 DOBRIX_EMATH_BINARY_AT_ONCE(atan2)
 #undef DOBRIX_EMATH_BINARY_AT_ONCE
+// Four powers at once: rw = pow(w, d) besides.
+inline void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128 w, __m128 d,
+                __m128& rx, __m128& ry, __m128& rz, __m128& rw) {
+  if (kWideLanes) {
+    avx2::pow(x, a, y, b, z, c, w, d, rx, ry, rz, rw);
+  } else {
+    rx = sse2::pow(x, a);
+    ry = sse2::pow(y, b);
+    rz = sse2::pow(z, c);
+    rw = sse2::pow(w, d);
+  }
+}
 
 }  // namespace dobrix::emath

@@ -297,6 +297,24 @@ DOBRIX_EMATH_BINARY_AT_ONCE(pow)
 DOBRIX_EMATH_BINARY_AT_ONCE(atan2)
 #undef DOBRIX_EMATH_BINARY_AT_ONCE
 
+[[gnu::flatten]] void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128 w,
+                          __m128 d, __m128& rx, __m128& ry, __m128& rz, __m128& rw) {
+  DN<4> first, second;
+  first.v[0] = wide(x);
+  first.v[1] = wide(y);
+  first.v[2] = wide(z);
+  first.v[3] = wide(w);
+  second.v[0] = wide(a);
+  second.v[1] = wide(b);
+  second.v[2] = wide(c);
+  second.v[3] = wide(d);
+  const DN<4> r = emath_detail::Kernels<SetOps<4>>::pow(first, second);
+  rx = narrow(r.v[0]);
+  ry = narrow(r.v[1]);
+  rz = narrow(r.v[2]);
+  rw = narrow(r.v[3]);
+}
+
 [[gnu::flatten]] __m128 log1p_exp(__m128 x) {
   __m128 r;
   log1p_exp_sets<1>(&x, &r);

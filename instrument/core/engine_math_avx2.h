@@ -38,10 +38,13 @@ void tan(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
 __m128 log1p_exp(__m128 x);
 void log1p_exp(__m128 x, __m128 y, __m128& rx, __m128& ry);
 void log1p_exp(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m128& rz);
-// Two or three four-lane powers at once: rx = pow(x, a), ry = pow(y, b) (and rz = pow(z, c)).
+// Two, three or four four-lane powers at once: rx = pow(x, a), ry = pow(y, b) (and rz = pow(z, c),
+// rw = pow(w, d)).
 void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry);
 void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128& rx, __m128& ry,
          __m128& rz);
+void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128 w, __m128 d,
+         __m128& rx, __m128& ry, __m128& rz, __m128& rw);
 // Two or three four-lane arc tangents at once: rx = atan2(y, x), ry = atan2(v, u) (and
 // rz = atan2(t, s)).
 void atan2(__m128 y, __m128 x, __m128 v, __m128 u, __m128& rx, __m128& ry);

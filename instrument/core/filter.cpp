@@ -305,9 +305,10 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
     p[0] = emath::pow(x[0], e);
   } else if (m == 2) {
     emath::pow(x[0], e, x[1], e, p[0], p[1]);
-  } else {
+  } else if (m == 3) {
     emath::pow(x[0], e, x[1], e, x[2], e, p[0], p[1], p[2]);
-    if (m == 4) p[3] = emath::pow(x[3], e);
+  } else {
+    emath::pow(x[0], e, x[1], e, x[2], e, x[3], e, p[0], p[1], p[2], p[3]);
   }
   for (std::size_t i = 0; i < m; ++i) {
     const std::size_t s = of[i];

@@ -318,6 +318,33 @@ TEST(EngineMath, CallsAtOnceEqualEachCallAlone) {
         }
       }
     }
+    // pow of four at once against each pow alone: exponents from the same inputs four groups
+    // on, and those the engine uses.
+    int differ = 0;
+    const float powers[] = {0.0f, 0.75f, 1.2f, 1.5f, -3.0f};
+    for (std::size_t e = 0; e <= std::size(powers); ++e) {
+      for (std::size_t i = 0; i < inputs.size(); i += 4) {
+        __m128 x[4], a[4];
+        for (std::size_t k = 0; k < 4; ++k) {
+          x[k] = _mm_loadu_ps(&inputs[(i + 4 * k) % inputs.size()]);
+          a[k] = e < std::size(powers) ? _mm_set1_ps(powers[e])
+                                       : _mm_loadu_ps(&inputs[(i + 4 * k + 16) % inputs.size()]);
+        }
+        __m128 four[4];
+        emath::pow(x[0], a[0], x[1], a[1], x[2], a[2], x[3], a[3], four[0], four[1], four[2],
+                   four[3]);
+        for (std::size_t k = 0; k < 4; ++k) {
+          alignas(16) float want[4], got[4];
+          _mm_store_ps(want, emath::pow(x[k], a[k]));
+          _mm_store_ps(got, four[k]);
+          for (std::size_t j = 0; j < 4; ++j)
+            if (bits(got[j]) != bits(want[j]) && differ++ < 3)
+              ADD_FAILURE() << "pow of four at once, call " << k << " lane " << j << ": "
+                            << want[j] << " alone, " << got[j] << " of four"
+                            << (flushing ? " (flushing)" : "");
+        }
+      }
+    }
   });
 }
 
