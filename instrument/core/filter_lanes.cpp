@@ -159,16 +159,17 @@ void SvfLanes::take_tangents(std::size_t n, Tangents& t) {
                  lanes_detail::blend(lanes_detail::lane_mask(t.ahead[i]), y, _mm_load_ps(t.row[i])));
   };
   const auto take = [&] {
-    __m128 y[3];
-    if (q == 3) {
-      emath::tan(arg(0), arg(1), arg(2), y[0], y[1], y[2]);
-    } else if (q == 2) {
-      emath::tan(arg(0), arg(1), y[0], y[1]);
-    } else if (q == 1) {
+    if (q == 1) {
       tan_lanes(t.ahead[rows[0]], t.row[rows[0]]);
-      q = 0;
+    } else if (q > 1) {
+      __m128 y[3];
+      if (q == 3) {
+        emath::tan(arg(0), arg(1), arg(2), y[0], y[1], y[2]);
+      } else {
+        emath::tan(arg(0), arg(1), y[0], y[1]);
+      }
+      for (std::size_t r = 0; r < q; ++r) put(r, y[r]);
     }
-    for (std::size_t r = 0; r < q; ++r) put(r, y[r]);
     q = 0;
   };
   for (std::size_t i = 0; i < n; ++i) {
