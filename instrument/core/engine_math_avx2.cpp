@@ -268,30 +268,43 @@ DOBRIX_EMATH_UNARY_AT_ONCE(sin)
 DOBRIX_EMATH_UNARY_AT_ONCE(tan)
 #undef DOBRIX_EMATH_UNARY_AT_ONCE
 
+namespace {
+
+// r[i] = name(x[i], a[i]) for N sets of four lanes, the kernel's chains interleaved.
+#define DOBRIX_EMATH_BINARY_SETS(name)                                                 \
+  template <int N>                                                                     \
+  [[gnu::always_inline]] inline void name##_sets(const __m128* x, const __m128* a,     \
+                                                 __m128* r) {                          \
+    DN<N> first, second;                                                               \
+    for (int i = 0; i < N; ++i) {                                                      \
+      first.v[i] = wide(x[i]);                                                         \
+      second.v[i] = wide(a[i]);                                                        \
+    }                                                                                  \
+    const DN<N> p = emath_detail::Kernels<SetOps<N>>::name(first, second);             \
+    for (int i = 0; i < N; ++i) r[i] = narrow(p.v[i]);                                 \
+  }
+DOBRIX_EMATH_BINARY_SETS(pow)
+DOBRIX_EMATH_BINARY_SETS(atan2)
+#undef DOBRIX_EMATH_BINARY_SETS
+
+}  // namespace
+
 #define DOBRIX_EMATH_BINARY_AT_ONCE(name)                                                      \
   [[gnu::flatten]] void name(__m128 x, __m128 a, __m128 y, __m128 b, __m128& rx, __m128& ry) { \
-    DN<2> first, second;                                                                       \
-    first.v[0] = wide(x);                                                                      \
-    first.v[1] = wide(y);                                                                      \
-    second.v[0] = wide(a);                                                                     \
-    second.v[1] = wide(b);                                                                     \
-    const DN<2> r = emath_detail::Kernels<SetOps<2>>::name(first, second);                     \
-    rx = narrow(r.v[0]);                                                                       \
-    ry = narrow(r.v[1]);                                                                       \
+    const __m128 first[] = {x, y}, second[] = {a, b};                                          \
+    __m128 r[2];                                                                               \
+    name##_sets<2>(first, second, r);                                                          \
+    rx = r[0];                                                                                 \
+    ry = r[1];                                                                                 \
   }                                                                                            \
   [[gnu::flatten]] void name(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c,       \
                              __m128& rx, __m128& ry, __m128& rz) {                             \
-    DN<3> first, second;                                                                       \
-    first.v[0] = wide(x);                                                                      \
-    first.v[1] = wide(y);                                                                      \
-    first.v[2] = wide(z);                                                                      \
-    second.v[0] = wide(a);                                                                     \
-    second.v[1] = wide(b);                                                                     \
-    second.v[2] = wide(c);                                                                     \
-    const DN<3> r = emath_detail::Kernels<SetOps<3>>::name(first, second);                     \
-    rx = narrow(r.v[0]);                                                                       \
-    ry = narrow(r.v[1]);                                                                       \
-    rz = narrow(r.v[2]);                                                                       \
+    const __m128 first[] = {x, y, z}, second[] = {a, b, c};                                    \
+    __m128 r[3];                                                                               \
+    name##_sets<3>(first, second, r);                                                          \
+    rx = r[0];                                                                                 \
+    ry = r[1];                                                                                 \
+    rz = r[2];                                                                                 \
   }
 DOBRIX_EMATH_BINARY_AT_ONCE(pow)
 DOBRIX_EMATH_BINARY_AT_ONCE(atan2)
@@ -299,20 +312,13 @@ DOBRIX_EMATH_BINARY_AT_ONCE(atan2)
 
 [[gnu::flatten]] void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128 w,
                           __m128 d, __m128& rx, __m128& ry, __m128& rz, __m128& rw) {
-  DN<4> first, second;
-  first.v[0] = wide(x);
-  first.v[1] = wide(y);
-  first.v[2] = wide(z);
-  first.v[3] = wide(w);
-  second.v[0] = wide(a);
-  second.v[1] = wide(b);
-  second.v[2] = wide(c);
-  second.v[3] = wide(d);
-  const DN<4> r = emath_detail::Kernels<SetOps<4>>::pow(first, second);
-  rx = narrow(r.v[0]);
-  ry = narrow(r.v[1]);
-  rz = narrow(r.v[2]);
-  rw = narrow(r.v[3]);
+  const __m128 first[] = {x, y, z, w}, second[] = {a, b, c, d};
+  __m128 r[4];
+  pow_sets<4>(first, second, r);
+  rx = r[0];
+  ry = r[1];
+  rz = r[2];
+  rw = r[3];
 }
 
 [[gnu::flatten]] __m128 log1p_exp(__m128 x) {
