@@ -610,8 +610,11 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
   const float sr2 = 2.0f * sr;
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(lanes & (1u << j))) continue;
-    const StepSettings s = step_settings(&fs[j]->cache_, res[j], drive[j]);
-    start_pending(p[j], FilterKind::Lpac, cutoff[j], s.n, sr2);
+    // The ladder reads the resonance as r alone: the cache's q and damping, keyed on the r they
+    // are of, are left for a kind that reads them.
+    Cache& c = fs[j]->cache_;
+    update_drive(c, clampf(drive[j] / 127.0f, 0.0f, 1.0f));
+    start_pending(p[j], FilterKind::Lpac, cutoff[j], c.drive_n, sr2);
   }
   const Consts4 k4;
   LadderLanes lc;
@@ -643,8 +646,9 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
         g[j] = t[j];
       }
     }
-    lc = ladder_from(_mm_load_ps(g), cut,
-                     cached_lanes(fs, lanes, [](const Cache& c) { return c.r; }));
+    const __m128 r = clamp4(_mm_div_ps(lanes_of(res, lanes), _mm_set1_ps(127.0f)), _mm_setzero_ps(),
+                            _mm_set1_ps(1.0f));
+    lc = ladder_from(_mm_load_ps(g), cut, r);
   }
   const __m128 two = _mm_set1_ps(2.0f);
   const __m128 gv = lc.g, kv = lc.k, pv = lc.p, hg = lc.hg, h1 = lc.h1, h2 = lc.h2, h3 = lc.h3;
@@ -699,9 +703,11 @@ unsigned FilterState::begin_combs(FilterState* const* fs, unsigned lanes, Filter
   Comb* combs[kLanes] = {};
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(lanes & (1u << j))) continue;
-    const StepSettings s = step_settings(&fs[j]->cache_, res[j], drive[j]);
+    // The comb reads the resonance as given (see the ladders above).
+    Cache& c = fs[j]->cache_;
+    update_drive(c, clampf(drive[j] / 127.0f, 0.0f, 1.0f));
     combs[j] = &*fs[j]->comb;
-    start_pending(p[j], k, cutoff[j], s.n, sr);
+    start_pending(p[j], k, cutoff[j], c.drive_n, sr);
   }
   // begin(): the driven input.
   const __m128 gain = cached_lanes(fs, lanes, [](const Cache& c) { return c.drive_gain; });
