@@ -581,6 +581,24 @@ unsigned end_pending(FilterState* const* fs, unsigned lanes, FilterState::Pendin
   return staged;
 }
 
+// A field of the caches of the filters fs[j] of `lanes`, lane by filter, +0 in the other lanes:
+// read from each cache, since a wide read of values just stored one by one would wait for the
+// stores.
+template <typename Field>
+[[gnu::always_inline]] inline __m128 cached_lanes(FilterState* const* fs, unsigned lanes,
+                                                  Field field) {
+  const FilterState* const any = fs[std::countr_zero(lanes)];
+  const auto at = [&](std::size_t j) {
+    return (lanes & (1u << j)) ? field(fs[j]->cache()) : field(any->cache());
+  };
+  return _mm_and_ps(lanes_detail::lane_mask(int(lanes)), _mm_setr_ps(at(0), at(1), at(2), at(3)));
+}
+
+// The values of `v` (stored four at a time) in the lanes of `lanes`, +0 in the others.
+[[gnu::always_inline]] inline __m128 lanes_of(const float* v, unsigned lanes) {
+  return _mm_and_ps(lanes_detail::lane_mask(int(lanes)), _mm_loadu_ps(v));
+}
+
 }  // namespace
 
 unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, const float* x,
@@ -590,22 +608,20 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
   // The lanes' settings, driven inputs and warped cutoffs as `begin` and `ladder_coeffs` take
   // them, each from its own cache; lanes outside `lanes` compute on zeros and store nothing.
   const float sr2 = 2.0f * sr;
-  alignas(16) float in_x[kLanes] = {}, in_cut[kLanes] = {}, rv[kLanes] = {}, gain[kLanes] = {};
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(lanes & (1u << j))) continue;
-    const StepSettings s = step_settings(&fs[j]->cache_, res[j], drive[j]);
-    in_x[j] = x[j];
-    in_cut[j] = cutoff[j];
-    rv[j] = s.r;
-    gain[j] = s.gain;
-    start_pending(p[j], FilterKind::Lpac, cutoff[j], s.n, sr2);
+    // The ladder reads the resonance as r alone: the cache's q and damping, keyed on the r they
+    // are of, are left for a kind that reads them.
+    Cache& c = fs[j]->cache_;
+    update_drive(c, clampf(drive[j] / 127.0f, 0.0f, 1.0f));
+    start_pending(p[j], FilterKind::Lpac, cutoff[j], c.drive_n, sr2);
   }
   const Consts4 k4;
   LadderLanes lc;
   if (ahead) {
     lc = *ahead;
   } else {
-    const __m128 cut = _mm_load_ps(in_cut);
+    const __m128 cut = lanes_of(cutoff, lanes);
     alignas(16) float fc[kLanes];
     _mm_store_ps(fc, ladder_fc(cut, sr2));
     // warped(): the tangent of the lanes whose cutoff or rate moved, the others' from the cache.
@@ -630,14 +646,17 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
         g[j] = t[j];
       }
     }
-    lc = ladder_from(_mm_load_ps(g), cut, _mm_load_ps(rv));
+    const __m128 r = clamp4(_mm_div_ps(lanes_of(res, lanes), _mm_set1_ps(127.0f)), _mm_setzero_ps(),
+                            _mm_set1_ps(1.0f));
+    lc = ladder_from(_mm_load_ps(g), cut, r);
   }
   const __m128 two = _mm_set1_ps(2.0f);
   const __m128 gv = lc.g, kv = lc.k, pv = lc.p, hg = lc.hg, h1 = lc.h1, h2 = lc.h2, h3 = lc.h3;
   const __m128 d2 = lc.d2, d3 = lc.d3, d4 = lc.d4, h12 = lc.h12, h123 = lc.h123, den = lc.den;
   const __m128 gd4 = lc.gd4, gg = lc.gg, out = lc.out;
   // begin(): the driven input.
-  const __m128 xd = sat4(_mm_mul_ps(_mm_load_ps(gain), _mm_load_ps(in_x)), k4);
+  const __m128 gain = cached_lanes(fs, lanes, [](const Cache& c) { return c.drive_gain; });
+  const __m128 xd = sat4(_mm_mul_ps(gain, lanes_of(x, lanes)), k4);
   // The ladders' states, lane by filter.
   __m128 s[4];
   for (std::size_t j = 0; j < kLanes; ++j)
@@ -681,21 +700,18 @@ unsigned FilterState::begin_combs(FilterState* const* fs, unsigned lanes, Filter
   constexpr std::size_t kLanes = 4;
   // The lanes' settings as `begin` takes them, each from its own cache; lanes outside `lanes`
   // compute on zeros and store nothing.
-  float gain[kLanes] = {}, in_x[kLanes] = {};
   Comb* combs[kLanes] = {};
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(lanes & (1u << j))) continue;
-    const StepSettings s = step_settings(&fs[j]->cache_, res[j], drive[j]);
-    gain[j] = s.gain;
-    in_x[j] = x[j];
+    // The comb reads the resonance as given (see the ladders above).
+    Cache& c = fs[j]->cache_;
+    update_drive(c, clampf(drive[j] / 127.0f, 0.0f, 1.0f));
     combs[j] = &*fs[j]->comb;
-    start_pending(p[j], k, cutoff[j], s.n, sr);
+    start_pending(p[j], k, cutoff[j], c.drive_n, sr);
   }
-  // begin(): the driven input, built in registers (a wide read of the narrow stores above would
-  // wait for them).
-  const __m128 xd = sat4(_mm_mul_ps(_mm_setr_ps(gain[0], gain[1], gain[2], gain[3]),
-                                    _mm_setr_ps(in_x[0], in_x[1], in_x[2], in_x[3])),
-                         Consts4{});
+  // begin(): the driven input.
+  const __m128 gain = cached_lanes(fs, lanes, [](const Cache& c) { return c.drive_gain; });
+  const __m128 xd = sat4(_mm_mul_ps(gain, lanes_of(x, lanes)), Consts4{});
   const __m128 y = Comb::process_lanes(combs, lanes, k == FilterKind::CmbNeg, xd, cutoff, res, sr);
   return end_pending(fs, lanes, p, xd, y, y);
 }
@@ -708,18 +724,16 @@ unsigned FilterState::begin_svfs(FilterState* const* fs, unsigned lanes, FilterK
   static_assert(sizeof(Svf) == 2 * sizeof(float) && offsetof(Svf, ic2) == sizeof(float));
   // The lanes' drive settings as `begin` takes them, each from its own cache; lanes outside
   // `lanes` compute on zeros and store nothing.
-  alignas(16) float gain[kLanes] = {};
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(lanes & (1u << j))) continue;
     Cache& c = fs[j]->cache_;
     update_drive(c, clampf(drive[j] / 127.0f, 0.0f, 1.0f));
-    gain[j] = c.drive_gain;
     start_pending(p[j], k, cutoff[j], c.drive_n, sr);
   }
   const Consts4 k4;
   const auto& v = ahead.v;
-  const __m128 xd =
-      sat4(_mm_mul_ps(_mm_load_ps(gain), _mm_and_ps(lane_mask(int(lanes)), _mm_loadu_ps(x))), k4);
+  const __m128 gain = cached_lanes(fs, lanes, [](const Cache& c) { return c.drive_gain; });
+  const __m128 xd = sat4(_mm_mul_ps(gain, lanes_of(x, lanes)), k4);
   // The states of both stages, lane by filter.
   __m128 s[4];
   for (std::size_t j = 0; j < kLanes; ++j)

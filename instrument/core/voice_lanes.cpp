@@ -45,9 +45,9 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
     for (std::size_t f = 0; f < kFilters; ++f) to[f] = v[f];
   };
-  for (std::size_t i = 0; i < longest; ++i) {
-    take(i, jobs[i].input, &FilterJob::input);
-    take(i, jobs[i].cutoff, &FilterJob::cutoff);
+  // Lane j of sample i: the bits of the filters that run in lane j (none past its voice's run),
+  // and of the calm ones.
+  const auto flags_at = [&](std::size_t i, __m128i& run_bits, __m128i& calm_bits) {
     // A job's running and calm bits lie side by side: one load takes both.
     static_assert(offsetof(FilterJob, calm) == offsetof(FilterJob, running) + sizeof(int));
     const auto flags = [&](std::size_t j) {
@@ -56,8 +56,15 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     const __m128i low = _mm_unpacklo_epi32(flags(0), flags(1));   // running 0, 1, calm 0, 1
     const __m128i high = _mm_unpacklo_epi32(flags(2), flags(3));  // running 2, 3, calm 2, 3
     const __m128i within = _mm_cmpgt_epi32(len4, _mm_set1_epi32(int(i)));
-    running[i] = _mm_and_si128(_mm_and_si128(_mm_unpacklo_epi64(low, high), svf4), within);
-    calm[i] = _mm_unpackhi_epi64(low, high);
+    run_bits = _mm_and_si128(_mm_unpacklo_epi64(low, high), within);
+    calm_bits = _mm_unpackhi_epi64(low, high);
+  };
+  for (std::size_t i = 0; i < longest; ++i) {
+    take(i, jobs[i].input, &FilterJob::input);
+    take(i, jobs[i].cutoff, &FilterJob::cutoff);
+    __m128i run_bits;
+    flags_at(i, run_bits, calm[i]);
+    running[i] = _mm_and_si128(run_bits, svf4);
     stirred4 = _mm_or_si128(stirred4, _mm_andnot_si128(calm[i], running[i]));
   }
   // Bit f: filter f runs in some lane and sample that is not calm.
@@ -198,24 +205,29 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       DriveRun::Step steps[kFilters];
       std::size_t staged = 0;
       // Each filter's lanes and settings first, so that the drive gains of every filter whose
-      // drive moved take their powers together.
+      // drive moved take their powers together. The settings go lane by voice, each row stored
+      // whole (the lanes where the filter does not run hold a job's values, and are not read).
       std::array<unsigned, kFilters> run{}, quiet{};
-      std::array<std::array<float, kLanes>, kFilters> res{}, drive{};
+      alignas(16) std::array<std::array<float, kLanes>, kFilters> res, drive;
+      __m128 res_of[kFilters], drive_of[kFilters];
+      take(i, res_of, &FilterJob::res);
+      take(i, drive_of, &FilterJob::drive);
+      __m128i run_bits, calm_bits;
+      flags_at(i, run_bits, calm_bits);
       for (std::size_t s = 0; s < count; ++s) {
         Slot& slot = slots[s];
         const std::size_t f = slot.f;
-        const int bit_f = 1 << f;
         y[s] = y_lanes[i].data() + 4 * f;
         _mm_store_ps(y[s], _mm_setzero_ps());
-        for (std::size_t j = 0; j < kLanes; ++j) {
-          if (!(lanes & (1 << j)) || i >= len[j]) continue;
-          const FilterJob& job = tails[j][i].job;
-          if (!(job.running & bit_f)) continue;
-          run[s] |= 1u << j;
-          if (job.calm & bit_f) quiet[s] |= 1u << j;
-          res[s][j] = job.res[f];
-          drive[s][j] = job.drive[f];
-        }
+        // Bit f of each lane's bits to its sign.
+        const __m128i to_sign = _mm_cvtsi32_si128(int(31 - f));
+        const auto bits = [&](__m128i v) {
+          return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_sll_epi32(v, to_sign))));
+        };
+        run[s] = bits(run_bits);
+        quiet[s] = bits(calm_bits) & run[s];
+        _mm_store_ps(res[s].data(), res_of[f]);
+        _mm_store_ps(drive[s].data(), drive_of[f]);
       }
       FilterState::drive_gains_ahead(fs_of.data(), run.data(), drive.data(), count);
       for (std::size_t s = 0; s < count; ++s) {

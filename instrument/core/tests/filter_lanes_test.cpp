@@ -12,6 +12,7 @@
 
 #include "framework/core/denormal_guard.h"
 #include "instrument/core/engine_math.h"
+#include "instrument/core/filter_steps.h"
 #include "instrument/core/tests/special_floats.h"
 
 namespace dobrix {
@@ -566,6 +567,56 @@ void expect_drive_gains_ahead_scalar() {
       }
     }
   }
+}
+
+// Filters of one kind stepping side by side give, step after step, the bits of filters stepping
+// alone: every lane mask, drives below and above the character threshold, moving resonances,
+// inputs that make a result not finite (the filter resets), then each filter turned to a
+// 4th-order state-variable kind, which reads the resonance values the steps left in its cache.
+void expect_side_by_side_scalar(FilterKind kind) {
+  constexpr float sr = 48000.0f;
+  const float drives[] = {30.0f, 127.0f, 10.0f, 90.0f, 64.0f};
+  const float res[] = {60.0f, 61.5f, 127.0f, 0.0f, 100.0f, 60.0f};
+  const float inputs[] = {0.4f, -0.9f, 0.0f, 3.0f, kNan, 0.2f, kInf, -0.6f, 1e-40f};
+  const float cutoffs[] = {2000.0f, 150.0f, 9000.0f, 440.0f};
+  std::size_t turn = 0;
+  for (unsigned run = 1; run < 16; ++run) {
+    std::array<FilterState, 4> lane_fs, scalar_fs;
+    FilterState* fs[4] = {&lane_fs[0], &lane_fs[1], &lane_fs[2], &lane_fs[3]};
+    for (std::size_t step = 0; step < 10; ++step, ++turn) {
+      const FilterKind k = step < 8 ? kind : FilterKind::Lp24;
+      const FilterKind kinds[4] = {k, k, k, k};
+      alignas(16) float x[4], cutoff[4], r[4], drive[4], got[4] = {};
+      for (std::size_t j = 0; j < 4; ++j) {
+        x[j] = inputs[(turn + 5 * j) % std::size(inputs)];
+        cutoff[j] = cutoffs[(turn / 3 + j) % std::size(cutoffs)];
+        r[j] = res[(turn + 2 * j) % std::size(res)];
+        drive[j] = drives[(turn / 2 + j) % std::size(drives)];
+      }
+      step_filters_side_by_side<true>(fs, kinds, run, 0, x, cutoff, r, drive, sr, got);
+      for (std::size_t j = 0; j < 4; ++j) {
+        if (!(run & (1u << j))) continue;
+        const float want = scalar_fs[j].step_or_rest(k, false, x[j], cutoff[j], r[j], drive[j], sr);
+        const auto where = ::testing::Message() << "kind " << int(k) << " run " << run << " step "
+                                                << step << " lane " << j << " x " << x[j];
+        if (!(std::isnan(got[j]) && std::isnan(want))) {
+          EXPECT_EQ(lane_bits(got[j]), lane_bits(want)) << where;
+        }
+        for (std::size_t s = 0; s < 4; ++s)
+          EXPECT_EQ(lane_bits(lane_fs[j].ladder[s]), lane_bits(scalar_fs[j].ladder[s])) << where;
+        EXPECT_EQ(lane_bits(lane_fs[j].svf[0].ic1), lane_bits(scalar_fs[j].svf[0].ic1)) << where;
+        EXPECT_EQ(lane_bits(lane_fs[j].svf[1].ic2), lane_bits(scalar_fs[j].svf[1].ic2)) << where;
+      }
+    }
+  }
+}
+
+TEST(FilterLanes, SideBySideStepsOfOneKindGiveTheScalarBits) {
+  const FilterKind kinds[] = {FilterKind::Lpac, FilterKind::CmbPos, FilterKind::CmbNeg,
+                              FilterKind::Bp12};
+  for (const FilterKind k : kinds) expect_side_by_side_scalar(k);
+  varne::DenormalGuard flush;
+  for (const FilterKind k : kinds) expect_side_by_side_scalar(k);
 }
 
 TEST(FilterLanes, DriveGainsAheadAreTheSteps) {
