@@ -59,8 +59,10 @@ struct FrontState {
 struct FrontCoeffs {
   __m128 fall_w, rise_e1, fall_e1, fall_e2, fall_e3, c_rise, c_fall, low_cut_amount;
   __m128 crackle_coeff, slow_coeff, crackle_amount, sub_amount, t_coeff, gain_a, n, sr;
-  std::array<uint32_t*, 4> seed;
-  alignas(16) std::array<float, 4> sr_of, crackle_unit;
+  // The calls of the step, read by the rare steps of the lanes that have one (their seeds and
+  // rates).
+  const std::array<DriveCall, 4>* calls = nullptr;
+  alignas(16) std::array<float, 4> crackle_unit;
 };
 
 // Four stages in lane layout: the states of the lanes in `held` (those of the stages `st`) and

@@ -5,7 +5,9 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cfloat>
+#include <cstdint>
 
 namespace dobrix {
 
@@ -26,6 +28,13 @@ struct Consts4 {
   __m128 twenty_seven = _mm_set1_ps(27.0f);
 };
 
+// The vector of four `V` in memory, read as an operand: a constant built in place
+// (_mm_set1_ps(V)) costs a scalar load and a shuffle at every use. Set at start-up.
+template <float V>
+const __m128 kSplat = _mm_set1_ps(V);
+template <uint32_t B>
+const __m128i kBits = _mm_set1_epi32(int32_t(B));
+
 // The lanes whose value is finite: |x| at most the largest float (false for NaN and infinity).
 inline __m128 finite4(__m128 x, const Consts4& k) {
   return _mm_cmple_ps(_mm_andnot_ps(k.sign, x), k.largest);
@@ -40,9 +49,25 @@ inline __m128 flush4(__m128 v, const Consts4& k) {
 // The same with constants built in place, for steps that have registers to spare.
 inline __m128 flush4(__m128 v) { return flush4(v, Consts4{}); }
 
+// The same from integer steps on the bits of |v|, with its constants in memory (fewer
+// instructions): 1e-15 < |v| <= FLT_MAX is one range of the bits (NaN and infinity above it),
+// moved down so that it ends at the bottom of the signed ints, where one compare tells it.
+inline __m128 flush4_bits(__m128 v) {
+  constexpr uint32_t kTinyBits = std::bit_cast<uint32_t>(1e-15f);
+  constexpr uint32_t kLargestBits = std::bit_cast<uint32_t>(FLT_MAX);
+  const __m128i a = _mm_and_si128(_mm_castps_si128(v), kBits<0x7fffffffu>);
+  const __m128i moved = _mm_add_epi32(a, kBits<0x80000000u - (kTinyBits + 1u)>);
+  const __m128i out =
+      _mm_cmpgt_epi32(moved, kBits<(kLargestBits - (kTinyBits + 1u)) ^ 0x80000000u>);
+  return _mm_andnot_ps(_mm_castsi128_ps(out), v);
+}
+
 // A one-pole step in each lane: flush(x + (target - x) * k).
 inline __m128 follow4(__m128 x, __m128 target, __m128 k) {
   return flush4(_mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(target, x), k)));
+}
+inline __m128 follow4_bits(__m128 x, __m128 target, __m128 k) {
+  return flush4_bits(_mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(target, x), k)));
 }
 
 // sat: the rational soft clip after clamping to -3..3.

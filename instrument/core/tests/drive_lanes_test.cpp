@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,8 @@
 
 #include "framework/core/denormal_guard.h"
 #include "instrument/core/adaa_tanh.h"
+#include "instrument/core/dsp_util.h"
+#include "instrument/core/lanes4.h"
 #include "instrument/core/tests/special_floats.h"
 
 namespace dobrix::drive_lanes_test {
@@ -722,6 +725,32 @@ TEST(DriveLanes, LogTermLanesOnAGridOfFloats) {
                            1e-40f, -1e-45f, 43.67f, 52.0f};
     for (float e : edges) v[filled++ % 12] = e;
     check();
+  }
+}
+
+// The flush from the bits of |v| gives the scalar flush's bits: on a grid over every float, at
+// the edges of its range (both signs) and for the values beyond it.
+TEST(DriveLanes, FlushFromBitsIsTheScalarFlush) {
+  for (const bool flushed : {false, true}) {
+    std::optional<varne::DenormalGuard> guard;
+    if (flushed) guard.emplace();
+    std::vector<float> v;
+    for (uint64_t b = 0; b <= 0xffffffffull; b += 65521)
+      v.push_back(std::bit_cast<float>(uint32_t(b)));
+    for (const float e : {1e-15f, std::nextafter(1e-15f, 1.0f), std::nextafter(1e-15f, 0.0f),
+                          FLT_MAX, kInf, kNan, 0.0f, 1e-40f, FLT_MIN, 1.0f,
+                          std::bit_cast<float>(0x7fc12345u), std::bit_cast<float>(0x7f800001u)}) {
+      v.push_back(e);
+      v.push_back(-e);
+    }
+    while (v.size() % 4) v.push_back(0.0f);
+    for (std::size_t i = 0; i < v.size(); i += 4) {
+      alignas(16) float got[4];
+      _mm_store_ps(got, flush4_bits(_mm_loadu_ps(v.data() + i)));
+      for (std::size_t j = 0; j < 4; ++j)
+        ASSERT_EQ(bits(got[j]), bits(flush(v[i + j])))
+            << std::hex << bits(v[i + j]) << " " << flushed;
+    }
   }
 }
 
