@@ -106,9 +106,14 @@ float PhxState::render_forward(float inc, float shape) {
     e = 0.55f * n * strike_amp;
     strike_amp = decay_level(strike_amp, strike_decay);
   }
-  step_modes(modes, count, e, kPhxModeLimit);
+  // The modes' sum in their order, from the stepped set.
   float sum = 0.0f;
-  for (std::size_t k = 0; k < count; ++k) sum += modes[k].re;
+  step_modes(modes, count, e, kPhxModeLimit, [&sum](__m128 re) {
+    sum += _mm_cvtss_f32(re);
+    sum += _mm_cvtss_f32(_mm_shuffle_ps(re, re, 1));
+    sum += _mm_cvtss_f32(_mm_movehl_ps(re, re));
+    sum += _mm_cvtss_f32(_mm_shuffle_ps(re, re, 3));
+  });
 
   float x = 0.0f;
   if (noise_amp > kLevelEnd) {

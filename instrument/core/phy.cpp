@@ -130,8 +130,15 @@ float PhyState::render(float inc, float shape, const ReverseClock& clock) {
   if (clock.phase == ReverseClock::Forward) {
     const float e = burst();
     if (excite > kBurstEnd) excite = decay_level(excite, excite_decay);
-    step_modes(modes, count, e, kPhyModeLimit);
-    return output();
+    // `output` from the stepped sets: the even modes' sum in lane 0 and the odd modes' in lane 1,
+    // each in its order.
+    __m128 sums = _mm_setzero_ps();
+    step_modes(modes, count, e, kPhyModeLimit, [&sums](__m128 re) {
+      sums = _mm_add_ps(sums, re);
+      sums = _mm_add_ps(sums, _mm_movehl_ps(re, re));
+    });
+    const float both = _mm_cvtss_f32(_mm_add_ss(sums, _mm_shuffle_ps(sums, sums, 1)));
+    return sat(1.35f * both);
   }
 
   const uint32_t phase = clock.phase;

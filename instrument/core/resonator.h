@@ -45,13 +45,23 @@ inline bool coeffs_hold(float inc, float shape, float cached_inc, float cached_s
   return std::fabs(inc - cached_inc) < 0.00001f && std::fabs(shape - cached_shape) < 0.35f;
 }
 
+// The pair of floats at `low` and the pair at `high`, side by side.
+inline __m128 load_pairs(const float* low, const float* high) {
+  return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(low)),
+                      reinterpret_cast<const __m64*>(high));
+}
+
 // `step(e, 1, limit)` of the first `count` modes in turn, four modes at a time in SSE lanes: a
 // lane takes the scalar step's operations in the same order (a loss of 1 scales the damping
 // exactly), so every bit is the same. `modes` holds whole sets of four (checked when compiled,
 // since a last set is read whole): the lanes of a last set past `count` are worked out too, from
-// whatever their modes hold, but those modes keep their values.
-template <std::size_t N>
-inline void step_modes(std::array<Mode, N>& modes, std::size_t count, float e, float limit) {
+// whatever their modes hold, but those modes keep their values. `heard` is called with each
+// stepped set's new `re` in turn, +0 in the lanes past `count`, for the caller's sums (read from
+// registers, not back from the stores): a sum that starts from +0 is never -0, so adding those
+// +0 leaves its bits as they are.
+template <std::size_t N, class Heard>
+inline void step_modes(std::array<Mode, N>& modes, std::size_t count, float e, float limit,
+                       Heard&& heard) {
   static_assert(N % 4 == 0, "modes are stepped in whole sets of four");
   const __m128 ev = _mm_set1_ps(e);
   const __m128 lo = _mm_set1_ps(-limit);
@@ -61,19 +71,27 @@ inline void step_modes(std::array<Mode, N>& modes, std::size_t count, float e, f
     float* const m1 = &modes[k + 1].re;
     float* const m2 = &modes[k + 2].re;
     float* const m3 = &modes[k + 3].re;
-    __m128 re = _mm_loadu_ps(m0);
-    __m128 im = _mm_loadu_ps(m1);
-    __m128 g = _mm_loadu_ps(m2);
-    __m128 damp = _mm_loadu_ps(m3);
-    _MM_TRANSPOSE4_PS(re, im, g, damp);
+    // Each mode read as its two pairs, (re, im) and (g, damp), as the steps and the coefficient
+    // updates store them: a whole mode read at once would wait for both stores to land.
+    const __m128 re_im01 = load_pairs(m0, m1);
+    const __m128 re_im23 = load_pairs(m2, m3);
+    const __m128 g_damp01 = load_pairs(m0 + 2, m1 + 2);
+    const __m128 g_damp23 = load_pairs(m2 + 2, m3 + 2);
+    const __m128 re = _mm_shuffle_ps(re_im01, re_im23, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 im = _mm_shuffle_ps(re_im01, re_im23, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 g = _mm_shuffle_ps(g_damp01, g_damp23, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 damp = _mm_shuffle_ps(g_damp01, g_damp23, _MM_SHUFFLE(3, 1, 3, 1));
     __m128 im_next = _mm_add_ps(im, _mm_mul_ps(g, re));
     const __m128 pull = _mm_sub_ps(_mm_sub_ps(ev, im_next), _mm_mul_ps(damp, re));
     __m128 re_next = clamp4(_mm_add_ps(re, _mm_mul_ps(g, pull)), lo, hi);
     if (count - k < 4) {
       const __m128 used = _mm_castsi128_ps(
           _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(int(count - k))));
+      heard(_mm_and_ps(used, re_next));
       re_next = lanes_detail::blend(used, re_next, re);
       im_next = lanes_detail::blend(used, im_next, im);
+    } else {
+      heard(re_next);
     }
     const __m128 low = _mm_unpacklo_ps(re_next, im_next);
     const __m128 high = _mm_unpackhi_ps(re_next, im_next);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "framework/core/denormal_guard.h"
+#include "instrument/core/dsp_util.h"
 
 namespace dobrix {
 namespace {
@@ -51,6 +53,30 @@ TEST(Phx, FirstSampleOfANewVoiceIsSilentAndFillsTheCache) {
   EXPECT_EQ(s.count, 3u);
   EXPECT_EQ(s.age, 0xFFFFFFFFu);
   EXPECT_EQ(s.seed.state, 0xFEEDBEEFu);
+}
+
+// Once the strike, the noise and the click have died, a sample is the stepped modes' sum in their
+// order times the mode mix, whatever the modes past the count hold.
+TEST(Phx, QuietStrikeSumsTheModesInUse) {
+  varne::DenormalGuard ftz;
+  Rng r{9};
+  for (const float shape : {0.0f, 64.0f, 127.0f}) {
+    PhxState s;
+    s.ensure_coeffs(0.01f, shape);
+    for (int i = 0; i < 16; ++i) {
+      for (Mode& m : s.modes) {
+        m.re = 0.3f * r.next_bipolar();
+        m.im = 0.3f * r.next_bipolar();
+      }
+      if (i % 2 == 1) s.modes[0].re = -0.0f;
+      for (std::size_t k = s.count; k < PhxState::kModes; ++k) s.modes[k].re = std::nanf("");
+      const float out = s.render(0.01f, shape, kPhxForward);
+      float sum = 0.0f;
+      for (std::size_t k = 0; k < s.count; ++k) sum += s.modes[k].re;
+      const float want = sat(0.0f + sum * s.mode_mix);
+      ASSERT_EQ(std::memcmp(&out, &want, sizeof out), 0) << "shape " << shape << " sample " << i;
+    }
+  }
 }
 
 TEST(Phx, ClickStartsAboveShape78) {

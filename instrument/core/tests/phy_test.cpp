@@ -26,7 +26,8 @@ float ratio(const PhyState& s, std::size_t k) {
 
 // The modes stepped four at a time give the bits of the scalar step, for every count of modes,
 // with rings clamped at the limit, inputs beyond it and values that are not numbers; the modes
-// past the count (one of them not a number throughout) keep their values.
+// past the count (one of them not a number throughout) keep their values. The sets handed on
+// hold the stepped `re` of the modes in use in their order and +0 past them.
 TEST(Phy, ModesSteppedSideBySideGiveTheScalarBits) {
   varne::DenormalGuard ftz;
   Rng r{11};
@@ -43,10 +44,48 @@ TEST(Phy, ModesSteppedSideBySideGiveTheScalarBits) {
     std::array<Mode, PhyState::kModes> plain = lanes;
     for (int i = 0; i < 64; ++i) {
       const float e = i % 16 == 5 ? 1e30f : r.next_bipolar();
-      step_modes(lanes, count, e, 8.0f);
+      std::vector<float> heard;
+      step_modes(lanes, count, e, 8.0f, [&heard](__m128 re) {
+        alignas(16) float set[4];
+        _mm_store_ps(set, re);
+        heard.insert(heard.end(), set, set + 4);
+      });
       for (std::size_t k = 0; k < count; ++k) plain[k].step(e, 1.0f, 8.0f);
       ASSERT_EQ(std::memcmp(lanes.data(), plain.data(), sizeof lanes), 0)
           << "count " << count << " sample " << i;
+      ASSERT_EQ(heard.size(), (count + 3) / 4 * 4) << "count " << count;
+      for (std::size_t k = 0; k < heard.size(); ++k) {
+        const float want = k < count ? plain[k].re : 0.0f;
+        ASSERT_EQ(std::memcmp(&heard[k], &want, sizeof want), 0)
+            << "count " << count << " sample " << i << " mode " << k;
+      }
+    }
+  }
+}
+
+// A forward sample's output is the saturated sum of the stepped modes, the even ones and the odd
+// ones summed apart in their order, whatever the modes past the count hold.
+TEST(Phy, ForwardOutputSumsTheModesInUse) {
+  varne::DenormalGuard ftz;
+  Rng r{5};
+  for (const float shape : {0.0f, 20.0f, 45.0f, 70.0f, 100.0f, 127.0f}) {
+    PhyState p;
+    p.render(0.01f, shape, kPhyForward);
+    for (int i = 0; i < 16; ++i) {
+      for (Mode& m : p.modes) {
+        m.re = 0.3f * r.next_bipolar();
+        m.im = 0.3f * r.next_bipolar();
+      }
+      p.modes[1].re = -0.0f;
+      if (i % 4 == 1) p.modes[0].re = -0.0f;
+      for (std::size_t k = p.count; k < PhyState::kModes; ++k) p.modes[k].re = testing::kNan;
+      const float out = p.render(0.01f, shape, kPhyForward);
+      float even = 0.0f;
+      float odd = 0.0f;
+      for (std::size_t k = 0; k < p.count; k += 2) even += p.modes[k].re;
+      for (std::size_t k = 1; k < p.count; k += 2) odd += p.modes[k].re;
+      const float want = sat(1.35f * (even + odd));
+      ASSERT_EQ(std::memcmp(&out, &want, sizeof out), 0) << "shape " << shape << " sample " << i;
     }
   }
 }
@@ -110,8 +149,8 @@ PlainModes plain_modes(float inc, float shape) {
 TEST(Phy, CoefficientsInLanesGiveTheScalarBits) {
   using testing::kInf;
   using testing::kNan;
-  const float incs[] = {0.0f,  -0.0f, 1e-7f, 1e-40f, 0.001f, -0.013f, 0.02f, 0.1f,
-                        0.45f, 0.6f,  kInf,  -kInf,  kNan};
+  const float incs[] = {0.0f, -0.0f, 1e-7f, 1e-40f, 0.001f, -0.013f, 0.02f,
+                        0.1f, 0.45f, 0.6f,  kInf,   -kInf,  kNan};
   // Shapes where 6 sqrt(shape / 127) is a half (count 7 to 12) and either side of it.
   std::vector<float> shapes = {0.0f, -0.0f, -5.0f, 10.0f, 70.0f, 127.0f, 300.0f, kInf, kNan};
   for (int half = 1; half <= 11; half += 2) {
