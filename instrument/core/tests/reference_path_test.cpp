@@ -550,6 +550,46 @@ TEST(ReferencePath, AmountSlotsTakenOutOfAPlayingSoundLeaveNoSums) {
                                  {{10, 2}}, 30);
 }
 
+// The envelopes' stage times are kept while their settings and the rate hold: stage settings
+// edited between render calls while the offsets move on every sample (an LFO on an envelope's
+// decay keeps every tick a full one) must be picked up at once, the amplitude envelope's too.
+TEST(ReferencePath, EnvelopeEditsWhileOffsetsMoveGiveTheSameBits) {
+  varne::DenormalGuard ftz;
+  const auto engines = fast_and_reference();
+  Patch kit = Patch::initial();
+  Sound& s = kit.sounds[0];
+  const uint8_t note = s.note;
+  s = Sound::blank(0);
+  s.note = note;
+  s.level = 127;
+  s.amp = {0, 60, 90, 30};
+  s.env[0] = {5, 70, 60, 40};
+  s.mix[0].dry = 100;
+  for (Filter& f : s.filters) f.gain = 0;
+  s.mods[0] = ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
+                      ModDest::of(ModDestKind::EnvDecay, 0), 40, 0};
+  s.mods[1] = ModSlot{ModSource::of(ModSourceKind::Env, 0), 1,
+                      ModDest::of(ModDestKind::OscPitch, 0), 30, 0};
+  constexpr std::size_t kBlock = 128;
+  constexpr std::size_t kBlocks = 40;
+  std::vector<float> out[2][2];
+  for (int e = 0; e < 2; ++e)
+    for (int c = 0; c < 2; ++c) out[e][c].assign(kBlocks * kBlock, 0.0f);
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    if (b % 4 == 1) s.amp.decay = int32_t(30 + (b * 7) % 60);
+    if (b % 4 == 2) s.env[0].decay = int32_t(40 + (b * 11) % 60);
+    if (b % 4 == 3) s.env[0].sustain = int32_t((b * 13) % 100);
+    if (b % 8 == 0) s.amp.sustain = int32_t(60 + (b * 5) % 60);
+    for (int e = 0; e < 2; ++e) {
+      Engine& en = *engines[e];
+      if (b == 0) en.note_on_channel(kit, 0, note, 0.8f);
+      en.render(kit, std::span<float>(out[e][0].data() + b * kBlock, kBlock),
+                std::span<float>(out[e][1].data() + b * kBlock, kBlock));
+    }
+  }
+  expect_same_heard_output(out);
+}
+
 // While the offsets move on every sample (an LFO on an envelope's decay), the sums of slots whose
 // source and amount held since the last sample are kept, and only the targets that a changed
 // slot writes are summed again: held sources alone, before and after moving ones into one
