@@ -175,6 +175,7 @@ struct Voice {
     plan_.quiet = 0;
     plan_.quiet_known = 0;
     plan_.resting_envs = 0;
+    plan_.envs_known = 0;
     plan_.pan_held = false;
     plan_.targets_held = false;
     plan_.smoothers_rest = 0;
@@ -204,10 +205,14 @@ struct Voice {
     void update(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
       if (filled && adsr.attack == fields[0] && adsr.decay == fields[1] &&
           adsr.sustain == fields[2] && adsr.release == fields[3] && sr == sample_rate) {
-        if (std::memcmp(offs.data(), offsets.data(), sizeof offsets) != 0) move_offsets(offs);
+        take_offsets(offs);
         return;
       }
       renew(adsr, offs, sr);
+    }
+    // `update` of a cache whose stage fields and rate are known to hold.
+    void take_offsets(const std::array<float, 4>& offs) {
+      if (std::memcmp(offs.data(), offsets.data(), sizeof offsets) != 0) move_offsets(offs);
     }
     // `update` with only the offsets moved.
     void move_offsets(const std::array<float, 4>& offs);
@@ -313,6 +318,10 @@ struct Voice {
     // plan), idle at +0 or, with kOffsets, sustaining with the gate held; its steps are left
     // out. Bit kEnvs: the amplitude envelope, likewise.
     uint8_t resting_envs = 0;
+    // Bit e: envelope e's cache was brought up to date under this plan, at `envs_rate`, so
+    // that its stage fields and rate hold; bit kEnvs: the amplitude envelope's.
+    uint8_t envs_known = 0;
+    float envs_rate = 0.0f;
     // With bit kEnvs of `resting_envs`: the amplitude envelope's clamped level, which its steps
     // would give again.
     float amp_resting = 0.0f;

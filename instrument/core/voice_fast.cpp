@@ -489,7 +489,22 @@ template <bool kLean, bool kOwe>
   // inputs stay the same.
   // With the offsets planned, the caches' inputs are those they hold.
   const bool offsets_rest = planned(RunPlan::kOffsets);
-  if (!offsets_rest) amp_cache_.update(sound.amp, amp_off, sr);
+  // The sound's stage fields hold while the plan does: a cache brought up to date under it at
+  // this rate needs only its offsets checked.
+  if (slots && !offsets_rest && sr != plan_.envs_rate) [[unlikely]] {
+    plan_.envs_known = 0;
+    plan_.envs_rate = sr;
+  }
+  const auto update_env = [&](EnvCache& c, uint8_t bit, const Adsr& adsr,
+                              const std::array<float, 4>& offs) {
+    if (slots && (plan_.envs_known & bit)) [[likely]] {
+      c.take_offsets(offs);
+      return;
+    }
+    c.update(adsr, offs, sr);
+    if (slots) plan_.envs_known = uint8_t(plan_.envs_known | bit);
+  };
+  if (!offsets_rest) update_env(amp_cache_, uint8_t(1u << kEnvs), sound.amp, amp_off);
   // Whether each envelope rests after its step: the amplitude envelope, then bit e of
   // `env_rest` for envelope e. One that rests for good takes no more steps: they would leave it
   // as it is and give its clamped level again.
@@ -527,9 +542,8 @@ template <bool kLean, bool kOwe>
     const uint8_t bit = uint8_t(1u << e);
     if (!(live & bit)) continue;
     if (!offsets_rest)
-      env_cache_[e].update(
-          sound.env[e],
-          {env_attack_off[e], env_decay_off[e], env_sustain_off[e], env_release_off[e]}, sr);
+      update_env(env_cache_[e], bit, sound.env[e],
+                 {env_attack_off[e], env_decay_off[e], env_sustain_off[e], env_release_off[e]});
     bool rests;
     env_out[e] = step_env(envs[e], env_cache_[e].times, env_cache_[e].steps, sr, gate, rests);
     if (rests) {
@@ -562,7 +576,21 @@ template <bool kLean, bool kOwe>
   // With all four known to take quiet steps, the tick only counts them.
   const bool all_quiet = kLean || (offsets_rest && plan_.quiet == 0xF);
   if (all_quiet) ++plan_.quiet_ticks;
-  for (std::size_t l = 0; l < kLfos && !all_quiet; ++l) {
+  // With every LFO read, each takes its plain step: the loop below without its questions.
+  const bool all_read = !all_quiet && slots && slots->lfos_read == (1u << kLfos) - 1;
+  if (all_read) {
+    static_assert(kLfos == 4);
+    const __m128i behind = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lfo_quiet_.data()));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(behind, _mm_setzero_si128())) != 0xFFFF) [[unlikely]]
+      for (std::size_t l = 0; l < kLfos; ++l) catch_up_lfo(l, sound, sr, tempo_bpm);
+#pragma GCC unroll 4
+    for (std::size_t l = 0; l < kLfos; ++l)
+      lfo_out[l] = lfos[l].step(sound.lfo[l],
+                                {lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]}, sr,
+                                tempo_bpm, lfo_rate_cache_[l]);
+    lfo_unset_ = uint8_t(lfo_unset_ & ~((1u << kLfos) - 1));
+  }
+  for (std::size_t l = 0; l < kLfos && !all_quiet && !all_read; ++l) {
     const LfoOffsets offs{lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]};
     const uint8_t bit = uint8_t(1u << l);
     if (slots && !(slots->lfos_read & bit)) {
@@ -681,15 +709,20 @@ template <bool kLean, bool kOwe>
     if (steady & ActiveSlots::kWriteMixer) [[unlikely]]
       plan_mixer(gains);
   } else [[unlikely]] {
+    // Whether the step moved the smoothers matters only to the plans below.
+    const bool plannable =
+        (steady & ActiveSlots::kWriteMixer) || (slots && planned(RunPlan::kSlots));
     // The smoothers before the step, to see whether it moved them.
     alignas(16) float before[kOscs * (kFilters + 2)];
-    std::memcpy(before, smooth_send.data(), sizeof smooth_send);
-    std::memcpy(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry);
-    std::memcpy(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan);
+    if (plannable) {
+      std::memcpy(before, smooth_send.data(), sizeof smooth_send);
+      std::memcpy(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry);
+      std::memcpy(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan);
+    }
     gains = glide_mixer(*this, sound, acc, k);
     if (slots) unheard = unread_and_unheard(gains);
     const bool rest =
-        std::memcmp(before, smooth_send.data(), sizeof smooth_send) == 0 &&
+        plannable && std::memcmp(before, smooth_send.data(), sizeof smooth_send) == 0 &&
         std::memcmp(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry) == 0 &&
         std::memcmp(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan) == 0;
     if ((steady & ActiveSlots::kWriteMixer) && rest) {

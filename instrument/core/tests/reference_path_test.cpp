@@ -488,14 +488,11 @@ TEST(ReferencePath, KitEditsBetweenRenderCallsGiveTheSameBits) {
 }
 
 // Sound 0 as a sine heard dry with the slots `mods` from slot 0 on, its note played through
-// `blocks` render calls of 128 frames; slot `slot` of each removal taken out before call `block`.
+// `blocks` render calls of 128 frames, `edit` changing it before each call (given its index).
 // Both paths give the same bits.
-struct Removal {
-  std::size_t block;
-  std::size_t slot;
-};
-void expect_same_bits_with_removals(std::initializer_list<ModSlot> mods,
-                                    std::initializer_list<Removal> removals, std::size_t blocks) {
+void expect_same_bits_with_edits(std::initializer_list<ModSlot> mods,
+                                 const std::function<void(Sound&, std::size_t)>& edit,
+                                 std::size_t blocks) {
   varne::DenormalGuard ftz;
   const auto engines = fast_and_reference();
   Patch kit = Patch::initial();
@@ -513,8 +510,7 @@ void expect_same_bits_with_removals(std::initializer_list<ModSlot> mods,
   for (int e = 0; e < 2; ++e)
     for (int c = 0; c < 2; ++c) out[e][c].assign(blocks * kBlock, 0.0f);
   for (std::size_t b = 0; b < blocks; ++b) {
-    for (const Removal& r : removals)
-      if (r.block == b) s.mods[r.slot] = ModSlot{};
+    edit(s, b);
     for (int e = 0; e < 2; ++e) {
       Engine& en = *engines[e];
       if (b == 0) en.note_on_channel(kit, 0, note, 0.8f);
@@ -523,6 +519,22 @@ void expect_same_bits_with_removals(std::initializer_list<ModSlot> mods,
     }
   }
   expect_same_heard_output(out);
+}
+
+// The same with slot `slot` of each removal taken out before call `block`.
+struct Removal {
+  std::size_t block;
+  std::size_t slot;
+};
+void expect_same_bits_with_removals(std::initializer_list<ModSlot> mods,
+                                    std::initializer_list<Removal> removals, std::size_t blocks) {
+  expect_same_bits_with_edits(
+      mods,
+      [&](Sound& s, std::size_t b) {
+        for (const Removal& r : removals)
+          if (r.block == b) s.mods[r.slot] = ModSlot{};
+      },
+      blocks);
 }
 
 // A slot taken out of a sound while its voices' offsets still move (an LFO on an envelope's
@@ -548,6 +560,24 @@ TEST(ReferencePath, AmountSlotsTakenOutOfAPlayingSoundLeaveNoSums) {
                                   ModSlot{ModSource::of(ModSourceKind::Velocity), 1,
                                           ModDest::of(ModDestKind::ModAmount, 1), -70, 0}},
                                  {{10, 2}}, 30);
+}
+
+// The envelopes' stage times are kept while their settings and the rate hold: stage settings
+// edited between render calls while the offsets move on every sample (an LFO on an envelope's
+// decay keeps every tick a full one) must be picked up at once, the amplitude envelope's too.
+TEST(ReferencePath, EnvelopeEditsWhileOffsetsMoveGiveTheSameBits) {
+  expect_same_bits_with_edits({ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
+                                       ModDest::of(ModDestKind::EnvDecay, 0), 40, 0},
+                               ModSlot{ModSource::of(ModSourceKind::Env, 0), 1,
+                                       ModDest::of(ModDestKind::OscPitch, 0), 30, 0}},
+                              [](Sound& s, std::size_t b) {
+                                if (b == 0) s.env[0] = {5, 70, 60, 40};
+                                if (b % 4 == 1) s.amp.decay = int32_t(30 + (b * 7) % 60);
+                                if (b % 4 == 2) s.env[0].decay = int32_t(40 + (b * 11) % 60);
+                                if (b % 4 == 3) s.env[0].sustain = int32_t((b * 13) % 100);
+                                if (b % 8 == 0) s.amp.sustain = int32_t(60 + (b * 5) % 60);
+                              },
+                              40);
 }
 
 // While the offsets move on every sample (an LFO on an envelope's decay), the sums of slots whose
