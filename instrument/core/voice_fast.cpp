@@ -1376,14 +1376,10 @@ void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound&
 
 float Voice::wave_sample(const Osc& osc, std::size_t i, float inc, float sample_inc,
                          const ReverseClock& clock) {
-  // The waves of most sounds past Sin and White go straight to their own steps.
+  // The struck models and the triangle go straight to their own steps.
   switch (osc.wave) {
     case Wave::Tri:
       return oscs[i].render_tri(inc, smooth_shape[i]);
-    case Wave::Saw:
-      return oscs[i].render_saw(inc, smooth_shape[i]);
-    case Wave::Pink:
-      return oscs[i].render_pink(inc);
     case Wave::Phy:
       return oscs[i].phy.render(inc, smooth_shape[i], clock);
     case Wave::Phx:
