@@ -107,8 +107,17 @@ template <bool kOneKind = false>
     y[j] = p[j].y1;
   }
   const unsigned alone = run & ~batched;
-  for (std::size_t j = 0; j < 4; ++j) {
-    if (!(alone & (1u << j))) continue;
+  for (std::size_t i = 0, each = alone; i < 4; ++i) {
+    // Of one kind, the lanes are mostly batched: only those left take a turn. A voice's own
+    // filters take theirs in order, each index a constant.
+    std::size_t j = i;
+    if constexpr (kOneKind) {
+      if (!each) break;
+      j = std::size_t(std::countr_zero(each));
+      each &= each - 1;
+    } else if (!(alone & (1u << j))) {
+      continue;
+    }
     FilterState& f = *fs[j];
     bool stage;
     if ((calm & (1u << j)) && f.resting(k[j])) {
