@@ -558,8 +558,7 @@ struct Flight {
 // in `mask` not yet held take their stages' states first, and in a `run` (`DriveRun`) so do
 // those whose stage was reset since its last call (its filter's new kind, a non-finite output);
 // the other held lanes keep theirs.
-[[gnu::always_inline]] inline void start_lanes(Lanes& l, const LaneStep& s, bool run,
-                                               Flight& fl) {
+[[gnu::always_inline]] inline void start_lanes(Lanes& l, const LaneStep& s, bool run, Flight& fl) {
   const unsigned mask = s.mask;
   const unsigned again = s.again;
   fl.s = &s;
@@ -674,8 +673,8 @@ struct Flight {
   // The second calls go on from the state the first leave; the other lanes keep that state.
   fl.y2v = _mm_setzero_ps();
   if (again) {
-    fl.y2v = _mm_and_ps(lanes_detail::lane_mask(int(again)),
-                        load_halves(s.y_again[0], s.y_again[1]));
+    fl.y2v =
+        _mm_and_ps(lanes_detail::lane_mask(int(again)), load_halves(s.y_again[0], s.y_again[1]));
     // Where every call has a second one, the other lanes' states are those of `keep`, taken
     // back at the end, or of no stage: the second calls step the state itself.
     FrontState g;

@@ -606,6 +606,24 @@ TEST(DriveLanes, SecondCallsOnEveryCalledLaneLeaveTheIdleOne) {
   }
 }
 
+// The stages of up to four runs of four lanes, stepped together and stepped alone: equal seeds
+// from `first_seed` on, and per lane an amount and a cutoff.
+struct RunStages {
+  static constexpr std::size_t kRuns = DriveRun::kMostTogether;
+  std::array<std::array<DriveStage, 4>, kRuns> together{}, alone{};
+  std::array<std::array<uint32_t, 4>, kRuns> seed_together{}, seed_alone{};
+  std::array<std::array<float, 4>, kRuns> n{}, cutoff{};
+  RunStages(Rand& r, uint32_t first_seed) {
+    for (std::size_t g = 0; g < kRuns; ++g) {
+      for (std::size_t j = 0; j < 4; ++j) {
+        seed_together[g][j] = seed_alone[g][j] = first_seed + uint32_t(4 * g + j) * 7919u;
+        n[g][j] = 0.05f + 0.9f * r.unit();
+        cutoff[g][j] = 40.0f * std::exp2(r.unit() * 8.0f);
+      }
+    }
+  }
+};
+
 // Up to four runs stepped together give each run's own steps: outputs and states to the bit,
 // whatever lanes each calls (none, one lane alone, some or all, with and without repeats), so
 // that their log terms and tanh go one, two or three calls at once in every combination.
@@ -617,17 +635,9 @@ TEST(DriveLanes, RunsSteppedTogetherAreEachRunAlone) {
     if (flushed) guard.emplace();
     Rand r{flushed ? 99u : 7u};
     // Per run: its stages stepped together with the other runs' and stepped alone.
-    std::array<std::array<DriveStage, 4>, kRuns> together{}, alone{};
-    std::array<std::array<uint32_t, 4>, kRuns> seed_together{}, seed_alone{};
+    RunStages stages(r, 1u);
+    auto& [together, alone, seed_together, seed_alone, n, cutoff] = stages;
     std::array<DriveRun, kRuns> runs_together, runs_alone;
-    std::array<std::array<float, 4>, kRuns> n{}, cutoff{};
-    for (std::size_t g = 0; g < kRuns; ++g) {
-      for (std::size_t j = 0; j < 4; ++j) {
-        seed_together[g][j] = seed_alone[g][j] = 1u + uint32_t(4 * g + j) * 7919u;
-        n[g][j] = 0.05f + 0.9f * r.unit();
-        cutoff[g][j] = 40.0f * std::exp2(r.unit() * 8.0f);
-      }
-    }
     for (int i = 0; i < 6000; ++i) {
       const std::size_t count = 1 + r.next() % kRuns;
       std::array<std::array<DriveCall, 4>, kRuns> calls_t{}, calls_a{};
@@ -696,17 +706,9 @@ TEST(DriveLanes, RunsCallingTwoLanesShareLanes) {
     std::optional<varne::DenormalGuard> guard;
     if (flushed) guard.emplace();
     Rand r{flushed ? 31u : 17u};
-    std::array<std::array<DriveStage, 4>, kRuns> together{}, alone{};
-    std::array<std::array<uint32_t, 4>, kRuns> seed_together{}, seed_alone{};
-    std::array<std::array<float, 4>, kRuns> n{}, cutoff{};
+    RunStages stages(r, 5u);
+    auto& [together, alone, seed_together, seed_alone, n, cutoff] = stages;
     std::array<DriveRun, kRuns> runs;
-    for (std::size_t g = 0; g < kRuns; ++g) {
-      for (std::size_t j = 0; j < 4; ++j) {
-        seed_together[g][j] = seed_alone[g][j] = 5u + uint32_t(4 * g + j) * 7919u;
-        n[g][j] = 0.05f + 0.9f * r.unit();
-        cutoff[g][j] = 40.0f * std::exp2(r.unit() * 8.0f);
-      }
-    }
     const float kept = -123.0f;
     for (int i = 0; i < 8000; ++i) {
       // A stretch of steady masks, so that sharing lasts, then a change.
@@ -724,7 +726,8 @@ TEST(DriveLanes, RunsCallingTwoLanesShareLanes) {
         const unsigned again = w % 2 ? mask & (r.next() % 2 ? 15u : r.next() % 16) : 0u;
         for (std::size_t j = 0; j < 4; ++j) {
           // Amounts moving in some lanes, so that several take new coefficients at once.
-          if (r.next() % 4 == 0) n[w][j] = std::clamp(n[w][j] + 0.002f * (r.unit() - 0.4f), 0.01f, 1.0f);
+          if (r.next() % 4 == 0)
+            n[w][j] = std::clamp(n[w][j] + 0.002f * (r.unit() - 0.4f), 0.01f, 1.0f);
           float y = 2.5f * std::sin(0.013f * float(i) * float(1 + j + w)) + 0.01f * r.unit();
           if (r.next() % 400 == 0) y = r.next() % 2 ? kNan : 1e-40f;
           const float sr = again & (1u << j) ? 96000.0f : 48000.0f;
@@ -751,9 +754,10 @@ TEST(DriveLanes, RunsCallingTwoLanesShareLanes) {
                                                  seed_alone[w][j], false);
           ASSERT_EQ(bits(out[w][j]), bits(want)) << i << " run " << w << " lane " << j;
           if (steps[g].again & (1u << j)) {
-            const float want_again = alone[w][j].process(
-                y_again[w][j], c.xd, c.n, c.kind, c.cutoff, c.sample_rate, seed_alone[w][j], true);
-            ASSERT_EQ(bits(out_again[w][j]), bits(want_again)) << i << " run " << w << " lane " << j;
+            const float want_again = alone[w][j].process(y_again[w][j], c.xd, c.n, c.kind, c.cutoff,
+                                                         c.sample_rate, seed_alone[w][j], true);
+            ASSERT_EQ(bits(out_again[w][j]), bits(want_again))
+                << i << " run " << w << " lane " << j;
           } else {
             ASSERT_EQ(bits(out_again[w][j]), bits(kept)) << i << " run " << w << " lane " << j;
           }
@@ -779,7 +783,8 @@ TEST(DriveLanes, RunsCallingTwoLanesShareLanes) {
     for (std::size_t w = 0; w < kRuns; ++w) {
       runs[w].finish();
       for (std::size_t k = 0; k < 4; ++k)
-        ASSERT_EQ(state_difference(together[w][k], alone[w][k]), "") << "run " << w << " lane " << k;
+        ASSERT_EQ(state_difference(together[w][k], alone[w][k]), "")
+            << "run " << w << " lane " << k;
     }
   }
 }
