@@ -502,18 +502,9 @@ const std::array<float, 256> kToneFactor = [] {
 // Lanes without a call read a resting one: +0 in every argument.
 const DriveCall kNoCall{nullptr, 0.0f, 0.0f, 0.0f, FilterKind{}, 0.0f, 0.0f, nullptr, false};
 
-// The arguments y, xd and n of a call (and the bytes of its kind), and its cutoff and rate.
+// The cutoff and rate of a call.
 static_assert(std::is_standard_layout_v<DriveCall> && std::is_trivially_copyable_v<DriveCall>);
-static_assert(offsetof(DriveCall, xd) == offsetof(DriveCall, y) + 4 &&
-              offsetof(DriveCall, n) == offsetof(DriveCall, y) + 8 &&
-              offsetof(DriveCall, kind) == offsetof(DriveCall, y) + 12 &&
-              sizeof(DriveCall) >= offsetof(DriveCall, y) + 16);
 static_assert(offsetof(DriveCall, sample_rate) == offsetof(DriveCall, cutoff) + 4);
-[[gnu::always_inline]] inline __m128 load_call_row(const DriveCall* c) {
-  __m128 v;
-  std::memcpy(&v, reinterpret_cast<const unsigned char*>(c) + offsetof(DriveCall, y), sizeof v);
-  return v;
-}
 [[gnu::always_inline]] inline __m128 load_call_pair(const DriveCall* c) {
   return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(
       reinterpret_cast<const unsigned char*>(c) + offsetof(DriveCall, cutoff))));
@@ -587,18 +578,12 @@ struct Flight {
     get_state(l, load);
   }
   l.held |= load;
-  // The calls' arguments lane by lane, +0 in the other lanes (they read `kNoCall`), a row of
-  // each call at a time turned into lanes in registers: a load of four floats just stored one by
-  // one would wait for the stores to leave, at the head of the chains.
-  __m128 y1v, xdv;
-  {
-    __m128 r0 = load_call_row(args[0]), r1 = load_call_row(args[1]);
-    __m128 r2 = load_call_row(args[2]), r3 = load_call_row(args[3]);
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    y1v = r0;
-    xdv = r1;
-    k.n = r2;
-  }
+  // The calls' arguments lane by lane, +0 in the other lanes (they read `kNoCall`), each float
+  // read alone: the calls were just written field by field, and a read wider than one of those
+  // stores would wait for them to leave, at the head of the chains.
+  const __m128 y1v = _mm_setr_ps(args[0]->y, args[1]->y, args[2]->y, args[3]->y);
+  const __m128 xdv = _mm_setr_ps(args[0]->xd, args[1]->xd, args[2]->xd, args[3]->xd);
+  k.n = _mm_setr_ps(args[0]->n, args[1]->n, args[2]->n, args[3]->n);
   __m128 cutoffs;
   {
     const __m128 a = _mm_unpacklo_ps(load_call_pair(args[0]), load_call_pair(args[1]));
@@ -673,8 +658,10 @@ struct Flight {
   // The second calls go on from the state the first leave; the other lanes keep that state.
   fl.y2v = _mm_setzero_ps();
   if (again) {
+    // Read one by one, as they were stored.
     fl.y2v =
-        _mm_and_ps(lanes_detail::lane_mask(int(again)), load_halves(s.y_again[0], s.y_again[1]));
+        _mm_and_ps(lanes_detail::lane_mask(int(again)),
+                   _mm_setr_ps(s.y_again[0][0], s.y_again[0][1], s.y_again[1][0], s.y_again[1][1]));
     // Where every call has a second one, the other lanes' states are those of `keep`, taken
     // back at the end, or of no stage: the second calls step the state itself.
     FrontState g;
