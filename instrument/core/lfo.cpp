@@ -123,6 +123,67 @@ float LfoState::step_with(const Lfo& lfo, const LfoOffsets& offsets, float sr, f
   return clampf(1.0f + offsets.depth, 0.0f, 4.0f) * output;
 }
 
+void LfoState::step_four(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>& settings,
+                         const float* rate_off, const float* humanise_off, const float* depth_off,
+                         float sr, float tempo_bpm, std::array<RateCache, 4>& caches, float* out) {
+  const auto plain_steps = [&] {
+    for (std::size_t l = 0; l < 4; ++l)
+      out[l] = lfos[l].step_with(settings[l], {rate_off[l], humanise_off[l], depth_off[l]}, sr,
+                                 tempo_bpm, &caches[l]);
+  };
+  bool free_sines = true;
+  for (const Lfo& lfo : settings) free_sines = free_sines && lfo.shape == LfoShape::Sin && !lfo.sync;
+  if (!free_sines) return plain_steps();
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 top = _mm_set1_ps(127.0f);
+  const auto fields = [&settings](auto field) {
+    return _mm_setr_ps(float(settings[0].*field), float(settings[1].*field),
+                       float(settings[2].*field), float(settings[3].*field));
+  };
+  // A drifting rate draws from the seed: plain steps.
+  const __m128 humanise =
+      clamp4(_mm_add_ps(fields(&Lfo::humanise), _mm_loadu_ps(humanise_off)), zero, top);
+  if (_mm_movemask_ps(_mm_cmpgt_ps(humanise, zero)) != 0) return plain_steps();
+  alignas(16) float rate[4];
+  _mm_store_ps(rate, clamp4(_mm_add_ps(fields(&Lfo::rate), _mm_loadu_ps(rate_off)), zero, top));
+  // The rates' caches, as the plain steps would keep them. (Put together in a register: a wide
+  // load of four narrow stores would wait for them to retire.)
+  const __m128 hz = _mm_setr_ps(free_rate_hz(rate[0], &caches[0]), free_rate_hz(rate[1], &caches[1]),
+                                free_rate_hz(rate[2], &caches[2]), free_rate_hz(rate[3], &caches[3]));
+  const __m128 inc = clamp4(_mm_div_ps(_mm_mul_ps(hz, one), _mm_set1_ps(sr)),
+                            _mm_set1_ps(-0.5f), _mm_set1_ps(0.5f));
+  const __m128 old = _mm_setr_ps(lfos[0].phase, lfos[1].phase, lfos[2].phase, lfos[3].phase);
+  // `frac_near` in its quick range (a NaN falls outside it); outside it, plain steps.
+  const __m128 v = _mm_add_ps(old, inc);
+  if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(v, _mm_set1_ps(-1.0f)),
+                                 _mm_cmplt_ps(v, _mm_set1_ps(2.0f)))) != 0xF)
+    return plain_steps();
+  using lanes_detail::blend;
+  __m128 p = blend(_mm_cmpge_ps(v, one), _mm_sub_ps(v, one), _mm_add_ps(v, zero));
+  p = blend(_mm_cmplt_ps(p, zero), _mm_add_ps(p, one), p);
+  const int wraps = _mm_movemask_ps(_mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(inc, zero), _mm_cmplt_ps(p, old)),
+                                              _mm_and_ps(_mm_cmplt_ps(inc, zero), _mm_cmpgt_ps(p, old))));
+  alignas(16) float phase[4];
+  _mm_store_ps(phase, p);
+  const __m128 sine =
+      clamp4(emath::sin(_mm_mul_ps(_mm_set1_ps(kTwoPi), old)), _mm_set1_ps(-1.0f), one);
+  alignas(16) float output[4];
+  _mm_store_ps(output, sine);
+  for (std::size_t l = 0; l < 4; ++l) {
+    LfoState& s = lfos[l];
+    s.phase = phase[l];
+    if ((wraps & (1 << l)) || s.fresh) [[unlikely]] {
+      s.origin = s.glide;
+      s.hold = s.seed.next_bipolar();
+      s.fresh = false;
+    }
+    s.output = output[l];
+  }
+  const __m128 depth = clamp4(_mm_add_ps(one, _mm_loadu_ps(depth_off)), zero, _mm_set1_ps(4.0f));
+  _mm_storeu_ps(out, _mm_mul_ps(depth, sine));
+}
+
 float LfoState::quiet_inc(const Lfo& lfo, float sr, float tempo_bpm, RateCache& cache) {
   // `step` with a zero rate offset and no drift (m = 1): one increment for every step.
   const float f = lfo.sync ? beats_per_second(tempo_bpm) / division_quarters(lfo.division)

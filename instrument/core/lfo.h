@@ -93,6 +93,15 @@ struct LfoState {
                         const std::array<uint32_t, 4>& steps, float sample_rate, float tempo_bpm,
                         std::array<RateCache, 4>& caches, QuietIncs& incs);
 
+  // One step of each of four LFOs whose values are read: LFO l takes its offsets from index l of
+  // `rate_off`, `humanise_off` and `depth_off` and gives its value in `out[l]`. Four free sines
+  // without humanise whose phases stay where a step subtracts at most 1 step side by side, each
+  // lane the operations of `step` in their order; otherwise each takes its plain step.
+  static void step_four(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>& settings,
+                        const float* rate_off, const float* humanise_off, const float* depth_off,
+                        float sample_rate, float tempo_bpm, std::array<RateCache, 4>& caches,
+                        float* out);
+
   // The shape value of a sine at phase `x`. Inline: the step's call costs as much as the rest.
   static float sine_output(float x) { return clampf(emath::sin(kTwoPi * x), -1.0f, 1.0f); }
 

@@ -583,11 +583,8 @@ template <bool kLean, bool kOwe>
     const __m128i behind = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lfo_quiet_.data()));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(behind, _mm_setzero_si128())) != 0xFFFF) [[unlikely]]
       for (std::size_t l = 0; l < kLfos; ++l) catch_up_lfo(l, sound, sr, tempo_bpm);
-#pragma GCC unroll 4
-    for (std::size_t l = 0; l < kLfos; ++l)
-      lfo_out[l] = lfos[l].step(sound.lfo[l],
-                                {lfo_rate_off[l], lfo_humanise_off[l], lfo_depth_off[l]}, sr,
-                                tempo_bpm, lfo_rate_cache_[l]);
+    LfoState::step_four(lfos, sound.lfo, lfo_rate_off.data(), lfo_humanise_off.data(),
+                        lfo_depth_off.data(), sr, tempo_bpm, lfo_rate_cache_, lfo_out.data());
     lfo_unset_ = uint8_t(lfo_unset_ & ~((1u << kLfos) - 1));
   }
   for (std::size_t l = 0; l < kLfos && !all_quiet && !all_read; ++l) {

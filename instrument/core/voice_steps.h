@@ -19,8 +19,12 @@ inline constexpr float kEnvEnd = 0.0008f;
 // The 12 ms one-pole smoothing: x moves toward the target by k of the distance.
 inline void glide(float& x, float target, float k) { x += k * (target - x); }
 
+// emath::exp2(x) to the bit, by its steps in 32nds of x (32 x is exact): two dependent steps
+// fewer on the chains of pitch and FM that each tick waits on.
+inline float exp2_in_32nds(float x) { return emath::exp2_of_32nds(double(x) * 32.0); }
+
 // 2^x, exact and free at 0, where nearly every modulation offset sits.
-inline float exp2_or_one(float x) { return x == 0.0f ? 1.0f : emath::exp2(x); }
+inline float exp2_or_one(float x) { return x == 0.0f ? 1.0f : exp2_in_32nds(x); }
 
 // `level_gain` of a level from 1 to 127, where its power lies in -3..0 (`level_gain` takes the
 // others). Inline: the ticks wait on it, and a call would pass their values through memory.
@@ -80,7 +84,7 @@ inline void keep_offsets(Voice& v, const ModAccum& acc) {
 // An oscillator's base increment in cycles per sample. Pitch 0 is note 48 whatever the note
 // played: drums are tuned by their sound, not by their key.
 inline float base_inc(float pitch, float inst_pitch, float sr) {
-  return 440.0f * emath::exp2((pitch + 48.0f - 69.0f) / 12.0f) * inst_pitch / sr;
+  return 440.0f * exp2_in_32nds((pitch + 48.0f - 69.0f) / 12.0f) * inst_pitch / sr;
 }
 // `exp2_or_one` of four values, lane by lane.
 inline __m128 exp2_or_ones(__m128 x) {

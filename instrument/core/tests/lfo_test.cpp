@@ -1,6 +1,7 @@
 #include "instrument/core/lfo.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -188,6 +189,110 @@ TEST(Lfo, DepthAndHumanise) {
   walked.step(human, {}, 48000.0f, 120.0f);
   EXPECT_EQ(walked.drift, drift);
   EXPECT_NEAR(walked.phase, rate_hz_lut()[64] * (1.0f + drift * 0.2f) / 48000.0f, 1e-9f);
+}
+
+// Four read LFOs stepped together give, step after step, the values, states and rate caches of
+// their plain steps, bit for bit: side by side where they can, through the plain steps where a
+// shape, sync, humanise or phase asks for them, with and without flush-to-zero.
+TEST(Lfo, FourReadStepsEqualPlainSteps) {
+  using testing::kInf;
+  struct Case {
+    const char* name;
+    std::array<float, 4> phase;
+    std::array<bool, 4> fresh;
+    std::array<int32_t, 4> rate;
+    // Offsets of step i for LFO l: entry (l + i) % 4.
+    std::array<float, 4> rate_off;
+    std::array<float, 4> humanise_off;
+    std::array<float, 4> depth_off;
+    float sr;
+    LfoShape other_shape = LfoShape::Sin;  // LFO 3's shape
+    bool sync = false;                     // LFO 1's sync
+    int32_t humanise = 0;                  // LFO 2's setting
+  };
+  const float tiny = 1e-40f;  // subnormal
+  const Case cases[] = {
+      {"held sines", {0.1f, 0.5f, 0.9f, 0.0f}, {false, false, false, false}, {0, 64, 100, 127},
+       {}, {}, {}, 48000.0f},
+      {"moving rates", {0.3f, 0.7f, 0.2f, 0.6f}, {false, true, false, false}, {60, 70, 80, 90},
+       {0.37f, -12.5f, 200.0f, -0.0f}, {}, {0.5f, -0.25f, 2.0f, 0.0f}, 48000.0f},
+      {"wrapping and fresh", {0.9999f, 0.99999994f, 0.999f, 0.5f}, {false, false, true, true},
+       {127, 127, 126, 127}, {}, {}, {}, 44100.0f},
+      {"falling phases", {0.0f, 0.001f, 0.5f, -0.0f}, {false, false, false, true},
+       {127, 100, 64, 127}, {0.0f, 3.0f, -1.0f, 0.0f}, {}, {}, -48000.0f},
+      // Increments of -0: a phase of -0 steps to +0.
+      {"rate of samples -inf", {-0.0f, 0.5f, 0.0f, 0.99f}, {false, false, false, false},
+       {64, 0, 127, 64}, {}, {}, {}, -kInf},
+      {"fast rate", {0.25f, 0.5f, 0.75f, 0.0f}, {false, false, false, false}, {127, 127, 127, 127},
+       {}, {}, {}, 1.0f},
+      {"awkward offsets", {0.2f, 0.4f, 0.6f, 0.8f}, {false, false, false, false}, {64, 64, 64, 64},
+       {kNan, tiny, -tiny, kInf}, {-5.0f, kNan, -0.0f, tiny}, {kNan, -kInf, 5.0f, -0.0f},
+       48000.0f},
+      {"phases out of range", {kNan, 5.5f, -0.7f, 1.0f}, {false, false, false, false},
+       {64, 64, 64, 64}, {}, {}, {}, 48000.0f},
+      {"drifting", {0.1f, 0.2f, 0.3f, 0.4f}, {false, false, false, false}, {64, 64, 64, 64},
+       {}, {0.0f, 0.0f, 3.0f, 0.0f}, {}, 48000.0f},
+      {"humanised", {0.1f, 0.2f, 0.3f, 0.4f}, {false, false, false, false}, {64, 64, 64, 64},
+       {}, {}, {}, 48000.0f, LfoShape::Sin, false, 20},
+      {"another shape", {0.1f, 0.2f, 0.3f, 0.4f}, {false, false, false, false}, {64, 64, 64, 64},
+       {1.0f, 0.0f, 0.0f, 0.0f}, {}, {}, 48000.0f, LfoShape::Sg},
+      {"synced", {0.1f, 0.2f, 0.3f, 0.4f}, {false, false, false, false}, {64, 64, 64, 64}, {},
+       {}, {}, 48000.0f, LfoShape::Sin, true},
+  };
+  const auto bits = [](float x) {
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+  };
+  for (const bool flush : {false, true}) {
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(flush ? saved | 0x8040u : saved & ~0x8040u);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (flush ? ", flushing" : ""));
+      std::array<Lfo, 4> settings{};
+      std::array<LfoState, 4> four{};
+      for (std::size_t l = 0; l < 4; ++l) {
+        settings[l] = make_lfo(LfoShape::Sin, c.rate[l]);
+        four[l].phase = c.phase[l];
+        four[l].fresh = c.fresh[l];
+        four[l].glide = 0.125f * float(l);
+        four[l].seed = Rng{0x1234u + uint32_t(l)};
+      }
+      settings[3].shape = c.other_shape;
+      settings[1].sync = c.sync;
+      settings[2].humanise = c.humanise;
+      std::array<LfoState, 4> plain = four;
+      std::array<LfoState::RateCache, 4> four_caches{}, plain_caches{};
+      for (int i = 0; i < 300; ++i) {
+        alignas(16) float rate_off[4], humanise_off[4], depth_off[4], out[4];
+        for (std::size_t l = 0; l < 4; ++l) {
+          rate_off[l] = c.rate_off[(l + std::size_t(i)) % 4];
+          humanise_off[l] = c.humanise_off[(l + std::size_t(i)) % 4];
+          depth_off[l] = c.depth_off[(l + std::size_t(i)) % 4];
+        }
+        LfoState::step_four(four, settings, rate_off, humanise_off, depth_off, c.sr, 120.0f,
+                            four_caches, out);
+        for (std::size_t l = 0; l < 4; ++l) {
+          const float value = plain[l].step(settings[l], {rate_off[l], humanise_off[l], depth_off[l]},
+                                            c.sr, 120.0f, plain_caches[l]);
+          ASSERT_EQ(bits(value), bits(out[l])) << "step " << i << ", lfo " << l;
+          const LfoState& p = plain[l];
+          const LfoState& q = four[l];
+          ASSERT_EQ(bits(p.phase), bits(q.phase)) << "step " << i << ", lfo " << l;
+          ASSERT_EQ(bits(p.output), bits(q.output)) << "step " << i << ", lfo " << l;
+          ASSERT_EQ(bits(p.hold), bits(q.hold)) << "step " << i << ", lfo " << l;
+          ASSERT_EQ(bits(p.origin), bits(q.origin)) << "step " << i << ", lfo " << l;
+          ASSERT_EQ(bits(p.glide), bits(q.glide)) << "step " << i << ", lfo " << l;
+          ASSERT_EQ(bits(p.drift), bits(q.drift)) << "step " << i << ", lfo " << l;
+          ASSERT_EQ(p.seed.state, q.seed.state) << "step " << i << ", lfo " << l;
+          ASSERT_EQ(p.fresh, q.fresh) << "step " << i << ", lfo " << l;
+          ASSERT_EQ(plain_caches[l].rate_bits, four_caches[l].rate_bits) << "lfo " << l;
+          ASSERT_EQ(bits(plain_caches[l].hz), bits(four_caches[l].hz)) << "lfo " << l;
+        }
+      }
+    }
+    _mm_setcsr(saved);
+  }
 }
 
 TEST(Lfo, StepAllocatesNothing) {

@@ -77,5 +77,23 @@ TEST(VoiceSteps, Exp2OrOneInLanesEqualsScalar) {
   });
 }
 
+// `exp2_in_32nds` gives emath::exp2's bits over a dense grid of every sign and exponent and the
+// awkward values (clamp edges, subnormals, NaN, infinities), with and without flush-to-zero.
+TEST(VoiceSteps, Exp2In32ndsEqualsExp2) {
+  in_both_modes([] {
+    int differ = 0;
+    const auto check = [&differ](float x) {
+      const float want = emath::exp2(x);
+      const float got = vstep::exp2_in_32nds(x);
+      if (bits(got) != bits(want) && differ++ < 3)
+        ADD_FAILURE() << "exp2_in_32nds(" << x << "): " << got << ", exp2 " << want;
+    };
+    for (uint64_t b = 0; b < (uint64_t{1} << 32); b += 4093) check(std::bit_cast<float>(uint32_t(b)));
+    for (float x : kPitches) check(x);
+    for (float x : {160.0f, -160.0f, 159.99998f, -160.00002f, 128.0f, -149.0f, -150.0f, 1.0f / 64})
+      check(x);
+  });
+}
+
 }  // namespace
 }  // namespace dobrix
