@@ -110,12 +110,39 @@ inline float exp2_of_32nds(double a) {
   return detail::narrow(exp2_steps_of_32nds(a));
 }
 
+namespace detail {
+
+// log2 x with the bits of log2(double(x)) for the bits `xb` of a normal float x > 0: the parts of
+// `log_parts` (the mantissa, halved above sqrt(2), its exponent and its table index) worked out
+// from the float's bits by integer steps without a branch, so that a caller waiting on the result
+// starts the series sooner; a normal float is none of the logarithm's special values.
+inline double log2_of_normal(uint32_t xb) {
+  const uint32_t f = xb & 0x7FFFFFu;
+  // 1 + f 2^-23 > sqrt(2) (in double) exactly from this fraction up.
+  const uint32_t high = f >= 3474676u ? 1u : 0u;
+  const double m = std::bit_cast<double>((uint64_t(f) << 29) | (uint64_t(0x3FFu - high) << 52));
+  const double e = double(int32_t(xb >> 23) - 127 + int32_t(high));
+  // round(32 m) - 23 as `log_parts` rounds it (a tie to the odd neighbour): 32 m is 32 + f 2^-18,
+  // or 16 + f 2^-19 for a halved mantissa.
+  const uint32_t shift = 18u + high;
+  const uint32_t half = (1u << (shift - 1u)) - 1u;
+  const uint32_t q = (f + half + (((f >> shift) & 1u) ^ 1u)) >> shift;
+  const uint32_t i = q + 9u - 16u * high;
+  return Scalar::log2_of_parts(e, Scalar::log_of_mantissa(m, i));
+}
+
+}  // namespace detail
+
 // pow(|x|, y) to the bit, without pow's cases of a negative base (a magnitude has none). 32 y is
-// exact, and so is 32 (y log2 |x|) as (32 y) log2 |x|.
+// exact, and so is 32 (y log2 |x|) as (32 y) log2 |x|. A normal |x| with |y| <= 1 (a saw's
+// bend) takes the logarithm's integer start and leaves out exp2's clamp, within which
+// 32 y log2 |x| (at most 4096 in size) lies.
 inline float pow_abs(float x, float y) {
-  const double ax = detail::Scalar::abs(double(x));
-  if (ax == 1.0 || y == 0.0f) return 1.0f;
-  return exp2_of_32nds((double(y) * 32.0) * detail::Scalar::log2(ax));
+  const uint32_t xb = std::bit_cast<uint32_t>(x) & 0x7FFFFFFFu;
+  if (xb == 0x3F800000u || y == 0.0f) return 1.0f;
+  if (xb - 0x00800000u < 0x7F000000u && (std::bit_cast<uint32_t>(y) & 0x7FFFFFFFu) <= 0x3F800000u)
+    return detail::narrow(exp2_steps_of_32nds((double(y) * 32.0) * detail::log2_of_normal(xb)));
+  return exp2_of_32nds((double(y) * 32.0) * detail::Scalar::log2(detail::Scalar::abs(double(x))));
 }
 
 // A constant base as `pow_of` takes it: pow's own logarithm of it (log2, one double), times 32

@@ -148,12 +148,19 @@ struct Kernels {
     const M high = m > D(kSqrt2);
     m = P::select(high, m * D(0.5), m);
     e = P::select(high, e + D(1.0), e);
-    const U i = P::bits(m * D(32.0) + D(kRound - 23.0)) & U(uint64_t(63));  // round(32 m) - 23
+    // round(32 m) - 23 (a tie of 32 m goes to the odd neighbour: kRound - 23 is odd).
+    const U i = P::bits(m * D(32.0) + D(kRound - 23.0)) & U(uint64_t(63));
+    return log_of_mantissa(m, i);
+  }
+  // ln(m) for m in sqrt(1/2)..sqrt(2) from the index i = round(32 m) - 23 of its table entries.
+  static D log_of_mantissa(D m, U i) {
     const D r = m * P::lookup(kLogScale, i) - D(1.0);
     // ln(1 + r) for |r| <= 0.023: Taylor to r^7 (truncation under 3e-12 relative).
     const D p = horner(r, -0.5, 1.0 / 3.0, -0.25, 0.2, -1.0 / 6.0, 1.0 / 7.0);
     return P::lookup(kLogOfScale, i) + (r + r * (r * p));
   }
+  // log2 x from the parts x = 2^e m, l = ln(m) that `log_parts` gives.
+  static D log2_of_parts(D e, D l) { return e + l * D(kLog2e); }
 
   // The special values of a logarithm: -inf at zero, +inf at +inf, NaN below zero and at NaN.
   static D log_specials(D x, D r) {
@@ -170,7 +177,7 @@ struct Kernels {
   static D log2(D x) {
     D e;
     const D l = log_parts(x, e);
-    return log_specials(x, e + l * D(kLog2e));
+    return log_specials(x, log2_of_parts(e, l));
   }
   static D log10(D x) {
     D e;

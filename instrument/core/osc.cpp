@@ -53,29 +53,18 @@ float OscState::render(Wave wave, const std::vector<float>* frames, float inc, f
       out = naive + blep(t, dt) - blep(wrap(t - w + 1.0f), dt);
       break;
     }
-    case Wave::Saw: {
-      const float s = shape_fraction(shape);
-      const float dt = clamp_dt(inc);
-      const float v = 2.0f * t - 1.0f - blep(t, dt);
-      // Shape bends the ramp towards a square.
-      out = clampf(std::copysign(emath::pow_abs(v, 1.0f - 0.85f * s), v), -1.0f, 1.0f);
+    case Wave::Saw:
+      out = saw(t, inc, shape);
       break;
-    }
     case Wave::Tri:
       out = tri(t, inc, shape);
       break;
     case Wave::White:
       out = next_noise();
       break;
-    case Wave::Pink: {
-      // Paul Kellet's economy pink-noise filter, scaled by a quarter.
-      const float w = next_noise();
-      pink[0] = 0.99765f * pink[0] + 0.0990460f * w;
-      pink[1] = 0.963f * pink[1] + 0.2965164f * w;
-      pink[2] = 0.57f * pink[2] + 1.0526913f * w;
-      out = (pink[0] + pink[1] + pink[2] + 0.1848f * w) * 0.25f;
+    case Wave::Pink:
+      out = next_pink();
       break;
-    }
     case Wave::Wav:
       out = wav(frames, sample_inc);
       break;

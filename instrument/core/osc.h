@@ -143,7 +143,16 @@ struct OscState {
     const __m128 signed_cube = _mm_xor_ps(cube, _mm_and_ps(early, _mm_set1_ps(-0.0f)));
     return _mm_and_ps(near, _mm_div_ps(signed_cube, _mm_set1_ps(3.0f)));
   }
-  // `render` of the White and Tri waves, to the bit, without its dispatch on the wave.
+  // The Saw wave's value at phase `t` with increment `inc` and shape `shape` (0..127).
+  static float saw(float t, float inc, float shape) {
+    const float s = shape_fraction(shape);
+    const float dt = clamp_dt(inc);
+    const float v = 2.0f * t - 1.0f - blep(t, dt);
+    // Shape bends the ramp towards a square.
+    return clampf(std::copysign(emath::pow_abs(v, 1.0f - 0.85f * s), v), -1.0f, 1.0f);
+  }
+  // `render` of the White, Tri, Saw and Pink waves, to the bit, without its dispatch on the
+  // wave.
   float render_white(float inc) {
     const float out = next_noise();
     step_phase(inc);
@@ -151,6 +160,16 @@ struct OscState {
   }
   float render_tri(float inc, float shape) {
     const float out = tri(phase, inc, shape);
+    step_phase(inc);
+    return out;
+  }
+  float render_saw(float inc, float shape) {
+    const float out = saw(phase, inc, shape);
+    step_phase(inc);
+    return out;
+  }
+  float render_pink(float inc) {
+    const float out = next_pink();
     step_phase(inc);
     return out;
   }
@@ -171,6 +190,14 @@ struct OscState {
     const float n = r.next_bipolar();
     noise_seed = r.state;
     return n;
+  }
+  // One sample of the pink noise: Paul Kellet's economy filter, scaled by a quarter.
+  float next_pink() {
+    const float w = next_noise();
+    pink[0] = 0.99765f * pink[0] + 0.0990460f * w;
+    pink[1] = 0.963f * pink[1] + 0.2965164f * w;
+    pink[2] = 0.57f * pink[2] + 1.0526913f * w;
+    return (pink[0] + pink[1] + pink[2] + 0.1848f * w) * 0.25f;
   }
   float wav(const std::vector<float>* frames, float sample_inc);
 };

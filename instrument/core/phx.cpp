@@ -163,11 +163,6 @@ float PhxState::render_reversed(float inc, float shape, const ReverseClock& cloc
   return finish(x, n, click, sum);
 }
 
-float PhxState::render(float inc, float shape, const ReverseClock& clock) {
-  return clock.phase == ReverseClock::Forward ? render_forward(inc, shape)
-                                              : render_reversed(inc, shape, clock);
-}
-
 void PhxState::trigger(uint32_t osc_seed, bool reversed_run) {
   seed.state ^= osc_seed * 0x85EBCA6Bu + 1u;
   if (seed.state == 0) seed.state = 1;

@@ -38,8 +38,12 @@ struct PhxState {
   float noise_decay = 0.9992f;
   bool latched_set = false;
 
-  // One sample. `inc` in cycles per sample (only its magnitude counts), `shape` 0..127.
-  float render(float inc, float shape, const ReverseClock& clock);
+  // One sample. `inc` in cycles per sample (only its magnitude counts), `shape` 0..127. Inline:
+  // the forward steps are taken at once.
+  float render(float inc, float shape, const ReverseClock& clock) {
+    return clock.phase == ReverseClock::Forward ? render_forward(inc, shape)
+                                                : render_reversed(inc, shape, clock);
+  }
 
   // Strikes the resonator: a reversed strike silences it and leaves the build-up to the clock.
   void trigger(uint32_t osc_seed, bool reversed_run);

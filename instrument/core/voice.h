@@ -639,7 +639,8 @@ struct Voice {
                         std::array<float, kFilters>& y);
   // Oscillator i's sample with its clamped increment `inc` and sample increment; an oscillator
   // of `unheard` may leave its output to `settle` and give 0.
-  // Inline for sines and white noise, the oscillators of most sounds.
+  // Inline for sines and white noise, the oscillators of most sounds, and for saws and pink
+  // noise, whose steps a call would hold up.
   // With `kAhead`, a heard sine whose increment is planned takes its sines ahead.
   template <bool kAhead = false>
   [[gnu::always_inline]] float osc_sample(const Osc& osc, std::size_t i, float inc,
@@ -648,9 +649,11 @@ struct Voice {
     if (osc.wave == Wave::Sin) return sine_sample<kAhead>(i, inc, unheard);
     osc_unset_ = uint8_t(osc_unset_ & ~(1u << i));
     if (osc.wave == Wave::White) return oscs[i].render_white(inc);
+    if (osc.wave == Wave::Pink) return oscs[i].render_pink(inc);
+    if (osc.wave == Wave::Saw) return oscs[i].render_saw(inc, smooth_shape[i]);
     return wave_sample(osc, i, inc, sample_inc, clock);
   }
-  // `osc_sample` of the waves but Sin and White.
+  // `osc_sample` of the waves but Sin, White, Pink and Saw.
   float wave_sample(const Osc& osc, std::size_t i, float inc, float sample_inc,
                     const ReverseClock& clock);
   // `osc_sample` of a Sin oscillator, kept inline: most oscillators are sines.

@@ -379,6 +379,13 @@ TEST(EngineMath, PowOfAMagnitudeEqualsPowOfTheAbsoluteValue) {
     const float x = std::ldexp(float(i) / 500.0f, -(i % 7) * 3);
     for (int j = 0; j <= 170; ++j) pairs.emplace_back(x, 0.15f + 0.005f * float(j));
   }
+  // Bases at the logarithm's halving and table ties, with exponents either side of 1.
+  for (uint32_t xb : {0x3F3504F3u, 0x3F3504F4u, 0x3F840000u, 0x3F820000u, 0x3E860000u,
+                      0x00800000u, 0x007FFFFFu, 0x7F7FFFFFu}) {
+    for (uint32_t yb : {0x3F7FFFFFu, 0x3F800000u, 0x3F800001u, 0xBF800000u, 0xBF800001u}) {
+      pairs.emplace_back(std::bit_cast<float>(xb), std::bit_cast<float>(yb));
+    }
+  }
   in_both_modes([&](bool flushing) {
     int differ = 0;
     for (const auto& [x, y] : pairs) {
@@ -388,6 +395,38 @@ TEST(EngineMath, PowOfAMagnitudeEqualsPowOfTheAbsoluteValue) {
         if (bits(got) != bits(want) && differ++ < 3) {
           ADD_FAILURE() << "pow_abs(" << sign * x << ", " << y << ") = " << got << ", pow " << want
                         << (flushing ? " (flushing)" : "");
+        }
+      }
+    }
+  });
+}
+
+// The logarithm a saw's power starts from the bits of a normal float gives the bits of log2 of
+// that float as a double: across every binade, at the halving of the mantissa past sqrt(2), and
+// where 32 times the mantissa falls exactly between two table entries (both halves, both
+// parities), with and without flush-to-zero.
+TEST(EngineMath, LogarithmFromTheBitsOfANormalFloatEqualsLog2) {
+  std::vector<uint32_t> fractions;
+  for (uint32_t f = 0; f < 0x800000u; f += 977u) fractions.push_back(f);
+  for (uint32_t f : {0u, 1u, 0x7FFFFFu, 3474674u, 3474675u, 3474676u, 3474677u}) {
+    fractions.push_back(f);
+  }
+  for (uint32_t q = 0; q < 32; ++q) {
+    for (uint32_t shift : {18u, 19u}) {
+      const uint32_t tie = (q << shift) + (1u << (shift - 1u));
+      for (uint32_t f : {tie - 1u, tie, tie + 1u}) fractions.push_back(f & 0x7FFFFFu);
+    }
+  }
+  in_both_modes([&](bool flushing) {
+    int differ = 0;
+    for (uint32_t exponent : {1u, 2u, 60u, 126u, 127u, 128u, 200u, 254u}) {
+      for (uint32_t f : fractions) {
+        const uint32_t xb = (exponent << 23) | f;
+        const double got = emath::detail::log2_of_normal(xb);
+        const double want = emath::detail::Scalar::log2(double(o(std::bit_cast<float>(xb))));
+        if (std::bit_cast<uint64_t>(got) != std::bit_cast<uint64_t>(want) && differ++ < 3) {
+          ADD_FAILURE() << "log2 of bits " << std::hex << xb << std::dec << " = " << got
+                        << ", log2 " << want << (flushing ? " (flushing)" : "");
         }
       }
     }
