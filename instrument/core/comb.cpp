@@ -312,6 +312,16 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
       return cj.buf[k < len ? k : k < 2 * len ? k - len : k % len];
     };
     const std::size_t i = uint32_t(ago_at[j]);
+    // The four lie side by side, the newest last, unless they wrap around the end: one load.
+    if (i + 2 <= p + len) {
+      const std::size_t base = p + len - (i + 2);
+      const std::size_t from = base < len ? base : base - len;
+      if (from + 3 < len) {
+        const __m128 v = _mm_loadu_ps(cj.buf.data() + from);
+        r[j] = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+        continue;
+      }
+    }
     r[j] = _mm_setr_ps(ago(i - 1), ago(i), ago(i + 1), ago(i + 2));
   }
   _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);

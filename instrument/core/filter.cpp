@@ -270,10 +270,25 @@ void FilterState::svf_settings_lanes(FilterState* const* fs, unsigned lanes, Fil
   }
 }
 
+FilterState::DriveLanes FilterState::drive_lanes_of(const std::array<FilterState*, 4>& fs,
+                                                    unsigned lanes) {
+  const auto at = [&](std::size_t j, float Cache::*field) {
+    return (lanes & (1u << j)) ? fs[j]->cache_.*field : 0.0f;
+  };
+  const auto row = [&](float Cache::*field) {
+    return _mm_setr_ps(at(0, field), at(1, field), at(2, field), at(3, field));
+  };
+  return {row(&Cache::d), row(&Cache::drive_gain), row(&Cache::drive_n)};
+}
+
 void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const unsigned* lanes,
-                                    const std::array<float, 4>* drive, std::size_t sets) {
+                                    const std::array<float, 4>* drive, std::size_t sets,
+                                    DriveLanes* held) {
+  using lanes_detail::blend;
+  using lanes_detail::lane_mask;
   constexpr std::size_t kMost = 4;
   alignas(16) float d[kMost][4];
+  __m128 dv[kMost];
   unsigned moved[kMost] = {};
   int count = 0;
   const __m128 zero = _mm_setzero_ps();
@@ -281,16 +296,34 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
   for (std::size_t s = 0; s < sets && s < kMost; ++s) {
     if (!lanes[s]) continue;
     // clampf(drive / 127, 0, 1) of the four lanes.
-    _mm_store_ps(d[s],
-                 clamp4(_mm_div_ps(_mm_loadu_ps(drive[s].data()), _mm_set1_ps(127.0f)), zero, one));
+    dv[s] = clamp4(_mm_div_ps(_mm_loadu_ps(drive[s].data()), _mm_set1_ps(127.0f)), zero, one);
+    _mm_store_ps(d[s], dv[s]);
+    if (held) {
+      // Unequal where the cache's test is: a NaN never equals.
+      moved[s] = lanes[s] & ~unsigned(_mm_movemask_ps(_mm_cmpeq_ps(dv[s], held[s].d)));
+      count += std::popcount(moved[s]);
+      continue;
+    }
     for (std::size_t j = 0; j < 4; ++j) {
       if (!(lanes[s] & (1u << j)) || d[s][j] == fs[s][j]->cache_.d) continue;
       moved[s] |= 1u << j;
       ++count;
     }
   }
-  // One alone: its scalar call in the step costs less than a lane call.
-  if (count < 2) return;
+  // One alone: its scalar call costs less than a lane call (without `held`, the step makes it).
+  if (count < 2) {
+    if (count == 0 || !held) return;
+    std::size_t s = 0;
+    while (!moved[s]) ++s;
+    const int j = std::countr_zero(moved[s]);
+    Cache& c = fs[s][std::size_t(j)]->cache_;
+    update_drive(c, d[s][j]);
+    const __m128 took = lane_mask(1 << j);
+    held[s] = {blend(took, _mm_set1_ps(c.d), held[s].d),
+               blend(took, _mm_set1_ps(c.drive_gain), held[s].gain),
+               blend(took, _mm_set1_ps(c.drive_n), held[s].n)};
+    return;
+  }
   std::size_t of[kMost];
   __m128 x[kMost] = {}, p[kMost] = {};
   std::size_t m = 0;
@@ -315,10 +348,16 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
     // drive_gain_of_power and drive_amount of the four lanes: maxf(v, 0) is MAXPS's second
     // operand for a NaN, and v is never -0.
     alignas(16) float gain[4], amount[4];
-    _mm_store_ps(gain, _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(2.2f), p[i])));
-    _mm_store_ps(
-        amount,
-        _mm_max_ps(_mm_div_ps(_mm_sub_ps(x[i], _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero));
+    const __m128 gv = _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(2.2f), p[i]));
+    const __m128 nv =
+        _mm_max_ps(_mm_div_ps(_mm_sub_ps(x[i], _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero);
+    _mm_store_ps(gain, gv);
+    _mm_store_ps(amount, nv);
+    if (held) {
+      const __m128 took = lane_mask(int(moved[s]));
+      held[s] = {blend(took, dv[s], held[s].d), blend(took, gv, held[s].gain),
+                 blend(took, nv, held[s].n)};
+    }
     for (std::size_t j = 0; j < 4; ++j) {
       if (!(moved[s] & (1u << j))) continue;
       Cache& c = fs[s][j]->cache_;
@@ -581,6 +620,59 @@ unsigned end_pending(FilterState* const* fs, unsigned lanes, FilterState::Pendin
   return staged;
 }
 
+// `end_pending` with `out` (see `FilterState::CallsOut`): the staged lanes' calls written there
+// from the lanes, with their amounts `n` (+0 outside `lanes`), cutoffs `cutoff` (four stored at
+// once) and `rate`; the other lanes of `lanes` finish without the stage.
+[[gnu::always_inline]] inline unsigned end_into_calls(FilterState* const* fs, unsigned lanes,
+                                                      FilterState::Pending* p, __m128 xd, __m128 y1,
+                                                      __m128 y2, __m128 n, const float* cutoff,
+                                                      float rate, FilterKind k,
+                                                      const FilterState::CallsOut& out) {
+  // n > 0 is false for a NaN, as the scalar test is.
+  const unsigned staged = lanes & unsigned(_mm_movemask_ps(_mm_cmpgt_ps(n, _mm_setzero_ps())));
+  if (const unsigned rest = lanes & ~staged) {
+    // Their steps end without the stage (their p[j] need not hold n).
+    alignas(16) float xdv[4], y1v[4], y2v[4];
+    _mm_store_ps(xdv, xd);
+    _mm_store_ps(y1v, y1);
+    _mm_store_ps(y2v, y2);
+    for (unsigned each = rest; each; each &= each - 1) {
+      const int j = std::countr_zero(each);
+      FilterState::Pending& pj = p[j];
+      pj.xd = xdv[j];
+      pj.y2 = y2v[j];
+      pj.y1 = fs[j]->finish(pj, y1v[j], y2v[j]);
+    }
+  }
+  if (!staged) return 0;
+  static_assert(offsetof(DriveCall, xd) == offsetof(DriveCall, y) + 4 &&
+                offsetof(DriveCall, n) == offsetof(DriveCall, y) + 8 &&
+                offsetof(DriveCall, kind) == offsetof(DriveCall, y) + 12 &&
+                sizeof(FilterKind) == 1 &&
+                offsetof(DriveCall, sample_rate) == offsetof(DriveCall, cutoff) + 4);
+  // Rows of y, xd, n and the kind's byte (the bytes after it are padding), and pairs of cutoff and
+  // rate.
+  __m128 row[4] = {y1, xd, n, _mm_castsi128_ps(_mm_set1_epi32(int(uint8_t(k))))};
+  _MM_TRANSPOSE4_PS(row[0], row[1], row[2], row[3]);
+  const __m128 cut = _mm_loadu_ps(cutoff);
+  const __m128 rates = _mm_set1_ps(rate);
+  const __m128 pairs[2] = {_mm_unpacklo_ps(cut, rates), _mm_unpackhi_ps(cut, rates)};
+  for (std::size_t j = 0; j < 4; ++j) {
+    if (!(staged & (1u << j))) continue;
+    DriveCall& c = (*out.calls)[j];
+    c.stage = &fs[j]->drive_state;
+    c.seed = &fs[j]->seed;
+    c.repeat = false;
+    unsigned char* const at = reinterpret_cast<unsigned char*>(&c);
+    _mm_storeu_ps(reinterpret_cast<float*>(at + offsetof(DriveCall, y)), row[j]);
+    const __m128 pair = pairs[j / 2];
+    _mm_storel_pi(reinterpret_cast<__m64*>(at + offsetof(DriveCall, cutoff)),
+                  j % 2 ? _mm_movehl_ps(pair, pair) : pair);
+  }
+  if (oversampled(k)) _mm_storeu_ps(out.y2->data(), y2);
+  return staged;
+}
+
 // A field of the caches of the filters fs[j] of `lanes`, lane by filter, +0 in the other lanes:
 // read from each cache, since a wide read of values just stored one by one would wait for the
 // stores.
@@ -594,6 +686,11 @@ template <typename Field>
   return _mm_and_ps(lanes_detail::lane_mask(int(lanes)), _mm_setr_ps(at(0), at(1), at(2), at(3)));
 }
 
+// The character amounts of the caches of fs[j], as `start_pending` put them in p[j].
+[[gnu::always_inline]] inline __m128 drive_n_lanes(FilterState* const* fs, unsigned lanes) {
+  return cached_lanes(fs, lanes, [](const FilterState::Cache& c) { return c.drive_n; });
+}
+
 // The values of `v` (stored four at a time) in the lanes of `lanes`, +0 in the others.
 [[gnu::always_inline]] inline __m128 lanes_of(const float* v, unsigned lanes) {
   return _mm_and_ps(lanes_detail::lane_mask(int(lanes)), _mm_loadu_ps(v));
@@ -601,21 +698,45 @@ template <typename Field>
 
 }  // namespace
 
+[[gnu::always_inline]] inline void FilterState::begin_drives(FilterState* const* fs, unsigned lanes,
+                                                             FilterKind k, const float* cutoff,
+                                                             const float* drive, float rate,
+                                                             Pending* p, const CallsOut* out,
+                                                             __m128& gain, __m128& n) {
+  if (out && out->drive) {
+    // The steps' calls take the rest from the lanes: `finish` reads only these.
+    for (unsigned each = lanes; each; each &= each - 1) {
+      Pending& pj = p[std::countr_zero(each)];
+      pj.k = k;
+      pj.twice = oversampled(k);
+    }
+    const __m128 in = lanes_detail::lane_mask(int(lanes));
+    gain = _mm_and_ps(in, out->drive->gain);
+    n = _mm_and_ps(in, out->drive->n);
+    return;
+  }
+  for (std::size_t j = 0; j < 4; ++j) {
+    if (!(lanes & (1u << j))) continue;
+    Cache& c = fs[j]->cache_;
+    update_drive(c, clampf(drive[j] / 127.0f, 0.0f, 1.0f));
+    start_pending(p[j], k, cutoff[j], c.drive_n, rate);
+  }
+  gain = cached_lanes(fs, lanes, [](const Cache& c) { return c.drive_gain; });
+  n = drive_n_lanes(fs, lanes);
+}
+
 unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, const float* x,
                                     const float* cutoff, const float* res, const float* drive,
-                                    float sr, Pending* p, const LadderLanes* ahead) {
+                                    float sr, Pending* p, const LadderLanes* ahead,
+                                    const CallsOut* calls) {
   constexpr std::size_t kLanes = 4;
   // The lanes' settings, driven inputs and warped cutoffs as `begin` and `ladder_coeffs` take
   // them, each from its own cache; lanes outside `lanes` compute on zeros and store nothing.
   const float sr2 = 2.0f * sr;
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(lanes & (1u << j))) continue;
-    // The ladder reads the resonance as r alone: the cache's q and damping, keyed on the r they
-    // are of, are left for a kind that reads them.
-    Cache& c = fs[j]->cache_;
-    update_drive(c, clampf(drive[j] / 127.0f, 0.0f, 1.0f));
-    start_pending(p[j], FilterKind::Lpac, cutoff[j], c.drive_n, sr2);
-  }
+  // The ladder reads the resonance as r alone: the cache's q and damping, keyed on the r they are
+  // of, are left for a kind that reads them.
+  __m128 gain, n;
+  begin_drives(fs, lanes, FilterKind::Lpac, cutoff, drive, sr2, p, calls, gain, n);
   const Consts4 k4;
   LadderLanes lc;
   if (ahead) {
@@ -655,7 +776,6 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
   const __m128 d2 = lc.d2, d3 = lc.d3, d4 = lc.d4, h12 = lc.h12, h123 = lc.h123, den = lc.den;
   const __m128 gd4 = lc.gd4, gg = lc.gg, out = lc.out;
   // begin(): the driven input.
-  const __m128 gain = cached_lanes(fs, lanes, [](const Cache& c) { return c.drive_gain; });
   const __m128 xd = sat4(_mm_mul_ps(gain, lanes_of(x, lanes)), k4);
   // The ladders' states, lane by filter.
   __m128 s[4];
@@ -691,48 +811,42 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
   _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
   for (std::size_t j = 0; j < kLanes; ++j)
     if (lanes & (1u << j)) _mm_storeu_ps(fs[j]->ladder.data(), s[j]);
+  if (calls)
+    return end_into_calls(fs, lanes, p, xd, y1, y2, n, cutoff, sr2, FilterKind::Lpac, *calls);
   return end_pending(fs, lanes, p, xd, y1, y2);
 }
 
 unsigned FilterState::begin_combs(FilterState* const* fs, unsigned lanes, FilterKind k,
                                   const float* x, const float* cutoff, const float* res,
-                                  const float* drive, float sr, Pending* p) {
+                                  const float* drive, float sr, Pending* p, const CallsOut* out) {
   constexpr std::size_t kLanes = 4;
   // The lanes' settings as `begin` takes them, each from its own cache; lanes outside `lanes`
   // compute on zeros and store nothing.
+  // The comb reads the resonance as given (see the ladders above).
+  __m128 gain, n;
+  begin_drives(fs, lanes, k, cutoff, drive, sr, p, out, gain, n);
   Comb* combs[kLanes] = {};
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(lanes & (1u << j))) continue;
-    // The comb reads the resonance as given (see the ladders above).
-    Cache& c = fs[j]->cache_;
-    update_drive(c, clampf(drive[j] / 127.0f, 0.0f, 1.0f));
-    combs[j] = &*fs[j]->comb;
-    start_pending(p[j], k, cutoff[j], c.drive_n, sr);
-  }
+  for (std::size_t j = 0; j < kLanes; ++j)
+    if (lanes & (1u << j)) combs[j] = &*fs[j]->comb;
   // begin(): the driven input.
-  const __m128 gain = cached_lanes(fs, lanes, [](const Cache& c) { return c.drive_gain; });
   const __m128 xd = sat4(_mm_mul_ps(gain, lanes_of(x, lanes)), Consts4{});
   const __m128 y = Comb::process_lanes(combs, lanes, k == FilterKind::CmbNeg, xd, cutoff, res, sr);
+  if (out) return end_into_calls(fs, lanes, p, xd, y, y, n, cutoff, sr, k, *out);
   return end_pending(fs, lanes, p, xd, y, y);
 }
 
 unsigned FilterState::begin_svfs(FilterState* const* fs, unsigned lanes, FilterKind k,
                                  const float* x, const float* cutoff, const float* drive, float sr,
-                                 Pending* p, const SvfAhead& ahead) {
+                                 Pending* p, const SvfAhead& ahead, const CallsOut* out) {
   using namespace lanes_detail;
   constexpr std::size_t kLanes = 4;
   static_assert(sizeof(Svf) == 2 * sizeof(float) && offsetof(Svf, ic2) == sizeof(float));
   // The lanes' drive settings as `begin` takes them, each from its own cache; lanes outside
   // `lanes` compute on zeros and store nothing.
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(lanes & (1u << j))) continue;
-    Cache& c = fs[j]->cache_;
-    update_drive(c, clampf(drive[j] / 127.0f, 0.0f, 1.0f));
-    start_pending(p[j], k, cutoff[j], c.drive_n, sr);
-  }
+  __m128 gain, n;
+  begin_drives(fs, lanes, k, cutoff, drive, sr, p, out, gain, n);
   const Consts4 k4;
   const auto& v = ahead.v;
-  const __m128 gain = cached_lanes(fs, lanes, [](const Cache& c) { return c.drive_gain; });
   const __m128 xd = sat4(_mm_mul_ps(gain, lanes_of(x, lanes)), k4);
   // The states of both stages, lane by filter.
   __m128 s[4];
@@ -758,6 +872,7 @@ unsigned FilterState::begin_svfs(FilterState* const* fs, unsigned lanes, FilterK
   _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
   for (std::size_t j = 0; j < kLanes; ++j)
     if (lanes & (1u << j)) _mm_storeu_ps(&fs[j]->svf[0].ic1, s[j]);
+  if (out) return end_into_calls(fs, lanes, p, xd, y, y, n, cutoff, sr, k, *out);
   return end_pending(fs, lanes, p, xd, y, y);
 }
 

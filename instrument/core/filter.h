@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "instrument/core/comb.h"
+#include "instrument/core/drive_lanes.h"
 #include "instrument/core/drive_stage.h"
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/patch.h"
@@ -128,26 +129,46 @@ struct FilterState {
   struct LadderLanes {
     __m128 g, k, p, hg, h1, h2, h3, d2, d3, d4, h12, h123, den, gd4, gg, out;
   };
+  // Where the steps taken four lanes at a time below put the calls of the lanes that take the
+  // character stage: lane j's call (`DriveCall` of `begin_cached`'s pending step) into calls[j],
+  // its arguments y, xd, n and kind stored as one row and its cutoff and rate as one pair, as the
+  // stage reads them, and the second step's output of an oversampled kind into (*y2)[j] (all four
+  // lanes stored at once); their p[j] holds what `finish` reads. With `drive`, the lanes' drive
+  // values as their caches hold them (see `DriveLanes`), read from there instead, and p[j] of
+  // every lane holds only what `finish` reads (the kind and `twice`).
+  struct DriveLanes;
+  struct CallsOut {
+    std::array<DriveCall, 4>* calls;
+    std::array<float, 4>* y2;
+    const DriveLanes* drive = nullptr;
+  };
+  // The drive values of the caches of four filters, lane by filter (`Cache::d`, `drive_gain` and
+  // `drive_n`), kept beside them through a run: `drive_gains_ahead` keeps the two alike.
+  struct DriveLanes {
+    __m128 d, gain, n;
+  };
+  // Those of the filters fs[j] of `lanes` (the other lanes' values mean nothing).
+  static DriveLanes drive_lanes_of(const std::array<FilterState*, 4>& fs, unsigned lanes);
   static LadderLanes ladder_lanes(__m128 cutoff, __m128 res, float sample_rate);
   // `begin_cached` of kind Lpac for the filters fs[j] of the lanes j of `lanes`, each of kind
   // Lpac in effect, with x[j], cutoff[j], res[j] and drive[j]: their coefficients and kernel
   // steps four lanes at a time, each lane the scalar operations in their order. Gives the lanes
   // whose step takes the character stage; p[j] of each lane is as `begin_cached` leaves it.
   // With `ahead`, the coefficients `ladder_lanes` gives for these cutoffs, resonances and rate;
-  // the cached tangents are then left as they are.
+  // the cached tangents are then left as they are. With `out`, the staged lanes' calls go there.
   static unsigned begin_ladders(FilterState* const* fs, unsigned lanes, const float* x,
                                 const float* cutoff, const float* res, const float* drive,
-                                float sample_rate, Pending* p,
-                                const LadderLanes* ahead = nullptr);
+                                float sample_rate, Pending* p, const LadderLanes* ahead = nullptr,
+                                const CallsOut* out = nullptr);
 
   // `begin_cached` of the comb kind `k` for the filters fs[j] of the lanes j of `lanes`, each of
   // kind `k` in effect with a comb `ready_for` the rate, with x[j], cutoff[j], res[j] and
   // drive[j]: their driven inputs and comb steps four lanes at a time (`Comb::process_lanes`).
   // Gives the lanes whose step takes the character stage; p[j] of each lane is as
-  // `begin_cached` leaves it.
+  // `begin_cached` leaves it. With `out`, the staged lanes' calls go there.
   static unsigned begin_combs(FilterState* const* fs, unsigned lanes, FilterKind k, const float* x,
                               const float* cutoff, const float* res, const float* drive,
-                              float sample_rate, Pending* p);
+                              float sample_rate, Pending* p, const CallsOut* out = nullptr);
 
   // The coefficients of four state-variable filters of kind `k`, lane by filter, as their steps
   // work them out for their cutoffs and resonances at `sample_rate`: they hang on nothing else,
@@ -164,10 +185,11 @@ struct FilterState {
   // cutoff[j], res[j] and drive[j], whose coefficients lane j of `ahead` holds (`svf_ahead` of
   // these cutoffs and resonances at this rate): their driven inputs and kernel steps four lanes at
   // a time, the coefficients read from `ahead` (the caches keep theirs). Gives the lanes whose
-  // step takes the character stage; p[j] of each lane is as `begin_cached` leaves it.
+  // step takes the character stage; p[j] of each lane is as `begin_cached` leaves it. With `out`,
+  // the staged lanes' calls go there.
   static unsigned begin_svfs(FilterState* const* fs, unsigned lanes, FilterKind k, const float* x,
                              const float* cutoff, const float* drive, float sample_rate, Pending* p,
-                             const SvfAhead& ahead);
+                             const SvfAhead& ahead, const CallsOut* out = nullptr);
   void prime_svf(FilterKind k, const SvfAhead& a, std::size_t j, float sample_rate) {
     const auto& v = a.v;
     Cache& c = cache_;
@@ -187,9 +209,13 @@ struct FilterState {
   bool svf_settings_due(FilterKind k, float res, float drive) const;
   // The drive gains and amounts of the caches of the filters fs[s][j], for the lanes j of
   // lanes[s] and the drives drive[s][j] of up to four sets s, worked out ahead of their steps
-  // (a memo: the steps then find them), the powers of the sets whose drive moved at once.
+  // (a memo: the steps then find them), the powers of the sets whose drive moved at once. With
+  // `held`, the lanes of each set s as held[s] kept them (`drive_lanes_of` of fs[s], kept so
+  // since): a lane moved where its drive is not held[s]'s, and held[s] takes the values its cache
+  // takes.
   static void drive_gains_ahead(const std::array<FilterState*, 4>* fs, const unsigned* lanes,
-                                const std::array<float, 4>* drive, std::size_t sets);
+                                const std::array<float, 4>* drive, std::size_t sets,
+                                DriveLanes* held = nullptr);
   // `svf_settings` of the state-variable kind `k` for the filters fs[j] of `lanes`, each with
   // res[j] and drive[j], their math calls four lanes at a time (where two lanes or more move).
   static void svf_settings_lanes(FilterState* const* fs, unsigned lanes, FilterKind k,
@@ -229,6 +255,13 @@ struct FilterState {
     float g, k, p, hg, h1, h2, h3, d2, d3, d4, h12, h123, den, gd4, gg, out;
   };
 
+  // `begin`'s drive settings for the steps taken four lanes at a time, of kind `k` at `rate`, of
+  // the filters fs[j] of `lanes` with drive[j] (their caches brought to it, or with `out->drive`
+  // read from there), and what `begin` puts in p[j] before the kernel: gives the input gains and
+  // the character amounts, lane by filter, +0 in the other lanes.
+  static void begin_drives(FilterState* const* fs, unsigned lanes, FilterKind k,
+                           const float* cutoff, const float* drive, float rate, Pending* p,
+                           const CallsOut* out, __m128& gain, __m128& n);
   // `c` null computes everything afresh.
   bool begin(Cache* c, FilterKind k, float x, float cutoff, float res, float drive, float sr,
              Pending& p);

@@ -106,6 +106,21 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       jobs[0].drive[f] = drive[f];
     }
   }
+  // The resonances and drives of sample i, lane by voice, each filter's in its row: from the jobs
+  // where the stepping filters took them above.
+  const bool jobs_hold_settings = stepping != 0 && longest != 0;
+  const auto settings_at = [&](std::size_t i, __m128* res, __m128* drive) {
+    if (jobs_hold_settings) {
+      const JobLanes& from = jobs[held ? 0 : i];
+      for (std::size_t f = 0; f < kFilters; ++f) {
+        res[f] = from.res[f];
+        if (drive) drive[f] = from.drive[f];
+      }
+      return;
+    }
+    take(i, res, &FilterJob::res);
+    if (drive) take(i, drive, &FilterJob::drive);
+  };
   // Each source's output of the sample before the run, lane by voice.
   const auto kept_out = [&](std::size_t g) {
     alignas(16) float out[kLanes] = {};
@@ -171,7 +186,7 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       const std::size_t f = slots[ladder_slot].f;
       for (std::size_t i = 0; i < longest; ++i) {
         __m128 res[kFilters];
-        take(i, res, &FilterJob::res);
+        settings_at(i, res, nullptr);
         ladder_ahead[i] = FilterState::ladder_lanes(jobs[i].cutoff[f], res[f], sr);
       }
     } else {
@@ -191,12 +206,16 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         const std::size_t f = slots[s].f;
         for (std::size_t i = 0; i < longest; ++i) {
           __m128 res[kFilters];
-          take(i, res, &FilterJob::res);
+          settings_at(i, res, nullptr);
           FilterState::svf_ahead(kind, jobs[i].cutoff[f], res[f], sr, svf_ahead[used][i]);
         }
         svf_ahead_of[s] = used++;
       }
     }
+    // The slots' drive values, kept beside their caches through the run.
+    std::array<FilterState::DriveLanes, kFilters> drive_held;
+    for (std::size_t s = 0; s < count; ++s)
+      drive_held[s] = FilterState::drive_lanes_of(fs_of[s], unsigned(lanes));
     for (std::size_t i = 0; i < longest; ++i) {
       std::array<SideBySide, kFilters> side;
       // Each filter's outputs go straight into its row, +0 where it does not run.
@@ -210,8 +229,7 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       std::array<unsigned, kFilters> run{}, quiet{};
       alignas(16) std::array<std::array<float, kLanes>, kFilters> res, drive;
       __m128 res_of[kFilters], drive_of[kFilters];
-      take(i, res_of, &FilterJob::res);
-      take(i, drive_of, &FilterJob::drive);
+      settings_at(i, res_of, drive_of);
       __m128i run_bits, calm_bits;
       flags_at(i, run_bits, calm_bits);
       for (std::size_t s = 0; s < count; ++s) {
@@ -229,7 +247,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         _mm_store_ps(res[s].data(), res_of[f]);
         _mm_store_ps(drive[s].data(), drive_of[f]);
       }
-      FilterState::drive_gains_ahead(fs_of.data(), run.data(), drive.data(), count);
+      FilterState::drive_gains_ahead(fs_of.data(), run.data(), drive.data(), count,
+                                     drive_held.data());
       for (std::size_t s = 0; s < count; ++s) {
         Slot& slot = slots[s];
         const std::size_t f = slot.f;
@@ -241,7 +260,7 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         begin_side_by_side<true>(
             slot.fs, slot.kinds, run[s], quiet[s], in, cutoff, res[s].data(), drive[s].data(), sr,
             y[s], side[s], s == ladder_slot ? &ladder_ahead[i] : nullptr,
-            svf_ahead_of[s] < kSvfAhead ? &svf_ahead[svf_ahead_of[s]][i] : nullptr);
+            svf_ahead_of[s] < kSvfAhead ? &svf_ahead[svf_ahead_of[s]][i] : nullptr, &drive_held[s]);
         if (!side[s].first) continue;
         runs[staged] = &slot.drives;
         steps[staged] = side[s].drive_step();
@@ -250,7 +269,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       // Every slot of a group steps together: none may be left out.
       static_assert(kFilters <= DriveRun::kMostTogether);
       DriveRun::step_together(runs, steps, staged);
-      for (std::size_t s = 0; s < count; ++s) finish_side_by_side(slots[s].fs, side[s], y[s]);
+      for (std::size_t s = 0; s < count; ++s)
+        finish_side_by_side_of(slots[s].kinds[0], slots[s].fs, side[s], y[s]);
     }
     for (std::size_t s = 0; s < count; ++s) slots[s].drives.finish();
   };

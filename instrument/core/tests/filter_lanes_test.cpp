@@ -522,10 +522,55 @@ void expect_comb_lanes_scalar(float sr) {
   }
 }
 
+// Combs stepping four at a time read their delay lines as combs stepping alone do, wherever the
+// four samples around the read position lie: whole, starting past the write position's wrap, or
+// straddling the end of the line. Each line holds distinct samples, so that a sample read from
+// the wrong place changes the output.
+void expect_comb_reads_scalar() {
+  constexpr float sr = 48000.0f;
+  Comb warm;
+  warm.process(false, 0.0f, 440.0f, 60.0f, sr);
+  const std::size_t len = warm.buf.size();
+  // Write positions at and near both ends and in the middle; delays from the shortest up.
+  const std::size_t positions[] = {0, 1,       2,       3,       4,       5,      6,
+                                   9, len / 2, len - 4, len - 3, len - 2, len - 1};
+  const float delays[] = {2.2f, 2.9f, 3.5f, 4.4f, 5.6f, 6.5f, 7.7f, 11.0f, 600.3f, 2395.0f};
+  for (const bool negative : {false, true}) {
+    for (std::size_t turn = 0; turn < std::size(positions) * std::size(delays); ++turn) {
+      std::array<Comb, 4> lane_c, scalar_c;
+      alignas(16) float freq[4], res[4] = {60.0f, 100.0f, 60.0f, 127.0f};
+      alignas(16) float x[4] = {0.1f, -0.2f, 0.3f, 0.0f};
+      for (std::size_t j = 0; j < 4; ++j) {
+        Comb& c = lane_c[j];
+        c = warm;
+        for (std::size_t k = 0; k < len; ++k) c.buf[k] = 0.001f * float(k % 997) - 0.4f;
+        c.pos = positions[(turn + j) % std::size(positions)];
+        c.delay = delays[(turn / std::size(positions) + 3 * j) % std::size(delays)];
+        c.delay_set = true;
+        freq[j] = sr / c.delay;
+        scalar_c[j] = c;
+      }
+      Comb* combs[4] = {&lane_c[0], &lane_c[1], &lane_c[2], &lane_c[3]};
+      alignas(16) float got[4];
+      _mm_store_ps(got, Comb::process_lanes(combs, 0xF, negative, _mm_load_ps(x), freq, res, sr));
+      for (std::size_t j = 0; j < 4; ++j) {
+        const float want = scalar_c[j].process(negative, x[j], freq[j], res[j], sr);
+        EXPECT_EQ(lane_bits(got[j]), lane_bits(want))
+            << "negative " << negative << " lane " << j << " pos " << scalar_c[j].pos << " delay "
+            << scalar_c[j].delay;
+        EXPECT_EQ(lane_c[j].pos, scalar_c[j].pos);
+        EXPECT_EQ(std::memcmp(lane_c[j].buf.data(), scalar_c[j].buf.data(), len * sizeof(float)),
+                  0);
+      }
+    }
+  }
+}
+
 // The drive gains worked out ahead are the ones each filter's step works out alone: drives at
 // and around the clamps and the character threshold, NaN and infinities, in sets where some
-// lanes do not run and some keep the drive their cache has.
-void expect_drive_gains_ahead_scalar() {
+// lanes do not run and some keep the drive their cache has, then half the lanes' drives moved.
+// With `held`, the values kept beside the caches are theirs after every call.
+void expect_drive_gains_ahead_scalar(bool held) {
   const float drives[] = {0.0f,   -0.0f, -3.0f, 25.4f, 25.41f, 30.0f, 63.5f,  127.0f,
                           200.0f, kNan,  kInf,  -kInf, 1e-40f, 1.0f,  101.6f, 90.0f};
   constexpr std::size_t kSets = 4;
@@ -535,6 +580,7 @@ void expect_drive_gains_ahead_scalar() {
       std::array<std::array<FilterState*, 4>, kSets> fs{};
       std::array<unsigned, kSets> lanes{};
       std::array<std::array<float, 4>, kSets> drive{};
+      std::array<FilterState::DriveLanes, kSets> kept{};
       for (std::size_t s = 0; s < sets; ++s) {
         lanes[s] = unsigned(turn + 5 * s) % 16;
         for (std::size_t j = 0; j < 4; ++j) {
@@ -547,22 +593,42 @@ void expect_drive_gains_ahead_scalar() {
             alone[s][j] = ahead[s][j];
           }
         }
+        kept[s] = FilterState::drive_lanes_of(fs[s], 0xF);
       }
-      FilterState::drive_gains_ahead(fs.data(), lanes.data(), drive.data(), sets);
-      for (std::size_t s = 0; s < sets; ++s) {
-        for (std::size_t j = 0; j < 4; ++j) {
-          if (!(lanes[s] & (1u << j))) continue;
-          const float got = ahead[s][j].step_or_rest(FilterKind::Lp24, false, 0.3f, 500.0f, 40.0f,
-                                                     drive[s][j], 48000.0f);
-          const float want = alone[s][j].step_or_rest(FilterKind::Lp24, false, 0.3f, 500.0f, 40.0f,
-                                                      drive[s][j], 48000.0f);
-          const FilterState::Cache& a = ahead[s][j].cache();
-          const FilterState::Cache& b = alone[s][j].cache();
-          EXPECT_EQ(lane_bits(got), lane_bits(want)) << "set " << s << " lane " << j;
-          EXPECT_EQ(lane_bits(a.d), lane_bits(b.d)) << "set " << s << " lane " << j;
-          EXPECT_EQ(lane_bits(a.drive_gain), lane_bits(b.drive_gain))
-              << "set " << s << " lane " << j;
-          EXPECT_EQ(lane_bits(a.drive_n), lane_bits(b.drive_n)) << "set " << s << " lane " << j;
+      for (std::size_t round = 0; round < 2; ++round) {
+        if (round == 1)
+          for (std::size_t s = 0; s < sets; ++s)
+            for (std::size_t j = 0; j < 4; j += 2)
+              drive[s][j] = drives[(turn + s + 5 * j + 9) % 16];
+        FilterState::drive_gains_ahead(fs.data(), lanes.data(), drive.data(), sets,
+                                       held ? kept.data() : nullptr);
+        for (std::size_t s = 0; s < sets; ++s) {
+          alignas(16) float kept_d[4], kept_gain[4], kept_n[4];
+          _mm_store_ps(kept_d, kept[s].d);
+          _mm_store_ps(kept_gain, kept[s].gain);
+          _mm_store_ps(kept_n, kept[s].n);
+          for (std::size_t j = 0; j < 4; ++j) {
+            if (!(lanes[s] & (1u << j))) continue;
+            const auto where = ::testing::Message()
+                               << "held " << held << " round " << round << " set " << s << " lane "
+                               << j << " drive " << drive[s][j];
+            if (held) {
+              const FilterState::Cache& c = ahead[s][j].cache();
+              EXPECT_EQ(lane_bits(kept_d[j]), lane_bits(c.d)) << where;
+              EXPECT_EQ(lane_bits(kept_gain[j]), lane_bits(c.drive_gain)) << where;
+              EXPECT_EQ(lane_bits(kept_n[j]), lane_bits(c.drive_n)) << where;
+            }
+            const float got = ahead[s][j].step_or_rest(FilterKind::Lp24, false, 0.3f, 500.0f, 40.0f,
+                                                       drive[s][j], 48000.0f);
+            const float want = alone[s][j].step_or_rest(FilterKind::Lp24, false, 0.3f, 500.0f,
+                                                        40.0f, drive[s][j], 48000.0f);
+            const FilterState::Cache& a = ahead[s][j].cache();
+            const FilterState::Cache& b = alone[s][j].cache();
+            EXPECT_EQ(lane_bits(got), lane_bits(want)) << where;
+            EXPECT_EQ(lane_bits(a.d), lane_bits(b.d)) << where;
+            EXPECT_EQ(lane_bits(a.drive_gain), lane_bits(b.drive_gain)) << where;
+            EXPECT_EQ(lane_bits(a.drive_n), lane_bits(b.drive_n)) << where;
+          }
         }
       }
     }
@@ -573,7 +639,9 @@ void expect_drive_gains_ahead_scalar() {
 // alone: every lane mask, drives below and above the character threshold, moving resonances,
 // inputs that make a result not finite (the filter resets), then each filter turned to a
 // 4th-order state-variable kind, which reads the resonance values the steps left in its cache.
-void expect_side_by_side_scalar(FilterKind kind) {
+// With `held`, the steps read drive values kept beside the caches through the run, as a group of
+// voices' filters do.
+void expect_side_by_side_scalar(FilterKind kind, bool held) {
   constexpr float sr = 48000.0f;
   const float drives[] = {30.0f, 127.0f, 10.0f, 90.0f, 64.0f};
   const float res[] = {60.0f, 61.5f, 127.0f, 0.0f, 100.0f, 60.0f};
@@ -583,6 +651,8 @@ void expect_side_by_side_scalar(FilterKind kind) {
   for (unsigned run = 1; run < 16; ++run) {
     std::array<FilterState, 4> lane_fs, scalar_fs;
     FilterState* fs[4] = {&lane_fs[0], &lane_fs[1], &lane_fs[2], &lane_fs[3]};
+    const std::array<FilterState*, 4> each = {fs[0], fs[1], fs[2], fs[3]};
+    FilterState::DriveLanes kept = FilterState::drive_lanes_of(each, run);
     for (std::size_t step = 0; step < 10; ++step, ++turn) {
       const FilterKind k = step < 8 ? kind : FilterKind::Lp24;
       const FilterKind kinds[4] = {k, k, k, k};
@@ -593,7 +663,19 @@ void expect_side_by_side_scalar(FilterKind kind) {
         r[j] = res[(turn + 2 * j) % std::size(res)];
         drive[j] = drives[(turn / 2 + j) % std::size(drives)];
       }
-      step_filters_side_by_side<true>(fs, kinds, run, 0, x, cutoff, r, drive, sr, got);
+      if (held) {
+        const std::array<float, 4> drives_now = {drive[0], drive[1], drive[2], drive[3]};
+        FilterState::drive_gains_ahead(&each, &run, &drives_now, 1, &kept);
+        SideBySide side;
+        begin_side_by_side<true>(fs, kinds, run, 0, x, cutoff, r, drive, sr, got, side, nullptr,
+                                 nullptr, &kept);
+        if (side.first) {
+          drive_lanes(side.calls, side.first, side.c1, side.second, &side.y2, &side.c2);
+          finish_side_by_side_of(k, fs, side, got);
+        }
+      } else {
+        step_filters_side_by_side<true>(fs, kinds, run, 0, x, cutoff, r, drive, sr, got);
+      }
       for (std::size_t j = 0; j < 4; ++j) {
         if (!(run & (1u << j))) continue;
         const float want = scalar_fs[j].step_or_rest(k, false, x[j], cutoff[j], r[j], drive[j], sr);
@@ -614,21 +696,29 @@ void expect_side_by_side_scalar(FilterKind kind) {
 TEST(FilterLanes, SideBySideStepsOfOneKindGiveTheScalarBits) {
   const FilterKind kinds[] = {FilterKind::Lpac, FilterKind::CmbPos, FilterKind::CmbNeg,
                               FilterKind::Bp12};
-  for (const FilterKind k : kinds) expect_side_by_side_scalar(k);
+  for (const bool held : {false, true})
+    for (const FilterKind k : kinds) expect_side_by_side_scalar(k, held);
   varne::DenormalGuard flush;
-  for (const FilterKind k : kinds) expect_side_by_side_scalar(k);
+  for (const bool held : {false, true})
+    for (const FilterKind k : kinds) expect_side_by_side_scalar(k, held);
 }
 
 TEST(FilterLanes, DriveGainsAheadAreTheSteps) {
-  expect_drive_gains_ahead_scalar();
+  for (const bool held : {false, true}) expect_drive_gains_ahead_scalar(held);
   varne::DenormalGuard flush;
-  expect_drive_gains_ahead_scalar();
+  for (const bool held : {false, true}) expect_drive_gains_ahead_scalar(held);
 }
 
 TEST(FilterLanes, CombLanesGiveTheScalarBits) {
   for (const float sr : {48000.0f, 44100.0f, 22050.0f}) expect_comb_lanes_scalar(sr);
   varne::DenormalGuard flush;
   for (const float sr : {48000.0f, 96000.0f}) expect_comb_lanes_scalar(sr);
+}
+
+TEST(FilterLanes, CombLanesReadTheirLinesAsAlone) {
+  expect_comb_reads_scalar();
+  varne::DenormalGuard flush;
+  expect_comb_reads_scalar();
 }
 
 }  // namespace
