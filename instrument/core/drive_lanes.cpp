@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
@@ -186,7 +187,7 @@ static_assert(row(offsetof(DriveStage, t_coeff), offsetof(DriveStage, t_cutoff),
       _mm_store_ps(sub_coeff.data(), f.sub_coeff);
       for (std::size_t j = 0; j < 4; ++j)
         if (r & (1 << j))
-          DriveStage::take_period(counter[j], (*k.calls)[j].sample_rate, period[j], sub_coeff[j]);
+          DriveStage::take_period(counter[j], k.calls[j]->sample_rate, period[j], sub_coeff[j]);
       f.period = _mm_load_si128(reinterpret_cast<const __m128i*>(period.data()));
       f.sub_coeff = _mm_load_ps(sub_coeff.data());
     }
@@ -229,9 +230,9 @@ static_assert(row(offsetof(DriveStage, t_coeff), offsetof(DriveStage, t_cutoff),
       _mm_store_si128(reinterpret_cast<__m128i*>(sc.data()), f.slow_counter);
       for (std::size_t j = 0; j < 4; ++j) {
         if (c_draw & (1 << j))
-          DriveStage::draw_crackle(*(*k.calls)[j].seed, k.crackle_unit[j], cv[j], cc[j]);
+          DriveStage::draw_crackle(*k.calls[j]->seed, k.crackle_unit[j], cv[j], cc[j]);
         if (s_draw & (1 << j))
-          DriveStage::draw_slow(*(*k.calls)[j].seed, (*k.calls)[j].sample_rate, sv[j], sc[j]);
+          DriveStage::draw_slow(*k.calls[j]->seed, k.calls[j]->sample_rate, sv[j], sc[j]);
       }
       f.crackle_value = _mm_load_ps(cv.data());
       f.slow_value = _mm_load_ps(sv.data());
@@ -501,28 +502,38 @@ const std::array<float, 256> kToneFactor = [] {
 // Lanes without a call read a resting one: +0 in every argument.
 const DriveCall kNoCall{nullptr, 0.0f, 0.0f, 0.0f, FilterKind{}, 0.0f, 0.0f, nullptr, false};
 
-// The arguments y, xd and n of a call (and the bytes of its kind), and its cutoff and rate.
+// The cutoff and rate of a call.
 static_assert(std::is_standard_layout_v<DriveCall> && std::is_trivially_copyable_v<DriveCall>);
-static_assert(offsetof(DriveCall, xd) == offsetof(DriveCall, y) + 4 &&
-              offsetof(DriveCall, n) == offsetof(DriveCall, y) + 8 &&
-              offsetof(DriveCall, kind) == offsetof(DriveCall, y) + 12 &&
-              sizeof(DriveCall) >= offsetof(DriveCall, y) + 16);
 static_assert(offsetof(DriveCall, sample_rate) == offsetof(DriveCall, cutoff) + 4);
-[[gnu::always_inline]] inline __m128 load_call_row(const DriveCall* c) {
-  __m128 v;
-  std::memcpy(&v, reinterpret_cast<const unsigned char*>(c) + offsetof(DriveCall, y), sizeof v);
-  return v;
-}
 [[gnu::always_inline]] inline __m128 load_call_pair(const DriveCall* c) {
   return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(
       reinterpret_cast<const unsigned char*>(c) + offsetof(DriveCall, cutoff))));
 }
 
+// Two floats in lanes 0 and 1 (`lo`) and 2 and 3 (`hi`).
+[[gnu::always_inline]] inline __m128 load_halves(const float* lo, const float* hi) {
+  return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(lo)),
+                      reinterpret_cast<const __m64*>(hi));
+}
+[[gnu::always_inline]] inline void store_halves(float* lo, float* hi, __m128 v) {
+  _mm_storel_pi(reinterpret_cast<__m64*>(lo), v);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(hi), v);
+}
+
+// The calls of one step on four lanes: `calls[j]` that of lane j (`kNoCall` where it has none),
+// lanes 0 and 1 of its outputs (and its second calls' inputs) at the first pointer of each pair,
+// lanes 2 and 3 at the second: the calls of one `DriveRun::Step`, or of two sharing the lanes.
+struct LaneStep {
+  std::array<const DriveCall*, 4> calls;
+  unsigned mask, again;
+  std::array<float*, 2> out, out_again;
+  std::array<const float*, 2> y_again;
+};
+
 // One call of `step_lanes` in flight: what its start hands on to its saturators, and they to
 // its end.
 struct Flight {
-  std::array<float, 4>* out;
-  std::array<float, 4>* out_again;
+  const LaneStep* s;
   unsigned mask, again, keep;
   __m128 y1v, y2v;
   FrontOut d1, d2;
@@ -538,24 +549,22 @@ struct Flight {
 // in `mask` not yet held take their stages' states first, and in a `run` (`DriveRun`) so do
 // those whose stage was reset since its last call (its filter's new kind, a non-finite output);
 // the other held lanes keep theirs.
-[[gnu::always_inline]] inline void start_lanes(Lanes& l, const std::array<DriveCall, 4>& calls,
-                                               unsigned mask, unsigned again,
-                                               const std::array<float, 4>* y_again, bool run,
-                                               Flight& fl) {
+[[gnu::always_inline]] inline void start_lanes(Lanes& l, const LaneStep& s, bool run, Flight& fl) {
+  const unsigned mask = s.mask;
+  const unsigned again = s.again;
+  fl.s = &s;
   fl.mask = mask;
   fl.again = again;
   unsigned load = 0;
   unsigned tone = 0;
   FrontCoeffs& k = l.k;
-  k.calls = &calls;
-  std::array<const DriveCall*, 4> args;
+  const std::array<const DriveCall*, 4>& args = s.calls;
+  k.calls = args;
   float factor[4];
   for (std::size_t j = 0; j < 4; ++j) {
-    args[j] = &kNoCall;
     factor[j] = 0.0f;
     if (!(mask & (1u << j))) continue;
-    const DriveCall& c = calls[j];
-    args[j] = &c;
+    const DriveCall& c = *args[j];
     factor[j] = kToneFactor[std::size_t(c.kind)];
     if (!(l.held & (1u << j)) || (run && !c.stage->in_lanes)) {
       load |= 1u << j;
@@ -569,18 +578,12 @@ struct Flight {
     get_state(l, load);
   }
   l.held |= load;
-  // The calls' arguments lane by lane, +0 in the other lanes (they read `kNoCall`), a row of
-  // each call at a time turned into lanes in registers: a load of four floats just stored one by
-  // one would wait for the stores to leave, at the head of the chains.
-  __m128 y1v, xdv;
-  {
-    __m128 r0 = load_call_row(args[0]), r1 = load_call_row(args[1]);
-    __m128 r2 = load_call_row(args[2]), r3 = load_call_row(args[3]);
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    y1v = r0;
-    xdv = r1;
-    k.n = r2;
-  }
+  // The calls' arguments lane by lane, +0 in the other lanes (they read `kNoCall`), each float
+  // read alone: the calls were just written field by field, and a read wider than one of those
+  // stores would wait for them to leave, at the head of the chains.
+  const __m128 y1v = _mm_setr_ps(args[0]->y, args[1]->y, args[2]->y, args[3]->y);
+  const __m128 xdv = _mm_setr_ps(args[0]->xd, args[1]->xd, args[2]->xd, args[3]->xd);
+  k.n = _mm_setr_ps(args[0]->n, args[1]->n, args[2]->n, args[3]->n);
   __m128 cutoffs;
   {
     const __m128 a = _mm_unpacklo_ps(load_call_pair(args[0]), load_call_pair(args[1]));
@@ -601,8 +604,8 @@ struct Flight {
       bool rate = false;
       for (std::size_t j = 0; j < 4; ++j) {
         if (!(fresh & (1u << j))) continue;
-        const DriveStage& st = *calls[j].stage;
-        const float sr = calls[j].sample_rate;
+        const DriveStage& st = *args[j]->stage;
+        const float sr = args[j]->sample_rate;
         rate = rate || !st.rate_known || sr != st.cached_rate;
         plain = plain && sr > 0.0f && sr <= FLT_MAX;
       }
@@ -610,7 +613,7 @@ struct Flight {
         refresh_amounts(l, fresh);
       } else {
         for (std::size_t j = 0; j < 4; ++j)
-          if (fresh & (1u << j)) calls[j].stage->refresh(calls[j].n, calls[j].sample_rate);
+          if (fresh & (1u << j)) args[j]->stage->refresh(args[j]->n, args[j]->sample_rate);
         if (rate)
           get_coeffs(l);
         else
@@ -635,7 +638,7 @@ struct Flight {
       alignas(16) std::array<float, 4> fcs;
       _mm_store_ps(fcs.data(), fc);
       for (std::size_t j = 0; j < 4; ++j)
-        if (due & (1u << j)) l.st[j]->set_tone(fcs[j], calls[j].sample_rate);
+        if (due & (1u << j)) l.st[j]->set_tone(fcs[j], args[j]->sample_rate);
       const std::array<const DriveStage*, 4> from = sources(l);
       k.t_coeff = get(from, &DriveStage::t_coeff);
       l.t_cutoff = get(from, &DriveStage::t_cutoff);
@@ -655,7 +658,10 @@ struct Flight {
   // The second calls go on from the state the first leave; the other lanes keep that state.
   fl.y2v = _mm_setzero_ps();
   if (again) {
-    fl.y2v = _mm_and_ps(lanes_detail::lane_mask(int(again)), _mm_loadu_ps(y_again->data()));
+    // Read one by one, as they were stored.
+    fl.y2v =
+        _mm_and_ps(lanes_detail::lane_mask(int(again)),
+                   _mm_setr_ps(s.y_again[0][0], s.y_again[0][1], s.y_again[1][0], s.y_again[1][1]));
     // Where every call has a second one, the other lanes' states are those of `keep`, taken
     // back at the end, or of no stage: the second calls step the state itself.
     FrontState g;
@@ -708,15 +714,17 @@ struct Flight {
 
   // 9 and 10: the tone low-pass and the blend, the second calls after the first; the outputs
   // of the lanes without a call stay as they are.
+  const LaneStep& s = *fl.s;
   const __m128 o1 = back_lanes(f.t, l.k, fl.y1v, h2s, fl.d1);
-  _mm_storeu_ps(fl.out->data(), lanes_detail::blend(lanes_detail::lane_mask(int(fl.mask)), o1,
-                                                    _mm_loadu_ps(fl.out->data())));
+  store_halves(s.out[0], s.out[1],
+               lanes_detail::blend(lanes_detail::lane_mask(int(fl.mask)), o1,
+                                   load_halves(s.out[0], s.out[1])));
   if (again) {
     __m128 t2 = f.t;
     const __m128 o2 = back_lanes(t2, l.k, fl.y2v, h2s_again, fl.d2);
     const __m128 second = lanes_detail::lane_mask(int(again));
-    _mm_storeu_ps(fl.out_again->data(),
-                  lanes_detail::blend(second, o2, _mm_loadu_ps(fl.out_again->data())));
+    store_halves(s.out_again[0], s.out_again[1],
+                 lanes_detail::blend(second, o2, load_halves(s.out_again[0], s.out_again[1])));
     f.t = again == fl.mask ? t2 : lanes_detail::blend(second, t2, f.t);
   }
   if (fl.keep) {
@@ -775,17 +783,13 @@ void tanhs(LaneJob* jobs, std::size_t n) {
 // The calls of `drive_lanes` of each step i on the lanes `*l[i]` (`steps[i].mask` not 0), in a
 // `run` as `DriveRun` takes them (see `start_lanes`); their log terms and tanh go two or three
 // calls at once, so that the chains of the steps (and of a step's second calls) overlap.
-void step_lanes(Lanes* const* l, const DriveRun::Step* steps, std::size_t count, bool run) {
+void step_lanes(Lanes* const* l, const LaneStep* steps, std::size_t count, bool run) {
   std::array<Flight, DriveRun::kMostTogether> fl;
   std::array<LaneJob, 2 * DriveRun::kMostTogether> logs, tanh_jobs;
   std::size_t n_logs = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const DriveRun::Step& s = steps[i];
-    const unsigned mask = s.mask & 15u;
     Flight& f = fl[i];
-    f.out = s.out;
-    f.out_again = s.out_again;
-    start_lanes(*l[i], *s.calls, mask, s.again & mask, s.y_again, run, f);
+    start_lanes(*l[i], steps[i], run, f);
     logs[n_logs] = {f.in1.z, f.mask, &f.in1.lz};
     tanh_jobs[n_logs++] = {f.d1.bias, f.mask, &f.in1.tanh_bias};
     if (f.again) {
@@ -804,6 +808,49 @@ void step_lanes(Lanes* const* l, const DriveRun::Step* steps, std::size_t count,
   }
   log_terms(logs.data(), n_logs);
   for (std::size_t i = 0; i < count; ++i) end_lanes(*l[i], fl[i]);
+}
+
+// The calls of `one` on the four lanes of `s`, whose outputs' halves with no call go to `none`.
+void set_calls(LaneStep& s, const DriveRun::Step& one, float* none) {
+  const unsigned mask = one.mask & 15u;
+  for (std::size_t j = 0; j < 4; ++j) s.calls[j] = mask & (1u << j) ? &(*one.calls)[j] : &kNoCall;
+  s.mask = mask;
+  s.again = one.again & mask;
+  float* const out = one.out->data();
+  s.out = {out, out + 2};
+  if (s.again) {
+    float* const out_again = one.out_again->data();
+    const float* const y_again = one.y_again->data();
+    s.out_again = {out_again, out_again + 2};
+    s.y_again = {y_again, y_again + 2};
+  } else {
+    s.out_again = {none, none};
+    s.y_again = {none, none};
+  }
+}
+
+// A step of two runs sharing lanes, with no calls yet.
+void set_shared(LaneStep& s, float* none) {
+  s.calls.fill(&kNoCall);
+  s.mask = 0;
+  s.again = 0;
+  s.out = s.out_again = {none, none};
+  s.y_again = {none, none};
+}
+
+// The calls of `one` (on lanes 0 and 1 at most) on lanes 2 h and 2 h + 1 of `s`.
+void set_half(LaneStep& s, const DriveRun::Step& one, std::size_t h) {
+  const unsigned mask = one.mask & 3u;
+  const unsigned again = one.again & mask;
+  s.calls[2 * h] = mask & 1u ? &(*one.calls)[0] : &kNoCall;
+  s.calls[2 * h + 1] = mask & 2u ? &(*one.calls)[1] : &kNoCall;
+  s.mask |= mask << (2 * h);
+  s.again |= again << (2 * h);
+  s.out[h] = one.out->data();
+  if (again) {
+    s.out_again[h] = one.out_again->data();
+    s.y_again[h] = one.y_again->data();
+  }
 }
 
 }  // namespace
@@ -826,8 +873,10 @@ void drive_lanes(const std::array<DriveCall, 4>& calls, unsigned mask, std::arra
   }
   Lanes l;
   Lanes* const lanes = &l;
-  const DriveRun::Step step{&calls, mask, &out, again, y_again, out_again};
-  step_lanes(&lanes, &step, 1, false);
+  std::array<float, 2> none{};
+  LaneStep s;
+  set_calls(s, {&calls, mask, &out, again, y_again, out_again}, none.data());
+  step_lanes(&lanes, &s, 1, false);
   put_state(l, mask);
 }
 
@@ -837,24 +886,88 @@ void DriveRun::step(const std::array<DriveCall, 4>& calls, unsigned mask, std::a
   mask &= 15u;
   again &= mask;
   if (mask == 0) return;
+  if (host_ || guest_) finish();
   Lanes* const lanes = &lanes_;
-  const Step one{&calls, mask, &out, again, y_again, out_again};
-  step_lanes(&lanes, &one, 1, true);
+  std::array<float, 2> none{};
+  LaneStep s;
+  set_calls(s, {&calls, mask, &out, again, y_again, out_again}, none.data());
+  step_lanes(&lanes, &s, 1, true);
 }
 
 void DriveRun::step_together(DriveRun* const* runs, const Step* steps, std::size_t count) {
+  count = std::min(count, kMostTogether);
   std::array<Lanes*, kMostTogether> l;
-  std::array<Step, kMostTogether> called;
+  std::array<LaneStep, kMostTogether> called;
+  std::array<float, 2> none{};
   std::size_t m = 0;
-  for (std::size_t i = 0; i < count && i < kMostTogether; ++i) {
+  // The runs calling only within lanes 0 and 1, and those sharing lanes.
+  unsigned low = 0, shared = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned mask = steps[i].mask & 15u;
+    if (mask && !(mask & ~3u)) low |= 1u << i;
+    if (runs[i]->host_ || runs[i]->guest_) shared |= 1u << i;
+  }
+  if (!shared && !(low & (low - 1))) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!(steps[i].mask & 15u)) continue;
+      l[m] = &runs[i]->lanes_;
+      set_calls(called[m++], steps[i], none.data());
+    }
+    step_lanes(l.data(), called.data(), m, true);
+    return;
+  }
+  // Runs sharing lanes part where one calls beyond lanes 0 and 1; two others calling within them
+  // start sharing (their states stored back first: the host's lanes 2 and 3 take the guest's).
+  DriveRun* waiting = nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    DriveRun* const r = runs[i];
+    if (!(low & (1u << i))) {
+      if ((shared & (1u << i)) && (steps[i].mask & 15u)) r->finish();
+      continue;
+    }
+    if (r->host_ || r->guest_) continue;
+    if (!waiting) {
+      waiting = r;
+      continue;
+    }
+    waiting->finish();
+    r->finish();
+    waiting->guest_ = r;
+    r->host_ = waiting;
+    waiting = nullptr;
+  }
+  std::array<DriveRun*, kMostTogether> owner;
+  for (std::size_t i = 0; i < count; ++i) {
     if (!(steps[i].mask & 15u)) continue;
-    l[m] = &runs[i]->lanes_;
-    called[m++] = steps[i];
+    DriveRun* const r = runs[i];
+    if (!r->host_ && !r->guest_) {
+      owner[m] = r;
+      l[m] = &r->lanes_;
+      set_calls(called[m++], steps[i], none.data());
+      continue;
+    }
+    DriveRun* const host = r->host_ ? r->host_ : r;
+    std::size_t at = 0;
+    while (at < m && owner[at] != host) ++at;
+    if (at == m) {
+      owner[m] = host;
+      l[m] = &host->lanes_;
+      set_shared(called[m++], none.data());
+    }
+    set_half(called[at], steps[i], r->host_ ? 1 : 0);
   }
   step_lanes(l.data(), called.data(), m, true);
 }
 
 void DriveRun::finish() {
+  if (host_) {
+    host_->finish();
+    return;
+  }
+  if (guest_) {
+    guest_->host_ = nullptr;
+    guest_ = nullptr;
+  }
   Lanes& l = lanes_;
   if (!l.held) return;
   unsigned live = 0;

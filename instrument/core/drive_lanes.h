@@ -59,9 +59,9 @@ struct FrontState {
 struct FrontCoeffs {
   __m128 fall_w, rise_e1, fall_e1, fall_e2, fall_e3, c_rise, c_fall, low_cut_amount;
   __m128 crackle_coeff, slow_coeff, crackle_amount, sub_amount, t_coeff, gain_a, n, sr;
-  // The calls of the step, read by the rare steps of the lanes that have one (their seeds and
-  // rates).
-  const std::array<DriveCall, 4>* calls = nullptr;
+  // The call of each lane in the step, read by the rare steps of the lanes that have one (their
+  // seeds and rates).
+  std::array<const DriveCall*, 4> calls{};
   alignas(16) std::array<float, 4> crackle_unit;
 };
 
@@ -83,7 +83,9 @@ struct Lanes {
 // being loaded and stored at every call. Outputs and states are those of `drive_lanes` to the
 // bit. Between the calls, a stage's struct may be reset (`DriveStage::reset`, as its filter's
 // reset does), and nothing else may read or write its state before `finish`; its coefficients
-// stay in the struct.
+// stay in the struct. Two runs stepped together that call only their lanes 0 and 1 share the
+// lanes of one of them (a group of two voices fills half the lanes), until either calls another
+// lane or finishes.
 class DriveRun {
  public:
   // The arguments of one `step`.
@@ -108,11 +110,15 @@ class DriveRun {
   // stages of their own: the same outputs and states, the steps' chains of exponentials and
   // logarithms taken turn about so that they overlap.
   static void step_together(DriveRun* const* runs, const Step* steps, std::size_t count);
-  // The states back into the stages; the run may go on afterwards.
+  // The states back into the stages (those of a run sharing the lanes too); the run may go on
+  // afterwards.
   void finish();
 
  private:
   drive_lanes_detail::Lanes lanes_;
+  // Sharing: the run whose lanes 2 and 3 hold this run's lanes 0 and 1, or the run held so.
+  DriveRun* host_ = nullptr;
+  DriveRun* guest_ = nullptr;
 };
 
 }  // namespace dobrix

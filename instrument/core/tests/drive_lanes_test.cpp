@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cfloat>
@@ -605,6 +606,24 @@ TEST(DriveLanes, SecondCallsOnEveryCalledLaneLeaveTheIdleOne) {
   }
 }
 
+// The stages of up to four runs of four lanes, stepped together and stepped alone: equal seeds
+// from `first_seed` on, and per lane an amount and a cutoff.
+struct RunStages {
+  static constexpr std::size_t kRuns = DriveRun::kMostTogether;
+  std::array<std::array<DriveStage, 4>, kRuns> together{}, alone{};
+  std::array<std::array<uint32_t, 4>, kRuns> seed_together{}, seed_alone{};
+  std::array<std::array<float, 4>, kRuns> n{}, cutoff{};
+  RunStages(Rand& r, uint32_t first_seed) {
+    for (std::size_t g = 0; g < kRuns; ++g) {
+      for (std::size_t j = 0; j < 4; ++j) {
+        seed_together[g][j] = seed_alone[g][j] = first_seed + uint32_t(4 * g + j) * 7919u;
+        n[g][j] = 0.05f + 0.9f * r.unit();
+        cutoff[g][j] = 40.0f * std::exp2(r.unit() * 8.0f);
+      }
+    }
+  }
+};
+
 // Up to four runs stepped together give each run's own steps: outputs and states to the bit,
 // whatever lanes each calls (none, one lane alone, some or all, with and without repeats), so
 // that their log terms and tanh go one, two or three calls at once in every combination.
@@ -616,17 +635,9 @@ TEST(DriveLanes, RunsSteppedTogetherAreEachRunAlone) {
     if (flushed) guard.emplace();
     Rand r{flushed ? 99u : 7u};
     // Per run: its stages stepped together with the other runs' and stepped alone.
-    std::array<std::array<DriveStage, 4>, kRuns> together{}, alone{};
-    std::array<std::array<uint32_t, 4>, kRuns> seed_together{}, seed_alone{};
+    RunStages stages(r, 1u);
+    auto& [together, alone, seed_together, seed_alone, n, cutoff] = stages;
     std::array<DriveRun, kRuns> runs_together, runs_alone;
-    std::array<std::array<float, 4>, kRuns> n{}, cutoff{};
-    for (std::size_t g = 0; g < kRuns; ++g) {
-      for (std::size_t j = 0; j < 4; ++j) {
-        seed_together[g][j] = seed_alone[g][j] = 1u + uint32_t(4 * g + j) * 7919u;
-        n[g][j] = 0.05f + 0.9f * r.unit();
-        cutoff[g][j] = 40.0f * std::exp2(r.unit() * 8.0f);
-      }
-    }
     for (int i = 0; i < 6000; ++i) {
       const std::size_t count = 1 + r.next() % kRuns;
       std::array<std::array<DriveCall, 4>, kRuns> calls_t{}, calls_a{};
@@ -679,6 +690,101 @@ TEST(DriveLanes, RunsSteppedTogetherAreEachRunAlone) {
               << i << " run " << g << " lane " << j << (flushed ? " flushed" : "");
         }
       }
+    }
+  }
+}
+
+// Runs stepped together that call only their lanes 0 and 1 share the lanes of one of them (a
+// group of two voices): each lane's outputs and states are still its stage's own steps to the
+// bit, through every way the sharing starts and ends (a run calling a wider lane, no lane, being
+// finished alone, a stage reset between calls), and lanes without a call keep their outputs.
+TEST(DriveLanes, RunsCallingTwoLanesShareLanes) {
+  constexpr std::size_t kRuns = DriveRun::kMostTogether;
+  // Masks by weight: mostly within lanes 0 and 1, now and then none or wider.
+  const unsigned masks[] = {3u, 3u, 3u, 3u, 1u, 2u, 3u, 1u, 0u, 15u, 4u, 7u};
+  for (const bool flushed : {false, true}) {
+    std::optional<varne::DenormalGuard> guard;
+    if (flushed) guard.emplace();
+    Rand r{flushed ? 31u : 17u};
+    RunStages stages(r, 5u);
+    auto& [together, alone, seed_together, seed_alone, n, cutoff] = stages;
+    std::array<DriveRun, kRuns> runs;
+    const float kept = -123.0f;
+    for (int i = 0; i < 8000; ++i) {
+      // A stretch of steady masks, so that sharing lasts, then a change.
+      const std::size_t count = i % 97 < 60 ? kRuns : 1 + r.next() % kRuns;
+      std::array<std::array<DriveCall, 4>, kRuns> calls{};
+      std::array<std::array<float, 4>, kRuns> y_again{}, out{}, out_again{};
+      std::array<DriveRun*, kRuns> in_step{};
+      std::array<DriveRun::Step, kRuns> steps{};
+      std::array<std::size_t, kRuns> which{};
+      for (std::size_t g = 0; g < count; ++g) {
+        // The runs in turn, or shuffled now and then.
+        which[g] = i % 5 == 0 ? (g + std::size_t(i)) % kRuns : g;
+        const std::size_t w = which[g];
+        const unsigned mask = i % 97 < 60 && w < 2 ? 3u : masks[r.next() % 12];
+        const unsigned again = w % 2 ? mask & (r.next() % 2 ? 15u : r.next() % 16) : 0u;
+        for (std::size_t j = 0; j < 4; ++j) {
+          // Amounts moving in some lanes, so that several take new coefficients at once.
+          if (r.next() % 4 == 0)
+            n[w][j] = std::clamp(n[w][j] + 0.002f * (r.unit() - 0.4f), 0.01f, 1.0f);
+          float y = 2.5f * std::sin(0.013f * float(i) * float(1 + j + w)) + 0.01f * r.unit();
+          if (r.next() % 400 == 0) y = r.next() % 2 ? kNan : 1e-40f;
+          const float sr = again & (1u << j) ? 96000.0f : 48000.0f;
+          const FilterKind kind = w % 2 ? FilterKind::Lpac : FilterKind::CmbPos;
+          calls[w][j] = {&together[w][j], y,  std::tanh(2.0f * y),  n[w][j], kind,
+                         cutoff[w][j],    sr, &seed_together[w][j], false};
+          y_again[w][j] = 0.9f * y;
+          out[w][j] = out_again[w][j] = kept;
+        }
+        in_step[g] = &runs[w];
+        steps[g] = {&calls[w], mask, &out[w], again, &y_again[w], &out_again[w]};
+      }
+      DriveRun::step_together(in_step.data(), steps.data(), count);
+      for (std::size_t g = 0; g < count; ++g) {
+        const std::size_t w = which[g];
+        for (std::size_t j = 0; j < 4; ++j) {
+          const DriveCall& c = calls[w][j];
+          if (!(steps[g].mask & (1u << j))) {
+            ASSERT_EQ(bits(out[w][j]), bits(kept)) << i << " run " << w << " lane " << j;
+            ASSERT_EQ(bits(out_again[w][j]), bits(kept)) << i << " run " << w << " lane " << j;
+            continue;
+          }
+          const float want = alone[w][j].process(c.y, c.xd, c.n, c.kind, c.cutoff, c.sample_rate,
+                                                 seed_alone[w][j], false);
+          ASSERT_EQ(bits(out[w][j]), bits(want)) << i << " run " << w << " lane " << j;
+          if (steps[g].again & (1u << j)) {
+            const float want_again = alone[w][j].process(y_again[w][j], c.xd, c.n, c.kind, c.cutoff,
+                                                         c.sample_rate, seed_alone[w][j], true);
+            ASSERT_EQ(bits(out_again[w][j]), bits(want_again))
+                << i << " run " << w << " lane " << j;
+          } else {
+            ASSERT_EQ(bits(out_again[w][j]), bits(kept)) << i << " run " << w << " lane " << j;
+          }
+        }
+      }
+      // Now and then a stage reset between calls, or one run finished alone and its states
+      // compared.
+      const uint32_t e = r.next() % 64;
+      const std::size_t w = r.next() % kRuns, j = r.next() % 4;
+      if (e == 0) {
+        together[w][j].reset();
+        alone[w][j].reset();
+      }
+      if (e == 1 || i + 1 == 8000) {
+        runs[w].finish();
+        for (std::size_t k = 0; k < 4; ++k) {
+          ASSERT_EQ(seed_together[w][k], seed_alone[w][k]) << i << " run " << w << " lane " << k;
+          ASSERT_EQ(state_difference(together[w][k], alone[w][k]), "")
+              << i << " run " << w << " lane " << k << (flushed ? " flushed" : "");
+        }
+      }
+    }
+    for (std::size_t w = 0; w < kRuns; ++w) {
+      runs[w].finish();
+      for (std::size_t k = 0; k < 4; ++k)
+        ASSERT_EQ(state_difference(together[w][k], alone[w][k]), "")
+            << "run " << w << " lane " << k;
     }
   }
 }
