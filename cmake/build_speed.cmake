@@ -29,16 +29,17 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per unity batch (0: all
 # doing it when ctest starts keeps it out of the build and runs it only for what is tested.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
-# Test sources, many and heavy with assertion macros, are compiled lightly: at -O1 (a third less
-# time than the Release tree's -O3), and in the sanitizer trees, where instrumented code takes
-# long to optimise, at -O0 (40 % less than -O1). The libraries they test keep the tree's
-# optimisation, and no result changes with it (no contraction, no fast-math, at any level). At
-# -O1 g++ 12 takes moves out of an optional for reads of uninitialised members, as in the
-# ThreadSanitizer tree.
-if(DOBRIX_SANITIZE)
-  set(DOBRIX_TEST_OPT -O0)
-else()
-  set(DOBRIX_TEST_OPT -O1 -Wno-maybe-uninitialized)
+# Test sources, many and heavy with assertion macros, are compiled at -O0: a sixth less time than
+# -O1 in the Release tree, 40 % less in the sanitizer trees, where instrumented code takes long to
+# optimise. The libraries they test keep the tree's optimisation, and no result changes with it
+# (no contraction, no fast-math, at any level).
+set(DOBRIX_TEST_OPT -O0)
+# The undefined-behaviour checks on every use of a pointer (null, alignment, dynamic type) make
+# test sources take a third longer to compile still; the libraries keep them, and test sources keep
+# the arithmetic checks.
+if(DOBRIX_SANITIZE MATCHES "undefined")
+  list(APPEND DOBRIX_TEST_OPT
+       -fno-sanitize=null,nonnull-attribute,returns-nonnull-attribute,alignment,vptr)
 endif()
 # Test binaries take larger batches than libraries: their sources share most of what they include.
 set(DOBRIX_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch of a test binary")
