@@ -107,8 +107,9 @@ void PhyState::renew_coeffs(float inc, float shape) {
   for (std::size_t k = count; k < kModes; ++k) modes[k].re = modes[k].im = 0.0f;
 }
 
-// One noise value of the burst at its current level, or 0 once it has died.
-float PhyState::burst() {
+// One noise value of the burst at its current level, or 0 once it has died. Inline: every
+// sample takes one.
+[[gnu::always_inline]] inline float PhyState::burst() {
   if (!(excite > kBurstEnd)) return 0.0f;
   return seed.next_bipolar() * excite * excite_gain * 0.4f;
 }

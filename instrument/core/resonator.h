@@ -66,6 +66,10 @@ inline void step_modes(std::array<Mode, N>& modes, std::size_t count, float e, f
   const __m128 ev = _mm_set1_ps(e);
   const __m128 lo = _mm_set1_ps(-limit);
   const __m128 hi = _mm_set1_ps(limit);
+  // Unrolled, with no more than N modes in use: at most N / 4 sets run straight through,
+  // without the loop's counters.
+  if (count > N) __builtin_unreachable();
+#pragma GCC unroll 4
   for (std::size_t k = 0; k < count; k += 4) {
     float* const m0 = &modes[k].re;
     float* const m1 = &modes[k + 1].re;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,12 +28,13 @@ float ratio(const PhyState& s, std::size_t k) {
 // The modes stepped four at a time give the bits of the scalar step, for every count of modes,
 // with rings clamped at the limit, inputs beyond it and values that are not numbers; the modes
 // past the count (one of them not a number throughout) keep their values. The sets handed on
-// hold the stepped `re` of the modes in use in their order and +0 past them.
-TEST(Phy, ModesSteppedSideBySideGiveTheScalarBits) {
-  varne::DenormalGuard ftz;
-  Rng r{11};
-  for (std::size_t count = 0; count <= PhyState::kModes; ++count) {
-    std::array<Mode, PhyState::kModes> lanes{};
+// hold the stepped `re` of the modes in use in their order and +0 past them. Both sizes of the
+// struck models (Phx's four modes, Phy's twelve), with and without flushing.
+template <std::size_t N>
+void check_modes_stepped(uint32_t seed) {
+  Rng r{seed};
+  for (std::size_t count = 0; count <= N; ++count) {
+    std::array<Mode, N> lanes{};
     for (Mode& m : lanes) {
       m.re = 12.0f * r.next_bipolar();
       m.im = 12.0f * r.next_bipolar();
@@ -40,8 +42,9 @@ TEST(Phy, ModesSteppedSideBySideGiveTheScalarBits) {
       m.damp = 0.5f * r.next_u();
     }
     lanes[count / 2].re = count % 3 == 0 ? std::nanf("") : -0.0f;
-    if (count < PhyState::kModes) lanes[count].g = std::nanf("");
-    std::array<Mode, PhyState::kModes> plain = lanes;
+    if (count < N) lanes[count].g = std::nanf("");
+    if (count > 1) lanes[count - 1].im = 1e-39f;  // subnormal
+    std::array<Mode, N> plain = lanes;
     for (int i = 0; i < 64; ++i) {
       const float e = i % 16 == 5 ? 1e30f : r.next_bipolar();
       std::vector<float> heard;
@@ -52,14 +55,24 @@ TEST(Phy, ModesSteppedSideBySideGiveTheScalarBits) {
       });
       for (std::size_t k = 0; k < count; ++k) plain[k].step(e, 1.0f, 8.0f);
       ASSERT_EQ(std::memcmp(lanes.data(), plain.data(), sizeof lanes), 0)
-          << "count " << count << " sample " << i;
-      ASSERT_EQ(heard.size(), (count + 3) / 4 * 4) << "count " << count;
+          << N << " modes, count " << count << " sample " << i;
+      ASSERT_EQ(heard.size(), (count + 3) / 4 * 4) << N << " modes, count " << count;
       for (std::size_t k = 0; k < heard.size(); ++k) {
         const float want = k < count ? plain[k].re : 0.0f;
         ASSERT_EQ(std::memcmp(&heard[k], &want, sizeof want), 0)
-            << "count " << count << " sample " << i << " mode " << k;
+            << N << " modes, count " << count << " sample " << i << " mode " << k;
       }
     }
+  }
+}
+
+TEST(Phy, ModesSteppedSideBySideGiveTheScalarBits) {
+  for (const bool flush : {true, false}) {
+    SCOPED_TRACE(flush ? "flushing" : "not flushing");
+    std::optional<varne::DenormalGuard> ftz;
+    if (flush) ftz.emplace();
+    check_modes_stepped<PhyState::kModes>(11);
+    check_modes_stepped<4>(12);
   }
 }
 
