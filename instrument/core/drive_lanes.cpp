@@ -510,16 +510,6 @@ static_assert(offsetof(DriveCall, sample_rate) == offsetof(DriveCall, cutoff) + 
       reinterpret_cast<const unsigned char*>(c) + offsetof(DriveCall, cutoff))));
 }
 
-// Two floats in lanes 0 and 1 (`lo`) and 2 and 3 (`hi`).
-[[gnu::always_inline]] inline __m128 load_halves(const float* lo, const float* hi) {
-  return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(lo)),
-                      reinterpret_cast<const __m64*>(hi));
-}
-[[gnu::always_inline]] inline void store_halves(float* lo, float* hi, __m128 v) {
-  _mm_storel_pi(reinterpret_cast<__m64*>(lo), v);
-  _mm_storeh_pi(reinterpret_cast<__m64*>(hi), v);
-}
-
 // The calls of one step on four lanes: `calls[j]` that of lane j (`kNoCall` where it has none),
 // lanes 0 and 1 of its outputs (and its second calls' inputs) at the first pointer of each pair,
 // lanes 2 and 3 at the second: the calls of one `DriveRun::Step`, or of two sharing the lanes.
@@ -716,15 +706,16 @@ struct Flight {
   // of the lanes without a call stay as they are.
   const LaneStep& s = *fl.s;
   const __m128 o1 = back_lanes(f.t, l.k, fl.y1v, h2s, fl.d1);
-  store_halves(s.out[0], s.out[1],
-               lanes_detail::blend(lanes_detail::lane_mask(int(fl.mask)), o1,
-                                   load_halves(s.out[0], s.out[1])));
+  lanes_detail::store_pairs(s.out[0], s.out[1],
+                            lanes_detail::blend(lanes_detail::lane_mask(int(fl.mask)), o1,
+                                                lanes_detail::load_pairs(s.out[0], s.out[1])));
   if (again) {
     __m128 t2 = f.t;
     const __m128 o2 = back_lanes(t2, l.k, fl.y2v, h2s_again, fl.d2);
     const __m128 second = lanes_detail::lane_mask(int(again));
-    store_halves(s.out_again[0], s.out_again[1],
-                 lanes_detail::blend(second, o2, load_halves(s.out_again[0], s.out_again[1])));
+    lanes_detail::store_pairs(
+        s.out_again[0], s.out_again[1],
+        lanes_detail::blend(second, o2, lanes_detail::load_pairs(s.out_again[0], s.out_again[1])));
     f.t = again == fl.mask ? t2 : lanes_detail::blend(second, t2, f.t);
   }
   if (fl.keep) {

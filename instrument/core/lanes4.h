@@ -90,6 +90,16 @@ namespace lanes_detail {
   return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
+// The two floats at `low` in lanes 0 and 1 and the two at `high` in lanes 2 and 3, and back.
+[[gnu::always_inline]] inline __m128 load_pairs(const float* low, const float* high) {
+  return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(low)),
+                      reinterpret_cast<const __m64*>(high));
+}
+[[gnu::always_inline]] inline void store_pairs(float* low, float* high, __m128 v) {
+  _mm_storel_pi(reinterpret_cast<__m64*>(low), v);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(high), v);
+}
+
 }  // namespace lanes_detail
 
 // v[j] = f(v[j]) for the lanes j of `moved` (v 16-byte aligned), where `f` takes a float or an

@@ -45,12 +45,6 @@ inline bool coeffs_hold(float inc, float shape, float cached_inc, float cached_s
   return std::fabs(inc - cached_inc) < 0.00001f && std::fabs(shape - cached_shape) < 0.35f;
 }
 
-// The pair of floats at `low` and the pair at `high`, side by side.
-inline __m128 load_pairs(const float* low, const float* high) {
-  return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(low)),
-                      reinterpret_cast<const __m64*>(high));
-}
-
 // `step(e, 1, limit)` of the first `count` modes in turn, four modes at a time in SSE lanes: a
 // lane takes the scalar step's operations in the same order (a loss of 1 scales the damping
 // exactly), so every bit is the same. `modes` holds whole sets of four (checked when compiled,
@@ -77,10 +71,10 @@ inline void step_modes(std::array<Mode, N>& modes, std::size_t count, float e, f
     float* const m3 = &modes[k + 3].re;
     // Each mode read as its two pairs, (re, im) and (g, damp), as the steps and the coefficient
     // updates store them: a whole mode read at once would wait for both stores to land.
-    const __m128 re_im01 = load_pairs(m0, m1);
-    const __m128 re_im23 = load_pairs(m2, m3);
-    const __m128 g_damp01 = load_pairs(m0 + 2, m1 + 2);
-    const __m128 g_damp23 = load_pairs(m2 + 2, m3 + 2);
+    const __m128 re_im01 = lanes_detail::load_pairs(m0, m1);
+    const __m128 re_im23 = lanes_detail::load_pairs(m2, m3);
+    const __m128 g_damp01 = lanes_detail::load_pairs(m0 + 2, m1 + 2);
+    const __m128 g_damp23 = lanes_detail::load_pairs(m2 + 2, m3 + 2);
     const __m128 re = _mm_shuffle_ps(re_im01, re_im23, _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 im = _mm_shuffle_ps(re_im01, re_im23, _MM_SHUFFLE(3, 1, 3, 1));
     const __m128 g = _mm_shuffle_ps(g_damp01, g_damp23, _MM_SHUFFLE(2, 0, 2, 0));
