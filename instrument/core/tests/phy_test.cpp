@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -197,6 +198,44 @@ TEST(Phy, CoefficientsInLanesGiveTheScalarBits) {
   check(false);
   varne::DenormalGuard ftz;
   check(true);
+}
+
+// A state that keeps the shape's share of its coefficients while only the increment moves gives
+// the bits of one that works it out afresh on every renewal, through shapes that change the count
+// both ways, repeat, are not numbers or are zeros of either sign; the modes a smaller count leaves
+// unused fall silent and stay so.
+TEST(Phy, ShapeWorkKeptAcrossRenewalsGivesFreshBits) {
+  using testing::kNan;
+  const float shapes[] = {127.0f, 127.0f, 0.0f, 70.0f, 70.0f, kNan, kNan, 127.0f, -0.0f, 0.0f,
+                          300.0f, 40.0f,  -5.0f};
+  for (const bool flush : {true, false}) {
+    SCOPED_TRACE(flush ? "flushing" : "not flushing");
+    std::optional<varne::DenormalGuard> ftz;
+    if (flush) ftz.emplace();
+    PhyState kept;
+    PhyState fresh;
+    for (std::size_t i = 0; i < std::size(shapes); ++i) {
+      if (i % 4 == 0) {
+        kept.trigger(uint32_t(i), false);
+        fresh.trigger(uint32_t(i), false);
+      }
+      for (int n = 0; n < 24; ++n) {
+        // A moving increment renews the coefficients on every sample.
+        const float inc = (n % 2 == 0 ? 0.004f : -0.004f) * float(n + 1);
+        fresh.chains_set = false;
+        const float want = fresh.render(inc, shapes[i], kPhyForward);
+        const float got = kept.render(inc, shapes[i], kPhyForward);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "shape " << shapes[i] << " " << n;
+        ASSERT_EQ(kept.count, fresh.count);
+        ASSERT_EQ(std::memcmp(kept.modes.data(), fresh.modes.data(), sizeof kept.modes), 0)
+            << "shape " << shapes[i] << " sample " << n;
+        for (std::size_t k = kept.count; k < PhyState::kModes; ++k) {
+          ASSERT_EQ(std::bit_cast<uint64_t>(std::array{kept.modes[k].re, kept.modes[k].im}), 0u)
+              << "shape " << shapes[i] << " mode " << k;
+        }
+      }
+    }
+  }
 }
 
 TEST(Phy, CoefficientsFollowOnlyRealChanges) {
