@@ -70,7 +70,7 @@ constexpr float kPhyModeLimit = 8.0f;
   }
   // Only a count set here leaves modes unused, and nothing steps them while unused, so they stay
   // silent until the count changes again.
-  for (std::size_t k = count; k < kModes; ++k) modes[k].re = modes[k].im = 0.0f;
+  for (std::size_t k = count; k < kModes; ++k) modes.re[k] = modes.im[k] = 0.0f;
 }
 
 void PhyState::renew_coeffs(float inc, float shape) {
@@ -108,15 +108,8 @@ void PhyState::renew_coeffs(float inc, float shape) {
   for (std::size_t set = 0; set * 4 < count; ++set) {
     const __m128 g = clamp4(sines[set], _mm_set1_ps(0.001f), _mm_set1_ps(1.2f));
     const __m128 loss = _mm_add_ps(one, _mm_mul_ps(_mm_loadu_ps(&chain_w[4 * set]), f4[set]));
-    const __m128 damp = _mm_div_ps(one, _mm_max_ps(loss, _mm_set1_ps(2.0f)));
-    // Each mode's g and damp side by side, after its re and im.
-    const __m128 low = _mm_unpacklo_ps(g, damp);
-    const __m128 high = _mm_unpackhi_ps(g, damp);
-    Mode* const m = &modes[4 * set];
-    _mm_storel_pi(reinterpret_cast<__m64*>(&m[0].g), low);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&m[1].g), low);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&m[2].g), high);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&m[3].g), high);
+    _mm_store_ps(&modes.g[4 * set], g);
+    _mm_store_ps(&modes.damp[4 * set], _mm_div_ps(one, _mm_max_ps(loss, _mm_set1_ps(2.0f))));
   }
 }
 
@@ -132,8 +125,8 @@ float PhyState::output() const {
   // the model's exact output.
   float even = 0.0f;
   float odd = 0.0f;
-  for (std::size_t k = 0; k < count; k += 2) even += modes[k].re;
-  for (std::size_t k = 1; k < count; k += 2) odd += modes[k].re;
+  for (std::size_t k = 0; k < count; k += 2) even += modes.re[k];
+  for (std::size_t k = 1; k < count; k += 2) odd += modes.re[k];
   return sat(1.35f * (even + odd));
 }
 
@@ -154,7 +147,7 @@ float PhyState::render_forward(float inc, float shape) {
 
 float PhyState::render_reversed(float inc, float shape, const ReverseClock& clock) {
   ensure_coeffs(inc, shape);
-  const std::span<Mode> used(modes.data(), count);
+  const ModeView used = modes.first(count);
   const uint32_t phase = clock.phase;
   if (phase == ReverseClock::Rising || phase == ReverseClock::Holding) {
     excite = 0.0f;
@@ -164,12 +157,12 @@ float PhyState::render_reversed(float inc, float shape, const ReverseClock& cloc
   }
   if ((phase == ReverseClock::Rising || phase == ReverseClock::Peaking) && excite < 0.05f)
     place_modes(used, seed, clock);
-  latch_modes(modes, latched, latched_set, phase);
+  latch_modes(modes.first(kModes), latched, latched_set, phase);
 
   const float e = burst();
   if (phase == ReverseClock::Past && excite > kBurstEnd) excite = decay_level(excite, excite_decay);
 
-  step_reversed_modes(modes, latched, count, e, phase, excite >= 0.05f, kPhyModeLimit);
+  step_reversed_modes(used, latched, e, phase, excite >= 0.05f, kPhyModeLimit);
   return output();
 }
 
@@ -177,13 +170,14 @@ void PhyState::trigger(uint32_t osc_seed, bool reversed_run) {
   seed.state ^= osc_seed * 0x9E3779B9u + 1u;
   if (seed.state == 0) seed.state = 1;
   if (reversed_run) {
-    for (Mode& m : modes) m.re = m.im = 0.0f;
+    modes.re.fill(0.0f);
+    modes.im.fill(0.0f);
     excite = 0.0f;
   } else {
     // The earlier ring carries on, quieter, under the new strike.
-    for (Mode& m : modes) {
-      m.re *= 0.35f;
-      m.im *= 0.35f;
+    for (std::size_t k = 0; k < kModes; ++k) {
+      modes.re[k] *= 0.35f;
+      modes.im[k] *= 0.35f;
     }
     excite = 1.0f;
   }

@@ -16,7 +16,7 @@ namespace dobrix {
 struct PhyState {
   static constexpr std::size_t kModes = 12;
 
-  std::array<Mode, kModes> modes{};
+  ModeRows<kModes> modes{};
   std::size_t count = 4;  // modes in use; 6 to 12 once the coefficients are computed
   std::array<float, kModes> latched{};
   float excite = 0.0f;  // level of the burst
