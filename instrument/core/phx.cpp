@@ -44,7 +44,7 @@ void PhxState::renew_coeffs(float inc, float shape) {
 
   const float ratios[kModes] = {1.0f, 2.35f + r, 3.7f + 1.4f * r, 5.1f + 2.0f * r};
   for (std::size_t k = 0; k < kModes; ++k)
-    modes[k].g = clampf(emath::sin(kTwoPi * minf(f * ratios[k], 0.48f)), 0.001f, 1.2f);
+    modes.g[k] = clampf(emath::sin(kTwoPi * minf(f * ratios[k], 0.48f)), 0.001f, 1.2f);
 
   mode_mix = maxf(0.55f + 0.45f * a + 0.15f * c - 0.42f * b, 0.2f);
   noise_mix = 0.12f + 0.55f * c + 0.35f * b;
@@ -54,10 +54,10 @@ void PhxState::renew_coeffs(float inc, float shape) {
 
   const float ring = (0.35f + 0.55f * s) * (120.0f + 520.0f * a + 180.0f * c);
   const float q[kModes] = {1.0f, 1.35f, 1.7f, 2.05f};
-  for (std::size_t k = 0; k < kModes; ++k) modes[k].damp = 1.0f / maxf(ring / q[k], 3.0f);
+  for (std::size_t k = 0; k < kModes; ++k) modes.damp[k] = 1.0f / maxf(ring / q[k], 3.0f);
 
   if (a > 0.55f || c > 0.35f) {
-    for (std::size_t k = count; k < kModes; ++k) modes[k].re = modes[k].im = 0.0f;
+    for (std::size_t k = count; k < kModes; ++k) modes.re[k] = modes.im[k] = 0.0f;
   }
 
   body.g = clampf(emath::sin(kTwoPi * minf((2.2f + 1.8f * c + 0.6f * b) * f, 0.48f)), 0.001f, 1.2f);
@@ -67,12 +67,14 @@ void PhxState::renew_coeffs(float inc, float shape) {
 // Inline, as is `finish`: every sample of a forward strike takes them.
 [[gnu::always_inline]] inline bool PhxState::idle() const {
   constexpr float kQuiet = 0.00012f;
-  auto quiet = [](const Mode& m) { return std::fabs(m.re) <= kQuiet && std::fabs(m.im) <= kQuiet; };
+  auto quiet = [](float re, float im) {
+    return std::fabs(re) <= kQuiet && std::fabs(im) <= kQuiet;
+  };
   if (strike_amp > kLevelEnd || noise_amp > kLevelEnd || age <= kClickSamples) return false;
   for (std::size_t k = 0; k < count; ++k) {
-    if (!quiet(modes[k])) return false;
+    if (!quiet(modes.re[k], modes.im[k])) return false;
   }
-  return quiet(body);
+  return quiet(body.re, body.im);
 }
 
 [[gnu::always_inline]] inline float PhxState::finish(float x, float n, float click,
@@ -126,7 +128,7 @@ float PhxState::render_forward(float inc, float shape) {
 float PhxState::render_reversed(float inc, float shape, const ReverseClock& clock) {
   ensure_coeffs(inc, shape);
   const uint32_t phase = clock.phase;
-  const std::span<Mode> used(modes.data(), count);
+  const ModeView used = modes.first(count);
 
   if (phase == ReverseClock::Rising || phase == ReverseClock::Holding) {
     strike_amp = 0.0f;
@@ -138,7 +140,7 @@ float PhxState::render_reversed(float inc, float shape, const ReverseClock& cloc
   }
   if ((phase == ReverseClock::Rising || phase == ReverseClock::Peaking) && strike_amp < 0.05f)
     place_modes(used, seed, clock);
-  latch_modes(modes, latched, latched_set, phase);
+  latch_modes(modes.first(kModes), latched, latched_set, phase);
 
   const bool clicking =
       phase == ReverseClock::Peaking && click_weight > kClickOn && clock.samples <= kClickSamples;
@@ -153,7 +155,7 @@ float PhxState::render_reversed(float inc, float shape, const ReverseClock& cloc
   }
 
   const float sum =
-      step_reversed_modes(modes, latched, count, e, phase, strike_amp >= 0.05f, kPhxModeLimit);
+      step_reversed_modes(used, latched, e, phase, strike_amp >= 0.05f, kPhxModeLimit);
 
   float x = 0.0f;
   if (noise_amp > kLevelEnd) {
@@ -167,7 +169,8 @@ void PhxState::trigger(uint32_t osc_seed, bool reversed_run) {
   seed.state ^= osc_seed * 0x85EBCA6Bu + 1u;
   if (seed.state == 0) seed.state = 1;
   if (reversed_run) {
-    for (Mode& m : modes) m.re = m.im = 0.0f;
+    modes.re.fill(0.0f);
+    modes.im.fill(0.0f);
     body.re = body.im = 0.0f;
     strike_amp = 0.0f;
     noise_amp = 0.0f;
@@ -175,8 +178,8 @@ void PhxState::trigger(uint32_t osc_seed, bool reversed_run) {
   } else {
     // The earlier ring carries on, quieter, and the click starts again.
     for (std::size_t k = 0; k < count; ++k) {
-      modes[k].re *= 0.25f;
-      modes[k].im *= 0.25f;
+      modes.re[k] *= 0.25f;
+      modes.im[k] *= 0.25f;
     }
     body.re *= 0.4f;
     body.im *= 0.4f;

@@ -21,7 +21,7 @@ struct PhxState {
   // Samples after a strike during which the click sounds (25 ms at the click's fixed clock).
   static constexpr uint32_t kClickSamples = 1200;
 
-  std::array<Mode, kModes> modes{};
+  ModeRows<kModes> modes{};
   std::size_t count = 4;  // modes in use: 2, 3 or 4
   Mode body{0.0f, 0.0f, 0.15f, 0.08f};
   std::array<float, kModes> latched{};

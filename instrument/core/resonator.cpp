@@ -36,55 +36,58 @@ float reversed_loss(uint32_t phase) {
   }
 }
 
-void place_modes(std::span<Mode> modes, Rng& seed, const ReverseClock& clock) {
-  for (Mode& m : modes) {
-    const float rho = clampf(std::sqrt(std::fabs(1.0f - m.g * m.damp)), 0.0001f, 0.999999f);
+void place_modes(ModeView modes, Rng& seed, const ReverseClock& clock) {
+  for (std::size_t k = 0; k < modes.size; ++k) {
+    float& re = modes.re[k];
+    float& im = modes.im[k];
+    const float rho =
+        clampf(std::sqrt(std::fabs(1.0f - modes.g[k] * modes.damp[k])), 0.0001f, 0.999999f);
     float target = 0.35f * emath::pow(rho, float(clock.samples));
     if (clock.phase == ReverseClock::Rising && clock.decay_samples != 0)
       target *= emath::pow(rho, float(clock.decay_samples));
     seed.step();
 
-    const float h = m.magnitude();
+    const float h = emath::hypot(re, im);
     if (target <= kSilent) {
-      if (h > kSilent) m.re = m.im = 0.0f;
+      if (h > kSilent) re = im = 0.0f;
     } else if (h <= kSilent) {
-      m.re = (seed.state & 1u) ? -target : target;
-      m.im = 0.0f;
+      re = (seed.state & 1u) ? -target : target;
+      im = 0.0f;
     } else {
-      renorm_mode(m.re, m.im, target);
+      renorm_mode(re, im, target);
     }
   }
 }
 
-void latch_modes(std::span<const Mode> modes, std::span<float> latched, bool& latched_set,
-                 uint32_t phase) {
+void latch_modes(ModeView modes, std::span<float> latched, bool& latched_set, uint32_t phase) {
   if (phase != ReverseClock::Holding) {
     latched_set = false;
     return;
   }
   if (latched_set) return;
-  for (std::size_t k = 0; k < modes.size() && k < latched.size(); ++k)
-    latched[k] = modes[k].magnitude();
+  for (std::size_t k = 0; k < modes.size && k < latched.size(); ++k)
+    latched[k] = emath::hypot(modes.re[k], modes.im[k]);
   latched_set = true;
 }
 
-void cap_mode(Mode& m) {
-  if (m.magnitude() > 1.4f) renorm_mode(m, 1.4f);
+void cap_mode(float& re, float& im) {
+  if (emath::hypot(re, im) > 1.4f) renorm_mode(re, im, 1.4f);
 }
 
-float step_reversed_modes(std::span<Mode> modes, std::span<const float> latched, std::size_t count,
-                          float e, uint32_t phase, bool strong, float limit) {
+float step_reversed_modes(ModeView modes, std::span<const float> latched, float e, uint32_t phase,
+                          bool strong, float limit) {
   const float loss = reversed_loss(phase);
   float sum = 0.0f;
-  for (std::size_t k = 0; k < count; ++k) {
-    Mode& m = modes[k];
-    m.step(e, loss, limit);
+  for (std::size_t k = 0; k < modes.size; ++k) {
+    float& re = modes.re[k];
+    float& im = modes.im[k];
+    step_mode(re, im, modes.g[k], modes.damp[k], e, loss, limit);
     if (phase == ReverseClock::Holding) {
-      renorm_mode(m, latched[k]);
+      renorm_mode(re, im, latched[k]);
     } else if ((phase == ReverseClock::Peaking || phase == ReverseClock::Past) && strong) {
-      cap_mode(m);
+      cap_mode(re, im);
     }
-    sum += m.re;
+    sum += re;
   }
   return sum;
 }

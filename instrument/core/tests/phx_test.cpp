@@ -31,15 +31,16 @@ TEST(Phx, CoefficientTable) {
     EXPECT_EQ(s.count, c.count) << "shape " << c.shape;
     EXPECT_NEAR(s.mode_mix, c.mode_mix, 1e-4f) << "shape " << c.shape;
     EXPECT_NEAR(s.noise_mix, c.noise_mix, 1e-4f) << "shape " << c.shape;
-    EXPECT_NEAR(1.0f / s.modes[0].damp, c.ring, 0.01f) << "shape " << c.shape;
+    EXPECT_NEAR(1.0f / s.modes.damp[0], c.ring, 0.01f) << "shape " << c.shape;
   }
 }
 
 TEST(Phx, UnusedModesAreCleared) {
   PhxState s;
-  for (Mode& m : s.modes) m.re = m.im = 0.5f;
+  s.modes.re.fill(0.5f);
+  s.modes.im.fill(0.5f);
   s.ensure_coeffs(0.002f, 0.0f);
-  EXPECT_EQ(s.modes[1].re, 0.5f);
+  EXPECT_EQ(s.modes.re[1], 0.5f);
   EXPECT_EQ(s.modes[2].magnitude(), 0.0f);
   EXPECT_EQ(s.modes[3].magnitude(), 0.0f);
 }
@@ -64,15 +65,15 @@ TEST(Phx, QuietStrikeSumsTheModesInUse) {
     PhxState s;
     s.ensure_coeffs(0.01f, shape);
     for (int i = 0; i < 16; ++i) {
-      for (Mode& m : s.modes) {
-        m.re = 0.3f * r.next_bipolar();
-        m.im = 0.3f * r.next_bipolar();
+      for (std::size_t k = 0; k < PhxState::kModes; ++k) {
+        s.modes.re[k] = 0.3f * r.next_bipolar();
+        s.modes.im[k] = 0.3f * r.next_bipolar();
       }
-      if (i % 2 == 1) s.modes[0].re = -0.0f;
-      for (std::size_t k = s.count; k < PhxState::kModes; ++k) s.modes[k].re = std::nanf("");
+      if (i % 2 == 1) s.modes.re[0] = -0.0f;
+      for (std::size_t k = s.count; k < PhxState::kModes; ++k) s.modes.re[k] = std::nanf("");
       const float out = s.render(0.01f, shape, kPhxForward);
       float sum = 0.0f;
-      for (std::size_t k = 0; k < s.count; ++k) sum += s.modes[k].re;
+      for (std::size_t k = 0; k < s.count; ++k) sum += s.modes.re[k];
       const float want = sat(0.0f + sum * s.mode_mix);
       ASSERT_EQ(std::memcmp(&out, &want, sizeof out), 0) << "shape " << shape << " sample " << i;
     }
@@ -119,10 +120,10 @@ TEST(Phx, ShapeWobbleKeepsTheCoefficients) {
   PhxState s;
   s.trigger(1, false);
   s.render(0.003f, 64.0f, kPhxForward);
-  const float g = s.modes[1].g;
+  const float g = s.modes.g[1];
   s.render(0.003f, 64.3f, kPhxForward);
   EXPECT_EQ(s.cached_shape, 64.0f);
-  EXPECT_EQ(s.modes[1].g, g);
+  EXPECT_EQ(s.modes.g[1], g);
   s.render(0.003f, 64.4f, kPhxForward);
   EXPECT_EQ(s.cached_shape, 64.4f);
 }
@@ -150,7 +151,7 @@ TEST(Phx, ReversedSustainHoldsTheFirstMagnitudes) {
   s.trigger(3, false);
   for (int n = 0; n < 300; ++n) s.render(0.004f, 64.0f, kPhxForward);
   std::vector<float> first;
-  for (const Mode& m : s.modes) first.push_back(m.magnitude());
+  for (std::size_t k = 0; k < PhxState::kModes; ++k) first.push_back(s.modes[k].magnitude());
   const ReverseClock hold{ReverseClock::Holding, 0, 0};
   for (int n = 0; n < 2000; ++n) {
     s.render(0.004f, 64.0f, hold);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -22,7 +23,7 @@ constexpr ReverseClock kPhyForward{};
 
 // The frequency ratio of mode k to mode 0, read back from the coefficients.
 float ratio(const PhyState& s, std::size_t k) {
-  return std::asin(s.modes[k].g) / std::asin(s.modes[0].g);
+  return std::asin(s.modes.g[k]) / std::asin(s.modes.g[0]);
 }
 
 // The modes stepped four at a time give the bits of the scalar step, for every count of modes,
@@ -34,17 +35,18 @@ template <std::size_t N>
 void check_modes_stepped(uint32_t seed) {
   Rng r{seed};
   for (std::size_t count = 0; count <= N; ++count) {
-    std::array<Mode, N> lanes{};
-    for (Mode& m : lanes) {
-      m.re = 12.0f * r.next_bipolar();
-      m.im = 12.0f * r.next_bipolar();
-      m.g = 1.2f * r.next_u();
-      m.damp = 0.5f * r.next_u();
+    ModeRows<N> lanes;
+    for (std::size_t k = 0; k < N; ++k) {
+      lanes.re[k] = 12.0f * r.next_bipolar();
+      lanes.im[k] = 12.0f * r.next_bipolar();
+      lanes.g[k] = 1.2f * r.next_u();
+      lanes.damp[k] = 0.5f * r.next_u();
     }
-    lanes[count / 2].re = count % 3 == 0 ? std::nanf("") : -0.0f;
-    if (count < N) lanes[count].g = std::nanf("");
-    if (count > 1) lanes[count - 1].im = 1e-39f;  // subnormal
-    std::array<Mode, N> plain = lanes;
+    lanes.re[count / 2] = count % 3 == 0 ? std::nanf("") : -0.0f;
+    if (count < N) lanes.g[count] = std::nanf("");
+    if (count > 1) lanes.im[count - 1] = 1e-39f;  // subnormal
+    std::array<Mode, N> plain;
+    for (std::size_t k = 0; k < N; ++k) plain[k] = lanes[k];
     for (int i = 0; i < 64; ++i) {
       const float e = i % 16 == 5 ? 1e30f : r.next_bipolar();
       std::vector<float> heard;
@@ -54,8 +56,11 @@ void check_modes_stepped(uint32_t seed) {
         heard.insert(heard.end(), set, set + 4);
       });
       for (std::size_t k = 0; k < count; ++k) plain[k].step(e, 1.0f, 8.0f);
-      ASSERT_EQ(std::memcmp(lanes.data(), plain.data(), sizeof lanes), 0)
-          << N << " modes, count " << count << " sample " << i;
+      for (std::size_t k = 0; k < N; ++k) {
+        const Mode got = lanes[k];
+        ASSERT_EQ(std::memcmp(&got, &plain[k], sizeof got), 0)
+            << N << " modes, count " << count << " sample " << i << " mode " << k;
+      }
       ASSERT_EQ(heard.size(), (count + 3) / 4 * 4) << N << " modes, count " << count;
       for (std::size_t k = 0; k < heard.size(); ++k) {
         const float want = k < count ? plain[k].re : 0.0f;
@@ -85,18 +90,18 @@ TEST(Phy, ForwardOutputSumsTheModesInUse) {
     PhyState p;
     p.render(0.01f, shape, kPhyForward);
     for (int i = 0; i < 16; ++i) {
-      for (Mode& m : p.modes) {
-        m.re = 0.3f * r.next_bipolar();
-        m.im = 0.3f * r.next_bipolar();
+      for (std::size_t k = 0; k < PhyState::kModes; ++k) {
+        p.modes.re[k] = 0.3f * r.next_bipolar();
+        p.modes.im[k] = 0.3f * r.next_bipolar();
       }
-      p.modes[1].re = -0.0f;
-      if (i % 4 == 1) p.modes[0].re = -0.0f;
-      for (std::size_t k = p.count; k < PhyState::kModes; ++k) p.modes[k].re = testing::kNan;
+      p.modes.re[1] = -0.0f;
+      if (i % 4 == 1) p.modes.re[0] = -0.0f;
+      for (std::size_t k = p.count; k < PhyState::kModes; ++k) p.modes.re[k] = testing::kNan;
       const float out = p.render(0.01f, shape, kPhyForward);
       float even = 0.0f;
       float odd = 0.0f;
-      for (std::size_t k = 0; k < p.count; k += 2) even += p.modes[k].re;
-      for (std::size_t k = 1; k < p.count; k += 2) odd += p.modes[k].re;
+      for (std::size_t k = 0; k < p.count; k += 2) even += p.modes.re[k];
+      for (std::size_t k = 1; k < p.count; k += 2) odd += p.modes.re[k];
       const float want = sat(1.35f * (even + odd));
       ASSERT_EQ(std::memcmp(&out, &want, sizeof out), 0) << "shape " << shape << " sample " << i;
     }
@@ -181,13 +186,13 @@ TEST(Phy, CoefficientsInLanesGiveTheScalarBits) {
         counts[want.count] = true;
         for (std::size_t k = 0; k < want.count; ++k) {
           uint32_t got[2], bits[2];
-          std::memcpy(&got[0], &s.modes[k].g, 4);
-          std::memcpy(&got[1], &s.modes[k].damp, 4);
+          std::memcpy(&got[0], &s.modes.g[k], 4);
+          std::memcpy(&got[1], &s.modes.damp[k], 4);
           std::memcpy(&bits[0], &want.g[k], 4);
           std::memcpy(&bits[1], &want.damp[k], 4);
           EXPECT_TRUE(got[0] == bits[0] && got[1] == bits[1])
-              << "inc " << inc << " shape " << shape << " mode " << k << ": g " << s.modes[k].g
-              << " damp " << s.modes[k].damp << ", scalar " << want.g[k] << ", " << want.damp[k]
+              << "inc " << inc << " shape " << shape << " mode " << k << ": g " << s.modes.g[k]
+              << " damp " << s.modes.damp[k] << ", scalar " << want.g[k] << ", " << want.damp[k]
               << (flushing ? " (flushing)" : "");
         }
       }
@@ -199,11 +204,49 @@ TEST(Phy, CoefficientsInLanesGiveTheScalarBits) {
   check(true);
 }
 
+// A state that keeps the shape's share of its coefficients while only the increment moves gives
+// the bits of one that works it out afresh on every renewal, through shapes that change the count
+// both ways, repeat, are not numbers or are zeros of either sign; the modes a smaller count leaves
+// unused fall silent and stay so.
+TEST(Phy, ShapeWorkKeptAcrossRenewalsGivesFreshBits) {
+  using testing::kNan;
+  const float shapes[] = {127.0f, 127.0f, 0.0f, 70.0f,  70.0f, kNan, kNan,
+                          127.0f, -0.0f,  0.0f, 300.0f, 40.0f, -5.0f};
+  for (const bool flush : {true, false}) {
+    SCOPED_TRACE(flush ? "flushing" : "not flushing");
+    std::optional<varne::DenormalGuard> ftz;
+    if (flush) ftz.emplace();
+    PhyState kept;
+    PhyState fresh;
+    for (std::size_t i = 0; i < std::size(shapes); ++i) {
+      if (i % 4 == 0) {
+        kept.trigger(uint32_t(i), false);
+        fresh.trigger(uint32_t(i), false);
+      }
+      for (int n = 0; n < 24; ++n) {
+        // A moving increment renews the coefficients on every sample.
+        const float inc = (n % 2 == 0 ? 0.004f : -0.004f) * float(n + 1);
+        fresh.chains_set = false;
+        const float want = fresh.render(inc, shapes[i], kPhyForward);
+        const float got = kept.render(inc, shapes[i], kPhyForward);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "shape " << shapes[i] << " " << n;
+        ASSERT_EQ(kept.count, fresh.count);
+        ASSERT_EQ(std::memcmp(&kept.modes, &fresh.modes, sizeof kept.modes), 0)
+            << "shape " << shapes[i] << " sample " << n;
+        for (std::size_t k = kept.count; k < PhyState::kModes; ++k) {
+          ASSERT_EQ(std::bit_cast<uint64_t>(std::array{kept.modes.re[k], kept.modes.im[k]}), 0u)
+              << "shape " << shapes[i] << " mode " << k;
+        }
+      }
+    }
+  }
+}
+
 TEST(Phy, CoefficientsFollowOnlyRealChanges) {
   varne::DenormalGuard ftz;
   PhyState s;
   s.render(0.01f, 10.0f, kPhyForward);
-  const float g0 = s.modes[0].g;
+  const float g0 = s.modes.g[0];
   // Small wobbles keep the cache, larger moves recompute.
   const struct {
     float inc, shape;
@@ -220,7 +263,7 @@ TEST(Phy, CoefficientsFollowOnlyRealChanges) {
     const bool recomputed = t.cached_inc == c.inc && t.cached_shape == c.shape;
     EXPECT_EQ(recomputed, c.recomputed) << "inc " << c.inc << " shape " << c.shape;
     if (!c.recomputed) {
-      EXPECT_EQ(t.modes[0].g, g0);
+      EXPECT_EQ(t.modes.g[0], g0);
     }
   }
 }
@@ -252,14 +295,14 @@ TEST(Phy, TriggerKeepsAQuieterRingAndReseeds) {
   const PhyState before = s;
   s.trigger(9, false);
   for (std::size_t k = 0; k < PhyState::kModes; ++k) {
-    EXPECT_EQ(s.modes[k].re, before.modes[k].re * 0.35f) << k;
-    EXPECT_EQ(s.modes[k].im, before.modes[k].im * 0.35f) << k;
+    EXPECT_EQ(s.modes.re[k], before.modes.re[k] * 0.35f) << k;
+    EXPECT_EQ(s.modes.im[k], before.modes.im[k] * 0.35f) << k;
   }
   EXPECT_EQ(s.seed.state, before.seed.state ^ (9u * 0x9E3779B9u + 1u));
   EXPECT_EQ(s.cached_inc, before.cached_inc);
 
   s.trigger(9, true);
-  for (const Mode& m : s.modes) EXPECT_EQ(m.magnitude(), 0.0f);
+  for (std::size_t k = 0; k < PhyState::kModes; ++k) EXPECT_EQ(s.modes[k].magnitude(), 0.0f);
   EXPECT_EQ(s.excite, 0.0f);
 }
 
@@ -296,7 +339,7 @@ TEST(Phy, ReversedSustainHoldsTheFirstMagnitudes) {
   s.trigger(3, false);
   for (int n = 0; n < 300; ++n) s.render(0.004f, 64.0f, kPhyForward);
   std::vector<float> first;
-  for (const Mode& m : s.modes) first.push_back(m.magnitude());
+  for (std::size_t k = 0; k < PhyState::kModes; ++k) first.push_back(s.modes[k].magnitude());
   const ReverseClock hold{ReverseClock::Holding, 0, 0};
   for (int n = 0; n < 2000; ++n) {
     s.render(0.004f, 64.0f, hold);
