@@ -199,13 +199,15 @@ TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, f
     const __m128 phase = _mm_sub_ps(num_turn, den_turn);
     t.tau_dc = _mm_and_ps(turning, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-0.5f), phase), w));
   }
-  alignas(16) float f0[kLanes], out[5][kLanes];
+  // Each comb's response back as `kept_tunes` reads it: a, b, m_lp and m_dc in one store, the two
+  // phase delays in another.
+  alignas(16) float f0[kLanes];
   _mm_store_ps(f0, f);
-  _mm_store_ps(out[0], t.b);
-  _mm_store_ps(out[1], t.m_lp);
-  _mm_store_ps(out[2], t.m_dc);
-  _mm_store_ps(out[3], t.tau_lp);
-  _mm_store_ps(out[4], t.tau_dc);
+  __m128 v[4] = {t.a, t.b, t.m_lp, t.m_dc};
+  _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+  const __m128 t01 = _mm_unpacklo_ps(t.tau_lp, t.tau_dc);  // tau_lp 0, tau_dc 0, tau_lp 1, ...
+  const __m128 t23 = _mm_unpackhi_ps(t.tau_lp, t.tau_dc);
+  const __m128 taus[kLanes] = {t01, _mm_movehl_ps(t01, t01), t23, _mm_movehl_ps(t23, t23)};
   const uint32_t sr_bits = std::bit_cast<uint32_t>(sr);
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(missed & (1u << j))) continue;
@@ -214,7 +216,8 @@ TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, f
     cj.tune_f0 = std::bit_cast<uint32_t>(f0[j]);
     cj.tune_sr = sr_bits;
     cj.tune_negative = negative;
-    cj.tune = {cj.loop_a, out[0][j], out[1][j], out[2][j], out[3][j], out[4][j]};
+    _mm_storeu_ps(&cj.tune.a, v[j]);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&cj.tune.tau_lp), taus[j]);
   }
   return t;
 }
@@ -263,29 +266,38 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
   unsigned missed = 0;
   for (std::size_t j = 0; j < kLanes; ++j)
     if ((lanes & (1u << j)) && !c[j]->tune_holds(f0s[j], sr_bits, negative)) missed |= 1u << j;
-  // The loop responses: those kept, and those that moved.
-  TuneLanes tune = kept_tunes(c);
+  // The loop responses: those that moved, and those kept.
+  TuneLanes tune;
   if (missed & (missed - 1)) {
-    const TuneLanes fresh = tune_lanes(c, missed, negative, f0, sr);
-    const __m128 m = lane_mask(int(missed));
-    tune = {blend(m, fresh.a, tune.a),           blend(m, fresh.b, tune.b),
-            blend(m, fresh.m_lp, tune.m_lp),     blend(m, fresh.m_dc, tune.m_dc),
-            blend(m, fresh.tau_lp, tune.tau_lp), blend(m, fresh.tau_dc, tune.tau_dc)};
-  } else if (missed) {
-    // One alone: its scalar calls cost less than the lanes'.
-    const int j = std::countr_zero(missed);
-    Comb& cj = *c[j];
-    cj.tune_set = true;
-    cj.tune_f0 = std::bit_cast<uint32_t>(f0s[j]);
-    cj.tune_sr = sr_bits;
-    cj.tune_negative = negative;
-    cj.tune = cj.loop_tune(negative, f0s[j], sr);
-    const __m128 m = lane_mask(1 << j);
-    const LoopTune& t = cj.tune;
-    tune = {
-        blend(m, _mm_set1_ps(t.a), tune.a),           blend(m, _mm_set1_ps(t.b), tune.b),
-        blend(m, _mm_set1_ps(t.m_lp), tune.m_lp),     blend(m, _mm_set1_ps(t.m_dc), tune.m_dc),
-        blend(m, _mm_set1_ps(t.tau_lp), tune.tau_lp), blend(m, _mm_set1_ps(t.tau_dc), tune.tau_dc)};
+    tune = tune_lanes(c, missed, negative, f0, sr);
+    // A gliding pitch moves every comb's: then none is kept.
+    if (missed != lanes) {
+      const TuneLanes kept = kept_tunes(c);
+      const __m128 m = lane_mask(int(missed));
+      tune = {blend(m, tune.a, kept.a),           blend(m, tune.b, kept.b),
+              blend(m, tune.m_lp, kept.m_lp),     blend(m, tune.m_dc, kept.m_dc),
+              blend(m, tune.tau_lp, kept.tau_lp), blend(m, tune.tau_dc, kept.tau_dc)};
+    }
+  } else {
+    tune = kept_tunes(c);
+    if (missed) {
+      // One alone: its scalar calls cost less than the lanes'.
+      const int j = std::countr_zero(missed);
+      Comb& cj = *c[j];
+      cj.tune_set = true;
+      cj.tune_f0 = std::bit_cast<uint32_t>(f0s[j]);
+      cj.tune_sr = sr_bits;
+      cj.tune_negative = negative;
+      cj.tune = cj.loop_tune(negative, f0s[j], sr);
+      const __m128 m = lane_mask(1 << j);
+      const LoopTune& t = cj.tune;
+      tune = {blend(m, _mm_set1_ps(t.a), tune.a),
+              blend(m, _mm_set1_ps(t.b), tune.b),
+              blend(m, _mm_set1_ps(t.m_lp), tune.m_lp),
+              blend(m, _mm_set1_ps(t.m_dc), tune.m_dc),
+              blend(m, _mm_set1_ps(t.tau_lp), tune.tau_lp),
+              blend(m, _mm_set1_ps(t.tau_dc), tune.tau_dc)};
+    }
   }
 
   // The read position: a number of whole samples ago (the truncation is the floor of a clamped

@@ -577,11 +577,11 @@ namespace {
 
 }  // namespace
 
-FilterState::LadderLanes FilterState::ladder_lanes(__m128 cutoff, __m128 res, float sr) {
+void FilterState::ladder_lanes(__m128 cutoff, __m128 res, float sr, LadderLanes& out) {
   const float sr2 = 2.0f * sr;
   const __m128 r =
       clamp4(_mm_div_ps(res, _mm_set1_ps(127.0f)), _mm_setzero_ps(), _mm_set1_ps(1.0f));
-  return ladder_from(emath::tan(ladder_turn(ladder_fc(cutoff, sr2), sr2)), cutoff, r);
+  out = ladder_from(emath::tan(ladder_turn(ladder_fc(cutoff, sr2), sr2)), cutoff, r);
 }
 
 namespace {

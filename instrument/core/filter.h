@@ -149,7 +149,8 @@ struct FilterState {
   };
   // Those of the filters fs[j] of `lanes` (the other lanes' values mean nothing).
   static DriveLanes drive_lanes_of(const std::array<FilterState*, 4>& fs, unsigned lanes);
-  static LadderLanes ladder_lanes(__m128 cutoff, __m128 res, float sample_rate);
+  // Written in place: the coefficients of a run's samples go straight into their rows.
+  static void ladder_lanes(__m128 cutoff, __m128 res, float sample_rate, LadderLanes& out);
   // `begin_cached` of kind Lpac for the filters fs[j] of the lanes j of `lanes`, each of kind
   // Lpac in effect, with x[j], cutoff[j], res[j] and drive[j]: their coefficients and kernel
   // steps four lanes at a time, each lane the scalar operations in their order. Gives the lanes

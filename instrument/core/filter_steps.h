@@ -21,7 +21,10 @@ namespace dobrix {
 // `ahead`, the ladders' coefficients of these cutoffs and resonances (see
 // `FilterState::begin_ladders`); with `svf_ahead`, the state-variable ones (see
 // `FilterState::begin_svfs`); with `drives`, the lanes' drive values as their caches hold them
-// (see `FilterState::DriveLanes`).
+// (see `FilterState::DriveLanes`). With `settled`, kept by the caller through a run of one slot at
+// one rate (zero at its start), the lanes whose filter has been found of the kind in effect (and,
+// for a comb, ready for the rate): nothing in the run undoes either, so those lanes skip the
+// checks.
 struct SideBySide {
   std::array<FilterState::Pending, 4> p;
   std::array<DriveCall, 4> calls;
@@ -40,7 +43,7 @@ template <bool kOneKind = false>
     const float* cutoff, const float* res, const float* drive, float sr, float* y, SideBySide& s,
     const FilterState::LadderLanes* ahead = nullptr,
     const FilterState::SvfAhead* svf_ahead = nullptr,
-    const FilterState::DriveLanes* drives = nullptr) {
+    const FilterState::DriveLanes* drives = nullptr, unsigned* settled = nullptr) {
   std::array<FilterState::Pending, 4>& p = s.p;
   // The lanes whose steps up to the stages go four at a time, their calls written straight into
   // `s`.
@@ -49,20 +52,27 @@ template <bool kOneKind = false>
   if constexpr (kOneKind) {
     const FilterState::CallsOut out{&s.calls, &s.y2, drives};
     const FilterKind kind = k[0];
+    const unsigned known = settled ? *settled & run : 0;
     if (kind == FilterKind::Lpac || kind == FilterKind::CmbPos || kind == FilterKind::CmbNeg) {
-      unsigned same = 0;
-      for (std::size_t j = 0; j < 4; ++j)
-        if ((run & (1u << j)) && fs[j]->kind == kind) same |= 1u << j;
+      unsigned same = known;
+      for (unsigned each = run & ~known; each; each &= each - 1) {
+        const int j = std::countr_zero(each);
+        if (fs[j]->kind == kind) same |= 1u << j;
+      }
       if (kind == FilterKind::Lpac) {
+        if (settled) *settled |= same;
         if (same & (same - 1)) {
           batched = same;
           staged = FilterState::begin_ladders(fs, batched, in, cutoff, res, drive, sr, p.data(),
                                               ahead, &out);
         }
       } else if (same & (same - 1)) {
-        unsigned ready = 0;
-        for (std::size_t j = 0; j < 4; ++j)
-          if ((same & (1u << j)) && fs[j]->comb && fs[j]->comb->ready_for(sr)) ready |= 1u << j;
+        unsigned ready = known;
+        for (unsigned each = same & ~known; each; each &= each - 1) {
+          const int j = std::countr_zero(each);
+          if (fs[j]->comb && fs[j]->comb->ready_for(sr)) ready |= 1u << j;
+        }
+        if (settled) *settled |= ready;
         if (ready & (ready - 1)) {
           batched = ready;
           staged =
@@ -75,7 +85,11 @@ template <bool kOneKind = false>
       if (svf_ahead) {
         unsigned lane_steps = 0;
         for (std::size_t j = 0; j < 4; ++j) {
-          if (!(run & (1u << j)) || fs[j]->kind != kind) continue;
+          if (!(run & (1u << j))) continue;
+          if (!(known & (1u << j))) {
+            if (fs[j]->kind != kind) continue;
+            if (settled) *settled |= 1u << j;
+          }
           if (fs[j]->resting(kind) && ((calm & (1u << j)) || in[j] == 0.0f)) continue;
           lane_steps |= 1u << j;
         }

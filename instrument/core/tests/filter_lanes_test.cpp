@@ -109,8 +109,8 @@ void expect_ladder_lanes_scalar(float sr, bool ahead) {
           ahead_cut[j] = in ? cutoff[j] : pick(kLadderCutoffs, j + 3, 5);
           ahead_res[j] = in ? res[j] : pick(kLadderRes, j + 1, 3);
         }
-        const FilterState::LadderLanes coeffs = FilterState::ladder_lanes(
-            _mm_load_ps(ahead_cut), _mm_load_ps(ahead_res), sr);
+        FilterState::LadderLanes coeffs;
+        FilterState::ladder_lanes(_mm_load_ps(ahead_cut), _mm_load_ps(ahead_res), sr, coeffs);
         const unsigned staged = FilterState::begin_ladders(fs, lanes, x, cutoff, res, drive, sr,
                                                            lane_p, ahead ? &coeffs : nullptr);
         for (std::size_t j = 0; j < 4; ++j) {
@@ -639,8 +639,9 @@ void expect_drive_gains_ahead_scalar(bool held) {
 // alone: every lane mask, drives below and above the character threshold, moving resonances,
 // inputs that make a result not finite (the filter resets), then each filter turned to a
 // 4th-order state-variable kind, which reads the resonance values the steps left in its cache.
-// With `held`, the steps read drive values kept beside the caches through the run, as a group of
-// voices' filters do.
+// With `held`, the steps read drive values kept beside the caches through the run, and the lanes
+// found settled through each run of one kind (the filters start of another kind, and without a
+// comb), as a group of voices' filters do.
 void expect_side_by_side_scalar(FilterKind kind, bool held) {
   constexpr float sr = 48000.0f;
   const float drives[] = {30.0f, 127.0f, 10.0f, 90.0f, 64.0f};
@@ -653,8 +654,10 @@ void expect_side_by_side_scalar(FilterKind kind, bool held) {
     FilterState* fs[4] = {&lane_fs[0], &lane_fs[1], &lane_fs[2], &lane_fs[3]};
     const std::array<FilterState*, 4> each = {fs[0], fs[1], fs[2], fs[3]};
     FilterState::DriveLanes kept = FilterState::drive_lanes_of(each, run);
+    unsigned settled = 0;
     for (std::size_t step = 0; step < 10; ++step, ++turn) {
       const FilterKind k = step < 8 ? kind : FilterKind::Lp24;
+      if (step == 8) settled = 0;
       const FilterKind kinds[4] = {k, k, k, k};
       alignas(16) float x[4], cutoff[4], r[4], drive[4], got[4] = {};
       for (std::size_t j = 0; j < 4; ++j) {
@@ -668,7 +671,7 @@ void expect_side_by_side_scalar(FilterKind kind, bool held) {
         FilterState::drive_gains_ahead(&each, &run, &drives_now, 1, &kept);
         SideBySide side;
         begin_side_by_side<true>(fs, kinds, run, 0, x, cutoff, r, drive, sr, got, side, nullptr,
-                                 nullptr, &kept);
+                                 nullptr, &kept, &settled);
         if (side.first) {
           drive_lanes(side.calls, side.first, side.c1, side.second, &side.y2, &side.c2);
           finish_side_by_side_of(k, fs, side, got);
