@@ -224,8 +224,20 @@ TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, f
 
 }  // namespace
 
+void Comb::hold(Comb* const* combs, unsigned lanes, Held& h) {
+  Comb* const first = combs[std::countr_zero(lanes)];
+  for (std::size_t j = 0; j < 4; ++j) h.c[j] = (lanes & (1u << j)) ? combs[j] : first;
+  h.lanes = lanes;
+  const auto& c = h.c;
+  h.range_min = _mm_setr_ps(c[0]->range_min, c[1]->range_min, c[2]->range_min, c[3]->range_min);
+  h.range_max = _mm_setr_ps(c[0]->range_max, c[1]->range_max, c[2]->range_max, c[3]->range_max);
+  const __m128 flen = _mm_setr_ps(float(c[0]->buf.size()), float(c[1]->buf.size()),
+                                  float(c[2]->buf.size()), float(c[3]->buf.size()));
+  h.top = _mm_sub_ps(flen, _mm_set1_ps(4.0f));
+}
+
 __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __m128 x,
-                           const float* freq, const float* res, float sr) {
+                           const float* freq, const float* res, float sr, const Held* held) {
   using lanes_detail::blend;
   using lanes_detail::lane_mask;
   constexpr std::size_t kLanes = 4;
@@ -236,10 +248,14 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
   const __m128 srv = _mm_set1_ps(sr);
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 two = _mm_set1_ps(2.0f);
-  // Lanes outside `lanes` compute on the first comb of `lanes`, and store nothing.
-  Comb* c[kLanes];
-  Comb* const first = combs[std::countr_zero(lanes)];
-  for (std::size_t j = 0; j < kLanes; ++j) c[j] = (lanes & (1u << j)) ? combs[j] : first;
+  // Lanes outside `lanes` compute on a comb of `held` or on the first comb of `lanes`, and store
+  // nothing.
+  Held taken;
+  if (!held) {
+    hold(combs, lanes, taken);
+    held = &taken;
+  }
+  Comb* const* const c = held->c.data();
   // The delays and loop states, lane by comb.
   __m128 st[4];
   for (std::size_t j = 0; j < kLanes; ++j) st[j] = _mm_loadu_ps(&c[j]->delay);
@@ -247,10 +263,8 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
   __m128 lp = st[1];
   __m128 dc_in = st[2];
   __m128 dc_out = st[3];
-  const __m128 range_min =
-      _mm_setr_ps(c[0]->range_min, c[1]->range_min, c[2]->range_min, c[3]->range_min);
-  const __m128 range_max =
-      _mm_setr_ps(c[0]->range_max, c[1]->range_max, c[2]->range_max, c[3]->range_max);
+  const __m128 range_min = held->range_min;
+  const __m128 range_max = held->range_max;
   const __m128 set = _mm_castsi128_ps(_mm_cmpgt_epi32(
       _mm_setr_epi32(c[0]->delay_set, c[1]->delay_set, c[2]->delay_set, c[3]->delay_set),
       _mm_setzero_si128()));
@@ -302,10 +316,8 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
 
   // The read position: a number of whole samples ago (the truncation is the floor of a clamped
   // position, which is at least 2; a NaN gives the index 0, as sat_cast does, and a NaN fraction).
-  const __m128 flen = _mm_setr_ps(float(c[0]->buf.size()), float(c[1]->buf.size()),
-                                  float(c[2]->buf.size()), float(c[3]->buf.size()));
-  const __m128 t = clamp4(_mm_sub_ps(_mm_sub_ps(delay, tune.tau_lp), tune.tau_dc), two,
-                          _mm_sub_ps(flen, _mm_set1_ps(4.0f)));
+  const __m128 t =
+      clamp4(_mm_sub_ps(_mm_sub_ps(delay, tune.tau_lp), tune.tau_dc), two, held->top);
   const __m128i whole = _mm_cvttps_epi32(t);
   const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(whole));
   alignas(16) int32_t ago_at[kLanes];

@@ -216,8 +216,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     std::array<FilterState::DriveLanes, kFilters> drive_held;
     for (std::size_t s = 0; s < count; ++s)
       drive_held[s] = FilterState::drive_lanes_of(fs_of[s], unsigned(lanes));
-    // The lanes each slot's steps found settled (see `begin_side_by_side`).
-    std::array<unsigned, kFilters> settled{};
+    // What each slot's steps keep through the run.
+    std::array<Settled, kFilters> settled{};
     for (std::size_t i = 0; i < longest; ++i) {
       std::array<SideBySide, kFilters> side;
       // Each filter's outputs go straight into its row, +0 where it does not run.
