@@ -199,13 +199,15 @@ TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, f
     const __m128 phase = _mm_sub_ps(num_turn, den_turn);
     t.tau_dc = _mm_and_ps(turning, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-0.5f), phase), w));
   }
-  alignas(16) float f0[kLanes], out[5][kLanes];
+  // Each comb's response back as `kept_tunes` reads it: a, b, m_lp and m_dc in one store, the two
+  // phase delays in another.
+  alignas(16) float f0[kLanes];
   _mm_store_ps(f0, f);
-  _mm_store_ps(out[0], t.b);
-  _mm_store_ps(out[1], t.m_lp);
-  _mm_store_ps(out[2], t.m_dc);
-  _mm_store_ps(out[3], t.tau_lp);
-  _mm_store_ps(out[4], t.tau_dc);
+  __m128 v[4] = {t.a, t.b, t.m_lp, t.m_dc};
+  _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+  const __m128 t01 = _mm_unpacklo_ps(t.tau_lp, t.tau_dc);  // tau_lp 0, tau_dc 0, tau_lp 1, ...
+  const __m128 t23 = _mm_unpackhi_ps(t.tau_lp, t.tau_dc);
+  const __m128 taus[kLanes] = {t01, _mm_movehl_ps(t01, t01), t23, _mm_movehl_ps(t23, t23)};
   const uint32_t sr_bits = std::bit_cast<uint32_t>(sr);
   for (std::size_t j = 0; j < kLanes; ++j) {
     if (!(missed & (1u << j))) continue;
@@ -214,15 +216,28 @@ TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, f
     cj.tune_f0 = std::bit_cast<uint32_t>(f0[j]);
     cj.tune_sr = sr_bits;
     cj.tune_negative = negative;
-    cj.tune = {cj.loop_a, out[0][j], out[1][j], out[2][j], out[3][j], out[4][j]};
+    _mm_storeu_ps(&cj.tune.a, v[j]);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&cj.tune.tau_lp), taus[j]);
   }
   return t;
 }
 
 }  // namespace
 
+void Comb::hold(Comb* const* combs, unsigned lanes, Held& h) {
+  Comb* const first = combs[std::countr_zero(lanes)];
+  for (std::size_t j = 0; j < 4; ++j) h.c[j] = (lanes & (1u << j)) ? combs[j] : first;
+  h.lanes = lanes;
+  const auto& c = h.c;
+  h.range_min = _mm_setr_ps(c[0]->range_min, c[1]->range_min, c[2]->range_min, c[3]->range_min);
+  h.range_max = _mm_setr_ps(c[0]->range_max, c[1]->range_max, c[2]->range_max, c[3]->range_max);
+  const __m128 flen = _mm_setr_ps(float(c[0]->buf.size()), float(c[1]->buf.size()),
+                                  float(c[2]->buf.size()), float(c[3]->buf.size()));
+  h.top = _mm_sub_ps(flen, _mm_set1_ps(4.0f));
+}
+
 __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __m128 x,
-                           const float* freq, const float* res, float sr) {
+                           const float* freq, const float* res, float sr, const Held* held) {
   using lanes_detail::blend;
   using lanes_detail::lane_mask;
   constexpr std::size_t kLanes = 4;
@@ -233,10 +248,14 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
   const __m128 srv = _mm_set1_ps(sr);
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 two = _mm_set1_ps(2.0f);
-  // Lanes outside `lanes` compute on the first comb of `lanes`, and store nothing.
-  Comb* c[kLanes];
-  Comb* const first = combs[std::countr_zero(lanes)];
-  for (std::size_t j = 0; j < kLanes; ++j) c[j] = (lanes & (1u << j)) ? combs[j] : first;
+  // Lanes outside `lanes` compute on a comb of `held` or on the first comb of `lanes`, and store
+  // nothing.
+  Held taken;
+  if (!held) {
+    hold(combs, lanes, taken);
+    held = &taken;
+  }
+  Comb* const* const c = held->c.data();
   // The delays and loop states, lane by comb.
   __m128 st[4];
   for (std::size_t j = 0; j < kLanes; ++j) st[j] = _mm_loadu_ps(&c[j]->delay);
@@ -244,10 +263,8 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
   __m128 lp = st[1];
   __m128 dc_in = st[2];
   __m128 dc_out = st[3];
-  const __m128 range_min =
-      _mm_setr_ps(c[0]->range_min, c[1]->range_min, c[2]->range_min, c[3]->range_min);
-  const __m128 range_max =
-      _mm_setr_ps(c[0]->range_max, c[1]->range_max, c[2]->range_max, c[3]->range_max);
+  const __m128 range_min = held->range_min;
+  const __m128 range_max = held->range_max;
   const __m128 set = _mm_castsi128_ps(_mm_cmpgt_epi32(
       _mm_setr_epi32(c[0]->delay_set, c[1]->delay_set, c[2]->delay_set, c[3]->delay_set),
       _mm_setzero_si128()));
@@ -263,37 +280,44 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
   unsigned missed = 0;
   for (std::size_t j = 0; j < kLanes; ++j)
     if ((lanes & (1u << j)) && !c[j]->tune_holds(f0s[j], sr_bits, negative)) missed |= 1u << j;
-  // The loop responses: those kept, and those that moved.
-  TuneLanes tune = kept_tunes(c);
+  // The loop responses: those that moved, and those kept.
+  TuneLanes tune;
   if (missed & (missed - 1)) {
-    const TuneLanes fresh = tune_lanes(c, missed, negative, f0, sr);
-    const __m128 m = lane_mask(int(missed));
-    tune = {blend(m, fresh.a, tune.a),           blend(m, fresh.b, tune.b),
-            blend(m, fresh.m_lp, tune.m_lp),     blend(m, fresh.m_dc, tune.m_dc),
-            blend(m, fresh.tau_lp, tune.tau_lp), blend(m, fresh.tau_dc, tune.tau_dc)};
-  } else if (missed) {
-    // One alone: its scalar calls cost less than the lanes'.
-    const int j = std::countr_zero(missed);
-    Comb& cj = *c[j];
-    cj.tune_set = true;
-    cj.tune_f0 = std::bit_cast<uint32_t>(f0s[j]);
-    cj.tune_sr = sr_bits;
-    cj.tune_negative = negative;
-    cj.tune = cj.loop_tune(negative, f0s[j], sr);
-    const __m128 m = lane_mask(1 << j);
-    const LoopTune& t = cj.tune;
-    tune = {
-        blend(m, _mm_set1_ps(t.a), tune.a),           blend(m, _mm_set1_ps(t.b), tune.b),
-        blend(m, _mm_set1_ps(t.m_lp), tune.m_lp),     blend(m, _mm_set1_ps(t.m_dc), tune.m_dc),
-        blend(m, _mm_set1_ps(t.tau_lp), tune.tau_lp), blend(m, _mm_set1_ps(t.tau_dc), tune.tau_dc)};
+    tune = tune_lanes(c, missed, negative, f0, sr);
+    // A gliding pitch moves every comb's: then none is kept.
+    if (missed != lanes) {
+      const TuneLanes kept = kept_tunes(c);
+      const __m128 m = lane_mask(int(missed));
+      tune = {blend(m, tune.a, kept.a),           blend(m, tune.b, kept.b),
+              blend(m, tune.m_lp, kept.m_lp),     blend(m, tune.m_dc, kept.m_dc),
+              blend(m, tune.tau_lp, kept.tau_lp), blend(m, tune.tau_dc, kept.tau_dc)};
+    }
+  } else {
+    tune = kept_tunes(c);
+    if (missed) {
+      // One alone: its scalar calls cost less than the lanes'.
+      const int j = std::countr_zero(missed);
+      Comb& cj = *c[j];
+      cj.tune_set = true;
+      cj.tune_f0 = std::bit_cast<uint32_t>(f0s[j]);
+      cj.tune_sr = sr_bits;
+      cj.tune_negative = negative;
+      cj.tune = cj.loop_tune(negative, f0s[j], sr);
+      const __m128 m = lane_mask(1 << j);
+      const LoopTune& t = cj.tune;
+      tune = {blend(m, _mm_set1_ps(t.a), tune.a),
+              blend(m, _mm_set1_ps(t.b), tune.b),
+              blend(m, _mm_set1_ps(t.m_lp), tune.m_lp),
+              blend(m, _mm_set1_ps(t.m_dc), tune.m_dc),
+              blend(m, _mm_set1_ps(t.tau_lp), tune.tau_lp),
+              blend(m, _mm_set1_ps(t.tau_dc), tune.tau_dc)};
+    }
   }
 
   // The read position: a number of whole samples ago (the truncation is the floor of a clamped
   // position, which is at least 2; a NaN gives the index 0, as sat_cast does, and a NaN fraction).
-  const __m128 flen = _mm_setr_ps(float(c[0]->buf.size()), float(c[1]->buf.size()),
-                                  float(c[2]->buf.size()), float(c[3]->buf.size()));
-  const __m128 t = clamp4(_mm_sub_ps(_mm_sub_ps(delay, tune.tau_lp), tune.tau_dc), two,
-                          _mm_sub_ps(flen, _mm_set1_ps(4.0f)));
+  const __m128 t =
+      clamp4(_mm_sub_ps(_mm_sub_ps(delay, tune.tau_lp), tune.tau_dc), two, held->top);
   const __m128i whole = _mm_cvttps_epi32(t);
   const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(whole));
   alignas(16) int32_t ago_at[kLanes];

@@ -5,6 +5,7 @@
 
 #include <emmintrin.h>
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -81,9 +82,21 @@ struct Comb {
   // `lanes` (distinct, each `ready_for` the rate), four lanes at a time, each lane the scalar
   // operations in their order; x lane j is comb j's input. Loop responses that moved are worked
   // out in lanes where two combs or more need one. Gives the outputs in those lanes (the other
-  // lanes' values mean nothing).
+  // lanes' values mean nothing). With `held`, taken by `hold` of these combs for lanes that hold
+  // those of `lanes` (each comb since kept ready for the rate), what it holds is read from there.
+  struct Held;
   static __m128 process_lanes(Comb* const* c, unsigned lanes, bool negative, __m128 x,
-                              const float* freq, const float* res, float sample_rate);
+                              const float* freq, const float* res, float sample_rate,
+                              const Held* held = nullptr);
+  // What `process_lanes` reads of four combs that a run keeps (each ready for the rate: nothing
+  // in the run changes their buffers or tuning ranges), lane by comb: `hold` takes it once for the
+  // run instead of every step. Lanes outside `lanes` hold the first comb of `lanes`.
+  struct Held {
+    std::array<Comb*, 4> c{};
+    unsigned lanes = 0;
+    __m128 range_min, range_max, top;  // top: the line's length less 4
+  };
+  static void hold(Comb* const* c, unsigned lanes, Held& h);
 
  private:
   // The delay the next step glides to toward `freq`, within the tuning range (which must be that

@@ -577,11 +577,11 @@ namespace {
 
 }  // namespace
 
-FilterState::LadderLanes FilterState::ladder_lanes(__m128 cutoff, __m128 res, float sr) {
+void FilterState::ladder_lanes(__m128 cutoff, __m128 res, float sr, LadderLanes& out) {
   const float sr2 = 2.0f * sr;
   const __m128 r =
       clamp4(_mm_div_ps(res, _mm_set1_ps(127.0f)), _mm_setzero_ps(), _mm_set1_ps(1.0f));
-  return ladder_from(emath::tan(ladder_turn(ladder_fc(cutoff, sr2), sr2)), cutoff, r);
+  out = ladder_from(emath::tan(ladder_turn(ladder_fc(cutoff, sr2), sr2)), cutoff, r);
 }
 
 namespace {
@@ -818,7 +818,8 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
 
 unsigned FilterState::begin_combs(FilterState* const* fs, unsigned lanes, FilterKind k,
                                   const float* x, const float* cutoff, const float* res,
-                                  const float* drive, float sr, Pending* p, const CallsOut* out) {
+                                  const float* drive, float sr, Pending* p, const CallsOut* out,
+                                  const Comb::Held* held) {
   constexpr std::size_t kLanes = 4;
   // The lanes' settings as `begin` takes them, each from its own cache; lanes outside `lanes`
   // compute on zeros and store nothing.
@@ -830,7 +831,8 @@ unsigned FilterState::begin_combs(FilterState* const* fs, unsigned lanes, Filter
     if (lanes & (1u << j)) combs[j] = &*fs[j]->comb;
   // begin(): the driven input.
   const __m128 xd = sat4(_mm_mul_ps(gain, lanes_of(x, lanes)), Consts4{});
-  const __m128 y = Comb::process_lanes(combs, lanes, k == FilterKind::CmbNeg, xd, cutoff, res, sr);
+  const __m128 y =
+      Comb::process_lanes(combs, lanes, k == FilterKind::CmbNeg, xd, cutoff, res, sr, held);
   if (out) return end_into_calls(fs, lanes, p, xd, y, y, n, cutoff, sr, k, *out);
   return end_pending(fs, lanes, p, xd, y, y);
 }

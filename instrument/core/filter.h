@@ -149,7 +149,8 @@ struct FilterState {
   };
   // Those of the filters fs[j] of `lanes` (the other lanes' values mean nothing).
   static DriveLanes drive_lanes_of(const std::array<FilterState*, 4>& fs, unsigned lanes);
-  static LadderLanes ladder_lanes(__m128 cutoff, __m128 res, float sample_rate);
+  // Written in place: the coefficients of a run's samples go straight into their rows.
+  static void ladder_lanes(__m128 cutoff, __m128 res, float sample_rate, LadderLanes& out);
   // `begin_cached` of kind Lpac for the filters fs[j] of the lanes j of `lanes`, each of kind
   // Lpac in effect, with x[j], cutoff[j], res[j] and drive[j]: their coefficients and kernel
   // steps four lanes at a time, each lane the scalar operations in their order. Gives the lanes
@@ -165,10 +166,12 @@ struct FilterState {
   // kind `k` in effect with a comb `ready_for` the rate, with x[j], cutoff[j], res[j] and
   // drive[j]: their driven inputs and comb steps four lanes at a time (`Comb::process_lanes`).
   // Gives the lanes whose step takes the character stage; p[j] of each lane is as
-  // `begin_cached` leaves it. With `out`, the staged lanes' calls go there.
+  // `begin_cached` leaves it. With `out`, the staged lanes' calls go there; with `held`, what
+  // `Comb::process_lanes` reads of the combs (`Comb::Held`) of lanes that hold `lanes`.
   static unsigned begin_combs(FilterState* const* fs, unsigned lanes, FilterKind k, const float* x,
                               const float* cutoff, const float* res, const float* drive,
-                              float sample_rate, Pending* p, const CallsOut* out = nullptr);
+                              float sample_rate, Pending* p, const CallsOut* out = nullptr,
+                              const Comb::Held* held = nullptr);
 
   // The coefficients of four state-variable filters of kind `k`, lane by filter, as their steps
   // work them out for their cutoffs and resonances at `sample_rate`: they hang on nothing else,

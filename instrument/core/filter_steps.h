@@ -21,7 +21,8 @@ namespace dobrix {
 // `ahead`, the ladders' coefficients of these cutoffs and resonances (see
 // `FilterState::begin_ladders`); with `svf_ahead`, the state-variable ones (see
 // `FilterState::begin_svfs`); with `drives`, the lanes' drive values as their caches hold them
-// (see `FilterState::DriveLanes`).
+// (see `FilterState::DriveLanes`); with `settled`, what the caller keeps for the slot through a run
+// (see `Settled`).
 struct SideBySide {
   std::array<FilterState::Pending, 4> p;
   std::array<DriveCall, 4> calls;
@@ -34,13 +35,23 @@ struct SideBySide {
   DriveRun::Step drive_step() { return {&calls, first, &c1, second, &y2, &c2}; }
 };
 
+// What a caller keeps for the filters of one slot through a run of one kind at one rate, from a
+// value-initialised start: the lanes whose filter has been found of the kind in effect (and, for
+// a comb, ready for the rate), which nothing in the run undoes, so that those lanes skip the
+// checks; and for a comb kind, what the steps read of those lanes' combs (see `Comb::Held`), taken
+// again as lanes settle.
+struct Settled {
+  unsigned lanes = 0;
+  Comb::Held combs;
+};
+
 template <bool kOneKind = false>
 [[gnu::always_inline]] inline void begin_side_by_side(
     FilterState* const* fs, const FilterKind* k, unsigned run, unsigned calm, const float* in,
     const float* cutoff, const float* res, const float* drive, float sr, float* y, SideBySide& s,
     const FilterState::LadderLanes* ahead = nullptr,
     const FilterState::SvfAhead* svf_ahead = nullptr,
-    const FilterState::DriveLanes* drives = nullptr) {
+    const FilterState::DriveLanes* drives = nullptr, Settled* settled = nullptr) {
   std::array<FilterState::Pending, 4>& p = s.p;
   // The lanes whose steps up to the stages go four at a time, their calls written straight into
   // `s`.
@@ -49,24 +60,41 @@ template <bool kOneKind = false>
   if constexpr (kOneKind) {
     const FilterState::CallsOut out{&s.calls, &s.y2, drives};
     const FilterKind kind = k[0];
+    const unsigned known = settled ? settled->lanes & run : 0;
     if (kind == FilterKind::Lpac || kind == FilterKind::CmbPos || kind == FilterKind::CmbNeg) {
-      unsigned same = 0;
-      for (std::size_t j = 0; j < 4; ++j)
-        if ((run & (1u << j)) && fs[j]->kind == kind) same |= 1u << j;
+      unsigned same = known;
+      for (unsigned each = run & ~known; each; each &= each - 1) {
+        const int j = std::countr_zero(each);
+        if (fs[j]->kind == kind) same |= 1u << j;
+      }
       if (kind == FilterKind::Lpac) {
+        if (settled) settled->lanes |= same;
         if (same & (same - 1)) {
           batched = same;
           staged = FilterState::begin_ladders(fs, batched, in, cutoff, res, drive, sr, p.data(),
                                               ahead, &out);
         }
       } else if (same & (same - 1)) {
-        unsigned ready = 0;
-        for (std::size_t j = 0; j < 4; ++j)
-          if ((same & (1u << j)) && fs[j]->comb && fs[j]->comb->ready_for(sr)) ready |= 1u << j;
+        unsigned ready = known;
+        for (unsigned each = same & ~known; each; each &= each - 1) {
+          const int j = std::countr_zero(each);
+          if (fs[j]->comb && fs[j]->comb->ready_for(sr)) ready |= 1u << j;
+        }
+        if (settled) {
+          settled->lanes |= ready;
+          if (settled->lanes != settled->combs.lanes) {
+            Comb* combs[4] = {};
+            for (unsigned each = settled->lanes; each; each &= each - 1) {
+              const int j = std::countr_zero(each);
+              combs[j] = &*fs[j]->comb;
+            }
+            Comb::hold(combs, settled->lanes, settled->combs);
+          }
+        }
         if (ready & (ready - 1)) {
           batched = ready;
-          staged =
-              FilterState::begin_combs(fs, ready, kind, in, cutoff, res, drive, sr, p.data(), &out);
+          staged = FilterState::begin_combs(fs, ready, kind, in, cutoff, res, drive, sr, p.data(),
+                                            &out, settled ? &settled->combs : nullptr);
         }
       }
     } else if (svf_kind(kind)) {
@@ -75,7 +103,11 @@ template <bool kOneKind = false>
       if (svf_ahead) {
         unsigned lane_steps = 0;
         for (std::size_t j = 0; j < 4; ++j) {
-          if (!(run & (1u << j)) || fs[j]->kind != kind) continue;
+          if (!(run & (1u << j))) continue;
+          if (!(known & (1u << j))) {
+            if (fs[j]->kind != kind) continue;
+            if (settled) settled->lanes |= 1u << j;
+          }
           if (fs[j]->resting(kind) && ((calm & (1u << j)) || in[j] == 0.0f)) continue;
           lane_steps |= 1u << j;
         }

@@ -187,7 +187,7 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
       for (std::size_t i = 0; i < longest; ++i) {
         __m128 res[kFilters];
         settings_at(i, res, nullptr);
-        ladder_ahead[i] = FilterState::ladder_lanes(jobs[i].cutoff[f], res[f], sr);
+        FilterState::ladder_lanes(jobs[i].cutoff[f], res[f], sr, ladder_ahead[i]);
       }
     } else {
       ladder_slot = kFilters;
@@ -216,6 +216,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     std::array<FilterState::DriveLanes, kFilters> drive_held;
     for (std::size_t s = 0; s < count; ++s)
       drive_held[s] = FilterState::drive_lanes_of(fs_of[s], unsigned(lanes));
+    // What each slot's steps keep through the run.
+    std::array<Settled, kFilters> settled{};
     for (std::size_t i = 0; i < longest; ++i) {
       std::array<SideBySide, kFilters> side;
       // Each filter's outputs go straight into its row, +0 where it does not run.
@@ -260,7 +262,8 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
         begin_side_by_side<true>(
             slot.fs, slot.kinds, run[s], quiet[s], in, cutoff, res[s].data(), drive[s].data(), sr,
             y[s], side[s], s == ladder_slot ? &ladder_ahead[i] : nullptr,
-            svf_ahead_of[s] < kSvfAhead ? &svf_ahead[svf_ahead_of[s]][i] : nullptr, &drive_held[s]);
+            svf_ahead_of[s] < kSvfAhead ? &svf_ahead[svf_ahead_of[s]][i] : nullptr, &drive_held[s],
+            &settled[s]);
         if (!side[s].first) continue;
         runs[staged] = &slot.drives;
         steps[staged] = side[s].drive_step();

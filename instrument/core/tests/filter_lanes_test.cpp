@@ -109,8 +109,8 @@ void expect_ladder_lanes_scalar(float sr, bool ahead) {
           ahead_cut[j] = in ? cutoff[j] : pick(kLadderCutoffs, j + 3, 5);
           ahead_res[j] = in ? res[j] : pick(kLadderRes, j + 1, 3);
         }
-        const FilterState::LadderLanes coeffs = FilterState::ladder_lanes(
-            _mm_load_ps(ahead_cut), _mm_load_ps(ahead_res), sr);
+        FilterState::LadderLanes coeffs;
+        FilterState::ladder_lanes(_mm_load_ps(ahead_cut), _mm_load_ps(ahead_res), sr, coeffs);
         const unsigned staged = FilterState::begin_ladders(fs, lanes, x, cutoff, res, drive, sr,
                                                            lane_p, ahead ? &coeffs : nullptr);
         for (std::size_t j = 0; j < 4; ++j) {
@@ -639,8 +639,10 @@ void expect_drive_gains_ahead_scalar(bool held) {
 // alone: every lane mask, drives below and above the character threshold, moving resonances,
 // inputs that make a result not finite (the filter resets), then each filter turned to a
 // 4th-order state-variable kind, which reads the resonance values the steps left in its cache.
-// With `held`, the steps read drive values kept beside the caches through the run, as a group of
-// voices' filters do.
+// With `held`, the steps read drive values kept beside the caches through the run, and what is
+// kept of the lanes found settled through each run of one kind (the filters start of another kind,
+// and without a comb), as a group of voices' filters do; every third step the first lane rests, so
+// that it settles after the others and later rests while settled.
 void expect_side_by_side_scalar(FilterKind kind, bool held) {
   constexpr float sr = 48000.0f;
   const float drives[] = {30.0f, 127.0f, 10.0f, 90.0f, 64.0f};
@@ -653,9 +655,12 @@ void expect_side_by_side_scalar(FilterKind kind, bool held) {
     FilterState* fs[4] = {&lane_fs[0], &lane_fs[1], &lane_fs[2], &lane_fs[3]};
     const std::array<FilterState*, 4> each = {fs[0], fs[1], fs[2], fs[3]};
     FilterState::DriveLanes kept = FilterState::drive_lanes_of(each, run);
+    Settled settled;
     for (std::size_t step = 0; step < 10; ++step, ++turn) {
       const FilterKind k = step < 8 ? kind : FilterKind::Lp24;
+      if (step == 8) settled = Settled{};
       const FilterKind kinds[4] = {k, k, k, k};
+      const unsigned now = held && step % 3 == 0 ? run & (run - 1) : run;
       alignas(16) float x[4], cutoff[4], r[4], drive[4], got[4] = {};
       for (std::size_t j = 0; j < 4; ++j) {
         x[j] = inputs[(turn + 5 * j) % std::size(inputs)];
@@ -665,10 +670,10 @@ void expect_side_by_side_scalar(FilterKind kind, bool held) {
       }
       if (held) {
         const std::array<float, 4> drives_now = {drive[0], drive[1], drive[2], drive[3]};
-        FilterState::drive_gains_ahead(&each, &run, &drives_now, 1, &kept);
+        FilterState::drive_gains_ahead(&each, &now, &drives_now, 1, &kept);
         SideBySide side;
-        begin_side_by_side<true>(fs, kinds, run, 0, x, cutoff, r, drive, sr, got, side, nullptr,
-                                 nullptr, &kept);
+        begin_side_by_side<true>(fs, kinds, now, 0, x, cutoff, r, drive, sr, got, side, nullptr,
+                                 nullptr, &kept, &settled);
         if (side.first) {
           drive_lanes(side.calls, side.first, side.c1, side.second, &side.y2, &side.c2);
           finish_side_by_side_of(k, fs, side, got);
@@ -677,7 +682,7 @@ void expect_side_by_side_scalar(FilterKind kind, bool held) {
         step_filters_side_by_side<true>(fs, kinds, run, 0, x, cutoff, r, drive, sr, got);
       }
       for (std::size_t j = 0; j < 4; ++j) {
-        if (!(run & (1u << j))) continue;
+        if (!(now & (1u << j))) continue;
         const float want = scalar_fs[j].step_or_rest(k, false, x[j], cutoff[j], r[j], drive[j], sr);
         const auto where = ::testing::Message() << "kind " << int(k) << " run " << run << " step "
                                                 << step << " lane " << j << " x " << x[j];
