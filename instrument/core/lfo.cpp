@@ -141,9 +141,9 @@ void LfoState::step_four(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>
     return _mm_setr_ps(float(settings[0].*field), float(settings[1].*field),
                        float(settings[2].*field), float(settings[3].*field));
   };
-  // A drifting rate draws from the seed: plain steps.
-  const __m128 humanise =
-      clamp4(_mm_add_ps(fields(&Lfo::humanise), _mm_loadu_ps(humanise_off)), zero, top);
+  // A drifting rate draws from the seed: plain steps. (The clamped humanise is above 0 just
+  // where the sum is.)
+  const __m128 humanise = _mm_add_ps(fields(&Lfo::humanise), _mm_loadu_ps(humanise_off));
   if (_mm_movemask_ps(_mm_cmpgt_ps(humanise, zero)) != 0) return plain_steps();
   alignas(16) float rate[4];
   _mm_store_ps(rate, clamp4(_mm_add_ps(fields(&Lfo::rate), _mm_loadu_ps(rate_off)), zero, top));
@@ -166,19 +166,26 @@ void LfoState::step_four(std::array<LfoState, 4>& lfos, const std::array<Lfo, 4>
                                               _mm_and_ps(_mm_cmplt_ps(inc, zero), _mm_cmpgt_ps(p, old))));
   alignas(16) float phase[4];
   _mm_store_ps(phase, p);
+  for (std::size_t l = 0; l < 4; ++l) lfos[l].phase = phase[l];
   const __m128 sine =
       clamp4(emath::sin(_mm_mul_ps(_mm_set1_ps(kTwoPi), old)), _mm_set1_ps(-1.0f), one);
   alignas(16) float output[4];
   _mm_store_ps(output, sine);
+  // A new cycle or a fresh start is rare: one test for the four.
+  bool fresh = false;
   for (std::size_t l = 0; l < 4; ++l) {
-    LfoState& s = lfos[l];
-    s.phase = phase[l];
-    if ((wraps & (1 << l)) || s.fresh) [[unlikely]] {
-      s.origin = s.glide;
-      s.hold = s.seed.next_bipolar();
-      s.fresh = false;
+    lfos[l].output = output[l];
+    fresh |= lfos[l].fresh;
+  }
+  if (wraps != 0 || fresh) [[unlikely]] {
+    for (std::size_t l = 0; l < 4; ++l) {
+      LfoState& s = lfos[l];
+      if ((wraps & (1 << l)) || s.fresh) {
+        s.origin = s.glide;
+        s.hold = s.seed.next_bipolar();
+        s.fresh = false;
+      }
     }
-    s.output = output[l];
   }
   const __m128 depth = clamp4(_mm_add_ps(one, _mm_loadu_ps(depth_off)), zero, _mm_set1_ps(4.0f));
   _mm_storeu_ps(out, _mm_mul_ps(depth, sine));

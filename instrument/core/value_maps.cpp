@@ -1,11 +1,8 @@
 #include "instrument/core/value_maps.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 
 #include "instrument/core/engine_math.h"
-#include "instrument/core/tables.h"
 
 namespace dobrix {
 
@@ -16,11 +13,12 @@ const double kBase1000 = emath::pow_base(1000.0f);
 }  // namespace
 
 float rate_hz(float x) {
-  if (std::isnan(x)) return rate_hz_lut()[0];
-  // In 0..127 the truncation is the floor (an LFO's moving rate asks this every sample, and
-  // floor is a library call here).
-  if (x >= 0.0f && x <= 127.0f && x == float(int32_t(x))) return rate_hz_lut()[std::size_t(x)];
-  return 0.05f * emath::pow_of(kBase1000, std::clamp(x / 127.0f, 0.0f, 1.0f));
+  // The table's entries are the curve's own values, so whole numbers take the curve too (an
+  // LFO's moving rate asks this every sample). A NaN falls to the bottom of the range (the first
+  // comparison fails), where the curve gives 0.05 as the table does. Within 0..1 the product
+  // with the base lies well inside the power's clamp, and 0 gives exactly 1.
+  const float q = x / 127.0f;
+  return 0.05f * emath::pow_of_within(kBase1000, std::min(q > 0.0f ? q : 0.0f, 1.0f));
 }
 
 float sample_glide(float p, float a, float b) {

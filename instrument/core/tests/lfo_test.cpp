@@ -9,9 +9,11 @@
 #include <cstring>
 #include <string>
 #include <limits>
+#include <vector>
 
 #include "framework/core/denormal_guard.h"
 #include "instrument/core/tables.h"
+#include "instrument/core/value_maps.h"
 #include "testing/alloc_counter.h"
 #include "instrument/core/tests/special_floats.h"
 
@@ -154,6 +156,38 @@ TEST(Lfo, RatesAndTempoSync) {
   for (int i = 1; i <= 4; ++i) {
     st.step(fast, {}, sr, 1e7f);
     EXPECT_EQ(st.phase, i % 2 ? 0.5f : 0.0f) << i;
+  }
+}
+
+// A rate setting's hertz: the table's entry at whole numbers, 0.05 1000^(x / 127) between them
+// and clamped beyond them, 0.05 for a NaN; to the bit, with and without flush-to-zero.
+TEST(Lfo, RateHzFollowsTheTableAndTheCurve) {
+  using testing::kInf;
+  std::vector<float> settings;
+  for (int i = 0; i <= 20000; ++i) settings.push_back(-10.0f + 150.0f * float(i) / 20000.0f);
+  for (const float x : {kInf, -kInf, 0.0f, -0.0f, 1e-40f, -1e-40f, 1e-30f, 1e30f, -1e30f,
+                        std::nextafter(127.0f, 0.0f), std::nextafter(127.0f, 200.0f)})
+    settings.push_back(x);
+  const auto bits = [](float x) {
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+  };
+  for (const bool flush : {false, true}) {
+    SCOPED_TRACE(flush ? "flushing" : "not flushing");
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(flush ? saved | 0x8040u : saved & ~0x8040u);
+    for (std::size_t i = 0; i < 128; ++i)
+      EXPECT_EQ(bits(rate_hz(float(i))), bits(rate_hz_lut()[i])) << i;
+    EXPECT_EQ(bits(rate_hz(kNan)), bits(rate_hz_lut()[0]));
+    EXPECT_EQ(bits(rate_hz(-kNan)), bits(rate_hz_lut()[0]));
+    int differ = 0;
+    for (const float x : settings) {
+      const float want = 0.05f * emath::pow(1000.0f, std::clamp(x / 127.0f, 0.0f, 1.0f));
+      if (bits(rate_hz(x)) != bits(want) && differ++ < 3)
+        ADD_FAILURE() << "rate " << x << ": " << rate_hz(x) << ", curve " << want;
+    }
+    _mm_setcsr(saved);
   }
 }
 
