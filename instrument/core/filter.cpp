@@ -359,7 +359,10 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
         _mm_max_ps(_mm_div_ps(_mm_sub_ps(x[i], _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero);
     _mm_store_ps(gain, gv);
     _mm_store_ps(amount, nv);
-    if (held) {
+    if (held && moved[s] == 15u) {
+      // Every lane moved: the blends would take the new values whole.
+      held[s] = {dv[s], gv, nv};
+    } else if (held) {
       const __m128 took = lane_mask(int(moved[s]));
       held[s] = {blend(took, dv[s], held[s].d), blend(took, gv, held[s].gain),
                  blend(took, nv, held[s].n)};
