@@ -290,7 +290,13 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
   alignas(16) float d[kMost][4];
   __m128 dv[kMost];
   unsigned moved[kMost] = {};
-  int count = 0;
+  // Whether any lane moved, and two or more (a count would take a library call per set).
+  bool any = false, several = false;
+  const auto note = [&](unsigned m) {
+    if (!m) return;
+    several = several || any || (m & (m - 1));
+    any = true;
+  };
   const __m128 zero = _mm_setzero_ps();
   const __m128 one = _mm_set1_ps(1.0f);
   for (std::size_t s = 0; s < sets && s < kMost; ++s) {
@@ -301,18 +307,18 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
     if (held) {
       // Unequal where the cache's test is: a NaN never equals.
       moved[s] = lanes[s] & ~unsigned(_mm_movemask_ps(_mm_cmpeq_ps(dv[s], held[s].d)));
-      count += std::popcount(moved[s]);
+      note(moved[s]);
       continue;
     }
     for (std::size_t j = 0; j < 4; ++j) {
       if (!(lanes[s] & (1u << j)) || d[s][j] == fs[s][j]->cache_.d) continue;
       moved[s] |= 1u << j;
-      ++count;
     }
+    note(moved[s]);
   }
   // One alone: its scalar call costs less than a lane call (without `held`, the step makes it).
-  if (count < 2) {
-    if (count == 0 || !held) return;
+  if (!several) {
+    if (!any || !held) return;
     std::size_t s = 0;
     while (!moved[s]) ++s;
     const int j = std::countr_zero(moved[s]);
@@ -353,7 +359,10 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
         _mm_max_ps(_mm_div_ps(_mm_sub_ps(x[i], _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero);
     _mm_store_ps(gain, gv);
     _mm_store_ps(amount, nv);
-    if (held) {
+    if (held && moved[s] == 15u) {
+      // Every lane moved: the blends would take the new values whole.
+      held[s] = {dv[s], gv, nv};
+    } else if (held) {
       const __m128 took = lane_mask(int(moved[s]));
       held[s] = {blend(took, dv[s], held[s].d), blend(took, gv, held[s].gain),
                  blend(took, nv, held[s].n)};
