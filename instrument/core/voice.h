@@ -201,8 +201,8 @@ struct Voice {
     EnvSteps steps{};  // of `times` and `sample_rate`
 
     // Inline: most samples find the settings, the offsets' bits and the rate held, and the
-    // test costs less than a call.
-    void update(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
+    // test costs less than a call. `offs` holds the attack, decay, sustain and release offsets.
+    void update(const Adsr& adsr, __m128 offs, float sr) {
       if (filled && adsr.attack == fields[0] && adsr.decay == fields[1] &&
           adsr.sustain == fields[2] && adsr.release == fields[3] && sr == sample_rate) {
         take_offsets(offs);
@@ -211,13 +211,38 @@ struct Voice {
       renew(adsr, offs, sr);
     }
     // `update` of a cache whose stage fields and rate are known to hold.
-    void take_offsets(const std::array<float, 4>& offs) {
-      if (std::memcmp(offs.data(), offsets.data(), sizeof offsets) != 0) move_offsets(offs);
+    void take_offsets(__m128 offs) {
+      const __m128i same =
+          _mm_cmpeq_epi32(_mm_castps_si128(offs),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets.data())));
+      if (_mm_movemask_epi8(same) != 0xFFFF) move_offsets(offs, same);
     }
-    // `update` with only the offsets moved.
-    void move_offsets(const std::array<float, 4>& offs);
+    // `update` with only the offsets moved; `same` marks the lanes whose bits held. Moving
+    // offsets mostly round to the same settings, which give the same times: only the settings
+    // whose offset moved are rounded again, and the four are checked side by side. Inline, with
+    // the rounding out of line: most moves need none.
+    void move_offsets(__m128 offs, __m128i same) {
+      // Strictly within half a step of the setting held, the sum rounds to it (a clamped
+      // setting or a NaN fails the test and is rounded as usual).
+      const __m128 x = _mm_add_ps(
+          _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fields.data()))), offs);
+      const __m128 held =
+          _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(params.data())));
+      const __m128 half = _mm_set1_ps(0.5f);
+      const __m128 near = _mm_and_ps(_mm_cmpgt_ps(x, _mm_sub_ps(held, half)),
+                                     _mm_cmplt_ps(x, _mm_add_ps(held, half)));
+      // An offset of the same bits is the same value: storing all four changes none of them.
+      _mm_storeu_ps(offsets.data(), offs);
+      const unsigned round =
+          unsigned(_mm_movemask_ps(_mm_or_ps(_mm_castsi128_ps(same), near))) ^ 0xFu;
+      if (round != 0) [[unlikely]]
+        round_settings(round);
+    }
+    // The settings of bits `round` rounded again from `offsets`, and the times and steps worked
+    // out again if one of them moved.
+    void round_settings(unsigned round);
     // `update` from nothing kept.
-    void renew(const Adsr& adsr, const std::array<float, 4>& offs, float sr);
+    void renew(const Adsr& adsr, __m128 offs, float sr);
   };
   // An oscillator's base increment with the exact pitch, instability factor and rate it came
   // from (compared bit for bit).

@@ -302,53 +302,29 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
   step_filters_side_by_side(fs, kinds, run, calm, in, cutoff, res, drive, sr, y.data());
 }
 
-// The settings of bits `round` rounded again from `offs`, and the times and steps worked out again
-// if one of them moved; apart from `move_offsets`, whose usual path then keeps to a few registers.
-template <class Cache>
-[[gnu::noinline]] void round_env_settings(Cache& c, const std::array<float, 4>& offs,
-                                          unsigned round) {
+}  // namespace
+
+// Out of line: the usual path of `move_offsets` then keeps to a few registers.
+[[gnu::noinline]] void Voice::EnvCache::round_settings(unsigned round) {
   bool moved = false;
   for (; round != 0; round &= round - 1) {
     const auto i = std::size_t(std::countr_zero(round));
-    const int32_t n = env_param(c.fields[i], offs[i]);
-    moved = moved || n != c.params[i];
-    c.params[i] = n;
+    const int32_t n = env_param(fields[i], offsets[i]);
+    moved = moved || n != params[i];
+    params[i] = n;
   }
   if (moved) {
-    c.times = env_times(c.params, c.sample_rate);
-    c.steps = env_steps(c.times, c.sample_rate);
+    times = env_times(params, sample_rate);
+    steps = env_steps(times, sample_rate);
   }
 }
 
-}  // namespace
-
-void Voice::EnvCache::move_offsets(const std::array<float, 4>& offs) {
-  // Moving offsets mostly round to the same settings, which give the same times: only the
-  // settings whose offset moved are rounded again, and the four are checked side by side.
-  const __m128 now = _mm_loadu_ps(offs.data());
-  const __m128i same = _mm_cmpeq_epi32(
-      _mm_castps_si128(now), _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets.data())));
-  // Strictly within half a step of the setting held, the sum rounds to it (a clamped setting or
-  // a NaN fails the test and is rounded as usual).
-  const __m128 x = _mm_add_ps(
-      _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fields.data()))), now);
-  const __m128 held =
-      _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(params.data())));
-  const __m128 half = _mm_set1_ps(0.5f);
-  const __m128 near =
-      _mm_and_ps(_mm_cmpgt_ps(x, _mm_sub_ps(held, half)), _mm_cmplt_ps(x, _mm_add_ps(held, half)));
-  // An offset of the same bits is the same value: storing all four changes none of them.
-  _mm_storeu_ps(offsets.data(), now);
-  const unsigned round = unsigned(_mm_movemask_ps(_mm_or_ps(_mm_castsi128_ps(same), near))) ^ 0xFu;
-  if (round != 0) round_env_settings(*this, offs, round);
-}
-
-void Voice::EnvCache::renew(const Adsr& adsr, const std::array<float, 4>& offs, float sr) {
-  params = env_params(adsr, offs);
+void Voice::EnvCache::renew(const Adsr& adsr, __m128 offs, float sr) {
+  _mm_storeu_ps(offsets.data(), offs);
+  params = env_params(adsr, offsets);
   times = env_times(params, sr);
   steps = env_steps(times, sr);
   fields = {adsr.attack, adsr.decay, adsr.sustain, adsr.release};
-  offsets = offs;
   sample_rate = sr;
   filled = true;
 }
@@ -495,8 +471,7 @@ template <bool kLean, bool kOwe>
     plan_.envs_known = 0;
     plan_.envs_rate = sr;
   }
-  const auto update_env = [&](EnvCache& c, uint8_t bit, const Adsr& adsr,
-                              const std::array<float, 4>& offs) {
+  const auto update_env = [&](EnvCache& c, uint8_t bit, const Adsr& adsr, __m128 offs) {
     if (slots && (plan_.envs_known & bit)) [[likely]] {
       c.take_offsets(offs);
       return;
@@ -504,7 +479,8 @@ template <bool kLean, bool kOwe>
     c.update(adsr, offs, sr);
     if (slots) plan_.envs_known = uint8_t(plan_.envs_known | bit);
   };
-  if (!offsets_rest) update_env(amp_cache_, uint8_t(1u << kEnvs), sound.amp, amp_off);
+  if (!offsets_rest)
+    update_env(amp_cache_, uint8_t(1u << kEnvs), sound.amp, _mm_load_ps(amp_off.data()));
   // Whether each envelope rests after its step: the amplitude envelope, then bit e of
   // `env_rest` for envelope e. One that rests for good takes no more steps: they would leave it
   // as it is and give its clamped level again.
@@ -536,14 +512,18 @@ template <bool kLean, bool kOwe>
   constexpr unsigned kAllEnvs = (1u << kEnvs) - 1;
   uint8_t env_rest = uint8_t(plan_.resting_envs & kAllEnvs);
   const unsigned live = ~unsigned(plan_.resting_envs) & kAllEnvs;
+  // Each envelope's four offsets in one register, from one pass over the four arrays.
+  static_assert(kEnvs == 4, "one envelope per lane");
+  __m128 env_offs[kEnvs] = {_mm_load_ps(env_attack_off.data()), _mm_load_ps(env_decay_off.data()),
+                            _mm_load_ps(env_sustain_off.data()),
+                            _mm_load_ps(env_release_off.data())};
+  _MM_TRANSPOSE4_PS(env_offs[0], env_offs[1], env_offs[2], env_offs[3]);
   // Unrolled, so that each envelope's fields sit at fixed offsets.
 #pragma GCC unroll 4
   for (std::size_t e = 0; e < kEnvs; ++e) {
     const uint8_t bit = uint8_t(1u << e);
     if (!(live & bit)) continue;
-    if (!offsets_rest)
-      update_env(env_cache_[e], bit, sound.env[e],
-                 {env_attack_off[e], env_decay_off[e], env_sustain_off[e], env_release_off[e]});
+    if (!offsets_rest) update_env(env_cache_[e], bit, sound.env[e], env_offs[e]);
     bool rests;
     env_out[e] = step_env(envs[e], env_cache_[e].times, env_cache_[e].steps, sr, gate, rests);
     if (rests) {

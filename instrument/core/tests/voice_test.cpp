@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/core/denormal_guard.h"
@@ -290,6 +292,68 @@ TEST(Voice, FrequencyModulationAndPitch) {
         << "law " << int(c.law) << " mod " << c.mod;
     // The modulated oscillator reads the previous sample: oscillator 0 has moved on.
     EXPECT_EQ(v.oscs[0].phase, wrap(base));
+  }
+}
+
+// Every envelope takes its own stage offsets while LFOs move them on every sample, through the
+// attack, decay, sustain and, after the note off, the release: each case moves one stage of
+// each envelope, a different one per envelope, and of the amplitude envelope. The fast tick,
+// with and without a list of slots, gives the plain tick's bits and envelope states.
+TEST(Voice, MovingEnvelopeOffsetsGiveThePlainBits) {
+  varne::DenormalGuard ftz;
+  constexpr ModDestKind kStages[] = {ModDestKind::EnvAttack, ModDestKind::EnvDecay,
+                                     ModDestKind::EnvSustain, ModDestKind::EnvRelease};
+  constexpr ModDestKind kAmpStages[] = {ModDestKind::AmpAttack, ModDestKind::AmpDecay,
+                                        ModDestKind::AmpSustain, ModDestKind::AmpRelease};
+  for (std::size_t turn = 0; turn < 4; ++turn) {
+    Sound s = routed_sound();
+    s.amp = {12, 35, 70, 25};
+    std::size_t slot = 0;
+    for (std::size_t e = 0; e < kEnvs; ++e) {
+      const auto i = uint8_t(e);
+      s.env[e] = {int32_t(8 + 4 * e), int32_t(30 + 5 * e), int32_t(40 + 10 * e), 20};
+      s.lfo[e].rate = int32_t(70 + 9 * e);
+      // Envelope e is heard through the pitch, each with its own weight.
+      s.mods[slot++] = {ModSource::of(ModSourceKind::Env, i), 1,
+                        ModDest::of(ModDestKind::OscPitch, 0), int32_t(10 + 7 * e), 0};
+      s.mods[slot++] = {ModSource::of(ModSourceKind::Lfo, i), 1,
+                        ModDest::of(kStages[(e + turn) % 4], i), int32_t(30 + 6 * e), 0};
+    }
+    s.mods[slot++] = {ModSource::of(ModSourceKind::Lfo, 0), 1, ModDest::of(kAmpStages[turn]), 40,
+                      0};
+    const ActiveSlots listed = active_mod_slots(s);
+    const ActiveSlots* lists[] = {nullptr, &listed};
+    for (const ActiveSlots* list : lists) {
+      Voice fast, plain;
+      fast.trigger(60, s, 1, false, 1.0f);
+      plain.trigger(60, s, 1, false, 1.0f);
+      const auto what = [&](int n) {
+        return "turn " + std::to_string(turn) + (list ? " listed" : "") + " sample " +
+               std::to_string(n);
+      };
+      float peak = 0.0f;
+      for (int n = 0; n < 6000; ++n) {
+        if (n == 3000) {
+          // A note off comes between render calls, which settle a listed run first.
+          if (list) fast.settle(s, kSr, 120.0f);
+          fast.release(s);
+          plain.release(s);
+        }
+        const Stereo a = fast.tick(s, kInputs, kMacros, kSr, 120.0f, 0.0f, list);
+        const Stereo b = plain.tick_reference(s, kInputs, kMacros, kSr, 120.0f, 0.0f);
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof a), 0) << what(n);
+        peak = std::max(peak, std::fabs(b[0]));
+        for (std::size_t e = 0; e < kEnvs; ++e) {
+          ASSERT_EQ(std::memcmp(&fast.envs[e].level, &plain.envs[e].level, sizeof(float)), 0)
+              << what(n) << " envelope " << e;
+          ASSERT_EQ(fast.envs[e].stage, plain.envs[e].stage) << what(n) << " envelope " << e;
+        }
+        ASSERT_EQ(std::memcmp(&fast.amp_env.level, &plain.amp_env.level, sizeof(float)), 0)
+            << what(n);
+      }
+      // Not silence, which would pass trivially.
+      EXPECT_GT(peak, 0.01f) << what(6000);
+    }
   }
 }
 
