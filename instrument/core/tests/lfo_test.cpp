@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <limits>
@@ -21,6 +22,25 @@ namespace dobrix {
 namespace {
 
 using testing::kNan;
+
+// A float's bits, so that NaNs and signed zeros compare exactly.
+uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
+
+// Flush-to-zero and denormals-are-zero on or off for its lifetime, the control word put back
+// after.
+class FlushMode {
+ public:
+  explicit FlushMode(bool flush) : saved_(_mm_getcsr()) {
+    _mm_setcsr(flush ? saved_ | varne::DenormalGuard::kFlushBits
+                     : saved_ & ~varne::DenormalGuard::kFlushBits);
+  }
+  ~FlushMode() { _mm_setcsr(saved_); }
+  FlushMode(const FlushMode&) = delete;
+  FlushMode& operator=(const FlushMode&) = delete;
+
+ private:
+  unsigned saved_;
+};
 
 Lfo make_lfo(LfoShape shape, int32_t rate = 64) {
   Lfo l;
@@ -168,15 +188,9 @@ TEST(Lfo, RateHzFollowsTheTableAndTheCurve) {
   for (const float x : {kInf, -kInf, 0.0f, -0.0f, 1e-40f, -1e-40f, 1e-30f, 1e30f, -1e30f,
                         std::nextafter(127.0f, 0.0f), std::nextafter(127.0f, 200.0f)})
     settings.push_back(x);
-  const auto bits = [](float x) {
-    uint32_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-  };
   for (const bool flush : {false, true}) {
     SCOPED_TRACE(flush ? "flushing" : "not flushing");
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr(flush ? saved | 0x8040u : saved & ~0x8040u);
+    const FlushMode mode(flush);
     for (std::size_t i = 0; i < 128; ++i)
       EXPECT_EQ(bits(rate_hz(float(i))), bits(rate_hz_lut()[i])) << i;
     EXPECT_EQ(bits(rate_hz(kNan)), bits(rate_hz_lut()[0]));
@@ -187,7 +201,6 @@ TEST(Lfo, RateHzFollowsTheTableAndTheCurve) {
       if (bits(rate_hz(x)) != bits(want) && differ++ < 3)
         ADD_FAILURE() << "rate " << x << ": " << rate_hz(x) << ", curve " << want;
     }
-    _mm_setcsr(saved);
   }
 }
 
@@ -273,14 +286,8 @@ TEST(Lfo, FourReadStepsEqualPlainSteps) {
       {"synced", {0.1f, 0.2f, 0.3f, 0.4f}, {false, false, false, false}, {64, 64, 64, 64}, {},
        {}, {}, 48000.0f, LfoShape::Sin, true},
   };
-  const auto bits = [](float x) {
-    uint32_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-  };
   for (const bool flush : {false, true}) {
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr(flush ? saved | 0x8040u : saved & ~0x8040u);
+    const FlushMode mode(flush);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (flush ? ", flushing" : ""));
       std::array<Lfo, 4> settings{};
@@ -325,7 +332,6 @@ TEST(Lfo, FourReadStepsEqualPlainSteps) {
         }
       }
     }
-    _mm_setcsr(saved);
   }
 }
 
@@ -379,11 +385,6 @@ TEST(Lfo, QuietRunOfFourEqualsPlainSteps) {
     for (std::size_t l = 0; l < 4; ++l) {
       for (uint32_t i = 0; i < c.steps[l]; ++i) plain[l].step(settings[l], {}, 48000.0f, 120.0f);
       // Bit for bit, NaN phases included.
-      const auto bits = [](float x) {
-        uint32_t b;
-        std::memcpy(&b, &x, sizeof b);
-        return b;
-      };
       const LfoState& p = plain[l];
       const LfoState& q = quiet[l];
       EXPECT_EQ(bits(p.phase), bits(q.phase)) << "lfo " << l;
