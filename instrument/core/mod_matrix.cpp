@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <type_traits>
 #include <cstring>
+#include <type_traits>
 
 #include "instrument/core/dsp_util.h"
 
@@ -383,6 +383,7 @@ class ListFill {
     written_[field / 64u] |= bit;
   }
 
+  // Call once the last slot is in.
   void finish() {
     list_.all_first = list_.first_writes == uint32_t(uint64_t{1} << list_.count) - 1u;
   }
@@ -406,8 +407,8 @@ ActiveSlots active_mod_slots(const Sound& sound) {
     const float* field = dest_field(probe, probe.amount, slot.dest, envelope_source(slot));
     // An integer converts to a float other than -0, to which a zero of either sign adds nothing.
     fill.add(k, source_offset(slot, sources_probe),
-                field ? uint16_t(field - accum_floats(probe)) : ActiveSlots::kNoField,
-                dest_scale(slot.dest.kind), amount_factor(slot, 0.0f));
+             field ? uint16_t(field - accum_floats(probe)) : ActiveSlots::kNoField,
+             dest_scale(slot.dest.kind), amount_factor(slot, 0.0f));
     if (slot.source.kind == ModSourceKind::Lfo && slot.source.index < kLfos)
       a.lfos_read = uint8_t(a.lfos_read | (1u << slot.source.index));
     if (slot.source.kind == ModSourceKind::Osc && slot.source.index < kOscs)
@@ -536,17 +537,16 @@ uint32_t moved_offsets(const SlotAmounts& offsets) {
 
 // Lanes j < n of `v` added into their fields one after another, lane j first where bit j of
 // `firsts` is set: in slot order, wherever two of them write one field.
-inline void add_lanes(float* to, const uint16_t* field, __m128 v, unsigned firsts,
-                      std::size_t n) {
+inline void add_lanes(float* to, const uint16_t* field, __m128 v, unsigned firsts, std::size_t n) {
   alignas(16) float x[4];
   _mm_store_ps(x, v);
   for (std::size_t j = 0; j < n; ++j) add_slot(to[field[j]], x[j], (firsts >> j) & 1u);
 }
 
-// The walk of a direct list, with the listed slots' amount factors `amounts` (in list order):
-// each slot's value is its source times its factor times its scale, as in
-// `run_slot`, worked out four slots to a register (the last few one at a time). With `kAllFirst`, every listed slot is the
-// first to write its field.
+// The walk of a direct list, with the listed slots' amount factors `amounts` (in list order,
+// 16-byte aligned): each slot's value is its source times its factor times its scale, as in
+// `run_slot`, worked out four slots to a register (the last few one at a time). With
+// `kAllFirst`, every listed slot is the first to write its field.
 template <bool kAllFirst>
 void walk_direct(float* to, const char* from, const SlotLanes& list, const float* amounts) {
   const std::size_t count = list.count;
@@ -589,7 +589,7 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
   const char* const from = reinterpret_cast<const char*>(&sources);
   const std::size_t count = active.count;
   const uint32_t first = active.first_writes;
-  // Lanes pay for a few slots no more than they cost.
+  // Below eight slots, what the lanes save does not pay for finding the offsets that moved.
   if (active.direct && count >= 8) {
     // The factors of the listed slots whose offsets are not zero, worked out apart.
     uint32_t moved = moved_offsets(amount_offsets) & active.listed;

@@ -74,10 +74,12 @@ struct ModSources {
 float mod_source_value(const ModSlot& slot, const Sound& sound, const ModSources& sources);
 
 // A list of slots as the per-sample walk reads it, in slot order, laid out for a walk that takes
-// the listed slots four at a time, a register each. Small, as each voice holds two.
+// the listed slots four at a time, a register each. Only what the walk reads: each voice holds
+// two.
 struct SlotLanes {
   // Per listed slot: its amount factor while its amount offset is zero (the same bits as with
-  // the offset added), and the target's scale.
+  // the offset added; in a list from `live_mod_slots`, with the offsets it was made with), and
+  // the target's scale.
   alignas(16) std::array<float, kModSlots> amount{};
   alignas(16) std::array<float, kModSlots> scale{};
   // Per listed slot: where in `ModSources` the float its source gives lies (in bytes), or
@@ -88,7 +90,7 @@ struct SlotLanes {
   static constexpr uint16_t kNoField = 0xFFFF;
   std::array<uint16_t, kModSlots> source{};
   std::array<uint16_t, kModSlots> field{};
-  std::array<uint8_t, kModSlots> index{};
+  std::array<uint8_t, kModSlots> index{};  // the slot number of each listed slot
   // By slot number, for the slots of `listed`: where in the list the slot is.
   std::array<uint8_t, kModSlots> position{};
   uint32_t listed = 0;  // bit k: slot k is listed
@@ -100,7 +102,7 @@ struct SlotLanes {
   // needs neither check.
   bool direct = false;
 };
-static_assert(sizeof(SlotLanes) <= 480, "a voice holds two");
+static_assert(sizeof(SlotLanes) <= 480, "a voice holds two: keep it small");
 
 // The slots of a sound that can act, in slot order: source and target set, and not aimed at its
 // own amount. Skipping the others leaves every sum as the full walk makes it.
@@ -137,8 +139,8 @@ ActiveSlots active_mod_slots(const Sound& sound);
 
 // Into `live`, in slot order, the listed slots of `active` that write a target which some slot
 // whose source may move (`moves` & `moving`) writes too; each amount factor takes the slot's
-// offset in `amount_offsets`. The sums of the other targets stay the same while the sources and amount
-// offsets of their slots hold.
+// offset in `amount_offsets`. The sums of the other targets stay the same while the sources and
+// amount offsets of their slots hold.
 void live_mod_slots(const ActiveSlots& active, uint8_t moving, const Sound& sound,
                     const SlotAmounts& amount_offsets, SlotLanes& live);
 // The same selection with the plain amount factors of `active`, for `run_mod_slots` with amount
