@@ -548,7 +548,8 @@ inline void add_lanes(float* to, const uint16_t* field, __m128 v, unsigned first
 // `run_slot`, worked out four slots to a register (the last few one at a time). With
 // `kAllFirst`, every listed slot is the first to write its field.
 template <bool kAllFirst>
-void walk_direct(float* to, const char* from, const SlotLanes& list, const float* amounts) {
+[[gnu::always_inline]] inline void walk_direct(float* to, const char* from, const SlotLanes& list,
+                                               const float* amounts) {
   const std::size_t count = list.count;
   const uint32_t first = list.first_writes;
   const auto values = [&](std::size_t i) {
@@ -570,14 +571,6 @@ void walk_direct(float* to, const char* from, const SlotLanes& list, const float
   }
 }
 
-void walk_direct(float* to, const char* from, const SlotLanes& list, const float* amounts) {
-  if (list.all_first) {
-    walk_direct<true>(to, from, list, amounts);
-  } else {
-    walk_direct<false>(to, from, list, amounts);
-  }
-}
-
 }  // namespace
 
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
@@ -592,18 +585,22 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
   // Below eight slots, what the lanes save does not pay for finding the offsets that moved.
   if (active.direct && count >= 8) {
     // The factors of the listed slots whose offsets are not zero, worked out apart.
-    uint32_t moved = moved_offsets(amount_offsets) & active.listed;
-    if (moved == 0) {
-      walk_direct(to, from, active, active.amount.data());
-      return;
+    const float* amounts = active.amount.data();
+    alignas(16) SlotAmounts moved_amounts;
+    if (uint32_t moved = moved_offsets(amount_offsets) & active.listed; moved != 0) {
+      moved_amounts = active.amount;
+      do {
+        const auto k = std::size_t(std::countr_zero(moved));
+        moved_amounts[active.position[k]] = amount_factor(sound.mods[k], amount_offsets[k]);
+        moved &= moved - 1;
+      } while (moved != 0);
+      amounts = moved_amounts.data();
     }
-    alignas(16) SlotAmounts amounts = active.amount;
-    do {
-      const auto k = std::size_t(std::countr_zero(moved));
-      amounts[active.position[k]] = amount_factor(sound.mods[k], amount_offsets[k]);
-      moved &= moved - 1;
-    } while (moved != 0);
-    walk_direct(to, from, active, amounts.data());
+    if (active.all_first) {
+      walk_direct<true>(to, from, active, amounts);
+    } else {
+      walk_direct<false>(to, from, active, amounts);
+    }
     return;
   }
   if (active.direct) {
