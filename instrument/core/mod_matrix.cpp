@@ -1,7 +1,11 @@
 #include "instrument/core/mod_matrix.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "instrument/core/dsp_util.h"
 
@@ -349,37 +353,62 @@ uint16_t source_offset(const ModSlot& slot, const ModSources& probe) {
 
 namespace {
 
-// Bit i: listed slot i is the first of the list to write its field.
-uint32_t first_writes(const ActiveSlots& list) {
-  constexpr std::size_t kFields = sizeof(ModAccum) / sizeof(float);
-  std::array<uint64_t, (kFields + 63) / 64> written{};
-  uint32_t first = 0;
-  for (std::size_t i = 0; i < list.count; ++i) {
-    const uint16_t f = list.field[i];
-    if (f == ActiveSlots::kNoField) continue;
-    const uint64_t bit = uint64_t{1} << (f % 64u);
-    if (!(written[f / 64u] & bit)) first |= uint32_t{1} << i;
-    written[f / 64u] |= bit;
+// Fills a list slot by slot, in slot order.
+class ListFill {
+ public:
+  explicit ListFill(SlotLanes& list) : list_(list) {
+    list_.count = 0;
+    list_.listed = 0;
+    list_.first_writes = 0;
+    list_.direct = true;
   }
-  return first;
-}
+
+  // Appends slot `k`: where its source and field lie, its target's scale and its amount factor.
+  void add(std::size_t k, uint16_t source, uint16_t field, float scale, float amount) {
+    const std::size_t i = list_.count++;
+    list_.index[i] = uint8_t(k);
+    list_.position[k] = uint8_t(i);
+    list_.listed |= uint32_t{1} << k;
+    list_.source[i] = source;
+    list_.field[i] = field;
+    list_.scale[i] = scale;
+    list_.amount[i] = amount;
+    if (source == SlotLanes::kOtherSource) list_.direct = false;
+    if (field == SlotLanes::kNoField) {
+      list_.direct = false;
+      return;
+    }
+    const uint64_t bit = uint64_t{1} << (field % 64u);
+    if (!(written_[field / 64u] & bit)) list_.first_writes |= uint32_t{1} << i;
+    written_[field / 64u] |= bit;
+  }
+
+  // Call once the last slot is in.
+  void finish() {
+    list_.all_first = list_.first_writes == uint32_t(uint64_t{1} << list_.count) - 1u;
+  }
+
+ private:
+  static constexpr std::size_t kFields = sizeof(ModAccum) / sizeof(float);
+  SlotLanes& list_;
+  std::array<uint64_t, (kFields + 63) / 64> written_{};  // a bit per field a slot writes
+};
 
 }  // namespace
 
 ActiveSlots active_mod_slots(const Sound& sound) {
   ActiveSlots a;
+  ListFill fill(a);
   ModAccum probe;
   const ModSources sources_probe;
   for (std::size_t k = 0; k < kModSlots; ++k) {
     const ModSlot& slot = sound.mods[k];
     if (!slot_acts(slot, k)) continue;
     const float* field = dest_field(probe, probe.amount, slot.dest, envelope_source(slot));
-    a.field[a.count] = field ? uint16_t(field - accum_floats(probe)) : ActiveSlots::kNoField;
-    a.scale[a.count] = dest_scale(slot.dest.kind);
-    a.source[a.count] = source_offset(slot, sources_probe);
     // An integer converts to a float other than -0, to which a zero of either sign adds nothing.
-    a.amount[a.count] = amount_factor(slot, 0.0f);
-    a.index[a.count++] = uint8_t(k);
+    fill.add(k, source_offset(slot, sources_probe),
+             field ? uint16_t(field - accum_floats(probe)) : ActiveSlots::kNoField,
+             dest_scale(slot.dest.kind), amount_factor(slot, 0.0f));
     if (slot.source.kind == ModSourceKind::Lfo && slot.source.index < kLfos)
       a.lfos_read = uint8_t(a.lfos_read | (1u << slot.source.index));
     if (slot.source.kind == ModSourceKind::Osc && slot.source.index < kOscs)
@@ -424,15 +453,11 @@ ActiveSlots active_mod_slots(const Sound& sound) {
   // A set writes what its lowest envelope and the rest of it write.
   for (std::size_t set = 1; set < a.env_writes.size(); ++set)
     a.env_writes[set] = uint8_t(a.env_writes[set & (set - 1)] | a.env_writes[set & (~set + 1)]);
-  a.direct = true;
-  for (std::size_t i = 0; i < a.count; ++i)
-    if (a.source[i] == ActiveSlots::kOtherSource || a.field[i] == ActiveSlots::kNoField)
-      a.direct = false;
-  a.first_writes = first_writes(a);
+  fill.finish();
   return a;
 }
 
-void moving_mod_slots(const ActiveSlots& active, uint8_t moving, ActiveSlots& live) {
+void moving_mod_slots(const ActiveSlots& active, uint8_t moving, SlotLanes& live) {
   // A bit per float of the accumulator: written by a slot whose source may move.
   constexpr std::size_t kFields = sizeof(ModAccum) / sizeof(float);
   std::array<uint64_t, (kFields + 63) / 64> moved{};
@@ -441,28 +466,18 @@ void moving_mod_slots(const ActiveSlots& active, uint8_t moving, ActiveSlots& li
     if (f != ActiveSlots::kNoField && (active.moves[i] & moving))
       moved[f / 64u] |= uint64_t{1} << (f % 64u);
   }
-  live.count = 0;
-  bool direct = true;
+  ListFill fill(live);
   for (std::size_t i = 0; i < active.count; ++i) {
     const uint16_t f = active.field[i];
     // A slot without a target adds nothing anywhere.
     if (f == ActiveSlots::kNoField || !(moved[f / 64u] & (uint64_t{1} << (f % 64u)))) continue;
-    const std::size_t n = live.count++;
-    const std::size_t k = active.index[i];
-    live.index[n] = uint8_t(k);
-    live.field[n] = f;
-    live.scale[n] = active.scale[i];
-    live.source[n] = active.source[i];
-    live.amount[n] = active.amount[i];
-    live.moves[n] = active.moves[i];
-    if (live.source[n] == ActiveSlots::kOtherSource) direct = false;
+    fill.add(active.index[i], active.source[i], f, active.scale[i], active.amount[i]);
   }
-  live.first_writes = first_writes(live);
-  live.direct = direct;
+  fill.finish();
 }
 
 void live_mod_slots(const ActiveSlots& active, uint8_t moving, const Sound& sound,
-                    const SlotAmounts& amount_offsets, ActiveSlots& live) {
+                    const SlotAmounts& amount_offsets, SlotLanes& live) {
   moving_mod_slots(active, moving, live);
   // The factors `run_mod_slots` takes with these offsets.
   for (std::size_t n = 0; n < live.count; ++n) {
@@ -482,8 +497,84 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
   accum.amount = next;
 }
 
+namespace {
+
+// Bit k: slot k's amount offset is not zero (NaN included), so that its amount factor is worked
+// out afresh; -0 counts as zero, as in `offset == 0.0f`.
+uint32_t moved_offsets(const SlotAmounts& offsets) {
+  static_assert(kModSlots == 32, "eight registers of four offsets");
+  const __m128 zero = _mm_setzero_ps();
+  __m128i same[8];
+  for (std::size_t c = 0; c < 8; ++c)
+    same[c] = _mm_castps_si128(_mm_cmpeq_ps(_mm_loadu_ps(offsets.data() + 4 * c), zero));
+  // All-ones lanes packed down to one byte per slot, in slot order.
+  const __m128i low =
+      _mm_packs_epi16(_mm_packs_epi32(same[0], same[1]), _mm_packs_epi32(same[2], same[3]));
+  const __m128i high =
+      _mm_packs_epi16(_mm_packs_epi32(same[4], same[5]), _mm_packs_epi32(same[6], same[7]));
+  return ~(uint32_t(_mm_movemask_epi8(low)) | uint32_t(_mm_movemask_epi8(high)) << 16);
+}
+
+// The sources of listed slots i..i+3, a lane each.
+[[gnu::always_inline]] inline __m128 four_sources(const char* from, const uint16_t* at) {
+  const auto one = [from, at](std::size_t j) {
+    return _mm_load_ss(reinterpret_cast<const float*>(from + at[j]));
+  };
+  return _mm_movelh_ps(_mm_unpacklo_ps(one(0), one(1)), _mm_unpacklo_ps(one(2), one(3)));
+}
+
+// Lane j of `v` into field `field[j]`, for four slots that each write their field first: the
+// value added to +0, as `add_slot` stores it. (First writes of one list never share a field.)
+[[gnu::always_inline]] inline void store_four_first(float* to, const uint16_t* field, __m128 v) {
+  const __m128 w = _mm_add_ps(v, _mm_setzero_ps());
+  const __m128i bits = _mm_castps_si128(w);
+  const auto lane = [bits](auto j) { return _mm_castsi128_ps(_mm_shuffle_epi32(bits, j)); };
+  _mm_store_ss(to + field[0], w);
+  _mm_store_ss(to + field[1], lane(std::integral_constant<int, 1>{}));
+  _mm_store_ss(to + field[2], lane(std::integral_constant<int, 2>{}));
+  _mm_store_ss(to + field[3], lane(std::integral_constant<int, 3>{}));
+}
+
+// Lanes j < n of `v` added into their fields one after another, lane j first where bit j of
+// `firsts` is set: in slot order, wherever two of them write one field.
+inline void add_lanes(float* to, const uint16_t* field, __m128 v, unsigned firsts, std::size_t n) {
+  alignas(16) float x[4];
+  _mm_store_ps(x, v);
+  for (std::size_t j = 0; j < n; ++j) add_slot(to[field[j]], x[j], (firsts >> j) & 1u);
+}
+
+// The walk of a direct list, with the listed slots' amount factors `amounts` (in list order,
+// 16-byte aligned): each slot's value is its source times its factor times its scale, as in
+// `run_slot`, worked out four slots to a register (the last few one at a time). With
+// `kAllFirst`, every listed slot is the first to write its field.
+template <bool kAllFirst>
+[[gnu::always_inline]] inline void walk_direct(float* to, const char* from, const SlotLanes& list,
+                                               const float* amounts) {
+  const std::size_t count = list.count;
+  const uint32_t first = list.first_writes;
+  const auto values = [&](std::size_t i) {
+    return _mm_mul_ps(_mm_mul_ps(four_sources(from, &list.source[i]), _mm_load_ps(amounts + i)),
+                      _mm_load_ps(&list.scale[i]));
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const unsigned firsts = (first >> i) & 0xFu;
+    if (kAllFirst || firsts == 0xFu) {
+      store_four_first(to, &list.field[i], values(i));
+    } else {
+      add_lanes(to, &list.field[i], values(i), firsts, 4);
+    }
+  }
+  for (; i < count; ++i) {
+    const float s = *reinterpret_cast<const float*>(from + list.source[i]);
+    add_slot(to[list.field[i]], s * amounts[i] * list.scale[i], kAllFirst || ((first >> i) & 1u));
+  }
+}
+
+}  // namespace
+
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
-                   const SlotAmounts& amount_offsets, const ActiveSlots& active) {
+                   const SlotAmounts& amount_offsets, const SlotLanes& active) {
   // The new amounts may go straight into `accum.amount`: only `amount_offsets` is read.
   // The sums are those of `run_slot`: the same value times the same scale, added in slot order
   // to +0 (the first slot to write a field adds to +0 rather than to what the field holds).
@@ -491,6 +582,27 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
   const char* const from = reinterpret_cast<const char*>(&sources);
   const std::size_t count = active.count;
   const uint32_t first = active.first_writes;
+  // Below eight slots, what the lanes save does not pay for finding the offsets that moved.
+  if (active.direct && count >= 8) {
+    // The factors of the listed slots whose offsets are not zero, worked out apart.
+    const float* amounts = active.amount.data();
+    alignas(16) SlotAmounts moved_amounts;
+    if (uint32_t moved = moved_offsets(amount_offsets) & active.listed; moved != 0) {
+      moved_amounts = active.amount;
+      do {
+        const auto k = std::size_t(std::countr_zero(moved));
+        moved_amounts[active.position[k]] = amount_factor(sound.mods[k], amount_offsets[k]);
+        moved &= moved - 1;
+      } while (moved != 0);
+      amounts = moved_amounts.data();
+    }
+    if (active.all_first) {
+      walk_direct<true>(to, from, active, amounts);
+    } else {
+      walk_direct<false>(to, from, active, amounts);
+    }
+    return;
+  }
   if (active.direct) {
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t k = active.index[i];
@@ -506,14 +618,14 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
     const std::size_t k = active.index[i];
     const ModSlot& slot = sound.mods[k];
     float s;
-    if (active.source[i] != ActiveSlots::kOtherSource) {
+    if (active.source[i] != SlotLanes::kOtherSource) {
       std::memcpy(&s, from + active.source[i], sizeof s);
     } else {
       s = mod_source_value(slot, sound, sources);
     }
     const float offset = amount_offsets[k];
     const float amount = offset == 0.0f ? active.amount[i] : amount_factor(slot, offset);
-    if (active.field[i] == ActiveSlots::kNoField) continue;
+    if (active.field[i] == SlotLanes::kNoField) continue;
     add_slot(to[active.field[i]], s * amount * active.scale[i], (first >> i) & 1u);
   }
 }

@@ -73,11 +73,40 @@ struct ModSources {
 // The value a slot reads from its source; indexes out of range read 0.
 float mod_source_value(const ModSlot& slot, const Sound& sound, const ModSources& sources);
 
+// A list of slots as the per-sample walk reads it, in slot order, laid out for a walk that takes
+// the listed slots four at a time, a register each. Only what the walk reads: each voice holds
+// two.
+struct SlotLanes {
+  // Per listed slot: its amount factor while its amount offset is zero (the same bits as with
+  // the offset added; in a list from `live_mod_slots`, with the offsets it was made with), and
+  // the target's scale.
+  alignas(16) std::array<float, kModSlots> amount{};
+  alignas(16) std::array<float, kModSlots> scale{};
+  // Per listed slot: where in `ModSources` the float its source gives lies (in bytes), or
+  // kOtherSource for the sources that `mod_source_value` works out; and where in the
+  // accumulator (taken as its 150 floats) its value goes, or kNoField, so that the walk needs
+  // no dispatch on the target.
+  static constexpr uint16_t kOtherSource = 0xFFFF;
+  static constexpr uint16_t kNoField = 0xFFFF;
+  std::array<uint16_t, kModSlots> source{};
+  std::array<uint16_t, kModSlots> field{};
+  std::array<uint8_t, kModSlots> index{};  // the slot number of each listed slot
+  // By slot number, for the slots of `listed`: where in the list the slot is.
+  std::array<uint8_t, kModSlots> position{};
+  uint32_t listed = 0;  // bit k: slot k is listed
+  // Bit i: listed slot i is the first of the list to write its field.
+  uint32_t first_writes = 0;
+  uint8_t count = 0;
+  bool all_first = false;  // every listed slot is the first to write its field
+  // Every listed slot reads its source in `ModSources` and writes a field, so that the walk
+  // needs neither check.
+  bool direct = false;
+};
+static_assert(sizeof(SlotLanes) <= 480, "a voice holds two: keep it small");
+
 // The slots of a sound that can act, in slot order: source and target set, and not aimed at its
 // own amount. Skipping the others leaves every sum as the full walk makes it.
-struct ActiveSlots {
-  std::array<uint8_t, kModSlots> index{};
-  uint8_t count = 0;
+struct ActiveSlots : SlotLanes {
   uint8_t lfos_read = 0;  // bit l: a listed slot reads LFO l
   uint8_t oscs_read = 0;  // bit i: a listed slot reads oscillator i
   // Groups of targets a listed slot writes (any index): where none does, the group's offsets
@@ -97,17 +126,6 @@ struct ActiveSlots {
   uint8_t amp_env_writes = 0;
   std::array<uint8_t, 1u << kEnvs> env_writes{};
   uint8_t oscs_written = 0;  // bit i: a listed slot writes the pitch, shape or FM of oscillator i
-  // Per listed slot: where in the accumulator (taken as its 150 floats) its value goes, or
-  // kNoField, and the target's scale, so that the walk needs no dispatch on the target.
-  static constexpr uint16_t kNoField = 0xFFFF;
-  std::array<uint16_t, kModSlots> field{};
-  std::array<float, kModSlots> scale{};
-  // Per listed slot: where in `ModSources` the float its source gives lies (in bytes), or
-  // kOtherSource for the sources that `mod_source_value` works out; and the slot's amount
-  // factor while its amount offset is zero, the same bits as with the offset added.
-  static constexpr uint16_t kOtherSource = 0xFFFF;
-  std::array<uint16_t, kModSlots> source{};
-  std::array<float, kModSlots> amount{};
   // Per listed slot: what may move its source within a sub-block: bit e for envelope e and
   // kMovesAmpEnv for the amplitude envelope (while they do not rest), kMovesAlways for LFOs and
   // oscillators; 0 for the sources that hold. kMovesAmount besides, where a listed slot writes
@@ -116,25 +134,19 @@ struct ActiveSlots {
   static constexpr uint8_t kMovesAlways = 32;
   static constexpr uint8_t kMovesAmount = 64;
   std::array<uint8_t, kModSlots> moves{};
-  // Bit i: listed slot i is the first of the list to write its field.
-  uint32_t first_writes = 0;
-  // Of a list from `active_mod_slots` or `moving_mod_slots`: every listed slot reads its source
-  // in `ModSources` and writes a field, so that the walk needs neither check.
-  bool direct = false;
 };
 ActiveSlots active_mod_slots(const Sound& sound);
 
 // Into `live`, in slot order, the listed slots of `active` that write a target which some slot
-// whose source may move (`moves` & `moving`) writes too; only the per-slot lists, the count,
-// `first_writes` and `direct` are filled, and each amount factor takes the slot's offset in
-// `amount_offsets`. The sums of the other targets stay the same while the sources and amount
-// offsets of their slots hold.
+// whose source may move (`moves` & `moving`) writes too; each amount factor takes the slot's
+// offset in `amount_offsets`. The sums of the other targets stay the same while the sources and
+// amount offsets of their slots hold.
 void live_mod_slots(const ActiveSlots& active, uint8_t moving, const Sound& sound,
-                    const SlotAmounts& amount_offsets, ActiveSlots& live);
+                    const SlotAmounts& amount_offsets, SlotLanes& live);
 // The same selection with the plain amount factors of `active`, for `run_mod_slots` with amount
 // offsets: each target listed takes its whole sum in slot order, as the full list gives it,
 // while the fields of the others keep theirs.
-void moving_mod_slots(const ActiveSlots& active, uint8_t moving, ActiveSlots& list);
+void moving_mod_slots(const ActiveSlots& active, uint8_t moving, SlotLanes& list);
 
 // The field `apply_dest` adds into for `dest` (in `amounts` for ModAmount targets); null when it
 // adds nothing.
@@ -154,13 +166,13 @@ void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& source
 // first slot to write a field stores into it what it would add to a zeroed one, so that `accum`
 // needs no clearing between samples: only the fields no listed slot writes must come in zero.
 void run_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
-                   const SlotAmounts& amount_offsets, const ActiveSlots& active);
+                   const SlotAmounts& amount_offsets, const SlotLanes& active);
 // The same over a list from `live_mod_slots` whose amount offsets still hold, into an `accum`
 // whose other fields keep their sums: the first slot to write a field stores into it what it
 // would add to a zeroed one, so that the fields need no clearing between samples.
 // Inline: every tick of a planned run takes it, for a few slots that cost less than the call.
 inline void run_live_mod_slots(ModAccum& accum, const Sound& sound, const ModSources& sources,
-                               const ActiveSlots& live) {
+                               const SlotLanes& live) {
   float* const to = reinterpret_cast<float*>(&accum);
   const char* const from = reinterpret_cast<const char*>(&sources);
   // Read once: as far as the compiler knows, the stores below might change them.
@@ -168,7 +180,7 @@ inline void run_live_mod_slots(ModAccum& accum, const Sound& sound, const ModSou
   const uint32_t first = live.first_writes;
   for (std::size_t i = 0; i < count; ++i) {
     float s;
-    if (live.source[i] != ActiveSlots::kOtherSource) {
+    if (live.source[i] != SlotLanes::kOtherSource) {
       std::memcpy(&s, from + live.source[i], sizeof s);
     } else {
       s = mod_source_value(sound.mods[live.index[i]], sound, sources);

@@ -436,7 +436,7 @@ struct Voice {
   // run's plan keeps (RunPlan::kSlots) and those of the fields its listed slots store into.
   // (Aligned, as the arrays above: its groups of four are read a register at a time.)
   alignas(16) ModAccum acc_{};
-  ActiveSlots live_slots_{};
+  SlotLanes live_slots_{};
   // Without RunPlan::kSlots: the sums of the listed slots stay in `acc_` from one sample to the
   // next, so that a sample need run only the slots of the targets that a slot whose source or
   // amount may have changed since the last run of the slots writes (`list`, made for the
@@ -444,7 +444,7 @@ struct Voice {
   // them tell which changed. The first two ticks of a plan run every slot: the first may take
   // amount offsets that an earlier plan's slots left.
   struct HeldSlots {
-    ActiveSlots list{};
+    SlotLanes list{};
     uint8_t changes = 0;
     uint8_t full_ticks = 0;
     alignas(16) float env[kEnvs]{};
@@ -457,8 +457,8 @@ struct Voice {
   }
   // The slots a tick without RunPlan::kSlots runs, of the sound's `slots`, with the envelopes'
   // outputs `env` and `amp` that they read now.
-  const ActiveSlots& held_slots_list(const ActiveSlots& slots, const std::array<float, kEnvs>& env,
-                                     float amp);
+  const SlotLanes& held_slots_list(const ActiveSlots& slots, const std::array<float, kEnvs>& env,
+                                   float amp);
 
   // `front_run`: the resonance and drive smoothers rested from the run's first tick on, so that
   // every job of the run holds their bits.

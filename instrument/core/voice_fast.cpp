@@ -129,7 +129,7 @@ MixGains glide_mixer(Voice& v, const Sound& sound, const ModAccum& acc, float k)
 
 // Which of the targets a smoother may come to rest at alone a listed slot writes: bit i the
 // shape of oscillator i, bit kOscs the amplitude stage's pan.
-uint8_t smoothed_writes(const ActiveSlots& listed) {
+uint8_t smoothed_writes(const SlotLanes& listed) {
   constexpr std::size_t shape = offsetof(ModAccum, shape) / sizeof(float);
   constexpr std::size_t pan = offsetof(ModAccum, amp_pan) / sizeof(float);
   uint8_t bits = 0;
@@ -147,7 +147,7 @@ uint8_t smoothed_writes(const ActiveSlots& listed) {
 constexpr uint8_t kMovesSends = 1;
 constexpr uint8_t kMovesDry = 2;
 constexpr uint8_t kMovesSmoothed = 4;
-uint8_t mixer_moves(const ActiveSlots& listed) {
+uint8_t mixer_moves(const SlotLanes& listed) {
   constexpr std::size_t kFloat = sizeof(float);
   const auto within = [](std::size_t f, std::size_t from, std::size_t n) {
     return f >= from && f < from + n;
@@ -408,8 +408,8 @@ Stereo Voice::tick_back(const Sound& sound, const TickTail& t) {
   return amp_stage(sound, t.amp, t.wet_l + t.dry_l, t.wet_r + t.dry_r, t.p);
 }
 
-inline const ActiveSlots& Voice::held_slots_list(const ActiveSlots& slots,
-                                                 const std::array<float, kEnvs>& env, float amp) {
+inline const SlotLanes& Voice::held_slots_list(const ActiveSlots& slots,
+                                               const std::array<float, kEnvs>& env, float amp) {
   static_assert(kEnvs == 4, "one lane per envelope");
   HeldSlots& h = held_slots_;
   const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(env.data()));
@@ -597,7 +597,7 @@ template <bool kLean, bool kOwe>
   // cost more than the few slots most sounds use.
   ModAccum& acc = acc_;
   // With the slots planned, only those whose targets can move run.
-  const ActiveSlots* run = planned(RunPlan::kSlots) ? &live_slots_ : slots;
+  const SlotLanes* run = planned(RunPlan::kSlots) ? &live_slots_ : slots;
   if (!slots) {
     run_mod_slots(acc, sound,
                   vstep::sources(*this, inputs, kit_macros, mpe_pressure, lfo_out, env_out, amp),
@@ -609,7 +609,7 @@ template <bool kLean, bool kOwe>
     if (planned(RunPlan::kSlots)) {
       run_live_mod_slots(acc, sound, src, *run);
     } else {
-      run_mod_slots(acc, sound, src, amount_off, held_slots_list(*run, env_out, amp));
+      run_mod_slots(acc, sound, src, amount_off, held_slots_list(*slots, env_out, amp));
     }
   }
   // Bit g of `steady`: the targets of group g take the same offsets on every later sample of the

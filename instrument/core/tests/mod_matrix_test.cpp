@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -368,6 +369,115 @@ TEST_F(ListedSlots, LiveSlotLoopStoresTheListedLoopsBitsWithoutClearing) {
     for (std::size_t i = 0; i < live.count; ++i) to[live.field[i]] = stale[i % 3];
     run_live_mod_slots(kept, sound, src, live);
     EXPECT_EQ(std::memcmp(&kept, &fresh, sizeof kept), 0) << "moving " << int(moving);
+  }
+}
+
+// A sound whose first `n` slots read sources kept in `ModSources`, onto the first `targets` of a
+// list of targets taken in turn: with fewer targets than slots, later slots add into the sums of
+// earlier ones, within a group of four and across groups.
+Sound direct_slots_sound(std::size_t n, std::size_t targets) {
+  using S = ModSourceKind;
+  using D = ModDestKind;
+  const ModSource sources[] = {
+      ModSource::of(S::Velocity), ModSource::of(S::Lfo, 0), ModSource::of(S::Env, 1),
+      ModSource::of(S::AmpEnv),   ModSource::of(S::Osc, 2), ModSource::of(S::Aftertouch),
+      ModSource::of(S::Lfo, 3),   ModSource::of(S::Poly),   ModSource::of(S::Env, 0),
+      ModSource::of(S::Mpe),      ModSource::of(S::Osc, 0), ModSource::of(S::PitchBend),
+      ModSource::of(S::Lfo, 1),   ModSource::of(S::Random), ModSource::of(S::Env, 3)};
+  const ModDest dests[] = {
+      ModDest::of(D::FilterFreq, 1), ModDest::mixer_send(2, 3),     ModDest::of(D::OscPitch, 0),
+      ModDest::of(D::AmpLevel),      ModDest::of(D::ModAmount, 30), ModDest::of(D::LfoDepth, 2),
+      ModDest::of(D::OscShape, 3),   ModDest::fm_amount(1, 2),      ModDest::of(D::EnvDecay, 0),
+      ModDest::of(D::AmpPan),        ModDest::of(D::FilterPan, 2),  ModDest::of(D::MixerDry, 1)};
+  Sound sound;
+  for (std::size_t k = 0; k < n; ++k)
+    sound.mods[k] =
+        slot(sources[k % std::size(sources)], dests[k % targets], int32_t(k * 37 % 255) - 127);
+  return sound;
+}
+
+// Offsets that move the amounts of a few slots only, as in a sound where one slot writes
+// another's amount: the rest read their plain factors.
+SlotAmounts few_moved_amount_offsets() {
+  SlotAmounts offsets{};
+  offsets[0] = 20.5f;
+  offsets[9] = -0.0f;
+  offsets[14] = -400.0f;
+  offsets[31] = std::numeric_limits<float>::quiet_NaN();
+  return offsets;
+}
+
+// Whether two accumulators hold the same bits, but for the sign of a NaN: IEEE leaves it open in
+// a product, and the compiler may take x * -1 for -x where an amount is clamped.
+bool same_sums(const ModAccum& a, const ModAccum& b) {
+  constexpr std::size_t kFields = sizeof(ModAccum) / sizeof(float);
+  const float* x = reinterpret_cast<const float*>(&a);
+  const float* y = reinterpret_cast<const float*>(&b);
+  for (std::size_t f = 0; f < kFields; ++f)
+    if (std::memcmp(x + f, y + f, sizeof(float)) != 0 && !(std::isnan(x[f]) && std::isnan(y[f])))
+      return false;
+  return true;
+}
+
+// Lists long enough to be walked four slots to a register give the full loop's bits: every
+// length of the last group, slots that share a field within and across groups of four, amount
+// offsets that move some slots or none, source values of every kind (NaN, infinities, subnormals,
+// zeros of both signs), with and without flushing; both for the sound's list run over stale sums
+// of its fields and for lists of moving slots run over the sums the full loop left.
+TEST(ModRouting, SlotLanesGiveTheFullLoopsBits) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    std::size_t slots, targets;
+  } shapes[] = {{8, 12}, {9, 12},  {10, 12}, {11, 12}, {11, 10}, {12, 5},
+                {17, 3}, {25, 12}, {30, 7},  {32, 12}, {32, 1}};
+  const SlotAmounts offset_cases[] = {SlotAmounts{}, few_moved_amount_offsets(),
+                                      every_kind_of_amount_offset()};
+  for (const bool flush : {true, false}) {
+    std::optional<varne::DenormalGuard> ftz;
+    if (flush) ftz.emplace();
+    for (const bool odd_values : {false, true}) {
+      ModMatrixBusySources busy;
+      ModSources& src = busy.src;
+      if (odd_values) {
+        src.lfo = {nan, -inf, 1e-40f, -0.0f};
+        src.env = {inf, -1e-39f, 0.0f, -nan};
+        src.osc = {-0.0f, 0.0f, 3e-39f, nan};
+        src.velocity = 0.0f;
+      }
+      for (const auto& shape : shapes) {
+        const Sound sound = direct_slots_sound(shape.slots, shape.targets);
+        const ActiveSlots list = active_mod_slots(sound);
+        // Long enough for the lanes, and read directly.
+        ASSERT_TRUE(list.direct);
+        ASSERT_GE(list.count, 8);
+        for (const SlotAmounts& offs : offset_cases) {
+          const std::string name = "flush " + std::to_string(flush) + ", odd values " +
+                                   std::to_string(odd_values) + ", " + std::to_string(shape.slots) +
+                                   " slots onto " + std::to_string(shape.targets) + ", offsets " +
+                                   std::to_string(&offs - offset_cases);
+          ModAccum full;
+          run_mod_slots(full, sound, src, offs);
+          ModAccum listed;
+          float* const to = reinterpret_cast<float*>(&listed);
+          const float stale[] = {nan, -0.0f, 5.0f};
+          for (std::size_t i = 0; i < list.count; ++i) to[list.field[i]] = stale[i % 3];
+          run_mod_slots(listed, sound, src, offs, list);
+          EXPECT_TRUE(same_sums(full, listed)) << name;
+
+          for (const uint8_t moving : {uint8_t(ActiveSlots::kMovesAlways), uint8_t(0x3)}) {
+            SlotLanes moved;
+            moving_mod_slots(list, moving, moved);
+            ModAccum kept = full;
+            float* const k = reinterpret_cast<float*>(&kept);
+            for (std::size_t i = 0; i < moved.count; ++i) k[moved.field[i]] = stale[i % 3];
+            run_mod_slots(kept, sound, src, offs, moved);
+            EXPECT_TRUE(same_sums(full, kept))
+                << name << ", moving " << int(moving) << " (" << int(moved.count) << " slots)";
+          }
+        }
+      }
+    }
   }
 }
 
