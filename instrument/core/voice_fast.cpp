@@ -266,12 +266,11 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
                dry_l, dry_r);
 }
 
-// `mix_oscs` leaving out the unheard oscillators whose outputs `o` are finite: each adds zeros (a
+// `mix_oscs` leaving out the unheard oscillators whose outputs `o4` are finite: each adds zeros (a
 // finite value times zero gains, with a pan that is a number), and the sums start at +0 and never
 // become -0, so that adding a zero leaves their bits. Most sounds hear one or two oscillators,
 // whose dry terms are then cheaper one by one.
-[[gnu::always_inline]] inline void mix_heard(const MixGains& g, const std::array<float, kOscs>& o,
-                                             __m128 o4, uint8_t unheard,
+[[gnu::always_inline]] inline void mix_heard(const MixGains& g, __m128 o4, uint8_t unheard,
                                              std::array<float, kFilters>& filter_in, float& dry_l,
                                              float& dry_r) {
   const __m128 finite = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), o4),
@@ -290,7 +289,7 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
   // Oscillator i's terms, as `mix_oscs` adds them lane by lane.
   const auto add = [&](std::size_t i, __m128 oi) {
     in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(oi, g.send[i]), top));
-    const float half = o[i] * dry[i] * 0.5f;
+    const float half = _mm_cvtss_f32(oi) * dry[i] * 0.5f;
     dry_l += half * (1.0f - pan[i]);
     dry_r += half * (1.0f + pan[i]);
   };
@@ -846,7 +845,7 @@ template <bool kLean, bool kOwe>
   if (kOwe && owing) {
     _mm_storeu_ps(t.osc.data(), o4);
   } else {
-    mix_heard(planned_gains(plan_), o, o4, unheard, filter_in, dry_l, dry_r);
+    mix_heard(planned_gains(plan_), o4, unheard, filter_in, dry_l, dry_r);
   }
 
   // Filters in order: a chain from an earlier filter arrives in the same sample, one from the
@@ -1345,13 +1344,11 @@ void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound&
       // The outputs in a register first: a wide load of a narrow store would wait on it.
       const __m128 o4 =
           lanes_detail::blend(lane, _mm_set1_ps(waves[j][k]), _mm_loadu_ps(t.osc.data()));
-      alignas(16) std::array<float, kOscs> o;
-      _mm_store_ps(o.data(), o4);
       std::array<float, kFilters> filter_in{};
       float dry_l = 0.0f;
       float dry_r = 0.0f;
       gains.dry = _mm_loadu_ps(t.dry.data());
-      mix_heard(gains, o, o4, t.unheard, filter_in, dry_l, dry_r);
+      mix_heard(gains, o4, t.unheard, filter_in, dry_l, dry_r);
       // Every filter runs on its gain alone: only the calm lanes wait on the inputs.
       int loud, silent;
       filter_inputs(filter_in, t.job, loud, silent);
