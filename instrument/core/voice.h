@@ -336,6 +336,8 @@ struct Voice {
     alignas(16) float filter_drive[kFilters];
     alignas(16) float filter_pan[kFilters];
     uint8_t mixer_moves = 0;  // with kMixerHeld: which gains the listed slots still move
+    // With kMixerHeld: the oscillators whose planned sends are all zero and pans numbers.
+    uint8_t sendless = 0;
     // With kSlots: bit i, a listed slot writes oscillator i's shape; bit kOscs, the amplitude
     // stage's pan.
     uint8_t live_writes = 0;
@@ -366,7 +368,8 @@ struct Voice {
     // For the oscillators of `oscs`: the clamped increment and the sample increment.
     std::array<float, kOscs> osc_inc{};
     std::array<float, kOscs> osc_sample_inc{};
-    // With kMixer: the gains the mixer gives; with kMixerHeld, those the listed slots leave.
+    // The gains of the last mixer step: with kMixer, those the mixer gives; with kMixerHeld,
+    // those the listed slots leave, which move only where `mixer_moves` says.
     alignas(16) float send[kOscs][kFilters];
     alignas(16) float dry[kOscs];
     alignas(16) float pan[kOscs];

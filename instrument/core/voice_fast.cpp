@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 #include "instrument/core/engine_math.h"
@@ -54,7 +55,12 @@ uint32_t bits_of(float x) {
     rests = false;
     return within;
   }
-  return step_env_across(env, times, steps, sr, gate, rests);
+  // Through a flag of its own: the caller's stays out of memory, and its test folds away on the
+  // usual path.
+  bool across_rests;
+  const float out = step_env_across(env, times, steps, sr, gate, across_rests);
+  rests = across_rests;
+  return out;
 }
 
 // Whether every offset a voice keeps for the next sample already holds the bits `keep_offsets`
@@ -166,22 +172,23 @@ uint8_t mixer_moves(const SlotLanes& listed) {
   return moves;
 }
 
-// The gains of mixer smoothers that rest, from those `kept` of an earlier sample: the envelope
-// bank's sends and dry levels that `moves` names are added to the held values again, as
-// `glide_mixer` adds them after a step that leaves the smoothers as they are.
-MixGains held_gains(const Voice& v, const ModAccum& acc, MixGains g, uint8_t moves) {
+// The plan's gains brought up to date for mixer smoothers that rest: the envelope bank's sends
+// and dry levels that `moves` names are added to the resting values again, as `glide_mixer`
+// adds them after a step that leaves the smoothers as they are.
+template <typename Plan>
+void hold_gains(const Voice& v, const ModAccum& acc, uint8_t moves, Plan& plan) {
   const __m128 zero = _mm_setzero_ps();
   const __m128 top = _mm_set1_ps(127.0f);
   if (moves & kMovesSends)
     for (std::size_t i = 0; i < kOscs; ++i)
-      g.send[i] =
-          clamp4(_mm_add_ps(_mm_loadu_ps(v.smooth_send[i].data()), _mm_loadu_ps(acc.send[1][i])),
-                 zero, top);
+      _mm_store_ps(plan.send[i], clamp4(_mm_add_ps(_mm_loadu_ps(v.smooth_send[i].data()),
+                                                   _mm_loadu_ps(acc.send[1][i])),
+                                        zero, top));
   if (moves & kMovesDry)
-    g.dry = _mm_div_ps(
-        clamp4(_mm_add_ps(_mm_loadu_ps(v.smooth_dry.data()), _mm_loadu_ps(acc.dry[1])), zero, top),
-        top);
-  return g;
+    _mm_store_ps(plan.dry, _mm_div_ps(clamp4(_mm_add_ps(_mm_loadu_ps(v.smooth_dry.data()),
+                                                        _mm_loadu_ps(acc.dry[1])),
+                                             zero, top),
+                                      top));
 }
 
 // The mixer's gains kept in a run's plan, and back.
@@ -200,18 +207,25 @@ MixGains planned_gains(const Plan& plan) {
   return g;
 }
 
-// Bit i: oscillator i has all-zero send and dry gains and a pan that is a number, so that any
-// finite value of it adds only zeros to the mix.
-uint8_t unheard_oscs(const MixGains& g) {
+// The oscillators of `lanes` (bit i: oscillator i) with all-zero send gains and a pan that is a
+// number.
+uint8_t sendless_oscs(const MixGains& g, int lanes = 0xF) {
   const __m128 zero = _mm_setzero_ps();
   // A NaN pan lane compares unordered with itself.
-  const int quiet =
-      _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(g.dry, zero), _mm_cmpord_ps(g.pan, g.pan)));
+  const int quiet = lanes & _mm_movemask_ps(_mm_cmpord_ps(g.pan, g.pan));
   uint8_t bits = 0;
   for (std::size_t i = 0; i < kOscs; ++i)
     if ((quiet & (1 << i)) && _mm_movemask_ps(_mm_cmpeq_ps(g.send[i], zero)) == 0xF)
       bits = uint8_t(bits | (1u << i));
   return bits;
+}
+
+// Bit i: oscillator i has all-zero send and dry gains and a pan that is a number, so that any
+// finite value of it adds only zeros to the mix; with `sendless`, for gains whose sends and
+// pans gave `sendless_oscs` that.
+uint8_t unheard_oscs(const MixGains& g, std::optional<uint8_t> sendless) {
+  const int dry_off = _mm_movemask_ps(_mm_cmpeq_ps(g.dry, _mm_setzero_ps()));
+  return sendless ? uint8_t(dry_off & *sendless) : sendless_oscs(g, dry_off);
 }
 
 // The oscillators' outputs in one register. Built from the values rather than loaded from the
@@ -252,12 +266,11 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
                dry_l, dry_r);
 }
 
-// `mix_oscs` leaving out the unheard oscillators whose outputs `o` are finite: each adds zeros (a
+// `mix_oscs` leaving out the unheard oscillators whose outputs `o4` are finite: each adds zeros (a
 // finite value times zero gains, with a pan that is a number), and the sums start at +0 and never
 // become -0, so that adding a zero leaves their bits. Most sounds hear one or two oscillators,
 // whose dry terms are then cheaper one by one.
-[[gnu::always_inline]] inline void mix_heard(const MixGains& g, const std::array<float, kOscs>& o,
-                                             __m128 o4, uint8_t unheard,
+[[gnu::always_inline]] inline void mix_heard(const MixGains& g, __m128 o4, uint8_t unheard,
                                              std::array<float, kFilters>& filter_in, float& dry_l,
                                              float& dry_r) {
   const __m128 finite = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), o4),
@@ -276,7 +289,7 @@ __m128 osc_lanes(const std::array<float, kOscs>& o) { return _mm_setr_ps(o[0], o
   // Oscillator i's terms, as `mix_oscs` adds them lane by lane.
   const auto add = [&](std::size_t i, __m128 oi) {
     in = _mm_add_ps(in, _mm_div_ps(_mm_mul_ps(oi, g.send[i]), top));
-    const float half = o[i] * dry[i] * 0.5f;
+    const float half = _mm_cvtss_f32(oi) * dry[i] * 0.5f;
     dry_l += half * (1.0f - pan[i]);
     dry_r += half * (1.0f + pan[i]);
   };
@@ -664,27 +677,29 @@ template <bool kLean, bool kOwe>
 
   // The mixer's gains come first (they do not depend on the oscillators), so that an oscillator
   // nobody hears can leave out its wave.
-  MixGains gains;
+  // Every mixer step leaves its gains in the plan's, where they are read: kept across the
+  // oscillators' calls, all six registers of them would go through memory.
   uint8_t unheard = 0;
   // The oscillators with no gain that no slot and no FM input reads. (The gains are passed, not
   // captured: a closure of this template may not hold a type of this file's own.)
-  const auto unread_and_unheard = [&](const MixGains& g) {
-    return uint8_t(unheard_oscs(g) & ~(slots->oscs_read | plan_.fm_inputs));
+  const auto unread_and_unheard = [&](const MixGains& g, std::optional<uint8_t> sendless) {
+    return uint8_t(unheard_oscs(g, sendless) & ~(slots->oscs_read | plan_.fm_inputs));
   };
-  const auto plan_mixer = [&](const MixGains& g) {
-    plan_gains(plan_, g);
+  const auto plan_mixer = [&] {
     plan_.unheard = unheard;
     plan_.parts = uint8_t(plan_.parts | RunPlan::kMixer);
   };
   if (plan_.parts & RunPlan::kMixer) {
-    gains = planned_gains(plan_);
     unheard = plan_.unheard;
   } else if (plan_.parts & RunPlan::kMixerHeld) {
     // The smoothers rest and their targets hold: a step would leave them as they are.
-    gains = held_gains(*this, acc, planned_gains(plan_), plan_.mixer_moves);
-    unheard = unread_and_unheard(gains);
+    hold_gains(*this, acc, plan_.mixer_moves, plan_);
+    const MixGains held = planned_gains(plan_);
+    // Without moving sends, those of the plan tell which oscillators send nothing.
+    const bool sends_move = plan_.mixer_moves & kMovesSends;
+    unheard = unread_and_unheard(held, sends_move ? std::nullopt : std::optional(plan_.sendless));
     if (steady & ActiveSlots::kWriteMixer) [[unlikely]]
-      plan_mixer(gains);
+      plan_mixer();
   } else [[unlikely]] {
     // Whether the step moved the smoothers matters only to the plans below.
     const bool plannable =
@@ -696,21 +711,22 @@ template <bool kLean, bool kOwe>
       std::memcpy(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry);
       std::memcpy(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan);
     }
-    gains = glide_mixer(*this, sound, acc, k);
-    if (slots) unheard = unread_and_unheard(gains);
+    const MixGains glided = glide_mixer(*this, sound, acc, k);
+    plan_gains(plan_, glided);
+    if (slots) unheard = unread_and_unheard(glided, std::nullopt);
     const bool rest =
         plannable && std::memcmp(before, smooth_send.data(), sizeof smooth_send) == 0 &&
         std::memcmp(before + kOscs * kFilters, smooth_dry.data(), sizeof smooth_dry) == 0 &&
         std::memcmp(before + kOscs * (kFilters + 1), smooth_pan.data(), sizeof smooth_pan) == 0;
     if ((steady & ActiveSlots::kWriteMixer) && rest) {
-      plan_mixer(gains);
+      plan_mixer();
     } else if (rest && slots && planned(RunPlan::kSlots)) {
       // The targets no listed slot writes take only sums the plan keeps in the accumulator,
       // and the smoothing coefficient holds while the rate does.
       const uint8_t moves = mixer_moves(live_slots_);
       if (!(moves & kMovesSmoothed)) {
-        plan_gains(plan_, gains);
         plan_.mixer_moves = moves;
+        plan_.sendless = sendless_oscs(glided);
         plan_.parts = uint8_t(plan_.parts | RunPlan::kMixerHeld);
       }
     }
@@ -758,7 +774,7 @@ template <bool kLean, bool kOwe>
         t.pitch = pitch;
         // The FM sums read the outputs of the sample before, which are not owed.
         if (fm_fed) vstep::fm_sums(*this, row, acc, i, t.fm_lin, t.fm_ex);
-        _mm_storeu_ps(t.dry.data(), gains.dry);
+        _mm_storeu_ps(t.dry.data(), _mm_load_ps(plan_.dry));
         t.unheard = unheard;
         osc_unset_ = uint8_t(osc_unset_ & ~bit);
         owing = true;
@@ -829,7 +845,7 @@ template <bool kLean, bool kOwe>
   if (kOwe && owing) {
     _mm_storeu_ps(t.osc.data(), o4);
   } else {
-    mix_heard(gains, o, o4, unheard, filter_in, dry_l, dry_r);
+    mix_heard(planned_gains(plan_), o4, unheard, filter_in, dry_l, dry_r);
   }
 
   // Filters in order: a chain from an earlier filter arrives in the same sample, one from the
@@ -1328,13 +1344,11 @@ void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound&
       // The outputs in a register first: a wide load of a narrow store would wait on it.
       const __m128 o4 =
           lanes_detail::blend(lane, _mm_set1_ps(waves[j][k]), _mm_loadu_ps(t.osc.data()));
-      alignas(16) std::array<float, kOscs> o;
-      _mm_store_ps(o.data(), o4);
       std::array<float, kFilters> filter_in{};
       float dry_l = 0.0f;
       float dry_r = 0.0f;
       gains.dry = _mm_loadu_ps(t.dry.data());
-      mix_heard(gains, o, o4, t.unheard, filter_in, dry_l, dry_r);
+      mix_heard(gains, o4, t.unheard, filter_in, dry_l, dry_r);
       // Every filter runs on its gain alone: only the calm lanes wait on the inputs.
       int loud, silent;
       filter_inputs(filter_in, t.job, loud, silent);
@@ -1837,9 +1851,51 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
     plan_.targets_held = plannable;
   }
 
+  // Every smoother at a fixed point of targets that cannot move within the run: the settings,
+  // factors and lanes of this step hold until it ends.
+  const auto plan_filters = [&](__m128 g, int calm_settings, int heard) {
+    std::memcpy(plan_.cutoff, job.cutoff, sizeof job.cutoff);
+    std::memcpy(plan_.wet_l, job.fac_l, sizeof job.fac_l);
+    std::memcpy(plan_.wet_r, job.fac_r, sizeof job.fac_r);
+    plan_.calm = calm_settings;
+    plan_.sounding = heard;
+    plan_.gain_on = _mm_movemask_ps(_mm_cmpgt_ps(g, zero));
+    plan_.parts = uint8_t(plan_.parts | RunPlan::kFilters);
+  };
+
   // A group of smoothers whose step leaves all four lanes as they are, toward targets held for
   // the run, rests until it ends: its steps are left out.
   using Rest = RunPlan::SmootherRest;
+  constexpr uint8_t kSettled = Rest::kRes | Rest::kDrive;
+  // The usual step before the plan holds: only the cutoffs still glide, the settings' part of
+  // the calm test and the wet factors are kept. The steps below with every test that the rest
+  // answers left out.
+  constexpr uint8_t kButCutoff = Rest::kGain | kSettled | Rest::kFactors;
+  if ((plan_.smoothers_rest & (kButCutoff | Rest::kCutoff)) == kButCutoff &&
+      plan_.targets_held && plan_.settled_calm_rate == sr) {
+    const __m128 g = _mm_loadu_ps(smooth_gain.data());
+    const __m128 run = _mm_or_ps(loud, _mm_cmpgt_ps(g, zero));
+    const __m128 old = _mm_loadu_ps(smooth_cutoff.data());
+    const __m128 glided = glide4(old, _mm_load_ps(aim.cutoff), k4);
+    const int d = differs(glided, old);
+    if (d == 0) plan_.smoothers_rest = uint8_t(plan_.smoothers_rest | Rest::kCutoff);
+    const __m128 now = lanes_detail::blend(run, glided, old);
+    _mm_storeu_ps(smooth_cutoff.data(), now);
+    const __m128 c4 = clamp4(now, lowest, highest);
+    _mm_store_ps(job.cutoff, c4);
+    _mm_store_ps(job.res, _mm_loadu_ps(smooth_res.data()));
+    _mm_store_ps(job.drive, _mm_loadu_ps(smooth_drive.data()));
+    const int calm_settings = plan_.settled_calm & _mm_movemask_ps(_mm_cmpord_ps(c4, c4));
+    job.planned_factors = true;
+    std::memcpy(job.fac_l, plan_.wet_l, sizeof job.fac_l);
+    std::memcpy(job.fac_r, plan_.wet_r, sizeof job.fac_r);
+    job.running = _mm_movemask_ps(run);
+    job.calm = calm_settings & silent;
+    job.heard = plan_.sounding;
+    if (plannable && d == 0) [[unlikely]]
+      plan_filters(g, calm_settings, plan_.sounding);
+    return;
+  }
   const auto rests = [this](uint8_t group, int group_moved) {
     if (plan_.targets_held && group_moved == 0)
       plan_.smoothers_rest = uint8_t(plan_.smoothers_rest | group);
@@ -1880,7 +1936,6 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   _mm_store_ps(job.drive, d4);
   // The part of the test that the resonances, drives and rate answer holds while their
   // smoothers rest (and the rate holds).
-  constexpr uint8_t kSettled = Rest::kRes | Rest::kDrive;
   int settled_calm;
   if ((plan_.smoothers_rest & kSettled) == kSettled && plan_.settled_calm_rate == sr) {
     settled_calm = plan_.settled_calm;
@@ -1939,17 +1994,8 @@ void Voice::wet_sums(const FilterJob& job, const std::array<float, kFilters>& y,
   job.calm = calm_settings & silent;
   job.heard = heard;
 
-  // Every smoother at a fixed point of targets that cannot move within the run: the settings,
-  // factors and lanes above hold until it ends.
-  if (plannable && moved == 0) [[unlikely]] {
-    std::memcpy(plan_.cutoff, job.cutoff, sizeof job.cutoff);
-    std::memcpy(plan_.wet_l, job.fac_l, sizeof job.fac_l);
-    std::memcpy(plan_.wet_r, job.fac_r, sizeof job.fac_r);
-    plan_.calm = calm_settings;
-    plan_.sounding = heard;
-    plan_.gain_on = _mm_movemask_ps(_mm_cmpgt_ps(g, zero));
-    plan_.parts = uint8_t(plan_.parts | RunPlan::kFilters);
-  }
+  if (plannable && moved == 0) [[unlikely]]
+    plan_filters(g, calm_settings, heard);
 }
 
 [[gnu::always_inline]] inline void Voice::aim_filters(const ModAccum& acc,

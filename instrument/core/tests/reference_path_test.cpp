@@ -265,6 +265,60 @@ TEST(ReferencePath, StateVariableFiltersWithMovingSettingsGiveTheSameBits) {
   expect_fast_equals_reference(sc);
 }
 
+// Runs whose filters rest but for cutoffs gliding toward targets that hold, and whose mixers
+// rest but for envelope banks moving dry levels or sends (one dry level falling to zero and
+// back): cutoffs clamped at either end, a NaN cutoff, a muted filter with no input, drives on
+// both sides of the character stage, and oscillators that send nothing beside ones that send.
+TEST(ReferencePath, GlidingCutoffsAndHeldMixersGiveTheSameBits) {
+  bench::Scenario sc;
+  sc.name = "gliding cutoffs, held mixers";
+  sc.kit = Patch::initial();
+  sc.frames = 24000;
+  const float freqs[] = {19000.0f, 25.0f, std::numeric_limits<float>::quiet_NaN(), 900.0f};
+  for (int i = 0; i < kSounds; ++i) {
+    Sound& s = blank_pad(sc, i);
+    s.voices = 2;
+    s.amp = {0, 70, 100, 40};
+    s.osc[1].wave = Wave::White;
+    s.mix[0].dry = 90;
+    s.mix[0].send = {0, 0, 0, 0};
+    s.mix[1].send = {127, 60, i % 2 ? 0 : 90, 40};
+    s.mix[2].send = {0, 0, 0, 0};
+    s.mix[2].dry = 50;
+    for (std::size_t f = 0; f < kFilters; ++f) {
+      Filter& flt = s.filters[f];
+      flt.kind = f % 2 ? FilterKind::Bp12 : FilterKind::Lp12;
+      flt.freq_hz = freqs[(f + std::size_t(i)) % std::size(freqs)];
+      flt.res = int32_t(30 * f);
+      flt.drive = f == 3 ? 90 : 10;
+      flt.gain = f == 2 && i % 3 == 0 ? 0 : 110;
+    }
+    const int32_t sign = i % 2 ? -1 : 1;
+    s.mods[0] = {ModSource::of(ModSourceKind::Velocity), 1,
+                 ModDest::of(ModDestKind::FilterFreq, uint8_t(i % kFilters)), 90 * sign, 0};
+    s.mods[1] = {ModSource::of(ModSourceKind::Velocity), 1,
+                 ModDest::of(ModDestKind::FilterFreq, uint8_t((i + 1) % kFilters)), -70 * sign, 0};
+    // A decaying envelope moves the first dry level down to zero (the amount offsets it) or a
+    // send; the second rises again with a slow attack.
+    s.env[0] = {0, 40 + 10 * i, 0, 20};
+    s.env[1] = {60, 30, 0, 20};
+    s.mods[2] = {ModSource::of(ModSourceKind::Env, 0), 1,
+                 i < 3 ? ModDest::of(ModDestKind::MixerDry, 0) : ModDest::mixer_send(1, 2), 127, 0};
+    s.mods[3] = {ModSource::of(ModSourceKind::Env, 1), 1, ModDest::of(ModDestKind::MixerDry, 0),
+                 -90, 0};
+  }
+  for (int i = 0; i < kSounds; ++i) {
+    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
+    for (std::size_t t = std::size_t(i) * 400; t < sc.frames; t += 6000) {
+      sc.add(t, bench::Event::On, 0, n, 0.3f + 0.12f * float(i));
+      sc.add(t + 4500, bench::Event::Off, 0, n, 0.0f);
+    }
+  }
+  sc.sort();
+
+  expect_fast_equals_reference(sc);
+}
+
 // Held voices of sines alone run planned from early on: heard and unheard sines with shapes and
 // pans, filters fed or idle, a wave other than a sine beside them, and old voices that a new
 // note fades out while their plan holds.
