@@ -48,6 +48,15 @@ float stretch_peak(const float* x, std::size_t n) {
 // fmax: a peak that is not a number gives way to the new one.
 float meter(float peak, float k, float p) { return maxf(peak * k, p); }
 
+// meter(p, k, 0) of both sides without the library call: a product that is not above +0 (a NaN
+// among them) gives +0, as fmax does.
+void fall(Stereo& peak, float k) {
+  for (float& p : peak) {
+    const float x = p * k;
+    p = x > 0.0f ? x : 0.0f;
+  }
+}
+
 }  // namespace
 
 float Engine::tempo_in_force() const {
@@ -70,6 +79,13 @@ void Engine::render(const Patch& kit, std::span<float> left, std::span<float> ri
   const std::size_t n = std::min({frames, left.size(), right.size()});
   if (n == 0) return;
   hold_plans(kit);
+  // What the voices read of the controllers and pressures holds through the call: only the
+  // handlers between calls change it.
+  ModInputs in;
+  in.cc = controllers;
+  in.poly = poly_pressure;
+  in.channel_pressure = channel_pressure_value;
+  in.pitch_bend = pitch_bend_value;
 
   for (std::size_t pos = 0; pos < n;) {
     fire_due_hits(kit);
@@ -80,7 +96,8 @@ void Engine::render(const Patch& kit, std::span<float> left, std::span<float> ri
     if (!any_voice_active()) {
       render_silent_sub_block(kit, left.data() + pos, right.data() + pos, len, b);
     } else {
-      render_sub_block(kit, plan_grounds_.macros, left.data() + pos, right.data() + pos, len, b);
+      render_sub_block(kit, in, plan_grounds_.mpe, plan_grounds_.macros, left.data() + pos,
+                       right.data() + pos, len, b);
     }
     pos += len;
   }
@@ -108,8 +125,9 @@ void Engine::hold_plans(const Patch& kit) {
     if (!same) {
       sound_keys_[s].take(sound);
       active_slots_[s] = active_mod_slots(sound);
+      grounds_read_[s] = grounds_read(sound);
     }
-    if (same && (moved & grounds_read(sound)) == 0) continue;
+    if (same && (moved & grounds_read_[s]) == 0) continue;
     for (int k = 0; k < kSlotsPerSound; ++k) slot(int(s), k).forget_plan();
   }
 }
@@ -144,14 +162,7 @@ void Engine::render_silent_sub_block(const Patch& kit, float* left, float* right
   std::fill(left, left + len, 0.0f);
   std::fill(right, right + len, 0.0f);
   const float k = meter_fall(len);
-  // meter(peak, k, 0) without the library call: a product that is not above +0 (a NaN among
-  // them) gives +0, as fmax does.
-  for (Stereo& peak : sound_peak) {
-    for (float& p : peak) {
-      const float x = p * k;
-      p = x > 0.0f ? x : 0.0f;
-    }
-  }
+  for (Stereo& peak : sound_peak) fall(peak, k);
   finish_sub_block(kit, left, right, len, k, b);
 }
 
@@ -173,19 +184,13 @@ std::size_t Engine::frames_to_next_hit(std::size_t limit, double b) const {
   return len;
 }
 
-void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacros> macros,
-                              float* left, float* right, std::size_t len, double b) {
+void Engine::render_sub_block(const Patch& kit, const ModInputs& in,
+                              const std::array<float, kChannels>& mpe_p,
+                              std::span<const float, kKitMacros> macros, float* left, float* right,
+                              std::size_t len, double b) {
   ++stats_.sub_blocks;
   std::fill(left, left + len, 0.0f);
   std::fill(right, right + len, 0.0f);
-
-  ModInputs in;
-  in.cc = controllers;
-  in.poly = poly_pressure;
-  in.channel_pressure = channel_pressure_value;
-  in.pitch_bend = pitch_bend_value;
-  std::array<float, kChannels> mpe_p{};
-  for (std::size_t c = 0; c < mpe_p.size(); ++c) mpe_p[c] = mpe.pressure_of(uint8_t(c));
 
   const float k = meter_fall(len);
 
@@ -202,8 +207,7 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
       any = slot(int(s), slot_k).active;
     if (!any) {
       // A silent sound: its meter falls as it would over a stretch of zeros.
-      peak[0] = meter(peak[0], k, 0.0f);
-      peak[1] = meter(peak[1], k, 0.0f);
+      fall(peak, k);
       continue;
     }
     const ActiveSlots& active = active_slots_[s];
@@ -287,26 +291,38 @@ void Engine::finish_sub_block(const Patch& kit, float* left, float* right, std::
                               double b) {
   lfo_display(kit, len);
 
-  const float master = float(kit.mixer.master) / 127.0f;
+  // The master gain and the clip, four frames to a register (the lane form of tanh gives the
+  // scalar one's bits); the last frames of a sub-block in a register of their own, padded.
+  const __m128 master = _mm_set1_ps(float(kit.mixer.master) / 127.0f);
   const bool soft_clip = kit.mixer.soft_clip;
-  for (std::size_t i = 0; i < len; ++i) {
-    float l = left[i] * master;
-    float r = right[i] * master;
-    if (soft_clip) {
-      l = emath::tanh(l);
-      r = emath::tanh(r);
-    }
-    left[i] = l;
-    right[i] = r;
+  const auto stage = [&](float* l, float* r) {
+    __m128 gl = _mm_mul_ps(_mm_loadu_ps(l), master);
+    __m128 gr = _mm_mul_ps(_mm_loadu_ps(r), master);
+    if (soft_clip) emath::tanh(gl, gr, gl, gr);
+    _mm_storeu_ps(l, gl);
+    _mm_storeu_ps(r, gr);
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= len; i += 4) stage(left + i, right + i);
+  if (i < len) {
+    float l[4] = {};
+    float r[4] = {};
+    std::copy(left + i, left + len, l);
+    std::copy(right + i, right + len, r);
+    stage(l, r);
+    std::copy(l, l + (len - i), left + i);
+    std::copy(r, r + (len - i), right + i);
   }
   master_peak[0] = meter(master_peak[0], k, stretch_peak(left, len));
   master_peak[1] = meter(master_peak[1], k, stretch_peak(right, len));
 
   const float bpm = tempo_in_force();
-  for (std::size_t i = 0; i < len; ++i) {
-    tempo = bpm;
-    clock += b;
-  }
+  if (len > 0) tempo = bpm;
+  // One step a frame, in turn, as the hit distances count them.
+  double c = clock;
+#pragma GCC unroll 8
+  for (std::size_t f = 0; f < len; ++f) c += b;
+  clock = c;
 }
 
 }  // namespace dobrix
