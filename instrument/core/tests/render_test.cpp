@@ -231,6 +231,29 @@ TEST(Render, MetersTakeTheLoudestSampleOfASubBlock) {
   }
 }
 
+// A sound that plays alone at the full master level meters the frames it gives the output, to
+// the bit, whatever the length of the sub-block: voices panned apart, several at once.
+TEST(Render, ASoundAloneMetersTheFramesItGives) {
+  varne::DenormalGuard ftz;
+  Patch kit = test_kit();
+  kit.mixer.master = 127;
+  kit.sounds[0].voices = 3;
+  kit.sounds[0].pan = 45;
+  for (std::size_t frames = 1; frames <= 64; ++frames) {
+    SCOPED_TRACE(frames);
+    auto e = make_engine(kRate);
+    for (int k = 0; k < 3; ++k) e->note_on_channel(kit, 0, kTrigger[0], 0.4f + 0.3f * float(k));
+    Buffers warm(64 * (1 + frames % 3));
+    e->render(kit, warm.left, warm.right);
+    e->master_peak = {0.0f, 0.0f};
+    e->sound_peak[0] = {0.0f, 0.0f};
+    Buffers b(frames);
+    e->render(kit, b.left, b.right);
+    EXPECT_GT(e->master_peak[1], e->master_peak[0]);
+    EXPECT_EQ(std::bit_cast<uint64_t>(e->sound_peak[0]), std::bit_cast<uint64_t>(e->master_peak));
+  }
+}
+
 TEST(Render, MetersFallToOneOverEIn200Ms) {
   varne::DenormalGuard ftz;
   const Patch kit = test_kit();
