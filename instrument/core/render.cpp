@@ -141,6 +141,11 @@ void Engine::hold_plans(const Patch& kit) {
   plan_grounds_ = now;
   grounds_known_ = !reference_path;
   for (std::size_t s = 0; s < kSounds; ++s) {
+    // A sound with no voice active and no train live has no plans to end, and nothing of it
+    // ticks before the next call, which looks at it again: a voice starts with no plan.
+    bool live = strikes[s].live;
+    for (int k = 0; k < kSlotsPerSound && !live; ++k) live = slot(int(s), k).active;
+    if (!live) continue;
     const Sound& sound = kit.sounds[s];
     const bool same = sound_keys_[s].matches(sound);
     if (!same) {
