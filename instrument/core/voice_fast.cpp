@@ -1735,7 +1735,9 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
     const std::size_t regs = (len + 3) / 4;
     for (std::size_t j = 0; j < heard_n; ++j) {
       const std::size_t i = list[j];
-      const auto arg = [&](std::size_t v) { return OscState::sine_args(_mm_load_ps(from[i] + 4 * v)); };
+      const auto arg = [&](std::size_t v) {
+        return OscState::sine_args(_mm_load_ps(from[i] + 4 * v));
+      };
       const auto put = [&](std::size_t v, __m128 sin) {
         _mm_store_ps(wave[i] + 4 * v, OscState::driven_sines_by(sin, drive[i]));
       };

@@ -400,6 +400,9 @@ TEST(Voice, HeldSinesInRunsOfAnyLengthGiveThePlainBits) {
       },
   };
   constexpr std::size_t kRuns[] = {1, 3, 5, 64, 67, 130, 200, 2, 4, 61};
+  const auto same_bits = [](const auto& a, const auto& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
   for (const bool flushed : {true, false}) {
     std::optional<varne::DenormalGuard> ftz;
     if (flushed) ftz.emplace();
@@ -421,24 +424,18 @@ TEST(Voice, HeldSinesInRunsOfAnyLengthGiveThePlainBits) {
         ASSERT_EQ(fast.tick_run(s, kInputs, kMacros, kSr, 120.0f, 0.0f, slots, n, xs.data()), n);
         for (std::size_t k = 0; k < n; ++k) {
           const Stereo b = plain.tick_reference(s, kInputs, kMacros, kSr, 120.0f, 0.0f);
-          ASSERT_EQ(std::memcmp(xs[k].data(), b.data(), sizeof b), 0) << what << " + " << k;
+          ASSERT_TRUE(same_bits(xs[k], b)) << what << " + " << k;
           peak = std::max(peak, std::fabs(b[0]));
         }
         done += n;
         fast.settle(s, kSr, 120.0f);
         plain.settle(s, kSr, 120.0f);
-        ASSERT_EQ(std::memcmp(fast.out.data(), plain.out.data(), sizeof fast.out), 0) << what;
-        ASSERT_EQ(std::memcmp(fast.pre_fade.data(), plain.pre_fade.data(), sizeof fast.pre_fade),
-                  0)
-            << what;
-        ASSERT_EQ(std::memcmp(fast.osc_out.data(), plain.osc_out.data(), sizeof fast.osc_out), 0)
-            << what;
-        ASSERT_EQ(
-            std::memcmp(fast.filter_out.data(), plain.filter_out.data(), sizeof fast.filter_out),
-            0)
-            << what;
+        ASSERT_TRUE(same_bits(fast.out, plain.out)) << what;
+        ASSERT_TRUE(same_bits(fast.pre_fade, plain.pre_fade)) << what;
+        ASSERT_TRUE(same_bits(fast.osc_out, plain.osc_out)) << what;
+        ASSERT_TRUE(same_bits(fast.filter_out, plain.filter_out)) << what;
         for (std::size_t i = 0; i < kOscs; ++i)
-          ASSERT_EQ(std::memcmp(&fast.oscs[i].phase, &plain.oscs[i].phase, sizeof(float)), 0)
+          ASSERT_TRUE(same_bits(fast.oscs[i].phase, plain.oscs[i].phase))
               << what << " oscillator " << i;
       }
       // Not silence, which would pass trivially.
