@@ -211,14 +211,19 @@ class Engine {
   // inputs besides. A plan holds on into the next call only while what it read stays the same.
   std::array<SoundKey, kSounds> sound_keys_{};
   PlanGrounds plan_grounds_{};
-  // The slots of each sound that can act, taken again when the sound changes.
+  // The slots of each sound that can act and the grounds its plans read, taken again when the
+  // sound changes.
   std::array<ActiveSlots, kSounds> active_slots_{};
+  std::array<uint32_t, kSounds> grounds_read_{};
   bool grounds_known_ = false;
   // Ends the plans of the voices whose sound or read inputs changed since the last call.
   void hold_plans(const Patch& kit);
-  // One sub-block of `len` frames at `pos`; `b` is the clock advance per frame.
-  void render_sub_block(const Patch& kit, std::span<const float, kKitMacros> macros, float* left,
-                        float* right, std::size_t len, double b);
+  // One sub-block of `len` frames at `pos` with the inputs and MPE pressures of the render call;
+  // `b` is the clock advance per frame.
+  void render_sub_block(const Patch& kit, const ModInputs& in,
+                        const std::array<float, kChannels>& mpe_p,
+                        std::span<const float, kKitMacros> macros, float* left, float* right,
+                        std::size_t len, double b);
   // The same sub-block when no voice is active.
   void render_silent_sub_block(const Patch& kit, float* left, float* right, std::size_t len,
                                double b);

@@ -86,7 +86,11 @@ struct OscState {
   // call: the arguments of the lane call, then the waves from its results.
   static __m128 sine_args(__m128 t) { return _mm_mul_ps(_mm_set1_ps(kTwoPi), t); }
   static __m128 driven_sines(__m128 sin, float shape) {
-    return sat4(_mm_mul_ps(_mm_set1_ps(sine_drive(shape)), sin), Consts4{});
+    return driven_sines_by(sin, _mm_set1_ps(sine_drive(shape)));
+  }
+  // The same with the factors of `sine_drive` at hand, for a caller whose shapes hold.
+  static __m128 driven_sines_by(__m128 sin, __m128 drive) {
+    return sat4(_mm_mul_ps(drive, sin), Consts4{});
   }
   // The phase step that `render` takes after every wave but the struck models.
   void step_phase(float inc) { phase = wrap(phase + inc); }

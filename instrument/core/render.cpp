@@ -11,6 +11,7 @@
 #include "instrument/core/dsp_util.h"
 #include "instrument/core/engine.h"
 #include "instrument/core/engine_math.h"
+#include "instrument/core/lanes4.h"
 
 namespace dobrix {
 
@@ -18,35 +19,64 @@ namespace {
 
 constexpr float kMeterSeconds = 0.2f;
 
-// The largest magnitude of a stretch; 0 when a sample is not finite, so that a fault resets the
-// meter rather than sticking in it.
-float stretch_peak(const float* x, std::size_t n) {
-  // Four at a time: magnitudes are never -0, so over finite values the largest does not depend
-  // on the order they are taken in (and any other value gives 0).
-  const __m128 sign = _mm_set1_ps(-0.0f);
-  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+// The largest magnitude of the values taken, four at a time; 0 when one is not finite, so that a
+// fault resets the meter rather than sticking in it. Magnitudes are never -0, so over finite
+// values the largest does not depend on the order they are taken in (and any other value gives
+// 0), and zeros that pad a register change nothing.
+struct PeakOf {
+  // Held, so that a loop that takes values keeps them at hand.
+  Consts4 k{};
   __m128 p4 = _mm_setzero_ps();
   __m128 finite4 = _mm_castsi128_ps(_mm_set1_epi32(-1));
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128 a = _mm_andnot_ps(sign, _mm_loadu_ps(x + i));
-    finite4 = _mm_and_ps(finite4, _mm_cmple_ps(a, largest));
+  void take(__m128 x) {
+    const __m128 a = _mm_andnot_ps(k.sign, x);
+    finite4 = _mm_and_ps(finite4, _mm_cmple_ps(a, k.largest));
     p4 = _mm_max_ps(p4, a);
   }
-  p4 = _mm_max_ps(p4, _mm_movehl_ps(p4, p4));
-  p4 = _mm_max_ps(p4, _mm_shuffle_ps(p4, p4, 0x55));
-  float p = _mm_cvtss_f32(p4);
-  bool finite = _mm_movemask_ps(finite4) == 0xF;
-  for (; i < n; ++i) {
-    const float a = std::fabs(x[i]);
-    finite = finite && std::isfinite(a);
-    p = a > p ? a : p;
+  float value() const {
+    __m128 p = _mm_max_ps(p4, _mm_movehl_ps(p4, p4));
+    p = _mm_max_ps(p, _mm_shuffle_ps(p, p, 0x55));
+    return _mm_movemask_ps(finite4) == 0xF ? _mm_cvtss_f32(p) : 0.0f;
   }
-  return finite ? p : 0.0f;
+};
+
+// The first `n` floats from `x` on (1 to 4) in the low lanes, the rest +0.
+__m128 load_padded(const float* x, std::size_t n) {
+  const auto pair = [](const float* p) {
+    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+  };
+  switch (n) {
+    case 1:
+      return _mm_load_ss(x);
+    case 2:
+      return pair(x);
+    case 3:
+      return _mm_movelh_ps(pair(x), _mm_load_ss(x + 2));
+    default:
+      return _mm_loadu_ps(x);
+  }
+}
+
+// The largest magnitude of a stretch, as `PeakOf` takes it.
+float stretch_peak(const float* x, std::size_t n) {
+  PeakOf peak;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) peak.take(_mm_loadu_ps(x + i));
+  if (i < n) peak.take(load_padded(x + i, n - i));
+  return peak.value();
 }
 
 // fmax: a peak that is not a number gives way to the new one.
 float meter(float peak, float k, float p) { return maxf(peak * k, p); }
+
+// meter(p, k, 0) of both sides without the library call: a product that is not above +0 (a NaN
+// among them) gives +0, as fmax does.
+void fall(Stereo& peak, float k) {
+  for (float& p : peak) {
+    const float x = p * k;
+    p = x > 0.0f ? x : 0.0f;
+  }
+}
 
 }  // namespace
 
@@ -70,6 +100,13 @@ void Engine::render(const Patch& kit, std::span<float> left, std::span<float> ri
   const std::size_t n = std::min({frames, left.size(), right.size()});
   if (n == 0) return;
   hold_plans(kit);
+  // What the voices read of the controllers and pressures holds through the call: only the
+  // handlers between calls change it.
+  ModInputs in;
+  in.cc = controllers;
+  in.poly = poly_pressure;
+  in.channel_pressure = channel_pressure_value;
+  in.pitch_bend = pitch_bend_value;
 
   for (std::size_t pos = 0; pos < n;) {
     fire_due_hits(kit);
@@ -80,7 +117,8 @@ void Engine::render(const Patch& kit, std::span<float> left, std::span<float> ri
     if (!any_voice_active()) {
       render_silent_sub_block(kit, left.data() + pos, right.data() + pos, len, b);
     } else {
-      render_sub_block(kit, plan_grounds_.macros, left.data() + pos, right.data() + pos, len, b);
+      render_sub_block(kit, in, plan_grounds_.mpe, plan_grounds_.macros, left.data() + pos,
+                       right.data() + pos, len, b);
     }
     pos += len;
   }
@@ -103,13 +141,19 @@ void Engine::hold_plans(const Patch& kit) {
   plan_grounds_ = now;
   grounds_known_ = !reference_path;
   for (std::size_t s = 0; s < kSounds; ++s) {
+    // A sound with no voice active and no train live has no plans to end, and nothing of it
+    // ticks before the next call, which looks at it again: a voice starts with no plan.
+    bool live = strikes[s].live;
+    for (int k = 0; k < kSlotsPerSound && !live; ++k) live = slot(int(s), k).active;
+    if (!live) continue;
     const Sound& sound = kit.sounds[s];
     const bool same = sound_keys_[s].matches(sound);
     if (!same) {
       sound_keys_[s].take(sound);
       active_slots_[s] = active_mod_slots(sound);
+      grounds_read_[s] = grounds_read(sound);
     }
-    if (same && (moved & grounds_read(sound)) == 0) continue;
+    if (same && (moved & grounds_read_[s]) == 0) continue;
     for (int k = 0; k < kSlotsPerSound; ++k) slot(int(s), k).forget_plan();
   }
 }
@@ -144,14 +188,7 @@ void Engine::render_silent_sub_block(const Patch& kit, float* left, float* right
   std::fill(left, left + len, 0.0f);
   std::fill(right, right + len, 0.0f);
   const float k = meter_fall(len);
-  // meter(peak, k, 0) without the library call: a product that is not above +0 (a NaN among
-  // them) gives +0, as fmax does.
-  for (Stereo& peak : sound_peak) {
-    for (float& p : peak) {
-      const float x = p * k;
-      p = x > 0.0f ? x : 0.0f;
-    }
-  }
+  for (Stereo& peak : sound_peak) fall(peak, k);
   finish_sub_block(kit, left, right, len, k, b);
 }
 
@@ -173,19 +210,13 @@ std::size_t Engine::frames_to_next_hit(std::size_t limit, double b) const {
   return len;
 }
 
-void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacros> macros,
-                              float* left, float* right, std::size_t len, double b) {
+void Engine::render_sub_block(const Patch& kit, const ModInputs& in,
+                              const std::array<float, kChannels>& mpe_p,
+                              std::span<const float, kKitMacros> macros, float* left, float* right,
+                              std::size_t len, double b) {
   ++stats_.sub_blocks;
   std::fill(left, left + len, 0.0f);
   std::fill(right, right + len, 0.0f);
-
-  ModInputs in;
-  in.cc = controllers;
-  in.poly = poly_pressure;
-  in.channel_pressure = channel_pressure_value;
-  in.pitch_bend = pitch_bend_value;
-  std::array<float, kChannels> mpe_p{};
-  for (std::size_t c = 0; c < mpe_p.size(); ++c) mpe_p[c] = mpe.pressure_of(uint8_t(c));
 
   const float k = meter_fall(len);
 
@@ -202,17 +233,33 @@ void Engine::render_sub_block(const Patch& kit, std::span<const float, kKitMacro
       any = slot(int(s), slot_k).active;
     if (!any) {
       // A silent sound: its meter falls as it would over a stretch of zeros.
-      peak[0] = meter(peak[0], k, 0.0f);
-      peak[1] = meter(peak[1], k, 0.0f);
+      fall(peak, k);
       continue;
     }
     const ActiveSlots& active = active_slots_[s];
     std::fill_n(acc_l.begin(), len, 0.0f);
     std::fill_n(acc_r.begin(), len, 0.0f);
     int newest = -1;
-    // A voice's samples join the sums in slot order.
+    // A voice's samples join the sums in slot order, four frames to a register.
     const auto add = [&](const Stereo* x, std::size_t m) {
-      for (std::size_t i = 0; i < m; ++i) {
+      static_assert(sizeof(Stereo) == 2 * sizeof(float));
+      const auto add_to = [](float* sum, __m128 v) {
+        _mm_storeu_ps(sum, _mm_add_ps(_mm_loadu_ps(sum), v));
+      };
+      std::size_t i = 0;
+      for (; i + 4 <= m; i += 4) {
+        const __m128 a = _mm_loadu_ps(x[i].data());
+        const __m128 c = _mm_loadu_ps(x[i + 2].data());
+        const __m128 l = _mm_shuffle_ps(a, c, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 r = _mm_shuffle_ps(a, c, _MM_SHUFFLE(3, 1, 3, 1));
+        add_to(acc_l.data() + i, l);
+        add_to(acc_r.data() + i, r);
+        if (!muted) {
+          add_to(left + i, l);
+          add_to(right + i, r);
+        }
+      }
+      for (; i < m; ++i) {
         acc_l[i] += x[i][0];
         acc_r[i] += x[i][1];
         if (!muted) {
@@ -287,26 +334,42 @@ void Engine::finish_sub_block(const Patch& kit, float* left, float* right, std::
                               double b) {
   lfo_display(kit, len);
 
-  const float master = float(kit.mixer.master) / 127.0f;
+  // The master gain and the clip, four frames to a register (the lane form of tanh gives the
+  // scalar one's bits); the last frames of a sub-block in a register of their own, padded.
+  const __m128 master = _mm_set1_ps(float(kit.mixer.master) / 127.0f);
   const bool soft_clip = kit.mixer.soft_clip;
-  for (std::size_t i = 0; i < len; ++i) {
-    float l = left[i] * master;
-    float r = right[i] * master;
-    if (soft_clip) {
-      l = emath::tanh(l);
-      r = emath::tanh(r);
-    }
-    left[i] = l;
-    right[i] = r;
+  // The meters take the frames on the way.
+  PeakOf peak_l;
+  PeakOf peak_r;
+  const auto stage = [&](float* l, float* r, __m128 in_l, __m128 in_r) {
+    __m128 gl = _mm_mul_ps(in_l, master);
+    __m128 gr = _mm_mul_ps(in_r, master);
+    if (soft_clip) emath::tanh(gl, gr, gl, gr);
+    peak_l.take(gl);
+    peak_r.take(gr);
+    _mm_storeu_ps(l, gl);
+    _mm_storeu_ps(r, gr);
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= len; i += 4)
+    stage(left + i, right + i, _mm_loadu_ps(left + i), _mm_loadu_ps(right + i));
+  if (i < len) {
+    float l[4];
+    float r[4];
+    stage(l, r, load_padded(left + i, len - i), load_padded(right + i, len - i));
+    std::copy(l, l + (len - i), left + i);
+    std::copy(r, r + (len - i), right + i);
   }
-  master_peak[0] = meter(master_peak[0], k, stretch_peak(left, len));
-  master_peak[1] = meter(master_peak[1], k, stretch_peak(right, len));
+  master_peak[0] = meter(master_peak[0], k, peak_l.value());
+  master_peak[1] = meter(master_peak[1], k, peak_r.value());
 
   const float bpm = tempo_in_force();
-  for (std::size_t i = 0; i < len; ++i) {
-    tempo = bpm;
-    clock += b;
-  }
+  if (len > 0) tempo = bpm;
+  // One step a frame, in turn, as the hit distances count them.
+  double c = clock;
+#pragma GCC unroll 8
+  for (std::size_t f = 0; f < len; ++f) c += b;
+  clock = c;
 }
 
 }  // namespace dobrix

@@ -1641,16 +1641,26 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
     list[heard_n++] = i;
     filters_idle = filters_idle && _mm_movemask_ps(_mm_cmpeq_ps(g.send[i], zero)) == 0xF;
   }
-  // The shapes rest, and so does the drive they give.
-  std::array<float, kOscs> drive{};
-  for (std::size_t i = 0; i < kOscs; ++i) drive[i] = OscState::sine_drive(smooth_shape[i]);
-  // The dry factors of `mix_oscs` per oscillator.
-  alignas(16) float dry[kOscs];
-  alignas(16) float left[kOscs];
-  alignas(16) float right[kOscs];
-  _mm_store_ps(dry, g.dry);
-  _mm_store_ps(left, _mm_sub_ps(one, g.pan));
-  _mm_store_ps(right, _mm_add_ps(one, g.pan));
+  // Per oscillator, in all four lanes: the drive of its resting shape and the dry factors of
+  // `mix_oscs`.
+  __m128 drive[kOscs];
+  __m128 dry[kOscs];
+  __m128 left[kOscs];
+  __m128 right[kOscs];
+  {
+    alignas(16) float d[kOscs];
+    alignas(16) float l[kOscs];
+    alignas(16) float r[kOscs];
+    _mm_store_ps(d, g.dry);
+    _mm_store_ps(l, _mm_sub_ps(one, g.pan));
+    _mm_store_ps(r, _mm_add_ps(one, g.pan));
+    for (std::size_t i = 0; i < kOscs; ++i) {
+      drive[i] = _mm_set1_ps(OscState::sine_drive(smooth_shape[i]));
+      dry[i] = _mm_set1_ps(d[i]);
+      left[i] = _mm_set1_ps(l[i]);
+      right[i] = _mm_set1_ps(r[i]);
+    }
+  }
   // Without a glide the velocity is in effect on every tick, and the gain holds.
   vstep::strike_step(*this);
   const float gain = vstep::amp_gain(*this, sound, amp, level_gain_);
@@ -1661,60 +1671,136 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
   // The phase steps of all four, in lanes.
   const __m128 inc = _mm_loadu_ps(plan_.osc_inc.data());
   __m128 phase = _mm_setr_ps(oscs[0].phase, oscs[1].phase, oscs[2].phase, oscs[3].phase);
-  alignas(16) float t[kOscs];
-  std::array<float, kOscs> out_o{};
+  // A stretch of the run at a time, each oscillator's phases and waves in a row of its own,
+  // padded to whole registers.
+  constexpr std::size_t kStretch = 64;
+  alignas(16) float from[kOscs][kStretch];
+  alignas(16) float wave[kOscs][kStretch];
   std::array<float, kFilters> out_y{};
-  Stereo x{};
-  // One loop for each way of the filters, so that the idle one carries nothing of the other.
-  const auto run = [&](auto idle) {
-    for (std::size_t k = 0; k < n; ++k) {
-      _mm_store_ps(t, phase);
-      phase = skip_sines4(phase, inc);
+  // The stretch's length and its samples.
+  std::size_t len = 0;
+  Stereo* x = samples;
+  // The phases each sample of the stretch begins from, four samples to a register. Apart from the
+  // rest of the run, whose calls would otherwise leave the compiler rebuilding its constants.
+  const auto take_phases = [&phase, inc, &from](std::size_t m_all) __attribute__((noinline)) {
+    __m128 now = phase;
+    // Four samples from sample k on, `m` of them steps of the run: past its end a lane takes
+    // the last phase again.
+    const auto four = [&](std::size_t k, std::size_t m) __attribute__((always_inline)) {
+      __m128 t[4];
+      for (std::size_t s = 0; s < 4; ++s) {
+        t[s] = now;
+        if (s < m) now = skip_sines4(now, inc);
+      }
+      _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+      for (std::size_t i = 0; i < kOscs; ++i) _mm_store_ps(from[i] + k, t[i]);
+    };
+    std::size_t k = 0;
+    for (; k + 4 <= m_all; k += 4) four(k, 4);
+    if (k < m_all) four(k, m_all - k);
+    phase = now;
+  };
+  // Samples k to k + m - 1 (m at most 4) from their waves, in one lane each: the dry sums of
+  // `mix_oscs` from the heard oscillators alone, in order (an unheard one adds a zero, a zero
+  // times a zero dry gain and a pan that is a number, and a sum that starts at +0 never becomes
+  // -0, so that adding a zero to it, the idle wet sums as well, leaves its bits), `pan_law` and
+  // the gain.
+  const auto idle_samples = [&](std::size_t k, std::size_t m) __attribute__((always_inline)) {
+    __m128 dry_l = zero;
+    __m128 dry_r = zero;
+    for (std::size_t j = 0; j < heard_n; ++j) {
+      const std::size_t i = list[j];
+      const __m128 half =
+          _mm_mul_ps(_mm_mul_ps(_mm_load_ps(wave[i] + k), dry[i]), _mm_set1_ps(0.5f));
+      dry_l = _mm_add_ps(dry_l, _mm_mul_ps(half, left[i]));
+      dry_r = _mm_add_ps(dry_r, _mm_mul_ps(half, right[i]));
+    }
+    __m128 l;
+    __m128 r;
+    if (p > 0.0f) {
+      l = _mm_mul_ps(dry_l, _mm_set1_ps(cs));
+      r = _mm_add_ps(dry_r, _mm_mul_ps(dry_l, _mm_set1_ps(sn)));
+    } else {
+      l = _mm_add_ps(dry_l, _mm_mul_ps(dry_r, _mm_set1_ps(sn)));
+      r = _mm_mul_ps(dry_r, _mm_set1_ps(cs));
+    }
+    l = _mm_mul_ps(l, _mm_set1_ps(gain));
+    r = _mm_mul_ps(r, _mm_set1_ps(gain));
+    const __m128 low = _mm_unpacklo_ps(l, r);
+    const __m128 high = _mm_unpackhi_ps(l, r);
+    static_assert(sizeof(Stereo) == 2 * sizeof(float));
+    float* const to = x[k].data();
+    if (m == 4) {
+      _mm_storeu_ps(to, low);
+      _mm_storeu_ps(to + 4, high);
+    } else {
+      alignas(16) float lr[2 * 4];
+      _mm_store_ps(lr, low);
+      _mm_store_ps(lr + 4, high);
+      for (std::size_t j = 0; j < 2 * m; ++j) to[j] = lr[j];
+    }
+  };
+  for (std::size_t c = 0; c < n; c += len) {
+    x = samples + c;
+    len = std::min(n - c, kStretch);
+    take_phases(len);
+    // Each heard sine four samples to a register, three registers to a call where the lanes are
+    // wide enough to take them at once: the lane forms give the bits of `driven_sine`.
+    const std::size_t regs = (len + 3) / 4;
+    for (std::size_t j = 0; j < heard_n; ++j) {
+      const std::size_t i = list[j];
+      const auto arg = [&](std::size_t v) {
+        return OscState::sine_args(_mm_load_ps(from[i] + 4 * v));
+      };
+      const auto put = [&](std::size_t v, __m128 sin) {
+        _mm_store_ps(wave[i] + 4 * v, OscState::driven_sines_by(sin, drive[i]));
+      };
+      std::size_t v = 0;
+      for (; v + 3 <= regs; v += 3) {
+        __m128 a, b, d;
+        emath::sin(arg(v), arg(v + 1), arg(v + 2), a, b, d);
+        put(v, a);
+        put(v + 1, b);
+        put(v + 2, d);
+      }
+      for (; v < regs; ++v) put(v, emath::sin(arg(v)));
+    }
+    if (filters_idle) {
+      std::size_t k = 0;
+      for (; k + 4 <= len; k += 4) idle_samples(k, 4);
+      if (k < len) idle_samples(k, len - k);
+      continue;
+    }
+    for (std::size_t i = 0; i < kOscs; ++i)
+      if (!(heard & (1u << i))) std::fill_n(wave[i], len, 0.0f);
+    for (std::size_t k = 0; k < len; ++k) {
       float dry_l = 0.0f;
       float dry_r = 0.0f;
       float wet_l = 0.0f;
       float wet_r = 0.0f;
-      if constexpr (decltype(idle)::value) {
-        // The dry sums of `mix_oscs` from the heard oscillators alone: an unheard one adds a
-        // zero (a zero times a zero dry gain and a pan that is a number), and a sum that starts
-        // at +0 never becomes -0, so that adding a zero to it leaves its bits.
-        for (std::size_t j = 0; j < heard_n; ++j) {
-          const std::size_t i = list[j];
-          out_o[i] = OscState::driven_sine(t[i], drive[i]);
-          const float half = out_o[i] * dry[i] * 0.5f;
-          dry_l += half * left[i];
-          dry_r += half * right[i];
-        }
-      } else {
-        for (std::size_t j = 0; j < heard_n; ++j)
-          out_o[list[j]] = OscState::driven_sine(t[list[j]], drive[list[j]]);
-        std::array<float, kFilters> filter_in{};
-        mix_oscs(g, osc_lanes(out_o), filter_in, dry_l, dry_r);
-        out_y = {};
-        filter_unchained(sound, acc_, filter_in, k_, sr, false, out_y, wet_l, wet_r);
-      }
+      std::array<float, kFilters> filter_in{};
+      mix_oscs(g, _mm_setr_ps(wave[0][k], wave[1][k], wave[2][k], wave[3][k]), filter_in, dry_l,
+               dry_r);
+      out_y = {};
+      filter_unchained(sound, acc_, filter_in, k_, sr, false, out_y, wet_l, wet_r);
       const Stereo panned = vstep::pan_law(wet_l + dry_l, wet_r + dry_r, p, cs, sn);
-      x = {panned[0] * gain, panned[1] * gain};
-      samples[k] = x;
+      x[k] = {panned[0] * gain, panned[1] * gain};
     }
-  };
-  if (filters_idle) {
-    run(std::true_type{});
-  } else {
-    run(std::false_type{});
   }
-  o = out_o;
+  // The last sample's waves and the phases it began from.
+  o = {};
+  for (std::size_t j = 0; j < heard_n; ++j) o[list[j]] = wave[list[j]][len - 1];
   y = out_y;
   alignas(16) float after[kOscs];
   _mm_store_ps(after, phase);
   for (std::size_t i = 0; i < kOscs; ++i) {
     oscs[i].phase = after[i];
     // An unheard phase is left to `settle` from where its last step began.
-    if (!(heard & (1u << i))) osc_sine_t_[i] = t[i];
+    if (!(heard & (1u << i))) osc_sine_t_[i] = from[i][len - 1];
   }
   // No fade: the last output is the one before the fades as well.
-  pre_fade = x;
-  out = x;
+  pre_fade = x[len - 1];
+  out = x[len - 1];
   sounded = true;
 }
 

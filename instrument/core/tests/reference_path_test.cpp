@@ -541,6 +541,38 @@ TEST(ReferencePath, KitEditsBetweenRenderCallsGiveTheSameBits) {
   expect_same_heard_output(out);
 }
 
+// A train's sound edited between render calls while none of its voices sounds: the next hit,
+// within a call, plays the sound as it is at that call.
+TEST(ReferencePath, ASoundEditedBetweenTheHitsOfATrainGivesTheSameBits) {
+  varne::DenormalGuard ftz;
+  const auto engines = fast_and_reference();
+  Patch kit = Patch::initial();
+  Sound& s = kit.sounds[0];
+  const uint8_t note = s.note;
+  s = Sound::blank(0);
+  s.note = note;
+  s.amp = {0, 4, 0, 2};
+  s.mix[0].dry = 127;
+  for (Filter& f : s.filters) f.gain = 0;
+  constexpr std::size_t kBlock = 64;
+  constexpr std::size_t kBlocks = 3000;
+  std::vector<float> out[2][2];
+  for (int e = 0; e < 2; ++e)
+    for (int c = 0; c < 2; ++c) out[e][c].assign(kBlocks * kBlock, 0.0f);
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    s.mods[0] = ModSlot{ModSource::of(ModSourceKind::Lfo, 0), 1,
+                        ModDest::of(ModDestKind::OscPitch, 0), b % 2 ? 60 : 0, 0};
+    for (int e = 0; e < 2; ++e) {
+      Engine& en = *engines[std::size_t(e)];
+      if (b == 0) en.note_on_channel(kit, 0, uint8_t(note + 12), 0.9f);
+      en.render(kit, std::span<float>(out[e][0].data() + b * kBlock, kBlock),
+                std::span<float>(out[e][1].data() + b * kBlock, kBlock));
+    }
+  }
+  EXPECT_GT(engines[0]->stats().hits, 3u);
+  expect_same_heard_output(out);
+}
+
 // Sound 0 as a sine heard dry with the slots `mods` from slot 0 on, its note played through
 // `blocks` render calls of 128 frames, `edit` changing it before each call (given its index).
 // Both paths give the same bits.

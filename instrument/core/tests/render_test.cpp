@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "framework/core/denormal_guard.h"
@@ -149,8 +151,9 @@ TEST(Render, MutedSoundMovesItsMeterAndAddsNothing) {
   EXPECT_EQ(e->master_peak[0], 0.0f);
 }
 
-// Renders the same notes, eight voices on each sound, with the given mixer.
-Buffers render_mix(const Mixer& mixer) {
+// Renders the same notes, eight voices on each sound, with the given mixer, in host blocks of
+// `block` frames.
+Buffers render_mix(const Mixer& mixer, std::size_t block = 2000) {
   Patch kit = test_kit();
   kit.mixer = mixer;
   for (Sound& sound : kit.sounds) sound.voices = 8;
@@ -158,25 +161,42 @@ Buffers render_mix(const Mixer& mixer) {
   for (int s = 0; s < kSounds; ++s)
     for (int k = 0; k < 8; ++k) e->note_on_channel(kit, 0, kTrigger[std::size_t(s)], 1.0f);
   Buffers b(2000);
-  e->render(kit, b.left, b.right);
+  for (std::size_t pos = 0; pos < b.left.size(); pos += block) {
+    const std::size_t n = std::min(block, b.left.size() - pos);
+    e->render(kit, std::span(b.left).subspan(pos, n), std::span(b.right).subspan(pos, n));
+  }
   return b;
 }
 
+// Every frame is the one at full level times the master level, and with the clip its tanh, to
+// the bit: in blocks whose sub-blocks end on every frame of a register of four as well.
 TEST(Render, MasterLevelAndSoftClip) {
   varne::DenormalGuard ftz;
   Mixer plain;
   plain.master = 127;
-  Mixer clipped = plain;
-  clipped.soft_clip = true;
   const Buffers a = render_mix(plain);
-  const Buffers c = render_mix(clipped);
   float loudest = 0.0f;
-  for (std::size_t i = 0; i < a.left.size(); ++i) {
-    ASSERT_EQ(c.left[i], emath::tanh(a.left[i])) << i;
-    ASSERT_EQ(c.right[i], emath::tanh(a.right[i])) << i;
-    loudest = std::max(loudest, std::fabs(a.left[i]));
+  for (float x : a.left) loudest = std::max(loudest, std::fabs(x));
+  EXPECT_GT(loudest, 1.0f);  // the clip has work to do
+  const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+  for (const int32_t master : {127, 90}) {
+    for (const bool clip : {false, true}) {
+      for (const std::size_t block : {2000u, 37u, 6u}) {
+        Mixer mixer = plain;
+        mixer.master = master;
+        mixer.soft_clip = clip;
+        const Buffers c = render_mix(mixer, block);
+        const float gain = float(master) / 127.0f;
+        const auto stage = [&](float x) { return clip ? emath::tanh(x * gain) : x * gain; };
+        for (std::size_t i = 0; i < a.left.size(); ++i) {
+          ASSERT_EQ(bits(c.left[i]), bits(stage(a.left[i])))
+              << "master " << master << " clip " << clip << " block " << block << " frame " << i;
+          ASSERT_EQ(bits(c.right[i]), bits(stage(a.right[i])))
+              << "master " << master << " clip " << clip << " block " << block << " frame " << i;
+        }
+      }
+    }
   }
-  EXPECT_GT(loudest, 1.0f);  // the clip had work to do
 
   Mixer silent;
   silent.master = 0;
@@ -208,6 +228,29 @@ TEST(Render, MetersTakeTheLoudestSampleOfASubBlock) {
     EXPECT_GT(l, 0.0f);
     EXPECT_EQ(e->master_peak[0], l);
     EXPECT_EQ(e->master_peak[1], r);
+  }
+}
+
+// A sound that plays alone at the full master level meters the frames it gives the output, to
+// the bit, whatever the length of the sub-block: voices panned apart, several at once.
+TEST(Render, ASoundAloneMetersTheFramesItGives) {
+  varne::DenormalGuard ftz;
+  Patch kit = test_kit();
+  kit.mixer.master = 127;
+  kit.sounds[0].voices = 3;
+  kit.sounds[0].pan = 45;
+  for (std::size_t frames = 1; frames <= 64; ++frames) {
+    SCOPED_TRACE(frames);
+    auto e = make_engine(kRate);
+    for (int k = 0; k < 3; ++k) e->note_on_channel(kit, 0, kTrigger[0], 0.4f + 0.3f * float(k));
+    Buffers warm(64 * (1 + frames % 3));
+    e->render(kit, warm.left, warm.right);
+    e->master_peak = {0.0f, 0.0f};
+    e->sound_peak[0] = {0.0f, 0.0f};
+    Buffers b(frames);
+    e->render(kit, b.left, b.right);
+    EXPECT_GT(e->master_peak[1], e->master_peak[0]);
+    EXPECT_EQ(std::bit_cast<uint64_t>(e->sound_peak[0]), std::bit_cast<uint64_t>(e->master_peak));
   }
 }
 

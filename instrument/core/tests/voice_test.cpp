@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -353,6 +354,92 @@ TEST(Voice, MovingEnvelopeOffsetsGiveThePlainBits) {
       }
       // Not silence, which would pass trivially.
       EXPECT_GT(peak, 0.01f) << what(6000);
+    }
+  }
+}
+
+// Voices of held sines run planned, taken in runs of many lengths (one to three samples beyond
+// whole fours, and runs longer than the engine's sub-blocks): every sample, the last output and
+// the states a settled run leaves give the plain tick's bits, for sounds that hear one, two or
+// four sines with shapes into the clip, pans to either side or none, and filters idle or fed,
+// with and without flushing.
+TEST(Voice, HeldSinesInRunsOfAnyLengthGiveThePlainBits) {
+  using Pad = void (*)(Sound&);
+  const Pad setups[] = {
+      [](Sound& s) {
+        s.pan = 40;
+        s.mix[0].pan = -30;
+      },
+      [](Sound& s) {
+        s.pan = -50;
+        s.osc[0].shape = 127;
+        s.osc[2].semitones = 7;
+        s.osc[2].shape = 60;
+        s.mix[2].dry = 90;
+        s.mix[2].pan = 45;
+      },
+      [](Sound& s) {
+        for (std::size_t i = 0; i < kOscs; ++i) {
+          s.osc[i].semitones = int32_t(12 * i);
+          s.osc[i].shape = int32_t(40 * i);
+          s.mix[i].dry = int32_t(127 - 20 * i);
+          s.mix[i].pan = int32_t(50 * i) - 70;
+        }
+        // Near the largest increment: a wrap on almost every step.
+        s.osc[3].semitones = 96;
+      },
+      [](Sound& s) {
+        s.pan = 20;
+        s.osc[1].semitones = -5;
+        s.mix[1].dry = 70;
+        s.mix[1].pan = -20;
+        s.mix[1].send = {80, 0, 0, 0};
+        s.filters[0].kind = FilterKind::Lp12;
+        s.filters[0].freq_hz = 900.0f;
+        s.filters[0].gain = 100;
+      },
+  };
+  constexpr std::size_t kRuns[] = {1, 3, 5, 64, 67, 130, 200, 2, 4, 61};
+  const auto same_bits = [](const auto& a, const auto& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  for (const bool flushed : {true, false}) {
+    std::optional<varne::DenormalGuard> ftz;
+    if (flushed) ftz.emplace();
+    for (std::size_t turn = 0; turn < std::size(setups); ++turn) {
+      Sound s = routed_sound();
+      s.amp = {0, 20, 90, 30};
+      for (Filter& f : s.filters) f.gain = 0;
+      setups[turn](s);
+      const ActiveSlots slots = active_mod_slots(s);
+      Voice fast, plain;
+      fast.trigger(57, s, 1, false, 0.8f);
+      plain.trigger(57, s, 1, false, 0.8f);
+      std::vector<Stereo> xs(*std::max_element(std::begin(kRuns), std::end(kRuns)));
+      float peak = 0.0f;
+      for (std::size_t done = 0, r = 0; done < 20000; ++r) {
+        const std::size_t n = kRuns[r % std::size(kRuns)];
+        const std::string what = (flushed ? "flushed" : "unflushed") + std::string(" turn ") +
+                                 std::to_string(turn) + " from sample " + std::to_string(done);
+        ASSERT_EQ(fast.tick_run(s, kInputs, kMacros, kSr, 120.0f, 0.0f, slots, n, xs.data()), n);
+        for (std::size_t k = 0; k < n; ++k) {
+          const Stereo b = plain.tick_reference(s, kInputs, kMacros, kSr, 120.0f, 0.0f);
+          ASSERT_TRUE(same_bits(xs[k], b)) << what << " + " << k;
+          peak = std::max(peak, std::fabs(b[0]));
+        }
+        done += n;
+        fast.settle(s, kSr, 120.0f);
+        plain.settle(s, kSr, 120.0f);
+        ASSERT_TRUE(same_bits(fast.out, plain.out)) << what;
+        ASSERT_TRUE(same_bits(fast.pre_fade, plain.pre_fade)) << what;
+        ASSERT_TRUE(same_bits(fast.osc_out, plain.osc_out)) << what;
+        ASSERT_TRUE(same_bits(fast.filter_out, plain.filter_out)) << what;
+        for (std::size_t i = 0; i < kOscs; ++i)
+          ASSERT_TRUE(same_bits(fast.oscs[i].phase, plain.oscs[i].phase))
+              << what << " oscillator " << i;
+      }
+      // Not silence, which would pass trivially.
+      EXPECT_GT(peak, 0.01f) << turn;
     }
   }
 }
