@@ -166,6 +166,46 @@ inline float pow_of_within(double base, float x) {
 inline const double kBase10 = pow_base(10.0f);
 inline float pow10(float x) { return pow_of(kBase10, x); }
 
+namespace detail {
+
+// Whether y is neither whole nor infinite (a NaN counts as neither here, and takes `pow`), so
+// that `pow_fraction` gives pow's bits: a float of 2^23 or more is whole.
+inline bool fraction(float y) {
+  const float a = std::bit_cast<float>(std::bit_cast<uint32_t>(y) & 0x7FFFFFFFu);
+  return a < 0x1p23f && float(int32_t(a)) != a;
+}
+
+}  // namespace detail
+
+// pow(x, y) to the bit for an exponent that a caller keeps: the tests of y done once, and for a
+// y neither whole nor infinite (the drive gain's 0.75), pow's steps without them.
+inline float pow_to(float x, float y) {
+  if (!detail::fraction(y)) return pow(x, y);
+  return detail::narrow(detail::Scalar::pow_fraction(double(x), double(y)));
+}
+// The four-lane form, for `sets` (1 to 4) sets of four lanes at once, one y for every lane:
+// r[i] = pow(x[i], y).
+namespace sse2 {
+inline void pow_to(const __m128* x, std::size_t sets, float y, __m128* r) {
+  const bool fraction = detail::fraction(y);
+  const detail::D2 yd{double(y)};
+  for (std::size_t i = 0; i < sets; ++i) {
+    r[i] = fraction ? detail::narrow(detail::Pair::pow_fraction(detail::low(x[i]), yd),
+                                     detail::Pair::pow_fraction(detail::high(x[i]), yd))
+                    : pow(x[i], _mm_set1_ps(y));
+  }
+}
+}  // namespace sse2
+inline void pow_to(const __m128* x, std::size_t sets, float y, __m128* r) {
+  if (!kWideLanes) {
+    sse2::pow_to(x, sets, y, r);
+  } else if (detail::fraction(y)) {
+    avx2::pow_fraction(x, int(sets), double(y), r);
+  } else {
+    for (std::size_t i = 0; i < sets; ++i) r[i] = avx2::pow(x[i], _mm_set1_ps(y));
+  }
+}
+
 inline void sincos(float x, float& s, float& c) {
   double sd, cd;
   detail::Scalar::sincos(double(x), sd, cd);

@@ -185,10 +185,12 @@ struct Kernels {
     return log_specials(x, e * D(kLog10Of2) + l * D(kLog10e));
   }
 
+  // |x|^y, before pow's cases of the signs and of whole exponents.
+  static D pow_magnitude(D x, D y) { return exp2(y * log2(abs(x))); }
+
   // x^y with the special cases of the C library.
   static D pow(D x, D y) {
-    const D ax = abs(x);
-    const D mag = exp2(y * log2(ax));
+    const D mag = pow_magnitude(x, y);
     // Whether y is an integer, and an odd one (parity in bit 0 of the rounded value).
     const D ay = abs(y);
     const D t = ay + D(0x1p52);
@@ -200,6 +202,12 @@ struct Kernels {
     r = P::select(x < D(0.0) && x > D(-kInf) && !integral, D(kNaN), r);
     r = P::select(x == D(-1.0) && ay == D(kInf), D(1.0), r);
     return P::select(x == D(1.0) || y == D(0.0), D(1.0), r);
+  }
+  // pow(x, y) for a y that is neither whole nor infinite: every test of y in `pow` fails (odd,
+  // integral, |y| infinite, y zero), so that of its cases only those of x are left, in its order.
+  static D pow_fraction(D x, D y) {
+    const D r = P::select(x < D(0.0) && x > D(-kInf), D(kNaN), pow_magnitude(x, y));
+    return P::select(x == D(1.0), D(1.0), r);
   }
 
   // Sine and cosine of x (|x| < 2^23 pi/2 reduced exactly; beyond, the reduced angle is clamped

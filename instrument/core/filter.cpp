@@ -33,7 +33,7 @@ float warped(FilterState::Cache* c, float fc, float sr) {
 
 constexpr float kDriveGainPower = 0.75f;
 float drive_gain_of_power(float p) { return 1.0f + 2.2f * p; }
-float drive_gain(float d) { return drive_gain_of_power(emath::pow(d, kDriveGainPower)); }
+float drive_gain(float d) { return drive_gain_of_power(emath::pow_to(d, kDriveGainPower)); }
 // How far the drive reaches into the output character stage, 0 below 0.2.
 float drive_amount(float d) { return maxf((d - 0.2f) / 0.8f, 0.0f); }
 float res_q(float r) { return 22.0f * r * r + 0.5f; }
@@ -339,16 +339,7 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
       // +0 in the lanes that did not move.
       x[m++] = _mm_and_ps(lanes_detail::lane_mask(int(moved[s])), _mm_load_ps(d[s]));
     }
-  const __m128 e = _mm_set1_ps(kDriveGainPower);
-  if (m == 1) {
-    p[0] = emath::pow(x[0], e);
-  } else if (m == 2) {
-    emath::pow(x[0], e, x[1], e, p[0], p[1]);
-  } else if (m == 3) {
-    emath::pow(x[0], e, x[1], e, x[2], e, p[0], p[1], p[2]);
-  } else {
-    emath::pow(x[0], e, x[1], e, x[2], e, x[3], e, p[0], p[1], p[2], p[3]);
-  }
+  emath::pow_to(x, m, kDriveGainPower, p);
   for (std::size_t i = 0; i < m; ++i) {
     const std::size_t s = of[i];
     // drive_gain_of_power and drive_amount of the four lanes: maxf(v, 0) is MAXPS's second
