@@ -344,12 +344,9 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
     const std::size_t s = of[i];
     // drive_gain_of_power and drive_amount of the four lanes: maxf(v, 0) is MAXPS's second
     // operand for a NaN, and v is never -0.
-    alignas(16) float gain[4], amount[4];
     const __m128 gv = _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(2.2f), p[i]));
     const __m128 nv =
         _mm_max_ps(_mm_div_ps(_mm_sub_ps(x[i], _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero);
-    _mm_store_ps(gain, gv);
-    _mm_store_ps(amount, nv);
     if (held && moved[s] == 15u) {
       // Every lane moved: the blends would take the new values whole.
       held[s] = {dv[s], gv, nv};
@@ -358,12 +355,18 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
       held[s] = {blend(took, dv[s], held[s].d), blend(took, gv, held[s].gain),
                  blend(took, nv, held[s].n)};
     }
+    // Each lane's d, gain and amount as one row: the first two in one store, the third in
+    // another.
+    static_assert(offsetof(Cache, drive_gain) == offsetof(Cache, d) + sizeof(float) &&
+                  offsetof(Cache, drive_n) == offsetof(Cache, d) + 2 * sizeof(float));
+    __m128 row[4] = {dv[s], gv, nv, zero};
+    _MM_TRANSPOSE4_PS(row[0], row[1], row[2], row[3]);
+    const std::array<FilterState*, 4>& to = fs[s];
     for (std::size_t j = 0; j < 4; ++j) {
       if (!(moved[s] & (1u << j))) continue;
-      Cache& c = fs[s][j]->cache_;
-      c.d = d[s][j];
-      c.drive_gain = gain[j];
-      c.drive_n = amount[j];
+      Cache& c = to[j]->cache_;
+      _mm_storel_pi(reinterpret_cast<__m64*>(&c.d), row[j]);
+      _mm_store_ss(&c.drive_n, _mm_movehl_ps(row[j], row[j]));
     }
   }
 }
