@@ -206,6 +206,37 @@ inline void pow_to(const __m128* x, std::size_t sets, float y, __m128* r) {
   }
 }
 
+// r1 = pow(x, y1) and r2 = pow(x, y2) to the bit, one base taken to two kept exponents (each lane
+// its own x): for exponents neither whole nor infinite, one logarithm of x for both.
+namespace sse2 {
+inline void pow_to(__m128 x, float y1, float y2, __m128& r1, __m128& r2) {
+  if (!detail::fraction(y1) || !detail::fraction(y2)) {
+    r1 = pow(x, _mm_set1_ps(y1));
+    r2 = pow(x, _mm_set1_ps(y2));
+    return;
+  }
+  const detail::D2 lo = detail::low(x), hi = detail::high(x);
+  const detail::D2 l_lo = detail::Pair::pow_log(lo), l_hi = detail::Pair::pow_log(hi);
+  const auto power = [&](float y) {
+    const detail::D2 yd{double(y)};
+    return detail::narrow(detail::Pair::pow_fraction_of_log(lo, l_lo, yd),
+                          detail::Pair::pow_fraction_of_log(hi, l_hi, yd));
+  };
+  r1 = power(y1);
+  r2 = power(y2);
+}
+}  // namespace sse2
+inline void pow_to(__m128 x, float y1, float y2, __m128& r1, __m128& r2) {
+  if (!kWideLanes) {
+    sse2::pow_to(x, y1, y2, r1, r2);
+  } else if (detail::fraction(y1) && detail::fraction(y2)) {
+    avx2::pow_fraction(x, double(y1), double(y2), r1, r2);
+  } else {
+    r1 = avx2::pow(x, _mm_set1_ps(y1));
+    r2 = avx2::pow(x, _mm_set1_ps(y2));
+  }
+}
+
 inline void sincos(float x, float& s, float& c) {
   double sd, cd;
   detail::Scalar::sincos(double(x), sd, cd);

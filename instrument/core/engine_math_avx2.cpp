@@ -345,6 +345,17 @@ DOBRIX_EMATH_BINARY_AT_ONCE(atan2)
   }
 }
 
+[[gnu::flatten]] void pow_fraction(__m128 x, double y1, double y2, __m128& r1, __m128& r2) {
+  DN<2> base, l, y;
+  base.v[0] = base.v[1] = wide(x);
+  l.v[0] = l.v[1] = Quad::pow_log(base.v[0]);
+  y.v[0] = D4(y1);
+  y.v[1] = D4(y2);
+  const DN<2> p = emath_detail::Kernels<SetOps<2>>::pow_fraction_of_log(base, l, y);
+  r1 = narrow(p.v[0]);
+  r2 = narrow(p.v[1]);
+}
+
 [[gnu::flatten]] __m128 log1p_exp(__m128 x) {
   __m128 r;
   log1p_exp_sets<1>(&x, &r);

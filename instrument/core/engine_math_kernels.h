@@ -185,8 +185,9 @@ struct Kernels {
     return log_specials(x, e * D(kLog10Of2) + l * D(kLog10e));
   }
 
-  // |x|^y, before pow's cases of the signs and of whole exponents.
-  static D pow_magnitude(D x, D y) { return exp2(y * log2(abs(x))); }
+  // |x|^y, before pow's cases of the signs and of whole exponents, from l = log2 |x| (`pow_log`).
+  static D pow_log(D x) { return log2(abs(x)); }
+  static D pow_magnitude(D x, D y) { return exp2(y * pow_log(x)); }
 
   // x^y with the special cases of the C library.
   static D pow(D x, D y) {
@@ -205,10 +206,12 @@ struct Kernels {
   }
   // pow(x, y) for a y that is neither whole nor infinite: every test of y in `pow` fails (odd,
   // integral, |y| infinite, y zero), so that of its cases only those of x are left, in its order.
-  static D pow_fraction(D x, D y) {
-    const D r = P::select(x < D(0.0) && x > D(-kInf), D(kNaN), pow_magnitude(x, y));
+  // With l = pow_log(x), so that a base taken to several such exponents takes one logarithm.
+  static D pow_fraction_of_log(D x, D l, D y) {
+    const D r = P::select(x < D(0.0) && x > D(-kInf), D(kNaN), exp2(y * l));
     return P::select(x == D(1.0), D(1.0), r);
   }
+  static D pow_fraction(D x, D y) { return pow_fraction_of_log(x, pow_log(x), y); }
 
   // Sine and cosine of x (|x| < 2^23 pi/2 reduced exactly; beyond, the reduced angle is clamped
   // so that the results stay in -1..1) and the quarter turn k, in the low bits of `quarter`.
