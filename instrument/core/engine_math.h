@@ -206,8 +206,20 @@ inline void pow_to(const __m128* x, std::size_t sets, float y, __m128* r) {
   }
 }
 
-// r1 = pow(x, y1) and r2 = pow(x, y2) to the bit, one base taken to two kept exponents (each lane
-// its own x): for exponents neither whole nor infinite, one logarithm of x for both.
+// r1 = pow(x, y1) and r2 = pow(x, y2) to the bit, one base taken to two kept exponents (in the
+// four-lane forms each lane its own x): for exponents neither whole nor infinite, one logarithm
+// of x for both.
+inline void pow_to(float x, float y1, float y2, float& r1, float& r2) {
+  if (!detail::fraction(y1) || !detail::fraction(y2)) {
+    r1 = pow(x, y1);
+    r2 = pow(x, y2);
+    return;
+  }
+  const double xd = double(x);
+  const double l = detail::Scalar::pow_log(xd);
+  r1 = detail::narrow(detail::Scalar::pow_fraction_of_log(xd, l, double(y1)));
+  r2 = detail::narrow(detail::Scalar::pow_fraction_of_log(xd, l, double(y2)));
+}
 namespace sse2 {
 inline void pow_to(__m128 x, float y1, float y2, __m128& r1, __m128& r2) {
   if (!detail::fraction(y1) || !detail::fraction(y2)) {

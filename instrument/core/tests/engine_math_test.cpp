@@ -548,6 +548,12 @@ TEST(EngineMath, PowOfAKeptExponentEqualsPow) {
       }
       if (e == 0) continue;
       const float y_before = exponents[e - 1];
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        float got[2];
+        emath::pow_to(o(inputs[i]), o(y_before), o(y), got[0], got[1]);
+        expect_bits("scalar, two exponents", before, i, y_before, got[0]);
+        expect_bits("scalar, two exponents", want, i, y, got[1]);
+      }
       for (std::size_t i = 0; i < inputs.size(); i += 4) {
         const __m128 x = _mm_loadu_ps(&inputs[i]);
         __m128 r[2][2];
