@@ -185,13 +185,12 @@ struct Kernels {
     return log_specials(x, e * D(kLog10Of2) + l * D(kLog10e));
   }
 
-  // |x|^y, before pow's cases of the signs and of whole exponents, from l = log2 |x| (`pow_log`).
+  // log2 |x|, from which pow takes |x|^y = 2^(y log2 |x|).
   static D pow_log(D x) { return log2(abs(x)); }
-  static D pow_magnitude(D x, D y) { return exp2(y * pow_log(x)); }
 
   // x^y with the special cases of the C library.
   static D pow(D x, D y) {
-    const D mag = pow_magnitude(x, y);
+    const D mag = exp2(y * pow_log(x));
     // Whether y is an integer, and an odd one (parity in bit 0 of the rounded value).
     const D ay = abs(y);
     const D t = ay + D(0x1p52);
