@@ -141,15 +141,16 @@ TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, f
   emath::sincos(w, sw, cw);
   // maxf and minf against a number give MAXPS's and MINPS's second operand for a NaN (the rate's
   // bound is a number: no comb is `ready_for` a rate that is NaN).
+  const __m128 flv = _mm_min_ps(
+      _mm_max_ps(_mm_mul_ps(_mm_set1_ps(4.0f), f), _mm_set1_ps(9000.0f)), _mm_set1_ps(0.42f * sr));
   alignas(16) float fl[kLanes];
-  _mm_store_ps(fl, _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_set1_ps(4.0f), f), _mm_set1_ps(9000.0f)),
-                              _mm_set1_ps(0.42f * sr)));
-  unsigned moved = 0;
-  for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(missed & (1u << j))) continue;
-    const Comb& cj = *c[j];
-    if (!(fl[j] == cj.loop_fl && sr == cj.loop_sr)) moved |= 1u << j;
-  }
+  _mm_store_ps(fl, flv);
+  // The cutoffs and rates the poles are kept for, compared four at once (a NaN never equals).
+  const __m128 kept_fl = _mm_setr_ps(c[0]->loop_fl, c[1]->loop_fl, c[2]->loop_fl, c[3]->loop_fl);
+  const __m128 kept_sr = _mm_setr_ps(c[0]->loop_sr, c[1]->loop_sr, c[2]->loop_sr, c[3]->loop_sr);
+  const unsigned moved =
+      missed & ~unsigned(_mm_movemask_ps(
+                   _mm_and_ps(_mm_cmpeq_ps(flv, kept_fl), _mm_cmpeq_ps(srv, kept_sr))));
   if (moved) {
     alignas(16) float e[kLanes];
     _mm_store_ps(e, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-kTwoPi), _mm_load_ps(fl)), srv));
@@ -231,8 +232,12 @@ void Comb::hold(Comb* const* combs, unsigned lanes, Held& h) {
   const auto& c = h.c;
   h.range_min = _mm_setr_ps(c[0]->range_min, c[1]->range_min, c[2]->range_min, c[3]->range_min);
   h.range_max = _mm_setr_ps(c[0]->range_max, c[1]->range_max, c[2]->range_max, c[3]->range_max);
-  const __m128 flen = _mm_setr_ps(float(c[0]->buf.size()), float(c[1]->buf.size()),
-                                  float(c[2]->buf.size()), float(c[3]->buf.size()));
+  for (std::size_t j = 0; j < 4; ++j) {
+    h.line[j] = c[j]->buf.data();
+    h.len[j] = c[j]->buf.size();
+  }
+  const __m128 flen =
+      _mm_setr_ps(float(h.len[0]), float(h.len[1]), float(h.len[2]), float(h.len[3]));
   h.top = _mm_sub_ps(flen, _mm_set1_ps(4.0f));
 }
 
@@ -327,13 +332,14 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
   std::size_t at[kLanes];
   __m128 r[4];
   for (std::size_t j = 0; j < kLanes; ++j) {
-    const Comb& cj = *c[j];
-    const std::size_t len = cj.buf.size();
-    const std::size_t p = cj.pos < len ? std::size_t(cj.pos) : std::size_t(cj.pos % len);
+    const uint64_t pos = c[j]->pos;
+    const float* const line = held->line[j];
+    const std::size_t len = held->len[j];
+    const std::size_t p = pos < len ? std::size_t(pos) : std::size_t(pos % len);
     at[j] = p;
     const auto ago = [&](std::size_t n) {
       const std::size_t k = p + len - n;
-      return cj.buf[k < len ? k : k < 2 * len ? k - len : k % len];
+      return line[k < len ? k : k < 2 * len ? k - len : k % len];
     };
     const std::size_t i = uint32_t(ago_at[j]);
     // The four lie side by side, the newest last, unless they wrap around the end: one load.
@@ -341,7 +347,7 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
       const std::size_t base = p + len - (i + 2);
       const std::size_t from = base < len ? base : base - len;
       if (from + 3 < len) {
-        const __m128 v = _mm_loadu_ps(cj.buf.data() + from);
+        const __m128 v = _mm_loadu_ps(line + from);
         r[j] = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
         continue;
       }
@@ -425,9 +431,9 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
     _mm_storeu_ps(&cj.delay, st[j]);
     cj.delay_set = true;
     const std::size_t p = at[j];
-    cj.buf[p] = written_y[j];
+    held->line[j][p] = written_y[j];
     cj.written = true;
-    cj.pos = p + 1 == cj.buf.size() ? 0 : p + 1;
+    cj.pos = p + 1 == held->len[j] ? 0 : p + 1;
   }
   return y;
 }

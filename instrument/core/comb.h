@@ -95,6 +95,8 @@ struct Comb {
     std::array<Comb*, 4> c{};
     unsigned lanes = 0;
     __m128 range_min, range_max, top;  // top: the line's length less 4
+    std::array<float*, 4> line{};      // each line's samples and its length
+    std::array<std::size_t, 4> len{};
   };
   static void hold(Comb* const* c, unsigned lanes, Held& h);
 

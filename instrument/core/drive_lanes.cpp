@@ -448,10 +448,8 @@ void refresh_amounts(Lanes& l, unsigned fresh) {
   const __m128 o_arg = _mm_div_ps(_mm_mul_ps(kSplat<-kTwoPi>, hz), sr);
   __m128 pow_a, pow_b, pow_c = zero;
   const __m128 crackling = _mm_cmpgt_ps(p, zero);
-  if (_mm_movemask_ps(crackling) & int(fresh))
-    emath::pow(n, kSplat<1.2f>, n, kSplat<1.5f>, p, kSplat<1.5f>, pow_a, pow_b, pow_c);
-  else
-    emath::pow(n, kSplat<1.2f>, n, kSplat<1.5f>, pow_a, pow_b);
+  emath::pow_to(n, 1.2f, 1.5f, pow_a, pow_b);
+  if (_mm_movemask_ps(crackling) & int(fresh)) emath::pow_to(&p, 1, 1.5f, &pow_c);
   const __m128 o_exp = emath::exp(o_arg);
   const __m128 t = emath::tanh(_mm_mul_ps(kSplat<-0.1f>, n));
 

@@ -57,11 +57,13 @@ void DriveStage::refresh(float n, float sr) {
   const float r = minf(n / 0.3f, 1.0f);
   low_cut_amount = r / 2.0f;
   o_coeff = lowpass_coeff(minf(0.45f * sr, 16000.0f - 11500.0f * n), sr);
-  gain_a = 1.0f + 5.0f * emath::pow(n, 1.2f);
-  gain_b = 1.0f + 7.0f * emath::pow(n, 1.5f);
+  float pow_a, pow_b;
+  emath::pow_to(n, 1.2f, 1.5f, pow_a, pow_b);
+  gain_a = 1.0f + 5.0f * pow_a;
+  gain_b = 1.0f + 7.0f * pow_b;
   offset_t = emath::tanh(-0.1f * n);
   // p is +0 or above (fmax ignores a NaN); the power of +0 is +0.
-  crackle_amount = p > 0.0f ? 0.02f * emath::pow(p, 1.5f) : 0.0f;
+  crackle_amount = p > 0.0f ? 0.02f * emath::pow_to(p, 1.5f) : 0.0f;
   sub_amount = 0.2f * q;
 }
 

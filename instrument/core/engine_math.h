@@ -166,6 +166,89 @@ inline float pow_of_within(double base, float x) {
 inline const double kBase10 = pow_base(10.0f);
 inline float pow10(float x) { return pow_of(kBase10, x); }
 
+namespace detail {
+
+// Whether y is neither whole nor infinite (a NaN counts as neither here, and takes `pow`), so
+// that `pow_fraction` gives pow's bits: a float of 2^23 or more is whole.
+inline bool fraction(float y) {
+  const float a = std::bit_cast<float>(std::bit_cast<uint32_t>(y) & 0x7FFFFFFFu);
+  return a < 0x1p23f && float(int32_t(a)) != a;
+}
+
+}  // namespace detail
+
+// pow(x, y) to the bit for an exponent that a caller keeps: the tests of y done once, and for a
+// y neither whole nor infinite (the drive gain's 0.75), pow's steps without them.
+inline float pow_to(float x, float y) {
+  if (!detail::fraction(y)) return pow(x, y);
+  return detail::narrow(detail::Scalar::pow_fraction(double(x), double(y)));
+}
+// The four-lane form, for `sets` (1 to 4) sets of four lanes at once, one y for every lane:
+// r[i] = pow(x[i], y).
+namespace sse2 {
+inline void pow_to(const __m128* x, std::size_t sets, float y, __m128* r) {
+  const bool fraction = detail::fraction(y);
+  const detail::D2 yd{double(y)};
+  for (std::size_t i = 0; i < sets; ++i) {
+    r[i] = fraction ? detail::narrow(detail::Pair::pow_fraction(detail::low(x[i]), yd),
+                                     detail::Pair::pow_fraction(detail::high(x[i]), yd))
+                    : pow(x[i], _mm_set1_ps(y));
+  }
+}
+}  // namespace sse2
+inline void pow_to(const __m128* x, std::size_t sets, float y, __m128* r) {
+  if (!kWideLanes) {
+    sse2::pow_to(x, sets, y, r);
+  } else if (detail::fraction(y)) {
+    avx2::pow_fraction(x, int(sets), double(y), r);
+  } else {
+    for (std::size_t i = 0; i < sets; ++i) r[i] = avx2::pow(x[i], _mm_set1_ps(y));
+  }
+}
+
+// r1 = pow(x, y1) and r2 = pow(x, y2) to the bit, one base taken to two kept exponents (in the
+// four-lane forms each lane its own x): for exponents neither whole nor infinite, one logarithm
+// of x for both.
+inline void pow_to(float x, float y1, float y2, float& r1, float& r2) {
+  if (!detail::fraction(y1) || !detail::fraction(y2)) {
+    r1 = pow(x, y1);
+    r2 = pow(x, y2);
+    return;
+  }
+  const double xd = double(x);
+  const double l = detail::Scalar::pow_log(xd);
+  r1 = detail::narrow(detail::Scalar::pow_fraction_of_log(xd, l, double(y1)));
+  r2 = detail::narrow(detail::Scalar::pow_fraction_of_log(xd, l, double(y2)));
+}
+namespace sse2 {
+inline void pow_to(__m128 x, float y1, float y2, __m128& r1, __m128& r2) {
+  if (!detail::fraction(y1) || !detail::fraction(y2)) {
+    r1 = pow(x, _mm_set1_ps(y1));
+    r2 = pow(x, _mm_set1_ps(y2));
+    return;
+  }
+  const detail::D2 lo = detail::low(x), hi = detail::high(x);
+  const detail::D2 l_lo = detail::Pair::pow_log(lo), l_hi = detail::Pair::pow_log(hi);
+  const auto power = [&](float y) {
+    const detail::D2 yd{double(y)};
+    return detail::narrow(detail::Pair::pow_fraction_of_log(lo, l_lo, yd),
+                          detail::Pair::pow_fraction_of_log(hi, l_hi, yd));
+  };
+  r1 = power(y1);
+  r2 = power(y2);
+}
+}  // namespace sse2
+inline void pow_to(__m128 x, float y1, float y2, __m128& r1, __m128& r2) {
+  if (!kWideLanes) {
+    sse2::pow_to(x, y1, y2, r1, r2);
+  } else if (detail::fraction(y1) && detail::fraction(y2)) {
+    avx2::pow_fraction(x, double(y1), double(y2), r1, r2);
+  } else {
+    r1 = avx2::pow(x, _mm_set1_ps(y1));
+    r2 = avx2::pow(x, _mm_set1_ps(y2));
+  }
+}
+
 inline void sincos(float x, float& s, float& c) {
   double sd, cd;
   detail::Scalar::sincos(double(x), sd, cd);

@@ -287,6 +287,14 @@ DOBRIX_EMATH_BINARY_SETS(pow)
 DOBRIX_EMATH_BINARY_SETS(atan2)
 #undef DOBRIX_EMATH_BINARY_SETS
 
+template <int N>
+[[gnu::always_inline]] inline void pow_fraction_sets(const __m128* x, double y, __m128* r) {
+  DN<N> base;
+  for (int i = 0; i < N; ++i) base.v[i] = wide(x[i]);
+  const DN<N> p = emath_detail::Kernels<SetOps<N>>::pow_fraction(base, DN<N>(y));
+  for (int i = 0; i < N; ++i) r[i] = narrow(p.v[i]);
+}
+
 }  // namespace
 
 #define DOBRIX_EMATH_BINARY_AT_ONCE(name)                                                      \
@@ -319,6 +327,33 @@ DOBRIX_EMATH_BINARY_AT_ONCE(atan2)
   ry = r[1];
   rz = r[2];
   rw = r[3];
+}
+
+[[gnu::flatten]] void pow_fraction(const __m128* x, int sets, double y, __m128* r) {
+  switch (sets) {
+    case 1:
+      pow_fraction_sets<1>(x, y, r);
+      break;
+    case 2:
+      pow_fraction_sets<2>(x, y, r);
+      break;
+    case 3:
+      pow_fraction_sets<3>(x, y, r);
+      break;
+    default:
+      pow_fraction_sets<4>(x, y, r);
+  }
+}
+
+[[gnu::flatten]] void pow_fraction(__m128 x, double y1, double y2, __m128& r1, __m128& r2) {
+  DN<2> base, l, y;
+  base.v[0] = base.v[1] = wide(x);
+  l.v[0] = l.v[1] = Quad::pow_log(base.v[0]);
+  y.v[0] = D4(y1);
+  y.v[1] = D4(y2);
+  const DN<2> p = emath_detail::Kernels<SetOps<2>>::pow_fraction_of_log(base, l, y);
+  r1 = narrow(p.v[0]);
+  r2 = narrow(p.v[1]);
 }
 
 [[gnu::flatten]] __m128 log1p_exp(__m128 x) {

@@ -45,6 +45,12 @@ void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128& rx,
          __m128& rz);
 void pow(__m128 x, __m128 a, __m128 y, __m128 b, __m128 z, __m128 c, __m128 w, __m128 d,
          __m128& rx, __m128& ry, __m128& rz, __m128& rw);
+// pow(x[i], y) into r[i] for `sets` (1 to 4) sets of four lanes, their chains interleaved, with
+// one exponent y for every lane that is neither whole nor infinite (`Kernels::pow_fraction`).
+void pow_fraction(const __m128* x, int sets, double y, __m128* r);
+// r1 = pow(x, y1) and r2 = pow(x, y2), for exponents neither whole nor infinite: one logarithm
+// of x, the two powers' chains interleaved.
+void pow_fraction(__m128 x, double y1, double y2, __m128& r1, __m128& r2);
 // Two or three four-lane arc tangents at once: rx = atan2(y, x), ry = atan2(v, u) (and
 // rz = atan2(t, s)).
 void atan2(__m128 y, __m128 x, __m128 v, __m128 u, __m128& rx, __m128& ry);

@@ -185,10 +185,12 @@ struct Kernels {
     return log_specials(x, e * D(kLog10Of2) + l * D(kLog10e));
   }
 
+  // log2 |x|, from which pow takes |x|^y = 2^(y log2 |x|).
+  static D pow_log(D x) { return log2(abs(x)); }
+
   // x^y with the special cases of the C library.
   static D pow(D x, D y) {
-    const D ax = abs(x);
-    const D mag = exp2(y * log2(ax));
+    const D mag = exp2(y * pow_log(x));
     // Whether y is an integer, and an odd one (parity in bit 0 of the rounded value).
     const D ay = abs(y);
     const D t = ay + D(0x1p52);
@@ -201,6 +203,14 @@ struct Kernels {
     r = P::select(x == D(-1.0) && ay == D(kInf), D(1.0), r);
     return P::select(x == D(1.0) || y == D(0.0), D(1.0), r);
   }
+  // pow(x, y) for a y that is neither whole nor infinite: every test of y in `pow` fails (odd,
+  // integral, |y| infinite, y zero), so that of its cases only those of x are left, in its order.
+  // With l = pow_log(x), so that a base taken to several such exponents takes one logarithm.
+  static D pow_fraction_of_log(D x, D l, D y) {
+    const D r = P::select(x < D(0.0) && x > D(-kInf), D(kNaN), exp2(y * l));
+    return P::select(x == D(1.0), D(1.0), r);
+  }
+  static D pow_fraction(D x, D y) { return pow_fraction_of_log(x, pow_log(x), y); }
 
   // Sine and cosine of x (|x| < 2^23 pi/2 reduced exactly; beyond, the reduced angle is clamped
   // so that the results stay in -1..1) and the quarter turn k, in the low bits of `quarter`.

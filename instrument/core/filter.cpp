@@ -33,7 +33,7 @@ float warped(FilterState::Cache* c, float fc, float sr) {
 
 constexpr float kDriveGainPower = 0.75f;
 float drive_gain_of_power(float p) { return 1.0f + 2.2f * p; }
-float drive_gain(float d) { return drive_gain_of_power(emath::pow(d, kDriveGainPower)); }
+float drive_gain(float d) { return drive_gain_of_power(emath::pow_to(d, kDriveGainPower)); }
 // How far the drive reaches into the output character stage, 0 below 0.2.
 float drive_amount(float d) { return maxf((d - 0.2f) / 0.8f, 0.0f); }
 float res_q(float r) { return 22.0f * r * r + 0.5f; }
@@ -287,92 +287,82 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
   using lanes_detail::blend;
   using lanes_detail::lane_mask;
   constexpr std::size_t kMost = 4;
-  alignas(16) float d[kMost][4];
-  __m128 dv[kMost];
-  unsigned moved[kMost] = {};
-  // Whether any lane moved, and two or more (a count would take a library call per set).
-  bool any = false, several = false;
-  const auto note = [&](unsigned m) {
-    if (!m) return;
-    several = several || any || (m & (m - 1));
-    any = true;
-  };
   const __m128 zero = _mm_setzero_ps();
   const __m128 one = _mm_set1_ps(1.0f);
+  // The sets where some lane's drive moved, in order: set of[i], its drives dv[i] and the lanes
+  // moved[i].
+  std::size_t of[kMost];
+  __m128 dv[kMost];
+  unsigned moved[kMost];
+  std::size_t m = 0;
   for (std::size_t s = 0; s < sets && s < kMost; ++s) {
     if (!lanes[s]) continue;
     // clampf(drive / 127, 0, 1) of the four lanes.
-    dv[s] = clamp4(_mm_div_ps(_mm_loadu_ps(drive[s].data()), _mm_set1_ps(127.0f)), zero, one);
-    _mm_store_ps(d[s], dv[s]);
+    const __m128 v =
+        clamp4(_mm_div_ps(_mm_loadu_ps(drive[s].data()), _mm_set1_ps(127.0f)), zero, one);
+    unsigned now = 0;
     if (held) {
       // Unequal where the cache's test is: a NaN never equals.
-      moved[s] = lanes[s] & ~unsigned(_mm_movemask_ps(_mm_cmpeq_ps(dv[s], held[s].d)));
-      note(moved[s]);
-      continue;
+      now = lanes[s] & ~unsigned(_mm_movemask_ps(_mm_cmpeq_ps(v, held[s].d)));
+    } else {
+      alignas(16) float d[4];
+      _mm_store_ps(d, v);
+      for (std::size_t j = 0; j < 4; ++j) {
+        if (!(lanes[s] & (1u << j)) || d[j] == fs[s][j]->cache_.d) continue;
+        now |= 1u << j;
+      }
     }
-    for (std::size_t j = 0; j < 4; ++j) {
-      if (!(lanes[s] & (1u << j)) || d[s][j] == fs[s][j]->cache_.d) continue;
-      moved[s] |= 1u << j;
-    }
-    note(moved[s]);
+    if (!now) continue;
+    of[m] = s;
+    dv[m] = v;
+    moved[m++] = now;
   }
   // One alone: its scalar call costs less than a lane call (without `held`, the step makes it).
-  if (!several) {
-    if (!any || !held) return;
-    std::size_t s = 0;
-    while (!moved[s]) ++s;
-    const int j = std::countr_zero(moved[s]);
+  if (m == 0 || (m == 1 && !(moved[0] & (moved[0] - 1)))) {
+    if (!m || !held) return;
+    const std::size_t s = of[0];
+    const int j = std::countr_zero(moved[0]);
+    alignas(16) float d[4];
+    _mm_store_ps(d, dv[0]);
     Cache& c = fs[s][std::size_t(j)]->cache_;
-    update_drive(c, d[s][j]);
+    update_drive(c, d[j]);
     const __m128 took = lane_mask(1 << j);
     held[s] = {blend(took, _mm_set1_ps(c.d), held[s].d),
                blend(took, _mm_set1_ps(c.drive_gain), held[s].gain),
                blend(took, _mm_set1_ps(c.drive_n), held[s].n)};
     return;
   }
-  std::size_t of[kMost];
-  __m128 x[kMost] = {}, p[kMost] = {};
-  std::size_t m = 0;
-  for (std::size_t s = 0; s < sets && s < kMost; ++s)
-    if (moved[s]) {
-      of[m] = s;
-      // +0 in the lanes that did not move.
-      x[m++] = _mm_and_ps(lanes_detail::lane_mask(int(moved[s])), _mm_load_ps(d[s]));
-    }
-  const __m128 e = _mm_set1_ps(kDriveGainPower);
-  if (m == 1) {
-    p[0] = emath::pow(x[0], e);
-  } else if (m == 2) {
-    emath::pow(x[0], e, x[1], e, p[0], p[1]);
-  } else if (m == 3) {
-    emath::pow(x[0], e, x[1], e, x[2], e, p[0], p[1], p[2]);
-  } else {
-    emath::pow(x[0], e, x[1], e, x[2], e, x[3], e, p[0], p[1], p[2], p[3]);
-  }
+  __m128 x[kMost], p[kMost];
+  // +0 in the lanes that did not move.
+  for (std::size_t i = 0; i < m; ++i) x[i] = _mm_and_ps(lane_mask(int(moved[i])), dv[i]);
+  emath::pow_to(x, m, kDriveGainPower, p);
   for (std::size_t i = 0; i < m; ++i) {
     const std::size_t s = of[i];
     // drive_gain_of_power and drive_amount of the four lanes: maxf(v, 0) is MAXPS's second
     // operand for a NaN, and v is never -0.
-    alignas(16) float gain[4], amount[4];
     const __m128 gv = _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(2.2f), p[i]));
     const __m128 nv =
         _mm_max_ps(_mm_div_ps(_mm_sub_ps(x[i], _mm_set1_ps(0.2f)), _mm_set1_ps(0.8f)), zero);
-    _mm_store_ps(gain, gv);
-    _mm_store_ps(amount, nv);
-    if (held && moved[s] == 15u) {
+    if (held && moved[i] == 15u) {
       // Every lane moved: the blends would take the new values whole.
-      held[s] = {dv[s], gv, nv};
+      held[s] = {dv[i], gv, nv};
     } else if (held) {
-      const __m128 took = lane_mask(int(moved[s]));
-      held[s] = {blend(took, dv[s], held[s].d), blend(took, gv, held[s].gain),
+      const __m128 took = lane_mask(int(moved[i]));
+      held[s] = {blend(took, dv[i], held[s].d), blend(took, gv, held[s].gain),
                  blend(took, nv, held[s].n)};
     }
+    // Each lane's d, gain and amount as one row: the first two in one store, the third in
+    // another.
+    static_assert(offsetof(Cache, drive_gain) == offsetof(Cache, d) + sizeof(float) &&
+                  offsetof(Cache, drive_n) == offsetof(Cache, d) + 2 * sizeof(float));
+    __m128 row[4] = {dv[i], gv, nv, zero};
+    _MM_TRANSPOSE4_PS(row[0], row[1], row[2], row[3]);
+    const std::array<FilterState*, 4>& to = fs[s];
     for (std::size_t j = 0; j < 4; ++j) {
-      if (!(moved[s] & (1u << j))) continue;
-      Cache& c = fs[s][j]->cache_;
-      c.d = d[s][j];
-      c.drive_gain = gain[j];
-      c.drive_n = amount[j];
+      if (!(moved[i] & (1u << j))) continue;
+      Cache& c = to[j]->cache_;
+      _mm_storel_pi(reinterpret_cast<__m64*>(&c.d), row[j]);
+      _mm_store_ss(&c.drive_n, _mm_movehl_ps(row[j], row[j]));
     }
   }
 }

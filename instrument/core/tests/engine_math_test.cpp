@@ -495,6 +495,85 @@ TEST(EngineMath, PowOfAConstantBaseWithinItsClampEqualsPow) {
   });
 }
 
+// A power whose exponent the caller keeps gives pow's bits in its scalar form and in its four-lane
+// forms, for one to four sets at once and for one base taken to two exponents (each exponent
+// paired with the one before): exponents that skip pow's tests of y (the drive's 0.75, 1.2 and
+// 1.5, others of both signs, one just off a whole number) and those that take pow itself (whole,
+// the least whole float, infinite, NaN), on every 262147th float and a fine grid of 0..1 with
+// zeros, subnormals, infinities and NaN of both signs, with and without flush-to-zero.
+TEST(EngineMath, PowOfAKeptExponentEqualsPow) {
+  std::vector<float> inputs;
+  for (uint64_t i = 0; i < (uint64_t(1) << 32); i += 262147)
+    inputs.push_back(std::bit_cast<float>(uint32_t(i)));
+  for (int i = 0; i <= 16000; ++i) inputs.push_back(float(i) / 16000.0f);
+  inputs.insert(inputs.end(), {0.0f, kInf, kNan, 1.0f, FLT_MIN, -FLT_MIN, FLT_TRUE_MIN,
+                               -FLT_TRUE_MIN, FLT_MAX, -FLT_MAX});
+  inputs.insert(inputs.end(), {-0.0f, 1e-40f, -1e-40f, 0x1p-126f, -0.5f, -1.0f, -kInf, -kNan,
+                               0.99999994f, 1.0000001f, 3.0e38f, 7.0f, -2.0f, 0.25f});
+  while (inputs.size() % 16 != 0) inputs.push_back(0.5f);
+  const float exponents[] = {0.75f, 1.2f, 1.5f,    -0.5f,  2.5f,  -7.25f, 1e-30f,
+                             0.0f,  1.2f, 8388607.5f, -0.0f, 1.0f, 2.0f,  -3.0f,
+                             0x1p23f, 1e-40f, kInf,   -kInf,  kNan,  0x1p-126f, 1.5f};
+  in_both_modes([&](bool flushing) {
+    int differ = 0;
+    std::vector<float> want(inputs.size()), before(inputs.size());
+    const auto expect_bits = [&](const char* form, const std::vector<float>& of, std::size_t i,
+                                 float y, float got) {
+      if (bits(got) != bits(of[i]) && differ++ < 3)
+        ADD_FAILURE() << form << ": pow_to(" << inputs[i] << ", " << y << ") = " << got
+                      << ", pow " << of[i] << (flushing ? " (flushing)" : "");
+    };
+    for (std::size_t e = 0; e < std::size(exponents); ++e) {
+      const float y = exponents[e];
+      std::swap(want, before);
+      for (std::size_t i = 0; i < inputs.size(); ++i) want[i] = emath::pow(o(inputs[i]), o(y));
+      for (std::size_t i = 0; i < inputs.size(); ++i)
+        expect_bits("scalar", want, i, y, emath::pow_to(o(inputs[i]), o(y)));
+      for (std::size_t sets = 1; sets <= 4; ++sets) {
+        for (std::size_t i = 0; i + 4 * sets <= inputs.size(); i += 4 * sets) {
+          __m128 x[4];
+          for (std::size_t k = 0; k < sets; ++k) x[k] = _mm_loadu_ps(&inputs[i + 4 * k]);
+          __m128 r[2][4];
+          emath::pow_to(x, sets, o(y), r[0]);
+          emath::sse2::pow_to(x, sets, o(y), r[1]);
+          for (std::size_t form = 0; form < 2; ++form) {
+            alignas(16) float got[4];
+            for (std::size_t k = 0; k < sets; ++k) {
+              _mm_store_ps(got, r[form][k]);
+              for (std::size_t j = 0; j < 4; ++j)
+                expect_bits(form == 0 ? "lanes" : "sse2 lanes", want, i + 4 * k + j, y, got[j]);
+            }
+          }
+        }
+      }
+      if (e == 0) continue;
+      const float y_before = exponents[e - 1];
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        float got[2];
+        emath::pow_to(o(inputs[i]), o(y_before), o(y), got[0], got[1]);
+        expect_bits("scalar, two exponents", before, i, y_before, got[0]);
+        expect_bits("scalar, two exponents", want, i, y, got[1]);
+      }
+      for (std::size_t i = 0; i < inputs.size(); i += 4) {
+        const __m128 x = _mm_loadu_ps(&inputs[i]);
+        __m128 r[2][2];
+        emath::pow_to(x, o(y_before), o(y), r[0][0], r[0][1]);
+        emath::sse2::pow_to(x, o(y_before), o(y), r[1][0], r[1][1]);
+        for (std::size_t form = 0; form < 2; ++form) {
+          alignas(16) float got[2][4];
+          _mm_store_ps(got[0], r[form][0]);
+          _mm_store_ps(got[1], r[form][1]);
+          const char* name = form == 0 ? "lanes, two exponents" : "sse2 lanes, two exponents";
+          for (std::size_t j = 0; j < 4; ++j) {
+            expect_bits(name, before, i + j, y_before, got[0][j]);
+            expect_bits(name, want, i + j, y, got[1][j]);
+          }
+        }
+      }
+    }
+  });
+}
+
 TEST(EngineMath, BinaryLanesEqualScalarAndStayWithinAnUlp) {
   const std::vector<float> axis = binary_axis();
   in_both_modes([&](bool flushing) {
