@@ -116,6 +116,20 @@ Sound& blank_pad(bench::Scenario& sc, int i) {
   return s;
 }
 
+// Notes on every pad: pad i's first at i times `stagger`, then one every `spacing` frames, each
+// held for `held` frames at velocity `velocity + step * i`, on channel i % `channels`.
+void pad_notes(bench::Scenario& sc, std::size_t stagger, std::size_t spacing, std::size_t held,
+               float velocity, float step, int channels = 1) {
+  for (int i = 0; i < kSounds; ++i) {
+    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
+    const auto ch = uint8_t(i % channels);
+    for (std::size_t t = std::size_t(i) * stagger; t < sc.frames; t += spacing) {
+      sc.add(t, bench::Event::On, ch, n, velocity + step * float(i));
+      sc.add(t + held, bench::Event::Off, ch, n, 0.0f);
+    }
+  }
+}
+
 // Every pad a blank sound of `voices` voices whose first sine is heard dry, with no filter heard
 // and a sustaining amplitude envelope, then changed by the next of `pads` in turn.
 void sine_pads(bench::Scenario& sc, uint8_t voices,
@@ -167,13 +181,7 @@ bench::Scenario routed_pads(const char* name, std::span<const Route> routes,
     }
     pad(s);
   }
-  for (int i = 0; i < kSounds; ++i) {
-    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
-    for (std::size_t t = std::size_t(i) * 500; t < sc.frames; t += 9000) {
-      sc.add(t, bench::Event::On, uint8_t(i % 2), n, 0.4f + 0.1f * float(i));
-      sc.add(t + 6000, bench::Event::Off, uint8_t(i % 2), n, 0.0f);
-    }
-  }
+  pad_notes(sc, 500, 9000, 6000, 0.4f, 0.1f, 2);
   for (std::size_t t = 1000, r = 0; t < sc.frames; t += 2500, ++r) {
     sc.add(t, bench::Event::Cc, 0, 7, float(r % 5) / 4.0f);
     sc.add(t + 700, bench::Event::Chan, 0, 0, float(r % 3) / 2.0f);
@@ -253,13 +261,7 @@ TEST(ReferencePath, StateVariableFiltersWithMovingSettingsGiveTheSameBits) {
                         ModDest::of(ModDestKind::FilterFreq, 2), 60, 0};
     s.env[0] = {0, 90, 0, 30};
   }
-  for (int i = 0; i < kSounds; ++i) {
-    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
-    for (std::size_t t = std::size_t(i) * 300; t < sc.frames; t += 5000) {
-      sc.add(t, bench::Event::On, 0, n, 0.5f + 0.08f * float(i));
-      sc.add(t + 3500, bench::Event::Off, 0, n, 0.0f);
-    }
-  }
+  pad_notes(sc, 300, 5000, 3500, 0.5f, 0.08f);
   sc.sort();
 
   expect_fast_equals_reference(sc);
@@ -307,13 +309,7 @@ TEST(ReferencePath, GlidingCutoffsAndHeldMixersGiveTheSameBits) {
     s.mods[3] = {ModSource::of(ModSourceKind::Env, 1), 1, ModDest::of(ModDestKind::MixerDry, 0),
                  -90, 0};
   }
-  for (int i = 0; i < kSounds; ++i) {
-    const uint8_t n = sc.kit.sounds[std::size_t(i)].note;
-    for (std::size_t t = std::size_t(i) * 400; t < sc.frames; t += 6000) {
-      sc.add(t, bench::Event::On, 0, n, 0.3f + 0.12f * float(i));
-      sc.add(t + 4500, bench::Event::Off, 0, n, 0.0f);
-    }
-  }
+  pad_notes(sc, 400, 6000, 4500, 0.3f, 0.12f);
   sc.sort();
 
   expect_fast_equals_reference(sc);
