@@ -42,8 +42,9 @@ struct PeakOf {
 
 // The first `n` floats from `x` on (1 to 4) in the low lanes, the rest +0.
 __m128 load_padded(const float* x, std::size_t n) {
+  // Two floats need not be aligned as a double: the 64-bit integer load takes any address.
   const auto pair = [](const float* p) {
-    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
   };
   switch (n) {
     case 1:
