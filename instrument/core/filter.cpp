@@ -703,11 +703,12 @@ template <typename Field>
                                                              Pending* p, const CallsOut* out,
                                                              __m128& gain, __m128& n) {
   if (out && out->drive) {
-    // The steps' calls take the rest from the lanes: `finish` reads only these.
-    for (unsigned each = lanes; each; each &= each - 1) {
-      Pending& pj = p[std::countr_zero(each)];
-      pj.k = k;
-      pj.twice = oversampled(k);
+    // The steps' calls take the rest from the lanes: `finish` reads only these. Written in all
+    // four: a lane outside `lanes` reads its p[j] only after a step of its own fills it whole.
+    const bool twice = oversampled(k);
+    for (std::size_t j = 0; j < 4; ++j) {
+      p[j].k = k;
+      p[j].twice = twice;
     }
     const __m128 in = lanes_detail::lane_mask(int(lanes));
     gain = _mm_and_ps(in, out->drive->gain);

@@ -135,7 +135,7 @@ struct FilterState {
   // stage reads them, and the second step's output of an oversampled kind into (*y2)[j] (all four
   // lanes stored at once); their p[j] holds what `finish` reads. With `drive`, the lanes' drive
   // values as their caches hold them (see `DriveLanes`), read from there instead, and p[j] of
-  // every lane holds only what `finish` reads (the kind and `twice`).
+  // every lane holds only what `finish` reads (the kind and `twice`, put in all four p[j]).
   struct DriveLanes;
   struct CallsOut {
     std::array<DriveCall, 4>* calls;

@@ -672,6 +672,11 @@ void expect_side_by_side_scalar(FilterKind kind, bool held) {
         const std::array<float, 4> drives_now = {drive[0], drive[1], drive[2], drive[3]};
         FilterState::drive_gains_ahead(&each, &now, &drives_now, 1, &kept);
         SideBySide side;
+        // As a slot of another kind would leave them: the steps must put their own in.
+        for (FilterState::Pending& pj : side.p) {
+          pj.k = oversampled(k) ? FilterKind::CmbPos : FilterKind::Lpac;
+          pj.twice = !oversampled(k);
+        }
         begin_side_by_side<true>(fs, kinds, now, 0, x, cutoff, r, drive, sr, got, side, nullptr,
                                  nullptr, &kept, &settled);
         if (side.first) {
