@@ -1715,17 +1715,9 @@ void Voice::run_steady_sines(const Sound& sound, float sr, float amp, uint8_t he
       dry_l = _mm_add_ps(dry_l, _mm_mul_ps(half, left[i]));
       dry_r = _mm_add_ps(dry_r, _mm_mul_ps(half, right[i]));
     }
-    __m128 l;
-    __m128 r;
-    if (p > 0.0f) {
-      l = _mm_mul_ps(dry_l, _mm_set1_ps(cs));
-      r = _mm_add_ps(dry_r, _mm_mul_ps(dry_l, _mm_set1_ps(sn)));
-    } else {
-      l = _mm_add_ps(dry_l, _mm_mul_ps(dry_r, _mm_set1_ps(sn)));
-      r = _mm_mul_ps(dry_r, _mm_set1_ps(cs));
-    }
-    l = _mm_mul_ps(l, _mm_set1_ps(gain));
-    r = _mm_mul_ps(r, _mm_set1_ps(gain));
+    vstep::pan_law(dry_l, dry_r, p, cs, sn);
+    const __m128 l = _mm_mul_ps(dry_l, _mm_set1_ps(gain));
+    const __m128 r = _mm_mul_ps(dry_r, _mm_set1_ps(gain));
     const __m128 low = _mm_unpacklo_ps(l, r);
     const __m128 high = _mm_unpackhi_ps(l, r);
     static_assert(sizeof(Stereo) == 2 * sizeof(float));

@@ -152,6 +152,16 @@ inline Stereo pan_law(float l0, float r0, float p, float cs, float sn) {
   if (p > 0.0f) return {l0 * cs, r0 + l0 * sn};
   return {l0 + r0 * sn, r0 * cs};
 }
+// The same of four samples, one to a lane.
+inline void pan_law(__m128& l, __m128& r, float p, float cs, float sn) {
+  if (p > 0.0f) {
+    r = _mm_add_ps(r, _mm_mul_ps(l, _mm_set1_ps(sn)));
+    l = _mm_mul_ps(l, _mm_set1_ps(cs));
+  } else {
+    l = _mm_add_ps(l, _mm_mul_ps(r, _mm_set1_ps(sn)));
+    r = _mm_mul_ps(r, _mm_set1_ps(cs));
+  }
+}
 
 // The re-trigger crossfade and the steal fade, after the amplitude stage.
 inline Stereo fades(Voice& v, float l, float r) {
