@@ -31,9 +31,9 @@ float warped(FilterState::Cache* c, float fc, float sr) {
   return c ? svf.process(x, cutoff, q, sr, c->svf[i]) : svf.process(x, cutoff, q, sr);
 }
 
-constexpr float kDriveGainPower = 0.75f;
+// The drive gain rises with the drive to the power 0.75 (emath::pow_three_quarters).
 float drive_gain_of_power(float p) { return 1.0f + 2.2f * p; }
-float drive_gain(float d) { return drive_gain_of_power(emath::pow_to(d, kDriveGainPower)); }
+float drive_gain(float d) { return drive_gain_of_power(emath::pow_three_quarters(d)); }
 // How far the drive reaches into the output character stage, 0 below 0.2.
 float drive_amount(float d) { return maxf((d - 0.2f) / 0.8f, 0.0f); }
 float res_q(float r) { return 22.0f * r * r + 0.5f; }
@@ -335,7 +335,7 @@ void FilterState::drive_gains_ahead(const std::array<FilterState*, 4>* fs, const
   __m128 x[kMost], p[kMost];
   // +0 in the lanes that did not move.
   for (std::size_t i = 0; i < m; ++i) x[i] = _mm_and_ps(lane_mask(int(moved[i])), dv[i]);
-  emath::pow_to(x, m, kDriveGainPower, p);
+  emath::pow_three_quarters(x, m, p);
   for (std::size_t i = 0; i < m; ++i) {
     const std::size_t s = of[i];
     // drive_gain_of_power and drive_amount of the four lanes: maxf(v, 0) is MAXPS's second

@@ -574,6 +574,48 @@ TEST(EngineMath, PowOfAKeptExponentEqualsPow) {
   });
 }
 
+// The power 0.75 from square roots gives pow_to's bits in its scalar form and its four-lane form
+// (one to four sets): on every 65537th float, a fine grid of 0..1, zeros, subnormals, infinities
+// and NaN of both signs, negative bases, and bases whose square-root power rounds to the other
+// float than pow's (the midpoint test must send them to pow), with and without flush-to-zero.
+TEST(EngineMath, PowThreeQuartersEqualsPow) {
+  std::vector<float> inputs;
+  for (uint64_t i = 0; i < (uint64_t(1) << 32); i += 65537)
+    inputs.push_back(std::bit_cast<float>(uint32_t(i)));
+  for (int i = 0; i <= 20000; ++i) inputs.push_back(float(i) / 20000.0f);
+  inputs.insert(inputs.end(), {0.0f, -0.0f, kInf, -kInf, kNan, -kNan, 1.0f, -1.0f, FLT_MIN,
+                               -FLT_MIN, FLT_TRUE_MIN, -FLT_TRUE_MIN, 1e-40f, FLT_MAX, -FLT_MAX,
+                               0.99999994f, 0.2f, -0.25f});
+  for (uint32_t xb : {0x3EB7A4F8u, 0x3EC293E2u, 0x3F2D6773u, 0x3F328452u, 0x3E9A783Fu,
+                      0x3E897C1Au, 0x28B7A4F8u, 0x0085B1C4u}) {
+    inputs.push_back(std::bit_cast<float>(xb));
+  }
+  while (inputs.size() % 16 != 0) inputs.push_back(0.5f);
+  in_both_modes([&](bool flushing) {
+    int differ = 0;
+    const auto expect_bits = [&](const char* form, std::size_t i, float got) {
+      const float want = emath::pow_to(o(inputs[i]), 0.75f);
+      if (bits(got) != bits(want) && differ++ < 3)
+        ADD_FAILURE() << form << ": pow_three_quarters(" << inputs[i] << ") = " << got
+                      << ", pow " << want << (flushing ? " (flushing)" : "");
+    };
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      expect_bits("scalar", i, emath::pow_three_quarters(o(inputs[i])));
+    for (std::size_t sets = 1; sets <= 4; ++sets) {
+      for (std::size_t i = 0; i + 4 * sets <= inputs.size(); i += 4 * sets) {
+        __m128 x[4], r[4];
+        for (std::size_t k = 0; k < sets; ++k) x[k] = _mm_loadu_ps(&inputs[i + 4 * k]);
+        emath::pow_three_quarters(x, sets, r);
+        alignas(16) float got[4];
+        for (std::size_t k = 0; k < sets; ++k) {
+          _mm_store_ps(got, r[k]);
+          for (std::size_t j = 0; j < 4; ++j) expect_bits("lanes", i + 4 * k + j, got[j]);
+        }
+      }
+    }
+  });
+}
+
 TEST(EngineMath, BinaryLanesEqualScalarAndStayWithinAnUlp) {
   const std::vector<float> axis = binary_axis();
   in_both_modes([&](bool flushing) {
