@@ -42,35 +42,33 @@ constexpr float kPhyModeLimit = 8.0f;
   // (a zero, a NaN too, stays itself under either), so the first step's factor serves them all.
   const float shrink = b < 0.0f ? 0.93f : 0.98f;
 
-  // The chains run through every mode, their sets built in registers; lanes past `count` take
-  // zeros, and the coefficients they give go to modes past `count`, which nothing reads.
-  float rk[kModes];
-  float wk[kModes];
-#pragma GCC unroll 12
-  for (std::size_t k = 0; k < kModes; ++k) {
-    rk[k] = r;
-    wk[k] = w;
-    r = r + b;
-    b = b * shrink;
-    rho = rho + (1.0f - rho) * mu;
-    w = w * rho;
-  }
+  // The chains run through every mode, a set of four at a time built in registers; lanes past
+  // `count` take zeros, and the coefficients they give go to modes past `count`, which nothing
+  // reads. Only a count set here leaves modes unused, and nothing steps them while unused: their
+  // states are zeroed by the same masks, so they stay silent until the count changes again.
   static_assert(kModes == 12, "three sets of four modes");
   const __m128i index = _mm_setr_epi32(0, 1, 2, 3);
   const __m128i used = _mm_set1_epi32(int(count));
+#pragma GCC unroll 3
   for (std::size_t set = 0; set < 3; ++set) {
+    float rk[4];
+    float wk[4];
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < 4; ++k) {
+      rk[k] = r;
+      wk[k] = w;
+      r = r + b;
+      b = b * shrink;
+      rho = rho + (1.0f - rho) * mu;
+      w = w * rho;
+    }
     const __m128 in_use =
         _mm_castsi128_ps(_mm_cmplt_epi32(_mm_add_epi32(index, _mm_set1_epi32(int(4 * set))), used));
-    _mm_storeu_ps(&chain_r[4 * set],
-                  _mm_and_ps(in_use, _mm_setr_ps(rk[4 * set], rk[4 * set + 1], rk[4 * set + 2],
-                                                 rk[4 * set + 3])));
-    _mm_storeu_ps(&chain_w[4 * set],
-                  _mm_and_ps(in_use, _mm_setr_ps(wk[4 * set], wk[4 * set + 1], wk[4 * set + 2],
-                                                 wk[4 * set + 3])));
+    _mm_storeu_ps(&chain_r[4 * set], _mm_and_ps(in_use, _mm_setr_ps(rk[0], rk[1], rk[2], rk[3])));
+    _mm_storeu_ps(&chain_w[4 * set], _mm_and_ps(in_use, _mm_setr_ps(wk[0], wk[1], wk[2], wk[3])));
+    _mm_store_ps(&modes.re[4 * set], _mm_and_ps(in_use, _mm_load_ps(&modes.re[4 * set])));
+    _mm_store_ps(&modes.im[4 * set], _mm_and_ps(in_use, _mm_load_ps(&modes.im[4 * set])));
   }
-  // Only a count set here leaves modes unused, and nothing steps them while unused, so they stay
-  // silent until the count changes again.
-  for (std::size_t k = count; k < kModes; ++k) modes.re[k] = modes.im[k] = 0.0f;
 }
 
 void PhyState::renew_coeffs(float inc, float shape) {

@@ -668,7 +668,9 @@ struct Voice {
   // Oscillator i's sample with its clamped increment `inc` and sample increment; an oscillator
   // of `unheard` may leave its output to `settle` and give 0.
   // Inline for sines and white noise, the oscillators of most sounds, and for saws and pink
-  // noise, whose steps a call would hold up.
+  // noise, whose steps a call would hold up; the struck models go straight to their own calls,
+  // each from its own place (one dispatch shared by both would be mispredicted as they take
+  // turns).
   // With `kAhead`, a heard sine whose increment is planned takes its sines ahead.
   template <bool kAhead = false>
   [[gnu::always_inline]] float osc_sample(const Osc& osc, std::size_t i, float inc,
@@ -679,9 +681,11 @@ struct Voice {
     if (osc.wave == Wave::White) return oscs[i].render_white(inc);
     if (osc.wave == Wave::Pink) return oscs[i].render_pink(inc);
     if (osc.wave == Wave::Saw) return oscs[i].render_saw(inc, smooth_shape[i]);
+    if (osc.wave == Wave::Phy) return oscs[i].phy.render(inc, smooth_shape[i], clock);
+    if (osc.wave == Wave::Phx) return oscs[i].phx.render(inc, smooth_shape[i], clock);
     return wave_sample(osc, i, inc, sample_inc, clock);
   }
-  // `osc_sample` of the waves but Sin, White, Pink and Saw.
+  // `osc_sample` of the waves but Sin, White, Pink, Saw, Phy and Phx.
   float wave_sample(const Osc& osc, std::size_t i, float inc, float sample_inc,
                     const ReverseClock& clock);
   // `osc_sample` of a Sin oscillator, kept inline: most oscillators are sines.

@@ -1367,17 +1367,8 @@ void Voice::pay_owed_waves(Voice* const* voices, std::size_t count, const Sound&
 
 float Voice::wave_sample(const Osc& osc, std::size_t i, float inc, float sample_inc,
                          const ReverseClock& clock) {
-  // The struck models and the triangle go straight to their own steps.
-  switch (osc.wave) {
-    case Wave::Tri:
-      return oscs[i].render_tri(inc, smooth_shape[i]);
-    case Wave::Phy:
-      return oscs[i].phy.render(inc, smooth_shape[i], clock);
-    case Wave::Phx:
-      return oscs[i].phx.render(inc, smooth_shape[i], clock);
-    default:
-      break;
-  }
+  // The triangle goes straight to its own steps.
+  if (osc.wave == Wave::Tri) return oscs[i].render_tri(inc, smooth_shape[i]);
   const Sample* sample = osc.sample.get();
   return oscs[i].render(osc.wave, sample ? &sample->frames : nullptr, inc, smooth_shape[i],
                         sample_inc, clock);

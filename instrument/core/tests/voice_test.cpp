@@ -358,6 +358,51 @@ TEST(Voice, MovingEnvelopeOffsetsGiveThePlainBits) {
   }
 }
 
+// The struck models, each as the only oscillator heard, played forward and reversed (through the
+// reversed rise, hold, peak and the ring after it), with an LFO on their pitch and shape so that
+// their coefficients renew: the fast tick, with and without a list of slots, gives the plain
+// tick's bits.
+TEST(Voice, StruckModelsForwardAndReversedGiveThePlainBits) {
+  varne::DenormalGuard ftz;
+  for (const Wave wave : {Wave::Phy, Wave::Phx}) {
+    Sound s = routed_sound();
+    s.osc[0].wave = wave;
+    s.osc[0].shape = 80;
+    s.level = 127;
+    s.amp = {10, 40, 64, 40};
+    s.lfo[0].rate = 90;
+    s.mods[0] = {ModSource::of(ModSourceKind::Lfo, 0), 1, ModDest::of(ModDestKind::OscPitch, 0),
+                 30, 0};
+    s.mods[1] = {ModSource::of(ModSourceKind::Lfo, 0), 1, ModDest::of(ModDestKind::OscShape, 0),
+                 -40, 0};
+    const ActiveSlots listed = active_mod_slots(s);
+    for (const bool reversed : {false, true}) {
+      for (const ActiveSlots* list : {static_cast<const ActiveSlots*>(nullptr), &listed}) {
+        Voice fast, plain;
+        fast.trigger(48, s, 1, reversed, 1.0f);
+        plain.trigger(48, s, 1, reversed, 1.0f);
+        const auto what = [&](int n) {
+          return std::string(wave == Wave::Phy ? "Phy" : "Phx") + (reversed ? " reversed" : "") +
+                 (list ? " listed" : "") + " sample " + std::to_string(n);
+        };
+        float peak = 0.0f;
+        for (int n = 0; n < 12000; ++n) {
+          if (n == 9000) {
+            if (list) fast.settle(s, kSr, 120.0f);
+            fast.release(s);
+            plain.release(s);
+          }
+          const Stereo a = fast.tick(s, kInputs, kMacros, kSr, 120.0f, 0.0f, list);
+          const Stereo b = plain.tick_reference(s, kInputs, kMacros, kSr, 120.0f, 0.0f);
+          ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof a), 0) << what(n);
+          peak = std::max(peak, std::fabs(b[0]));
+        }
+        EXPECT_GT(peak, 0.01f) << what(12000);
+      }
+    }
+  }
+}
+
 // Voices of held sines run planned, taken in runs of many lengths (one to three samples beyond
 // whole fours, and runs longer than the engine's sub-blocks): every sample, the last output and
 // the states a settled run leaves give the plain tick's bits, for sounds that hear one, two or
