@@ -170,13 +170,14 @@ struct Step {
   __m128 low;
 };
 [[gnu::always_inline]] inline Step svf_step4(__m128& ic1, __m128& ic2, __m128 x, __m128 a1,
-                                             __m128 a2, __m128 a3, const Consts4& k) {
+                                             __m128 a2, __m128 a3) {
   const __m128 m3 = _mm_sub_ps(x, ic2);
   const __m128 m1 = _mm_add_ps(_mm_mul_ps(a1, ic1), _mm_mul_ps(a2, m3));
   const __m128 m2 = _mm_add_ps(_mm_add_ps(ic2, _mm_mul_ps(a2, ic1)), _mm_mul_ps(a3, m3));
   const __m128 two = _mm_set1_ps(2.0f);
-  ic1 = flush4(_mm_sub_ps(_mm_mul_ps(two, m1), ic1), k);
-  ic2 = flush4(_mm_sub_ps(_mm_mul_ps(two, m2), ic2), k);
+  // The flush from the bits takes fewer instructions than the one from compares.
+  ic1 = flush4_bits(_mm_sub_ps(_mm_mul_ps(two, m1), ic1));
+  ic2 = flush4_bits(_mm_sub_ps(_mm_mul_ps(two, m2), ic2));
   return {m1, m2};
 }
 
@@ -334,12 +335,12 @@ template <FilterKind K>
   __m128 j1 = g.st[kJc1];
   __m128 j2 = g.st[kJc2];
   const __m128 xd = sat4(_mm_mul_ps(g.co[kGain], x), k4_);
-  const Step a = svf_step4(i1, i2, xd, g.co[kA1], g.co[kA2], g.co[kA3], k4_);
+  const Step a = svf_step4(i1, i2, xd, g.co[kA1], g.co[kA2], g.co[kA3]);
   __m128 out;
   if constexpr (pair) {
     constexpr bool low = K == FilterKind::Lp24;
     const __m128 x2 = low ? a.low : high4(xd, g.co[kK1], a);
-    const Step b = svf_step4(j1, j2, x2, g.co[kB1], g.co[kB2], g.co[kB3], k4_);
+    const Step b = svf_step4(j1, j2, x2, g.co[kB1], g.co[kB2], g.co[kB3]);
     out = low ? b.low : high4(x2, g.co[kK2], b);
   } else {
     out = K == FilterKind::Lp12   ? a.low
