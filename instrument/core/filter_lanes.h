@@ -11,6 +11,8 @@
 
 #include <emmintrin.h>
 
+#include <limits>
+
 #include "instrument/core/filter.h"
 #include "instrument/core/lanes4.h"
 
@@ -97,7 +99,7 @@ class SvfLanes {
   // seldom makes a call (which would take every register the run keeps): row i holds
   // tan(pi fc / sr) of sample i's clamped cutoff fc in the lanes of `ahead[i]`, those whose
   // cutoff differs from the sample before's (in the first, from the cached one), and the
-  // argument pi fc / sr in the others.
+  // argument pi fc / sr in the others; a row of no such lane holds nothing.
   static constexpr std::size_t kMostAhead = 64;
   struct Tangents {
     alignas(16) float row[kMostAhead][kLanes];
@@ -266,14 +268,21 @@ template <class Src>
 void SvfLanes::tangents_ahead(std::size_t n, const Src& src, Tangents& t) const {
   const __m128 pi = _mm_set1_ps(kPi);
   const __m128 sr = _mm_set1_ps(sr_);
-  __m128 before1 = _mm_load_ps(co_[kFc1]);
-  __m128 before2 = pair_ ? _mm_load_ps(co_[kFc2]) : before1;
+  // The cutoff before the first sample: the cached one, or a NaN in a lane whose stages cache
+  // different ones (no cutoff equals both).
+  __m128 before = _mm_load_ps(co_[kFc1]);
+  if (pair_) {
+    const __m128 second = _mm_load_ps(co_[kFc2]);
+    before = _mm_or_ps(before, _mm_andnot_ps(_mm_cmpeq_ps(before, second),
+                                             _mm_set1_ps(std::numeric_limits<float>::quiet_NaN())));
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const __m128 fc = clamp4(src.cutoff(i), fmin_, fmax_);
-    _mm_store_ps(t.row[i], _mm_div_ps(_mm_mul_ps(pi, fc), sr));
-    const __m128 same = _mm_and_ps(_mm_cmpeq_ps(fc, before1), _mm_cmpeq_ps(fc, before2));
-    t.ahead[i] = lanes_ & ~_mm_movemask_ps(same);
-    before1 = before2 = fc;
+    const int ahead = lanes_ & ~_mm_movemask_ps(_mm_cmpeq_ps(fc, before));
+    t.ahead[i] = ahead;
+    // Only the rows with a cutoff to take read their arguments.
+    if (ahead != 0) _mm_store_ps(t.row[i], _mm_div_ps(_mm_mul_ps(pi, fc), sr));
+    before = fc;
   }
   take_tangents(n, t);
 }
@@ -283,7 +292,7 @@ inline void SvfLanes::refresh(Regs& g, bool pair, int moved, __m128 fc, std::siz
   // `svf_coeffs_from` would compute again; only the tangent of the new cutoff is new.
   alignas(16) float tangents[kLanes];
   int missing = moved;
-  if (tangents_) {
+  if (tangents_ && tangents_->ahead[i] != 0) {
     _mm_store_ps(tangents, _mm_load_ps(tangents_->row[i]));
     missing &= ~tangents_->ahead[i];
   } else {
