@@ -18,8 +18,10 @@
 
 namespace dobrix {
 
-void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
+void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails_of,
                              const std::size_t* len, int lanes, float sr, LaneScratch& scratch) {
+  // The tails held here: the stores into the rows and jobs would have them read again.
+  TickTail* const tails[kLanes] = {tails_of[0], tails_of[1], tails_of[2], tails_of[3]};
   std::array<float, kFilters * kLanes>* const y_lanes = scratch.y_lanes.data();
   std::size_t longest = 0;
   for (std::size_t j = 0; j < kLanes; ++j)
@@ -347,10 +349,13 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   }
 }
 
-void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
+void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails_of,
                        const std::size_t* len, int lanes,
                        const std::array<float, kFilters * kLanes>* y_lanes,
-                       Stereo* const* samples) {
+                       Stereo* const* samples_of) {
+  // The tails and outputs held here: the stores of the samples would have them read again.
+  const TickTail* const tails[kLanes] = {tails_of[0], tails_of[1], tails_of[2], tails_of[3]};
+  Stereo* const samples[kLanes] = {samples_of[0], samples_of[1], samples_of[2], samples_of[3]};
   // Each tail's sums and stage inputs lie side by side: one load takes four of them.
   static_assert(offsetof(TickTail, wet_r) == offsetof(TickTail, wet_l) + sizeof(float) &&
                 offsetof(TickTail, dry_l) == offsetof(TickTail, wet_l) + 2 * sizeof(float) &&
