@@ -133,19 +133,24 @@ class SvfLanes {
 
   template <FilterKind K, class Src, class Sink>
   void run_as(std::size_t n, const Src& src, const Sink& sink);
+  // With `synced`, the cached cutoffs of every filter's lane are those of the sample before (of
+  // the first: those the tangents ahead began from), so that the moved lanes are the row's;
+  // gives whether they are so for the sample after.
   template <FilterKind K, class Src>
   [[gnu::always_inline]] inline __m128 step(Regs& g, int run, int calm, const Src& src,
-                                            std::size_t i);
+                                            std::size_t i, bool& synced);
   // The lanes of `lanes` (all of the filters' lanes with `every`) of `step`'s sample i, which
-  // hold their keys and are ready, step in lanes from `x` and `cutoff`: gives their outputs
-  // (the other lanes' mean nothing) and the lanes whose output is not finite.
+  // hold their keys and are ready, step in lanes from `x` and `cutoff` (with `synced`, see
+  // `step`, the lanes of the row moved): gives their outputs (the other lanes' mean nothing)
+  // and the lanes whose output is not finite.
   struct LaneSteps {
     __m128 y;
     int bad;
   };
   template <FilterKind K>
   [[gnu::always_inline]] inline LaneSteps lane_steps(Regs& g, int lanes, bool every, __m128 x,
-                                                     __m128 cutoff, std::size_t i);
+                                                     __m128 cutoff, std::size_t i,
+                                                     bool synced = false);
 
   // `svf_ready` (or `svf_pair_ready`) of the ready lanes of `moved` for their clamped cutoff
   // `fc`: the coefficients of `svf_coeffs` (or `svf_coeffs_pair`) worked out in lanes, the
@@ -256,9 +261,15 @@ void SvfLanes::run_as(std::size_t n, const Src& src, const Sink& sink) {
   // Copies of their own, which no store of the steps may alias: their fields stay in registers.
   const Src in = src;
   const Sink out = sink;
+  bool synced = tangents_ != nullptr;
   for (std::size_t i = 0; i < n; ++i) {
     const int run = in.run(i);
-    out(i, run == 0 ? _mm_setzero_ps() : step<K>(g, run, in.calm(i), in, i));
+    if (run == 0) {
+      synced = false;
+      out(i, _mm_setzero_ps());
+      continue;
+    }
+    out(i, step<K>(g, run, in.calm(i), in, i, synced));
   }
   push(g);
   tangents_ = nullptr;
@@ -325,18 +336,23 @@ inline void SvfLanes::refresh(Regs& g, bool pair, int moved, __m128 fc, std::siz
 
 template <FilterKind K>
 [[gnu::always_inline]] inline SvfLanes::LaneSteps SvfLanes::lane_steps(Regs& g, int lanes,
-                                                                      bool every, __m128 x,
-                                                                      __m128 cutoff,
-                                                                      std::size_t i) {
+                                                                       bool every, __m128 x,
+                                                                       __m128 cutoff, std::size_t i,
+                                                                       bool synced) {
   using namespace lanes_detail;
   // Lp24 or Hp24: two stages.
   constexpr bool pair = K == FilterKind::Lp24 || K == FilterKind::Hp24;
   // The coefficients, as `svf_ready` tests them.
-  const __m128 fc = clamp4(cutoff, fmin_, fmax_);
-  __m128 same = _mm_cmpeq_ps(fc, g.co[kFc1]);
-  if (pair) same = _mm_and_ps(same, _mm_cmpeq_ps(fc, g.co[kFc2]));
-  if (const int moved = lanes & ~_mm_movemask_ps(same); moved != 0)
-    refresh(g, pair, moved, fc, i);
+  if (synced) {
+    if (const int moved = lanes & tangents_->ahead[i]; moved != 0)
+      refresh(g, pair, moved, clamp4(cutoff, fmin_, fmax_), i);
+  } else {
+    const __m128 fc = clamp4(cutoff, fmin_, fmax_);
+    __m128 same = _mm_cmpeq_ps(fc, g.co[kFc1]);
+    if (pair) same = _mm_and_ps(same, _mm_cmpeq_ps(fc, g.co[kFc2]));
+    if (const int moved = lanes & ~_mm_movemask_ps(same); moved != 0)
+      refresh(g, pair, moved, fc, i);
+  }
 
   // svf_direct, lane by lane.
   __m128 i1 = g.st[kIc1];
@@ -374,7 +390,7 @@ template <FilterKind K>
 
 template <FilterKind K, class Src>
 [[gnu::always_inline]] inline __m128 SvfLanes::step(Regs& g, int run, int calm, const Src& src,
-                                                    std::size_t i) {
+                                                    std::size_t i, bool& synced) {
   using namespace lanes_detail;
   // Lp24 or Hp24: two stages.
   constexpr bool pair = K == FilterKind::Lp24 || K == FilterKind::Hp24;
@@ -398,17 +414,19 @@ template <FilterKind K, class Src>
   // Mostly every filter's lane runs, none is calm and every one steps in lanes: nothing rests,
   // takes the scalar step or is blended.
   if (run == lanes_ && !(run & calm) && (ready_ & held_keys() & run) == run) {
-    const LaneSteps s = lane_steps<K>(g, run, true, src.x(i), src.cutoff(i), i);
+    const LaneSteps s = lane_steps<K>(g, run, true, src.x(i), src.cutoff(i), i, synced);
+    synced = s.bad == 0 && tangents_;
     return s.bad != 0 ? reset(s.bad, s.y) : s.y;
   }
+  synced = false;
   // A calm lane rests when its kind is in effect and its states are zero (see
   // FilterState::resting); with a loud input no lane is calm.
   int rest = run & calm & kind_ok_;
   if (rest != 0) {
     __m128 zeros = _mm_and_ps(_mm_cmpeq_ps(g.st[kIc1], zero), _mm_cmpeq_ps(g.st[kIc2], zero));
     if (pair)
-      zeros = _mm_and_ps(zeros, _mm_and_ps(_mm_cmpeq_ps(g.st[kJc1], zero),
-                                           _mm_cmpeq_ps(g.st[kJc2], zero)));
+      zeros = _mm_and_ps(
+          zeros, _mm_and_ps(_mm_cmpeq_ps(g.st[kJc1], zero), _mm_cmpeq_ps(g.st[kJc2], zero)));
     rest &= _mm_movemask_ps(zeros);
   }
   const int stepping = run & ~rest;

@@ -421,8 +421,8 @@ void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const
     held_l[f] = _mm_load_ps(fac[0][f]);
     held_r[f] = _mm_load_ps(fac[1][f]);
     held_on[f] = heard_of(_mm_load_si128(reinterpret_cast<const __m128i*>(sounding)), f);
-    const bool finite = _mm_movemask_ps(_mm_and_ps(finite4(held_l[f], k4),
-                                                   finite4(held_r[f], k4))) == 0xF;
+    const bool finite =
+        _mm_movemask_ps(_mm_and_ps(finite4(held_l[f], k4), finite4(held_r[f], k4))) == 0xF;
     if (_mm_movemask_ps(held_on[f]) != 0 && !((silent & (1 << f)) && finite))
       planned_heard |= 1 << f;
   }
