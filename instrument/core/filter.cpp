@@ -857,13 +857,13 @@ unsigned FilterState::begin_svfs(FilterState* const* fs, unsigned lanes, FilterK
   _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
   // kernel_step(): the stages with the coefficients and damping of `svf_coeffs`.
   const Step a = svf_step4(s[0], s[1], xd, _mm_load_ps(v[ahead.kA1]), _mm_load_ps(v[ahead.kA2]),
-                           _mm_load_ps(v[ahead.kA3]), k4);
+                           _mm_load_ps(v[ahead.kA3]));
   __m128 y;
   if (pair_kind(k)) {
     const bool low = k == FilterKind::Lp24;
     const __m128 x2 = low ? a.low : high4(xd, _mm_load_ps(v[ahead.kK1]), a);
     const Step b = svf_step4(s[2], s[3], x2, _mm_load_ps(v[ahead.kB1]), _mm_load_ps(v[ahead.kB2]),
-                             _mm_load_ps(v[ahead.kB3]), k4);
+                             _mm_load_ps(v[ahead.kB3]));
     y = low ? b.low : high4(x2, _mm_load_ps(v[ahead.kK2]), b);
   } else {
     y = k == FilterKind::Lp12   ? a.low

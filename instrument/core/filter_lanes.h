@@ -11,6 +11,8 @@
 
 #include <emmintrin.h>
 
+#include <limits>
+
 #include "instrument/core/filter.h"
 #include "instrument/core/lanes4.h"
 
@@ -97,7 +99,7 @@ class SvfLanes {
   // seldom makes a call (which would take every register the run keeps): row i holds
   // tan(pi fc / sr) of sample i's clamped cutoff fc in the lanes of `ahead[i]`, those whose
   // cutoff differs from the sample before's (in the first, from the cached one), and the
-  // argument pi fc / sr in the others.
+  // argument pi fc / sr in the others; a row of no such lane holds nothing.
   static constexpr std::size_t kMostAhead = 64;
   struct Tangents {
     alignas(16) float row[kMostAhead][kLanes];
@@ -131,9 +133,24 @@ class SvfLanes {
 
   template <FilterKind K, class Src, class Sink>
   void run_as(std::size_t n, const Src& src, const Sink& sink);
+  // With `synced`, the cached cutoffs of every filter's lane are those of the sample before (of
+  // the first: those the tangents ahead began from), so that the moved lanes are the row's;
+  // gives whether they are so for the sample after.
   template <FilterKind K, class Src>
   [[gnu::always_inline]] inline __m128 step(Regs& g, int run, int calm, const Src& src,
-                                            std::size_t i);
+                                            std::size_t i, bool& synced);
+  // The lanes of `lanes` (all of the filters' lanes with `every`) of `step`'s sample i, which
+  // hold their keys and are ready, step in lanes from `x` and `cutoff` (with `synced`, see
+  // `step`, the lanes of the row moved): gives their outputs (the other lanes' mean nothing)
+  // and the lanes whose output is not finite.
+  struct LaneSteps {
+    __m128 y;
+    int bad;
+  };
+  template <FilterKind K>
+  [[gnu::always_inline]] inline LaneSteps lane_steps(Regs& g, int lanes, bool every, __m128 x,
+                                                     __m128 cutoff, std::size_t i,
+                                                     bool synced = false);
 
   // `svf_ready` (or `svf_pair_ready`) of the ready lanes of `moved` for their clamped cutoff
   // `fc`: the coefficients of `svf_coeffs` (or `svf_coeffs_pair`) worked out in lanes, the
@@ -160,13 +177,14 @@ struct Step {
   __m128 low;
 };
 [[gnu::always_inline]] inline Step svf_step4(__m128& ic1, __m128& ic2, __m128 x, __m128 a1,
-                                             __m128 a2, __m128 a3, const Consts4& k) {
+                                             __m128 a2, __m128 a3) {
   const __m128 m3 = _mm_sub_ps(x, ic2);
   const __m128 m1 = _mm_add_ps(_mm_mul_ps(a1, ic1), _mm_mul_ps(a2, m3));
   const __m128 m2 = _mm_add_ps(_mm_add_ps(ic2, _mm_mul_ps(a2, ic1)), _mm_mul_ps(a3, m3));
   const __m128 two = _mm_set1_ps(2.0f);
-  ic1 = flush4(_mm_sub_ps(_mm_mul_ps(two, m1), ic1), k);
-  ic2 = flush4(_mm_sub_ps(_mm_mul_ps(two, m2), ic2), k);
+  // The flush from the bits takes fewer instructions than the one from compares.
+  ic1 = flush4_bits(_mm_sub_ps(_mm_mul_ps(two, m1), ic1));
+  ic2 = flush4_bits(_mm_sub_ps(_mm_mul_ps(two, m2), ic2));
   return {m1, m2};
 }
 
@@ -243,9 +261,15 @@ void SvfLanes::run_as(std::size_t n, const Src& src, const Sink& sink) {
   // Copies of their own, which no store of the steps may alias: their fields stay in registers.
   const Src in = src;
   const Sink out = sink;
+  bool synced = tangents_ != nullptr;
   for (std::size_t i = 0; i < n; ++i) {
     const int run = in.run(i);
-    out(i, run == 0 ? _mm_setzero_ps() : step<K>(g, run, in.calm(i), in, i));
+    if (run == 0) {
+      synced = false;
+      out(i, _mm_setzero_ps());
+      continue;
+    }
+    out(i, step<K>(g, run, in.calm(i), in, i, synced));
   }
   push(g);
   tangents_ = nullptr;
@@ -255,14 +279,21 @@ template <class Src>
 void SvfLanes::tangents_ahead(std::size_t n, const Src& src, Tangents& t) const {
   const __m128 pi = _mm_set1_ps(kPi);
   const __m128 sr = _mm_set1_ps(sr_);
-  __m128 before1 = _mm_load_ps(co_[kFc1]);
-  __m128 before2 = pair_ ? _mm_load_ps(co_[kFc2]) : before1;
+  // The cutoff before the first sample: the cached one, or a NaN in a lane whose stages cache
+  // different ones (no cutoff equals both).
+  __m128 before = _mm_load_ps(co_[kFc1]);
+  if (pair_) {
+    const __m128 second = _mm_load_ps(co_[kFc2]);
+    before = _mm_or_ps(before, _mm_andnot_ps(_mm_cmpeq_ps(before, second),
+                                             _mm_set1_ps(std::numeric_limits<float>::quiet_NaN())));
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const __m128 fc = clamp4(src.cutoff(i), fmin_, fmax_);
-    _mm_store_ps(t.row[i], _mm_div_ps(_mm_mul_ps(pi, fc), sr));
-    const __m128 same = _mm_and_ps(_mm_cmpeq_ps(fc, before1), _mm_cmpeq_ps(fc, before2));
-    t.ahead[i] = lanes_ & ~_mm_movemask_ps(same);
-    before1 = before2 = fc;
+    const int ahead = lanes_ & ~_mm_movemask_ps(_mm_cmpeq_ps(fc, before));
+    t.ahead[i] = ahead;
+    // Only the rows with a cutoff to take read their arguments.
+    if (ahead != 0) _mm_store_ps(t.row[i], _mm_div_ps(_mm_mul_ps(pi, fc), sr));
+    before = fc;
   }
   take_tangents(n, t);
 }
@@ -272,7 +303,7 @@ inline void SvfLanes::refresh(Regs& g, bool pair, int moved, __m128 fc, std::siz
   // `svf_coeffs_from` would compute again; only the tangent of the new cutoff is new.
   alignas(16) float tangents[kLanes];
   int missing = moved;
-  if (tangents_) {
+  if (tangents_ && tangents_->ahead[i] != 0) {
     _mm_store_ps(tangents, _mm_load_ps(tangents_->row[i]));
     missing &= ~tangents_->ahead[i];
   } else {
@@ -303,26 +334,99 @@ inline void SvfLanes::refresh(Regs& g, bool pair, int moved, __m128 fc, std::siz
   dirty_ |= moved;
 }
 
+template <FilterKind K>
+[[gnu::always_inline]] inline SvfLanes::LaneSteps SvfLanes::lane_steps(Regs& g, int lanes,
+                                                                       bool every, __m128 x,
+                                                                       __m128 cutoff, std::size_t i,
+                                                                       bool synced) {
+  using namespace lanes_detail;
+  // Lp24 or Hp24: two stages.
+  constexpr bool pair = K == FilterKind::Lp24 || K == FilterKind::Hp24;
+  // The coefficients, as `svf_ready` tests them.
+  if (synced) {
+    if (const int moved = lanes & tangents_->ahead[i]; moved != 0)
+      refresh(g, pair, moved, clamp4(cutoff, fmin_, fmax_), i);
+  } else {
+    const __m128 fc = clamp4(cutoff, fmin_, fmax_);
+    __m128 same = _mm_cmpeq_ps(fc, g.co[kFc1]);
+    if (pair) same = _mm_and_ps(same, _mm_cmpeq_ps(fc, g.co[kFc2]));
+    if (const int moved = lanes & ~_mm_movemask_ps(same); moved != 0)
+      refresh(g, pair, moved, fc, i);
+  }
+
+  // svf_direct, lane by lane.
+  __m128 i1 = g.st[kIc1];
+  __m128 i2 = g.st[kIc2];
+  __m128 j1 = g.st[kJc1];
+  __m128 j2 = g.st[kJc2];
+  const __m128 xd = sat4(_mm_mul_ps(g.co[kGain], x), k4_);
+  const Step a = svf_step4(i1, i2, xd, g.co[kA1], g.co[kA2], g.co[kA3]);
+  __m128 out;
+  if constexpr (pair) {
+    constexpr bool low = K == FilterKind::Lp24;
+    const __m128 x2 = low ? a.low : high4(xd, g.co[kK1], a);
+    const Step b = svf_step4(j1, j2, x2, g.co[kB1], g.co[kB2], g.co[kB3]);
+    out = low ? b.low : high4(x2, g.co[kK2], b);
+  } else {
+    out = K == FilterKind::Lp12   ? a.low
+          : K == FilterKind::Hp12 ? high4(xd, g.co[kK1], a)
+          : K == FilterKind::Bp12 ? a.band
+                                  : notch4(xd, g.co[kK1], a);
+  }
+  // Lanes of no filter keep no state and give nothing that is read: when every filter's lane
+  // steps, the states go as they are.
+  const __m128 m = lane_mask(lanes);
+  const auto keep = [&](int field, __m128 v) {
+    g.st[field] = every ? v : blend(m, v, g.st[field]);
+  };
+  keep(kIc1, i1);
+  keep(kIc2, i2);
+  if (pair) {
+    keep(kJc1, j1);
+    keep(kJc2, j2);
+  }
+  return {clamp4(out, minus_limit_, limit_), lanes & ~_mm_movemask_ps(finite4(out, k4_))};
+}
+
 template <FilterKind K, class Src>
 [[gnu::always_inline]] inline __m128 SvfLanes::step(Regs& g, int run, int calm, const Src& src,
-                                                    std::size_t i) {
+                                                    std::size_t i, bool& synced) {
   using namespace lanes_detail;
   // Lp24 or Hp24: two stages.
   constexpr bool pair = K == FilterKind::Lp24 || K == FilterKind::Hp24;
   // Hp12, Nc12 or Hp24: a resting filter gives its input (FilterState::rest_output).
   constexpr bool gives_input = passes(K);
   const __m128 zero = _mm_setzero_ps();
-  __m128 i1 = g.st[kIc1];
-  __m128 i2 = g.st[kIc2];
-  __m128 j1 = g.st[kJc1];
-  __m128 j2 = g.st[kJc2];
+  // A non-finite output resets its filter, and the lanes' outputs give +0 there.
+  const auto reset = [&](int bad, __m128 y) {
+    push(g);
+    reset_lanes(bad);
+    g = pull();
+    held_ = keys_held(src.res(i), src.drive(i));
+    return _mm_andnot_ps(lane_mask(bad), y);
+  };
+  // The keys of the settings, as `direct_settings` tests them: the lanes that do not hold them
+  // take the scalar step. Settings that hold through the run are tested when the keys move
+  // (and read only then).
+  const auto held_keys = [&] {
+    return src.settings_held() ? held_ : keys_held(src.res(i), src.drive(i));
+  };
+  // Mostly every filter's lane runs, none is calm and every one steps in lanes: nothing rests,
+  // takes the scalar step or is blended.
+  if (run == lanes_ && !(run & calm) && (ready_ & held_keys() & run) == run) {
+    const LaneSteps s = lane_steps<K>(g, run, true, src.x(i), src.cutoff(i), i, synced);
+    synced = s.bad == 0 && tangents_;
+    return s.bad != 0 ? reset(s.bad, s.y) : s.y;
+  }
+  synced = false;
   // A calm lane rests when its kind is in effect and its states are zero (see
   // FilterState::resting); with a loud input no lane is calm.
   int rest = run & calm & kind_ok_;
   if (rest != 0) {
-    __m128 zeros = _mm_and_ps(_mm_cmpeq_ps(i1, zero), _mm_cmpeq_ps(i2, zero));
+    __m128 zeros = _mm_and_ps(_mm_cmpeq_ps(g.st[kIc1], zero), _mm_cmpeq_ps(g.st[kIc2], zero));
     if (pair)
-      zeros = _mm_and_ps(zeros, _mm_and_ps(_mm_cmpeq_ps(j1, zero), _mm_cmpeq_ps(j2, zero)));
+      zeros = _mm_and_ps(
+          zeros, _mm_and_ps(_mm_cmpeq_ps(g.st[kJc1], zero), _mm_cmpeq_ps(g.st[kJc2], zero)));
     rest &= _mm_movemask_ps(zeros);
   }
   const int stepping = run & ~rest;
@@ -331,58 +435,17 @@ template <FilterKind K, class Src>
   const __m128 x = src.x(i);
   __m128 y = gives_input ? _mm_and_ps(lane_mask(rest), x) : zero;
 
-  // The keys of the settings, as `direct_settings` tests them: the lanes that do not hold them
-  // take the scalar step. Settings that hold through the run are tested when the keys move
-  // (and read only then).
-  const int held = src.settings_held() ? held_ : keys_held(src.res(i), src.drive(i));
+  const int held = held_keys();
   const int scalar = stepping & ~(ready_ & held);
   const int lanes = stepping & ~scalar;
   const __m128 cutoff = src.cutoff(i);
   if (lanes != 0) {
-    // The coefficients, as `svf_ready` tests them.
-    const __m128 fc = clamp4(cutoff, fmin_, fmax_);
-    __m128 same = _mm_cmpeq_ps(fc, g.co[kFc1]);
-    if (pair) same = _mm_and_ps(same, _mm_cmpeq_ps(fc, g.co[kFc2]));
-    if (const int moved = lanes & ~_mm_movemask_ps(same); moved != 0)
-      refresh(g, pair, moved, fc, i);
-
-    // svf_direct, lane by lane.
-    const __m128 xd = sat4(_mm_mul_ps(g.co[kGain], x), k4_);
-    const Step a = svf_step4(i1, i2, xd, g.co[kA1], g.co[kA2], g.co[kA3], k4_);
-    __m128 out;
-    if constexpr (pair) {
-      constexpr bool low = K == FilterKind::Lp24;
-      const __m128 x2 = low ? a.low : high4(xd, g.co[kK1], a);
-      const Step b = svf_step4(j1, j2, x2, g.co[kB1], g.co[kB2], g.co[kB3], k4_);
-      out = low ? b.low : high4(x2, g.co[kK2], b);
-    } else {
-      out = K == FilterKind::Lp12   ? a.low
-            : K == FilterKind::Hp12 ? high4(xd, g.co[kK1], a)
-            : K == FilterKind::Bp12 ? a.band
-                                    : notch4(xd, g.co[kK1], a);
-    }
-    // Lanes of no filter keep no state and give nothing that is read: when every filter's lane
-    // stepped (so none rested), the states and outputs go as they are.
+    // Lanes of no filter give nothing that is read: when every filter's lane stepped (so none
+    // rested), the outputs go as they are.
     const bool every = ((lanes | ~lanes_) & 0xF) == 0xF;
-    const __m128 m = lane_mask(lanes);
-    const auto keep = [&](int field, __m128 v) {
-      g.st[field] = every ? v : blend(m, v, g.st[field]);
-    };
-    keep(kIc1, i1);
-    keep(kIc2, i2);
-    if (pair) {
-      keep(kJc1, j1);
-      keep(kJc2, j2);
-    }
-    const __m128 clamped = clamp4(out, minus_limit_, limit_);
-    y = every ? clamped : _mm_or_ps(y, _mm_and_ps(m, clamped));
-    if (const int bad = lanes & ~_mm_movemask_ps(finite4(out, k4_)); bad != 0) {
-      push(g);
-      reset_lanes(bad);
-      g = pull();
-      held_ = keys_held(src.res(i), src.drive(i));
-      y = _mm_andnot_ps(lane_mask(bad), y);
-    }
+    const LaneSteps s = lane_steps<K>(g, lanes, every, x, cutoff, i);
+    y = every ? s.y : _mm_or_ps(y, _mm_and_ps(lane_mask(lanes), s.y));
+    if (s.bad != 0) y = reset(s.bad, y);
   }
   if (scalar != 0) {
     const __m128 res = src.res(i);

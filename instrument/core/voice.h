@@ -633,15 +633,15 @@ struct Voice {
   // side, the other kinds voice by voice with their character stages side by side. The outputs
   // of sample i go to the scratch's y_lanes[i], filter by filter, four lanes each (as
   // `back_lanes` reads them), and to the tails only of the voices whose stage is not plain
-  // (`plain_stage`).
-  static void run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
-                               const std::size_t* len, int lanes, float sr, LaneScratch& scratch);
+  // (`plain_stage`). Gives the filters whose outputs are +0 in every lane and sample.
+  static int run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
+                              const std::size_t* len, int lanes, float sr, LaneScratch& scratch);
   // The wet sums and amplitude stages of the runs of the voices of `lanes` side by side, one
   // voice per lane, into samples[j]: voices with no strike glide, crossfade or steal fade to
   // run, whose stage only scales and pans. Each voice ends as its `tick_back`s would leave it.
-  // The filters' outputs come from `y_lanes`.
+  // The filters' outputs come from `y_lanes`, those of `silent` +0 throughout.
   static void back_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
-                         const std::size_t* len, int lanes,
+                         const std::size_t* len, int lanes, int silent,
                          const std::array<float, kFilters * kLanes>* y_lanes,
                          Stereo* const* samples);
   // Whether the amplitude stage of the next samples has no strike glide and no fade to run.

@@ -18,8 +18,10 @@
 
 namespace dobrix {
 
-void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
-                             const std::size_t* len, int lanes, float sr, LaneScratch& scratch) {
+int Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails_of,
+                            const std::size_t* len, int lanes, float sr, LaneScratch& scratch) {
+  // The tails held here: the stores into the rows and jobs would have them read again.
+  TickTail* const tails[kLanes] = {tails_of[0], tails_of[1], tails_of[2], tails_of[3]};
   std::array<float, kFilters * kLanes>* const y_lanes = scratch.y_lanes.data();
   std::size_t longest = 0;
   for (std::size_t j = 0; j < kLanes; ++j)
@@ -288,6 +290,7 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   // One filter through the run at a time, the last first, each into its row of `y_lanes`: a
   // filter that does not run in a sample gives +0 there. The filters of a group of the other
   // kinds between them step sample by sample, the later first (see `step_group`).
+  int silent = 0;
   for (std::size_t f = kFilters; f-- > 0;) {
     const int bit_f = 1 << f;
     const FilterKind kind = sound.filters[f].kind;
@@ -327,6 +330,7 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     };
     if (!(stepping & bit_f)) {
       SvfLanes::rest_through(kind, longest, src, sink);
+      if (!SvfLanes::passes(kind)) silent |= bit_f;
       continue;
     }
     SvfLanes svf(kind, states[f].data(), lanes, sr);
@@ -337,7 +341,7 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
   int tailed = 0;
   for (std::size_t j = 0; j < kLanes; ++j)
     if ((lanes & (1 << j)) && !voices[j]->plain_stage()) tailed |= 1 << j;
-  if (tailed == 0) return;
+  if (tailed == 0) return silent;
   for (std::size_t i = 0; i < longest; ++i) {
     __m128 y[4];
     for (std::size_t f = 0; f < kFilters; ++f) y[f] = _mm_load_ps(y_lanes[i].data() + 4 * f);
@@ -345,12 +349,16 @@ void Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail*
     for (std::size_t j = 0; j < kLanes; ++j)
       if ((tailed & (1 << j)) && i < len[j]) _mm_storeu_ps(tails[j][i].y.data(), y[j]);
   }
+  return silent;
 }
 
-void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails,
-                       const std::size_t* len, int lanes,
+void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const* tails_of,
+                       const std::size_t* len, int lanes, int silent,
                        const std::array<float, kFilters * kLanes>* y_lanes,
-                       Stereo* const* samples) {
+                       Stereo* const* samples_of) {
+  // The tails and outputs held here: the stores of the samples would have them read again.
+  const TickTail* const tails[kLanes] = {tails_of[0], tails_of[1], tails_of[2], tails_of[3]};
+  Stereo* const samples[kLanes] = {samples_of[0], samples_of[1], samples_of[2], samples_of[3]};
   // Each tail's sums and stage inputs lie side by side: one load takes four of them.
   static_assert(offsetof(TickTail, wet_r) == offsetof(TickTail, wet_l) + sizeof(float) &&
                 offsetof(TickTail, dry_l) == offsetof(TickTail, wet_l) + 2 * sizeof(float) &&
@@ -359,14 +367,20 @@ void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const
                 offsetof(TickTail, level_gain) == offsetof(TickTail, amp) + 2 * sizeof(float) &&
                 offsetof(TickTail, pan_cos) == offsetof(TickTail, amp) + 3 * sizeof(float));
   std::size_t longest = 0;
+  // The samples up to `shortest` are within every lane's run.
+  std::size_t shortest = LaneScratch::kSamples;
   // Without a glide the velocity is in effect on every sample, and so is the part of the gain
   // it gives: `amp_gain`'s (1 - vl + vl v) with v the velocity.
   const float vl = clampf(float(sound.vel_level) / 127.0f, 0.0f, 1.0f);
   alignas(16) float strike[kLanes] = {};
   alignas(16) int32_t ends[kLanes] = {};
   for (std::size_t j = 0; j < kLanes; ++j) {
-    if (!(lanes & (1 << j))) continue;
+    if (!(lanes & (1 << j))) {
+      shortest = 0;
+      continue;
+    }
     longest = std::max(longest, len[j]);
+    shortest = std::min(shortest, len[j]);
     strike[j] = 1.0f - vl + vl * voices[j]->velocity;
     ends[j] = int32_t(len[j]);
   }
@@ -398,14 +412,19 @@ void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const
     return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(heard, bit), bit));
   };
   __m128 held_l[kFilters], held_r[kFilters], held_on[kFilters];
-  // The filters the plan hears in some lane; the others add +0 in every lane, which leaves the
-  // sums' bits (they start at +0 and never become -0).
+  // The filters the plan hears in some lane, but for those that give +0 throughout with finite
+  // factors; the others add +0 in every lane, which leaves the sums' bits (they start at +0
+  // and never become -0).
   int planned_heard = 0;
+  const Consts4 k4;
   for (int f = 0; f < 4; ++f) {
     held_l[f] = _mm_load_ps(fac[0][f]);
     held_r[f] = _mm_load_ps(fac[1][f]);
     held_on[f] = heard_of(_mm_load_si128(reinterpret_cast<const __m128i*>(sounding)), f);
-    if (_mm_movemask_ps(held_on[f]) != 0) planned_heard |= 1 << f;
+    const bool finite =
+        _mm_movemask_ps(_mm_and_ps(finite4(held_l[f], k4), finite4(held_r[f], k4))) == 0xF;
+    if (_mm_movemask_ps(held_on[f]) != 0 && !((silent & (1 << f)) && finite))
+      planned_heard |= 1 << f;
   }
   const auto run = [&](std::size_t from, std::size_t to, auto planned) {
     for (std::size_t i = from; i < to; ++i) {
@@ -466,7 +485,9 @@ void Voice::back_lanes(const Sound& sound, Voice* const* voices, TickTail* const
       const __m128 lo = _mm_unpacklo_ps(out_l, out_r);
       const __m128 hi = _mm_unpackhi_ps(out_l, out_r);
       const int within =
-          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(len4, _mm_set1_epi32(int(i)))));
+          i < shortest
+              ? 0xF
+              : _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(len4, _mm_set1_epi32(int(i)))));
       if (within & 1) _mm_storel_pi(reinterpret_cast<__m64*>(samples[0][i].data()), lo);
       if (within & 2) _mm_storeh_pi(reinterpret_cast<__m64*>(samples[1][i].data()), lo);
       if (within & 4) _mm_storel_pi(reinterpret_cast<__m64*>(samples[2][i].data()), hi);
@@ -517,13 +538,14 @@ void Voice::tick_run_lanes(LaneScratch& scratch, Voice* const* voices, std::size
   pay_owed_waves(voices, count, sound, sr);
   take_owed_sines(voices, count);
   // With chains that all run late, every voice's tick left its filter steps in the scratch.
-  run_filter_lanes(sound, voices, tails, len, lanes, sr, scratch);
+  const int silent = run_filter_lanes(sound, voices, tails, len, lanes, sr, scratch);
   // The wet sums and the amplitude stage, side by side for the voices whose stage only scales
   // and pans, then what ended the voice's run.
   int plain = 0;
   for (std::size_t j = 0; j < count; ++j)
     if (len[j] > 0 && voices[j]->plain_stage()) plain |= 1 << j;
-  if (plain != 0) back_lanes(sound, voices, tails, len, plain, scratch.y_lanes.data(), samples);
+  if (plain != 0)
+    back_lanes(sound, voices, tails, len, plain, silent, scratch.y_lanes.data(), samples);
   for (std::size_t j = 0; j < count; ++j) {
     Voice& v = *voices[j];
     std::size_t k = (plain & (1 << j)) ? len[j] : 0;

@@ -368,13 +368,14 @@ TEST(FilterLanes, StateVariableLanesGiveTheScalarBits) {
   for (const float sr : {48000.0f, 96000.0f}) expect_svf_lanes_scalar(sr);
 }
 
-// A run's samples as `SvfLanes::run` reads them: settings that hold, the lanes that run.
+// A run's samples as `SvfLanes::run` reads them: settings that hold, the lanes that run and
+// those that are calm.
 struct RunSource {
-  std::vector<int> runs;
+  std::vector<int> runs, calms;
   std::vector<std::array<float, 4>> xs, cutoffs;
   float res_value = 40.0f;
   int run(std::size_t i) const { return runs[i]; }
-  int calm(std::size_t) const { return 0; }
+  int calm(std::size_t i) const { return calms[i]; }
   __m128 x(std::size_t i) const { return _mm_loadu_ps(xs[i].data()); }
   __m128 cutoff(std::size_t i) const { return _mm_loadu_ps(cutoffs[i].data()); }
   bool settings_held() const { return true; }
@@ -382,52 +383,100 @@ struct RunSource {
   __m128 drive(std::size_t) const { return _mm_setzero_ps(); }
 };
 
-// Filters in lanes step as each filter alone, whatever the kind: lanes pause for runs of
-// samples of their own lengths while their cutoffs move every third sample, so that a lane takes
-// up its steps with a cutoff that held over the sample before but is not its cached one, and
-// lanes whose cutoffs never move step beside them.
+// Filters of kind `k` in lanes step through `src` as each filter alone: their outputs, and at
+// the end their states and caches.
+void expect_svf_run_scalar(FilterKind k, float sr, const RunSource& src) {
+  const std::size_t n = src.runs.size();
+  std::array<FilterState, 4> lanes, alone;
+  for (std::size_t j = 0; j < 4; ++j) {
+    lanes[j].process_cached(k, 0.1f, 450.0f, src.res_value, 0.0f, sr);
+    alone[j] = lanes[j];
+  }
+  FilterState* fs[4] = {&lanes[0], &lanes[1], &lanes[2], &lanes[3]};
+  std::vector<std::array<float, 4>> out(n);
+  SvfLanes svf(k, fs, 0xF, sr);
+  svf.run(n, src, [&](std::size_t i, __m128 y) { _mm_storeu_ps(out[i].data(), y); });
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < 4; ++j) {
+      if (!(src.runs[i] & (1 << j))) continue;
+      const float want =
+          alone[j].step_or_rest(k, (src.calms[i] & (1 << j)) != 0, src.xs[i][j],
+                                src.cutoffs[i][j], src.res_value, 0.0f, sr);
+      EXPECT_EQ(lane_bits(out[i][j]), lane_bits(want))
+          << "kind " << int(k) << " sample " << i << " lane " << j;
+    }
+  }
+  for (std::size_t j = 0; j < 4; ++j) {
+    for (std::size_t s = 0; s < 2; ++s)
+      for (std::size_t field = 0; field < 7; ++field)
+        EXPECT_EQ(coeff_bits(lanes[j].cache().svf[s], field),
+                  coeff_bits(alone[j].cache().svf[s], field))
+            << "kind " << int(k) << " lane " << j << " stage " << s << " field " << field;
+    expect_same_svf_states(lanes[j], alone[j], ::testing::Message()
+                                                   << "kind " << int(k) << " lane " << j);
+  }
+}
+
+// Lanes pause for runs of samples of their own lengths while their cutoffs move every third
+// sample, so that a lane takes up its steps with a cutoff that held over the sample before but
+// is not its cached one, and lanes whose cutoffs never move step beside them. Some samples in
+// which every lane runs take a NaN in one lane, whose filter resets; one lane then stays calm
+// with a zero input to the end and rests (its cache keeps the cutoff it had), also while every
+// lane runs.
+RunSource lanes_pausing() {
+  RunSource src;
+  for (std::size_t i = 0; i < 64; ++i) {
+    int run = 0;
+    int calm = 0;
+    std::array<float, 4> x{}, cutoff{};
+    for (std::size_t j = 0; j < 4; ++j) {
+      if ((i / (3 + j)) % 2 == 0 || j == 3) run |= 1 << j;
+      x[j] = 0.4f * float((i * 7 + j * 3) % 11) / 11.0f - 0.2f;
+      cutoff[j] = j == 3 ? 1200.0f : 500.0f + 37.0f * float((i / 3) * (j + 1));
+    }
+    // Every lane runs in samples 24, 32, 42, 43 and 50.
+    if (i == 24) x[2] = kNan;
+    if (i == 32) x[0] = -kNan;
+    if (i == 42) x[1] = kNan;
+    if (i > 42) {
+      x[1] = 0.0f;
+      calm |= 2;
+    }
+    src.runs.push_back(run);
+    src.calms.push_back(calm);
+    src.xs.push_back(x);
+    src.cutoffs.push_back(cutoff);
+  }
+  return src;
+}
+
+// Every lane runs but for two samples in which none does and two in which only the first two
+// do, and the cutoffs move in the first of each (and now and then between): the lanes take up
+// their steps with cutoffs that held since but are not their cached ones.
+RunSource runs_pausing() {
+  RunSource src;
+  for (std::size_t i = 0; i < 24; ++i) {
+    std::size_t moves = 0;
+    for (const std::size_t at : {3, 6, 10, 16, 20}) moves += i >= at;
+    std::array<float, 4> x{}, cutoff{};
+    for (std::size_t j = 0; j < 4; ++j) {
+      x[j] = 0.3f * float((i * 5 + j * 7) % 13) / 13.0f - 0.1f;
+      cutoff[j] = 700.0f + 53.0f * float(moves * (j + 1));
+    }
+    src.runs.push_back(i == 10 || i == 11 ? 0 : i == 16 || i == 17 ? 3 : 0xF);
+    src.calms.push_back(0);
+    src.xs.push_back(x);
+    src.cutoffs.push_back(cutoff);
+  }
+  return src;
+}
+
+// Filters in lanes step as each filter alone, whatever the kind.
 void expect_svf_runs_scalar(float sr) {
   for (const FilterKind k : {FilterKind::Lp24, FilterKind::Lp12, FilterKind::Hp24,
-                             FilterKind::Hp12, FilterKind::Bp12, FilterKind::Nc12}) {
-    constexpr std::size_t kRun = 64;
-    RunSource src;
-    for (std::size_t i = 0; i < kRun; ++i) {
-      int run = 0;
-      std::array<float, 4> x{}, cutoff{};
-      for (std::size_t j = 0; j < 4; ++j) {
-        if ((i / (3 + j)) % 2 == 0 || j == 3) run |= 1 << j;
-        x[j] = 0.4f * float((i * 7 + j * 3) % 11) / 11.0f - 0.2f;
-        cutoff[j] = j == 3 ? 1200.0f : 500.0f + 37.0f * float((i / 3) * (j + 1));
-      }
-      src.runs.push_back(run);
-      src.xs.push_back(x);
-      src.cutoffs.push_back(cutoff);
-    }
-    std::array<FilterState, 4> lanes, alone;
-    for (std::size_t j = 0; j < 4; ++j) {
-      lanes[j].process_cached(k, 0.1f, 450.0f, src.res_value, 0.0f, sr);
-      alone[j] = lanes[j];
-    }
-    FilterState* fs[4] = {&lanes[0], &lanes[1], &lanes[2], &lanes[3]};
-    std::vector<std::array<float, 4>> out(kRun);
-    SvfLanes svf(k, fs, 0xF, sr);
-    svf.run(kRun, src, [&](std::size_t i, __m128 y) { _mm_storeu_ps(out[i].data(), y); });
-    for (std::size_t i = 0; i < kRun; ++i) {
-      for (std::size_t j = 0; j < 4; ++j) {
-        if (!(src.runs[i] & (1 << j))) continue;
-        const float want = alone[j].step_or_rest(k, false, src.xs[i][j], src.cutoffs[i][j],
-                                                 src.res_value, 0.0f, sr);
-        EXPECT_EQ(lane_bits(out[i][j]), lane_bits(want))
-            << "kind " << int(k) << " sample " << i << " lane " << j;
-      }
-    }
-    for (std::size_t j = 0; j < 4; ++j)
-      for (std::size_t s = 0; s < 2; ++s)
-        for (std::size_t field = 0; field < 7; ++field)
-          EXPECT_EQ(coeff_bits(lanes[j].cache().svf[s], field),
-                    coeff_bits(alone[j].cache().svf[s], field))
-              << "kind " << int(k) << " lane " << j << " stage " << s << " field " << field;
-  }
+                             FilterKind::Hp12, FilterKind::Bp12, FilterKind::Nc12})
+    for (const RunSource& src : {lanes_pausing(), runs_pausing()})
+      expect_svf_run_scalar(k, sr, src);
 }
 
 TEST(FilterLanes, StateVariableRunsAreEachFilterAlone) {
