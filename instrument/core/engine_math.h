@@ -93,8 +93,9 @@ DOBRIX_EMATH_EACH_BINARY(DOBRIX_EMATH_BINARY)
 // operations shorter.
 namespace detail {
 // `exp2_steps_of_32nds` in the kernels' form `K`: of one double, or of two side by side.
+// Inline: a per-sample caller waits on it.
 template <class K, class D>
-D exp2_steps_of_32nds_as(D a) {
+[[gnu::always_inline]] inline D exp2_steps_of_32nds_as(D a) {
   namespace k = emath_detail;
   const D t = a + D(k::kRound);
   const D r = (a - (t - D(k::kRound))) * D(k::kLn2Over32);
