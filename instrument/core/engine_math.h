@@ -86,14 +86,13 @@ DOBRIX_EMATH_EACH_BINARY(DOBRIX_EMATH_BINARY)
 #undef DOBRIX_EMATH_UNARY
 #undef DOBRIX_EMATH_BINARY
 
+namespace detail {
 // 2^(a / 32) in double for a = 32 x worked out exactly and within exp2's clamp (|a| <= 5120),
 // with the bits exp2(x) has before it is narrowed: exp2's steps with its argument taken in 32nds.
 // Scaling by a power of two is exact, so every difference and product below has the bits of its
 // unscaled twin, and the chain of dependent steps (which a per-sample caller waits on) is three
-// operations shorter.
-namespace detail {
-// `exp2_steps_of_32nds` in the kernels' form `K`: of one double, or of two side by side.
-// Inline: a per-sample caller waits on it.
+// operations shorter. In the kernels' form `K`: of one double, or of two side by side; inline,
+// as the caller waits on it.
 template <class K, class D>
 [[gnu::always_inline]] inline D exp2_steps_of_32nds_as(D a) {
   namespace k = emath_detail;
@@ -106,6 +105,7 @@ template <class K, class D>
   return scaled + scaled * em1;
 }
 }  // namespace detail
+// The steps above of one double.
 inline double exp2_steps_of_32nds(double a) {
   return detail::exp2_steps_of_32nds_as<detail::Scalar>(a);
 }
