@@ -284,6 +284,9 @@ struct Voice {
   // Level gain and pan-law factors with the exact bits of the level and angle they came from.
   uint32_t level_key_ = 0xFFFFFFFFu;
   float level_gain_ = 0.0f;
+  // Within a lean `front_run`: `level_gain_` holds the level from 1 up whose gain is still to
+  // work out (`pay_owed_levels`).
+  bool level_owed_ = false;
   uint32_t angle_key_ = 0xFFFFFFFFu;
   float pan_cos_ = 1.0f;
   float pan_sin_ = 0.0f;
@@ -523,6 +526,9 @@ struct Voice {
     // The mixer's dry gains and unheard oscillators of the sample (the sends are planned).
     std::array<float, kOscs> dry{};
     uint8_t unheard = 0;
+    // Of a lean `front_run`'s sample: `level_gain` holds the level whose gain is still to work
+    // out (see `level_owed_`).
+    bool level_owed = false;
   };
   // `tick` of a voice that is active and not planned whole, up to the filter steps of a sound
   // whose chains all run late; false when the voice ends in this sample (it then gave +0).
@@ -569,6 +575,8 @@ struct Voice {
                      std::span<const float, kKitMacros> kit_macros, float sample_rate,
                      float tempo_bpm, float mpe_pressure, const ActiveSlots* slots, TickTail& t,
                      OwedWaves* owed = nullptr);
+  // The level gains owed by the `n` tails from `tails` on, four at a time, and `level_gain_`.
+  void pay_owed_levels(TickTail* tails, std::size_t n);
   // The `OwedWaves` of a run of ticks of `sound` with the list `slots`, as the plan now stands.
   OwedWaves owed_waves(const Sound& sound, const ActiveSlots& slots) const;
   // `OwedWaves::owable` of `candidates` as the plan now stands.

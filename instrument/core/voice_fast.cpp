@@ -924,8 +924,15 @@ template <bool kLean, bool kOwe>
     const float level = clampf(smooth_level, 0.0f, 127.0f);
     if (const uint32_t key = bits_of(level); key != level_key_) {
       level_key_ = key;
-      // Inline from 1 up; below it (or a NaN) the call.
-      level_gain_ = level >= 1.0f ? vstep::level_gain_within(level) : level_gain(level);
+      // Inline from 1 up; below it (or a NaN) the call. A run of ticks into tails leaves the
+      // gains from 1 up to work out four at a time after it: nothing reads them before, and
+      // each one's steps would hold up the tick.
+      level_owed_ = kOwe && level >= 1.0f;
+      if (level_owed_) {
+        level_gain_ = level;
+      } else {
+        level_gain_ = level >= 1.0f ? vstep::level_gain_within(level) : level_gain(level);
+      }
     }
     bool pan_rests = true;
     if (plan_.pan_held) {
@@ -1000,6 +1007,7 @@ template <bool kLean, bool kOwe>
   t.amp = amp;
   t.p = p;
   t.level_gain = level_gain_;
+  if (kOwe) t.level_owed = level_owed_;
   t.pan_cos = pan_cos_;
   t.pan_sin = pan_sin_;
   return true;
@@ -1033,6 +1041,7 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
       // turns its envelope around, so the question is asked once. Its ticks may leave a sine
       // owed, paid by the caller.
       OwedWaves owed = owed_waves(sound, slots);
+      const std::size_t lean_from = i;
       for (; i < m && !planned_whole(); ++i) {
         if (!tick_front_as<true, true>(sound, inputs, kit_macros, sr, tempo_bpm, mpe_pressure,
                                        &slots, tails[i], &owed)) {
@@ -1040,6 +1049,7 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
           break;
         }
       }
+      pay_owed_levels(tails + lean_from, i - lean_from);
       if (stop == FrontStop::kEnded) return i;
       break;
     }
@@ -1056,6 +1066,31 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
   }
   if (i < m) stop = FrontStop::kWhole;
   return i;
+}
+
+void Voice::pay_owed_levels(TickTail* tails, std::size_t n) {
+  float* owed[kLanes];
+  std::size_t k = 0;
+  // The gains of the levels in `owed`, of which the first `k`; the others take the first's.
+  const auto pay = [&] {
+    alignas(16) float lv[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) lv[j] = *owed[j < k ? j : 0];
+    alignas(16) float gain[kLanes];
+    _mm_store_ps(gain, vstep::level_gains_within(_mm_load_ps(lv)));
+    for (std::size_t j = 0; j < k; ++j) *owed[j] = gain[j];
+    k = 0;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!tails[i].level_owed) continue;
+    owed[k++] = &tails[i].level_gain;
+    if (k == kLanes) pay();
+  }
+  if (k != 0) pay();
+  // The last tail took the level that `level_gain_` holds, and now its gain.
+  if (level_owed_) {
+    level_gain_ = tails[n - 1].level_gain;
+    level_owed_ = false;
+  }
 }
 
 Voice::OwedWaves Voice::owed_waves(const Sound& sound, const ActiveSlots& slots) const {

@@ -489,6 +489,17 @@ TEST(EngineMath, PowOfAConstantBaseWithinItsClampEqualsPow) {
           ADD_FAILURE() << b << "^" << x << " = " << got << ", pow " << want
                         << (flushing ? " (flushing)" : "");
         }
+        // The four-lane form, with x in each lane beside other taken values.
+        const int lane = taken % 4;
+        alignas(16) float in[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        in[lane] = o(x);
+        in[(lane + 1) % 4] = o(-x);
+        alignas(16) float out[4];
+        _mm_store_ps(out, emath::pow_of_within(base, _mm_load_ps(in)));
+        if (bits(out[lane]) != bits(got) && differ++ < 3) {
+          ADD_FAILURE() << b << "^" << x << " = " << got << ", lane " << lane << " gives "
+                        << out[lane] << (flushing ? " (flushing)" : "");
+        }
       }
       EXPECT_GT(taken, 40000) << b;
     }

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -92,6 +93,22 @@ TEST(VoiceSteps, Exp2In32ndsEqualsExp2) {
     for (float x : kPitches) check(x);
     for (float x : {160.0f, -160.0f, 159.99998f, -160.00002f, 128.0f, -149.0f, -150.0f, 1.0f / 64})
       check(x);
+  });
+}
+
+// `level_gains_within` gives `level_gain_within`'s bits lane by lane over its whole range: every
+// float from 1 to 127 on a fine stride, both ends and their neighbours inside, with and without
+// flush-to-zero.
+TEST(VoiceSteps, LevelGainsInLanesEqualScalar) {
+  in_both_modes([] {
+    std::vector<float> levels = {1.0f, 127.0f, 64.0f, 1.5f, 126.99f, 100.0f};
+    levels.push_back(std::nextafter(1.0f, 2.0f));
+    levels.push_back(std::nextafter(127.0f, 0.0f));
+    for (uint32_t b = bits(1.0f); b <= bits(127.0f); b += 997)
+      levels.push_back(std::bit_cast<float>(b));
+    expect_lanes_equal_scalar(
+        levels, [](__m128 lv) { return vstep::level_gains_within(lv); },
+        [](float lv) { return vstep::level_gain_within(lv); }, "level_gains_within");
   });
 }
 
