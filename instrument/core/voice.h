@@ -759,6 +759,8 @@ struct Voice::LaneScratch {
   static constexpr std::size_t kSvfAhead = 2;
   std::array<FilterState::LadderLanes, kSamples> ladder_ahead{};
   std::array<std::array<FilterState::SvfAhead, kSamples>, kSvfAhead> svf_ahead{};
+  // The rows of its first comb.
+  std::array<Comb::Ahead, kSamples> comb_ahead{};
 };
 
 }  // namespace dobrix
