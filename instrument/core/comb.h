@@ -104,9 +104,8 @@ struct Comb {
     __m128 a, b;    // the loop's pole and the DC blocker's
     __m128 m;       // the loop gain the feedback is divided by
   };
-  // The rows of n samples (n at least 1) of the combs c[j] of the lanes j of `lanes` (lanes
-  // outside it take the first comb of `lanes`) with the tunings freq[i] of sample i, from the
-  // delays the combs hold.
+  // The rows of n samples of the combs c[j] of the lanes j of `lanes` (lanes outside it take the
+  // first comb of `lanes`) with the tunings freq[i] of sample i, from the delays the combs hold.
   static void ahead_rows(Comb* const* c, unsigned lanes, bool negative, const __m128* freq,
                          std::size_t n, float sample_rate, Ahead* rows);
   // What `process_lanes` reads of four combs that a run keeps (each ready for the rate: nothing

@@ -759,7 +759,7 @@ struct Voice::LaneScratch {
   static constexpr std::size_t kSvfAhead = 2;
   std::array<FilterState::LadderLanes, kSamples> ladder_ahead{};
   std::array<std::array<FilterState::SvfAhead, kSamples>, kSvfAhead> svf_ahead{};
-  // The rows of its first comb.
+  // And the rows of its first comb (`Comb::ahead_rows`).
   std::array<Comb::Ahead, kSamples> comb_ahead{};
 };
 
