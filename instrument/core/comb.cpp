@@ -129,43 +129,21 @@ TuneLanes kept_tunes(Comb* const* c) {
   return {v[0], v[1], v[2], v[3], _mm_movelh_ps(t01, t23), _mm_movehl_ps(t23, t01)};
 }
 
-// `loop_tune` of the combs c[j] of the lanes j of `missed` (distinct) at their fundamentals `f`:
-// the loop responses worked out four lanes at a time (the other lanes' values mean nothing),
-// kept in each comb with the fundamental they are of.
-TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, float sr) {
-  constexpr std::size_t kLanes = 4;
+// The loop's cutoff of four fundamentals (`loop_tune`'s): maxf and minf against a number give
+// MAXPS's and MINPS's second operand for a NaN (the rate's bound is a number: no comb is
+// `ready_for` a rate that is NaN).
+__m128 loop_cutoff4(__m128 f, float sr) {
+  return _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_set1_ps(4.0f), f), _mm_set1_ps(9000.0f)),
+                    _mm_set1_ps(0.42f * sr));
+}
+
+// `loop_tune` of four fundamentals `f` whose loop poles are `av`, lane by lane.
+TuneLanes response4(bool negative, __m128 f, __m128 av, float sr) {
   const __m128 srv = _mm_set1_ps(sr);
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 w = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kTwoPi), f), srv);
   __m128 sw, cw;
   emath::sincos(w, sw, cw);
-  // maxf and minf against a number give MAXPS's and MINPS's second operand for a NaN (the rate's
-  // bound is a number: no comb is `ready_for` a rate that is NaN).
-  const __m128 flv = _mm_min_ps(
-      _mm_max_ps(_mm_mul_ps(_mm_set1_ps(4.0f), f), _mm_set1_ps(9000.0f)), _mm_set1_ps(0.42f * sr));
-  alignas(16) float fl[kLanes];
-  _mm_store_ps(fl, flv);
-  // The cutoffs and rates the poles are kept for, compared four at once (a NaN never equals).
-  const __m128 kept_fl = _mm_setr_ps(c[0]->loop_fl, c[1]->loop_fl, c[2]->loop_fl, c[3]->loop_fl);
-  const __m128 kept_sr = _mm_setr_ps(c[0]->loop_sr, c[1]->loop_sr, c[2]->loop_sr, c[3]->loop_sr);
-  const unsigned moved =
-      missed & ~unsigned(_mm_movemask_ps(
-                   _mm_and_ps(_mm_cmpeq_ps(flv, kept_fl), _mm_cmpeq_ps(srv, kept_sr))));
-  if (moved) {
-    alignas(16) float e[kLanes];
-    _mm_store_ps(e, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-kTwoPi), _mm_load_ps(fl)), srv));
-    map_moved_lanes(moved, e, [](auto v) { return emath::exp(v); });
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      if (!(moved & (1u << j))) continue;
-      Comb& cj = *c[j];
-      cj.loop_fl = fl[j];
-      cj.loop_sr = sr;
-      cj.loop_a = e[j];
-    }
-  }
-  // The poles, built in registers (a wide read of narrow stores would wait for them); the lanes
-  // outside `missed` read a comb's pole too, and their values mean nothing.
-  const __m128 av = _mm_setr_ps(c[0]->loop_a, c[1]->loop_a, c[2]->loop_a, c[3]->loop_a);
   TuneLanes t;
   t.a = av;
   const __m128 lp_re = _mm_sub_ps(one, _mm_mul_ps(av, cw));
@@ -200,6 +178,40 @@ TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, f
     const __m128 phase = _mm_sub_ps(num_turn, den_turn);
     t.tau_dc = _mm_and_ps(turning, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-0.5f), phase), w));
   }
+  return t;
+}
+
+// `loop_tune` of the combs c[j] of the lanes j of `missed` (distinct) at their fundamentals `f`:
+// the loop responses worked out four lanes at a time (the other lanes' values mean nothing),
+// kept in each comb with the fundamental they are of.
+TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, float sr) {
+  constexpr std::size_t kLanes = 4;
+  const __m128 srv = _mm_set1_ps(sr);
+  const __m128 flv = loop_cutoff4(f, sr);
+  alignas(16) float fl[kLanes];
+  _mm_store_ps(fl, flv);
+  // The cutoffs and rates the poles are kept for, compared four at once (a NaN never equals).
+  const __m128 kept_fl = _mm_setr_ps(c[0]->loop_fl, c[1]->loop_fl, c[2]->loop_fl, c[3]->loop_fl);
+  const __m128 kept_sr = _mm_setr_ps(c[0]->loop_sr, c[1]->loop_sr, c[2]->loop_sr, c[3]->loop_sr);
+  const unsigned moved =
+      missed & ~unsigned(_mm_movemask_ps(
+                   _mm_and_ps(_mm_cmpeq_ps(flv, kept_fl), _mm_cmpeq_ps(srv, kept_sr))));
+  if (moved) {
+    alignas(16) float e[kLanes];
+    _mm_store_ps(e, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(-kTwoPi), _mm_load_ps(fl)), srv));
+    map_moved_lanes(moved, e, [](auto v) { return emath::exp(v); });
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      if (!(moved & (1u << j))) continue;
+      Comb& cj = *c[j];
+      cj.loop_fl = fl[j];
+      cj.loop_sr = sr;
+      cj.loop_a = e[j];
+    }
+  }
+  // The poles, built in registers (a wide read of narrow stores would wait for them); the lanes
+  // outside `missed` read a comb's pole too, and their values mean nothing.
+  const __m128 av = _mm_setr_ps(c[0]->loop_a, c[1]->loop_a, c[2]->loop_a, c[3]->loop_a);
+  const TuneLanes t = response4(negative, f, av, sr);
   // Each comb's response back as `kept_tunes` reads it: a, b, m_lp and m_dc in one store, the two
   // phase delays in another.
   alignas(16) float f0[kLanes];
@@ -223,6 +235,36 @@ TuneLanes tune_lanes(Comb* const* c, unsigned missed, bool negative, __m128 f, f
   return t;
 }
 
+// The row of `Comb::Ahead` of the delays `delay` with their fundamentals `f0` and loop
+// responses `t`, for lines whose length less 4 is `top`.
+Comb::Ahead row_of(__m128 delay, __m128 f0, const TuneLanes& t, __m128 top) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 two = _mm_set1_ps(2.0f);
+  const __m128 six = _mm_set1_ps(6.0f);
+  Comb::Ahead r;
+  r.key = _mm_castps_si128(delay);
+  r.f0 = f0;
+  // The read position: a number of whole samples ago (the truncation is the floor of a clamped
+  // position, which is at least 2; a NaN gives the index 0, as sat_cast does, and a NaN fraction).
+  const __m128 at = clamp4(_mm_sub_ps(_mm_sub_ps(delay, t.tau_lp), t.tau_dc), two, top);
+  const __m128i whole = _mm_cvttps_epi32(at);
+  const __m128 f = _mm_sub_ps(at, _mm_cvtepi32_ps(whole));
+  r.ago = _mm_and_si128(whole, _mm_castps_si128(_mm_cmpord_ps(at, at)));
+  // The 4-point Lagrange weights.
+  const __m128 fp1 = _mm_add_ps(f, one);
+  const __m128 fm1 = _mm_sub_ps(f, one);
+  const __m128 fm2 = _mm_sub_ps(f, two);
+  const __m128 fp1f = _mm_mul_ps(fp1, f);
+  r.w[0] = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_xor_ps(f, _mm_set1_ps(-0.0f)), fm1), fm2), six);
+  r.w[1] = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(fp1, fm1), fm2), two);
+  r.w[2] = _mm_div_ps(_mm_mul_ps(fp1f, fm2), two);
+  r.w[3] = _mm_div_ps(_mm_mul_ps(fp1f, fm1), six);
+  r.a = t.a;
+  r.b = t.b;
+  r.m = _mm_max_ps(_mm_mul_ps(t.m_lp, t.m_dc), _mm_set1_ps(0.0001f));
+  return r;
+}
+
 }  // namespace
 
 void Comb::hold(Comb* const* combs, unsigned lanes, Held& h) {
@@ -241,8 +283,53 @@ void Comb::hold(Comb* const* combs, unsigned lanes, Held& h) {
   h.top = _mm_sub_ps(flen, _mm_set1_ps(4.0f));
 }
 
+void Comb::ahead_rows(Comb* const* combs, unsigned lanes, bool negative, const __m128* freq,
+                      std::size_t n, float sr, Ahead* rows) {
+  Comb* c[4];
+  Comb* const first = combs[std::countr_zero(lanes)];
+  for (std::size_t j = 0; j < 4; ++j) c[j] = (lanes & (1u << j)) ? combs[j] : first;
+  const __m128 srv = _mm_set1_ps(sr);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 range_min =
+      _mm_setr_ps(c[0]->range_min, c[1]->range_min, c[2]->range_min, c[3]->range_min);
+  const __m128 range_max =
+      _mm_setr_ps(c[0]->range_max, c[1]->range_max, c[2]->range_max, c[3]->range_max);
+  __m128 delay = _mm_setr_ps(c[0]->delay, c[1]->delay, c[2]->delay, c[3]->delay);
+  __m128 set = _mm_castsi128_ps(_mm_cmpgt_epi32(
+      _mm_setr_epi32(c[0]->delay_set, c[1]->delay_set, c[2]->delay_set, c[3]->delay_set),
+      _mm_setzero_si128()));
+  // A comb ready for the rate has the length of the rate (`hold`'s top).
+  const __m128 top = _mm_sub_ps(_mm_set1_ps(float(comb_length(sr))), _mm_set1_ps(4.0f));
+  // The poles of the last cutoffs (those at 9 kHz rest there below 2250 Hz).
+  __m128 fl_kept = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
+  __m128 av = _mm_setzero_ps();
+  for (std::size_t i = 0; i < n; ++i) {
+    // next_delay(): the glide of the steps.
+    const __m128 target = _mm_div_ps(srv, clamp4(freq[i], range_min, range_max));
+    delay = lanes_detail::blend(
+        set, _mm_add_ps(delay, clamp4(_mm_sub_ps(target, delay), _mm_set1_ps(-1.0f), one)),
+        target);
+    set = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    // A delay at rest keeps its row.
+    if (i > 0 && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(delay),
+                                                                  rows[i - 1].key))) == 0xF) {
+      rows[i] = rows[i - 1];
+      continue;
+    }
+    __m128 f0 = _mm_div_ps(srv, _mm_max_ps(delay, one));
+    if (negative) f0 = _mm_mul_ps(f0, _mm_set1_ps(0.5f));
+    const __m128 fl = loop_cutoff4(f0, sr);
+    if (_mm_movemask_ps(_mm_cmpeq_ps(fl, fl_kept)) != 0xF) {
+      fl_kept = fl;
+      av = emath::exp(_mm_div_ps(_mm_mul_ps(_mm_set1_ps(-kTwoPi), fl), srv));
+    }
+    rows[i] = row_of(delay, f0, response4(negative, f0, av, sr), top);
+  }
+}
+
 __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __m128 x,
-                           const float* freq, const float* res, float sr, const Held* held) {
+                           const float* freq, const float* res, float sr, const Held* held,
+                           const Ahead* ahead) {
   using lanes_detail::blend;
   using lanes_detail::lane_mask;
   constexpr std::size_t kLanes = 4;
@@ -277,57 +364,58 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
   const __m128 target = _mm_div_ps(srv, clamp4(_mm_loadu_ps(freq), range_min, range_max));
   const __m128 delay = blend(
       set, _mm_add_ps(st[0], clamp4(_mm_sub_ps(target, st[0]), _mm_set1_ps(-1.0f), one)), target);
-  __m128 f0 = _mm_div_ps(srv, _mm_max_ps(delay, one));
-  if (negative) f0 = _mm_mul_ps(f0, _mm_set1_ps(0.5f));
-  alignas(16) float f0s[kLanes];
-  _mm_store_ps(f0s, f0);
-  const uint32_t sr_bits = std::bit_cast<uint32_t>(sr);
-  unsigned missed = 0;
-  for (std::size_t j = 0; j < kLanes; ++j)
-    if ((lanes & (1u << j)) && !c[j]->tune_holds(f0s[j], sr_bits, negative)) missed |= 1u << j;
-  // The loop responses: those that moved, and those kept.
-  TuneLanes tune;
-  if (missed & (missed - 1)) {
-    tune = tune_lanes(c, missed, negative, f0, sr);
-    // A gliding pitch moves every comb's: then none is kept.
-    if (missed != lanes) {
-      const TuneLanes kept = kept_tunes(c);
-      const __m128 m = lane_mask(int(missed));
-      tune = {blend(m, tune.a, kept.a),           blend(m, tune.b, kept.b),
-              blend(m, tune.m_lp, kept.m_lp),     blend(m, tune.m_dc, kept.m_dc),
-              blend(m, tune.tau_lp, kept.tau_lp), blend(m, tune.tau_dc, kept.tau_dc)};
+  // The row of these delays: worked out ahead where every lane's delay is its key.
+  const unsigned keyed =
+      ahead ? unsigned(_mm_movemask_ps(_mm_castsi128_ps(
+                  _mm_cmpeq_epi32(_mm_castps_si128(delay), ahead->key))))
+            : 0u;
+  const auto in_place = [&] {
+    __m128 f0 = _mm_div_ps(srv, _mm_max_ps(delay, one));
+    if (negative) f0 = _mm_mul_ps(f0, _mm_set1_ps(0.5f));
+    alignas(16) float f0s[kLanes];
+    _mm_store_ps(f0s, f0);
+    const uint32_t sr_bits = std::bit_cast<uint32_t>(sr);
+    unsigned missed = 0;
+    for (std::size_t j = 0; j < kLanes; ++j)
+      if ((lanes & (1u << j)) && !c[j]->tune_holds(f0s[j], sr_bits, negative)) missed |= 1u << j;
+    // The loop responses: those that moved, and those kept.
+    TuneLanes tune;
+    if (missed & (missed - 1)) {
+      tune = tune_lanes(c, missed, negative, f0, sr);
+      // A gliding pitch moves every comb's: then none is kept.
+      if (missed != lanes) {
+        const TuneLanes kept = kept_tunes(c);
+        const __m128 m = lane_mask(int(missed));
+        tune = {blend(m, tune.a, kept.a),           blend(m, tune.b, kept.b),
+                blend(m, tune.m_lp, kept.m_lp),     blend(m, tune.m_dc, kept.m_dc),
+                blend(m, tune.tau_lp, kept.tau_lp), blend(m, tune.tau_dc, kept.tau_dc)};
+      }
+    } else {
+      tune = kept_tunes(c);
+      if (missed) {
+        // One alone: its scalar calls cost less than the lanes'.
+        const int j = std::countr_zero(missed);
+        Comb& cj = *c[j];
+        cj.tune_set = true;
+        cj.tune_f0 = std::bit_cast<uint32_t>(f0s[j]);
+        cj.tune_sr = sr_bits;
+        cj.tune_negative = negative;
+        cj.tune = cj.loop_tune(negative, f0s[j], sr);
+        const __m128 m = lane_mask(1 << j);
+        const LoopTune& t = cj.tune;
+        tune = {blend(m, _mm_set1_ps(t.a), tune.a),
+                blend(m, _mm_set1_ps(t.b), tune.b),
+                blend(m, _mm_set1_ps(t.m_lp), tune.m_lp),
+                blend(m, _mm_set1_ps(t.m_dc), tune.m_dc),
+                blend(m, _mm_set1_ps(t.tau_lp), tune.tau_lp),
+                blend(m, _mm_set1_ps(t.tau_dc), tune.tau_dc)};
+      }
     }
-  } else {
-    tune = kept_tunes(c);
-    if (missed) {
-      // One alone: its scalar calls cost less than the lanes'.
-      const int j = std::countr_zero(missed);
-      Comb& cj = *c[j];
-      cj.tune_set = true;
-      cj.tune_f0 = std::bit_cast<uint32_t>(f0s[j]);
-      cj.tune_sr = sr_bits;
-      cj.tune_negative = negative;
-      cj.tune = cj.loop_tune(negative, f0s[j], sr);
-      const __m128 m = lane_mask(1 << j);
-      const LoopTune& t = cj.tune;
-      tune = {blend(m, _mm_set1_ps(t.a), tune.a),
-              blend(m, _mm_set1_ps(t.b), tune.b),
-              blend(m, _mm_set1_ps(t.m_lp), tune.m_lp),
-              blend(m, _mm_set1_ps(t.m_dc), tune.m_dc),
-              blend(m, _mm_set1_ps(t.tau_lp), tune.tau_lp),
-              blend(m, _mm_set1_ps(t.tau_dc), tune.tau_dc)};
-    }
-  }
-
-  // The read position: a number of whole samples ago (the truncation is the floor of a clamped
-  // position, which is at least 2; a NaN gives the index 0, as sat_cast does, and a NaN fraction).
-  const __m128 t =
-      clamp4(_mm_sub_ps(_mm_sub_ps(delay, tune.tau_lp), tune.tau_dc), two, held->top);
-  const __m128i whole = _mm_cvttps_epi32(t);
-  const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(whole));
+    return row_of(delay, f0, tune, held->top);
+  };
+  const Ahead row = (keyed & lanes) == lanes ? *ahead : in_place();
   alignas(16) int32_t ago_at[kLanes];
-  _mm_store_si128(reinterpret_cast<__m128i*>(ago_at),
-                  _mm_and_si128(whole, _mm_castps_si128(_mm_cmpord_ps(t, t))));
+  _mm_store_si128(reinterpret_cast<__m128i*>(ago_at), row.ago);
   // The four samples around it, lane by comb, and each comb's write position.
   std::size_t at[kLanes];
   __m128 r[4];
@@ -356,22 +444,15 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
   }
   _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
   // The 4-point Lagrange read.
-  const __m128 six = _mm_set1_ps(6.0f);
-  const __m128 fp1 = _mm_add_ps(f, one);
-  const __m128 fm1 = _mm_sub_ps(f, one);
-  const __m128 fm2 = _mm_sub_ps(f, two);
-  const __m128 fp1f = _mm_mul_ps(fp1, f);
-  const __m128 w0 =
-      _mm_mul_ps(_mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_xor_ps(f, k4.sign), fm1), fm2), six), r[0]);
-  const __m128 w1 = _mm_mul_ps(_mm_div_ps(_mm_mul_ps(_mm_mul_ps(fp1, fm1), fm2), two), r[1]);
-  const __m128 w2 = _mm_mul_ps(_mm_div_ps(_mm_mul_ps(fp1f, fm2), two), r[2]);
-  const __m128 w3 = _mm_mul_ps(_mm_div_ps(_mm_mul_ps(fp1f, fm1), six), r[3]);
-  const __m128 read = _mm_add_ps(_mm_sub_ps(_mm_add_ps(w0, w1), w2), w3);
+  const __m128 read = _mm_add_ps(
+      _mm_sub_ps(_mm_add_ps(_mm_mul_ps(row.w[0], r[0]), _mm_mul_ps(row.w[1], r[1])),
+                 _mm_mul_ps(row.w[2], r[2])),
+      _mm_mul_ps(row.w[3], r[3]));
 
-  lp = flush4(_mm_add_ps(_mm_mul_ps(tune.a, lp), _mm_mul_ps(_mm_sub_ps(one, tune.a), read)), k4);
+  lp = flush4(_mm_add_ps(_mm_mul_ps(row.a, lp), _mm_mul_ps(_mm_sub_ps(one, row.a), read)), k4);
   __m128 v = lp;
   if (!negative) {
-    const __m128 h = flush4(_mm_add_ps(_mm_sub_ps(v, dc_in), _mm_mul_ps(tune.b, dc_out)), k4);
+    const __m128 h = flush4(_mm_add_ps(_mm_sub_ps(v, dc_in), _mm_mul_ps(row.b, dc_out)), k4);
     dc_in = v;
     dc_out = h;
     v = h;
@@ -393,6 +474,8 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
   const int kept_bits = _mm_movemask_ps(kept);
   if (const unsigned fresh = lanes & ~unsigned(kept_bits)) {
     const int low_bits = _mm_movemask_ps(low);
+    alignas(16) float f0s[kLanes];
+    _mm_store_ps(f0s, row.f0);
     alignas(16) float low_gains[kLanes];
     _mm_store_ps(low_gains, low_gain);
     for (std::size_t j = 0; j < kLanes; ++j) {
@@ -406,9 +489,7 @@ __m128 Comb::process_lanes(Comb* const* combs, unsigned lanes, bool negative, __
       }
     }
   }
-  __m128 fb =
-      clamp4(_mm_div_ps(gain, _mm_max_ps(_mm_mul_ps(tune.m_lp, tune.m_dc), _mm_set1_ps(0.0001f))),
-             _mm_setzero_ps(), _mm_set1_ps(1.5f));
+  __m128 fb = clamp4(_mm_div_ps(gain, row.m), _mm_setzero_ps(), _mm_set1_ps(1.5f));
   if (negative) fb = _mm_xor_ps(fb, k4.sign);
   __m128 y = _mm_add_ps(x, _mm_mul_ps(fb, v));
   // Soft limit above 2.

@@ -84,10 +84,30 @@ struct Comb {
   // out in lanes where two combs or more need one. Gives the outputs in those lanes (the other
   // lanes' values mean nothing). With `held`, taken by `hold` of these combs for lanes that hold
   // those of `lanes` (each comb since kept ready for the rate), what it holds is read from there.
+  // With `ahead`, the values a step reads for a delay, worked out ahead (see `Ahead`): used where
+  // every lane's delay has the bits of the row's key, worked out in place otherwise.
   struct Held;
+  struct Ahead;
   static __m128 process_lanes(Comb* const* c, unsigned lanes, bool negative, __m128 x,
                               const float* freq, const float* res, float sample_rate,
-                              const Held* held = nullptr);
+                              const Held* held = nullptr, const Ahead* ahead = nullptr);
+  // What a step reads of the loop response and the read position for a delay, lane by comb: all
+  // of it hangs on the delay's bits, the rate and the sign alone (a comb ready for the rate has
+  // the line length of the rate), so that the rows of a run's samples can be worked out ahead of
+  // its steps, the delays gliding as the steps glide them, and the chains of sines, arc tangents
+  // and divisions of the samples overlap instead of each sitting before its step's read.
+  struct Ahead {
+    __m128i key;    // the delays' bits
+    __m128 f0;      // the fundamental
+    __m128i ago;    // whole samples ago of the read position
+    __m128 w[4];    // the Lagrange weights of the four samples around it, oldest first
+    __m128 a, b;    // the loop's pole and the DC blocker's
+    __m128 m;       // the loop gain the feedback is divided by
+  };
+  // The rows of n samples of the combs c[j] of the lanes j of `lanes` (lanes outside it take the
+  // first comb of `lanes`) with the tunings freq[i] of sample i, from the delays the combs hold.
+  static void ahead_rows(Comb* const* c, unsigned lanes, bool negative, const __m128* freq,
+                         std::size_t n, float sample_rate, Ahead* rows);
   // What `process_lanes` reads of four combs that a run keeps (each ready for the rate: nothing
   // in the run changes their buffers or tuning ranges), lane by comb: `hold` takes it once for the
   // run instead of every step. Lanes outside `lanes` hold the first comb of `lanes`.

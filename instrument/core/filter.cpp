@@ -819,7 +819,7 @@ unsigned FilterState::begin_ladders(FilterState* const* fs, unsigned lanes, cons
 unsigned FilterState::begin_combs(FilterState* const* fs, unsigned lanes, FilterKind k,
                                   const float* x, const float* cutoff, const float* res,
                                   const float* drive, float sr, Pending* p, const CallsOut* out,
-                                  const Comb::Held* held) {
+                                  const Comb::Held* held, const Comb::Ahead* ahead) {
   constexpr std::size_t kLanes = 4;
   // The lanes' settings as `begin` takes them, each from its own cache; lanes outside `lanes`
   // compute on zeros and store nothing.
@@ -832,7 +832,7 @@ unsigned FilterState::begin_combs(FilterState* const* fs, unsigned lanes, Filter
   // begin(): the driven input.
   const __m128 xd = sat4(_mm_mul_ps(gain, lanes_of(x, lanes)), Consts4{});
   const __m128 y =
-      Comb::process_lanes(combs, lanes, k == FilterKind::CmbNeg, xd, cutoff, res, sr, held);
+      Comb::process_lanes(combs, lanes, k == FilterKind::CmbNeg, xd, cutoff, res, sr, held, ahead);
   if (out) return end_into_calls(fs, lanes, p, xd, y, y, n, cutoff, sr, k, *out);
   return end_pending(fs, lanes, p, xd, y, y);
 }

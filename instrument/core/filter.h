@@ -167,11 +167,13 @@ struct FilterState {
   // drive[j]: their driven inputs and comb steps four lanes at a time (`Comb::process_lanes`).
   // Gives the lanes whose step takes the character stage; p[j] of each lane is as
   // `begin_cached` leaves it. With `out`, the staged lanes' calls go there; with `held`, what
-  // `Comb::process_lanes` reads of the combs (`Comb::Held`) of lanes that hold `lanes`.
+  // `Comb::process_lanes` reads of the combs (`Comb::Held`) of lanes that hold `lanes`; with
+  // `ahead`, the row of this sample worked out ahead (`Comb::Ahead`).
   static unsigned begin_combs(FilterState* const* fs, unsigned lanes, FilterKind k, const float* x,
                               const float* cutoff, const float* res, const float* drive,
                               float sample_rate, Pending* p, const CallsOut* out = nullptr,
-                              const Comb::Held* held = nullptr);
+                              const Comb::Held* held = nullptr,
+                              const Comb::Ahead* ahead = nullptr);
 
   // The coefficients of four state-variable filters of kind `k`, lane by filter, as their steps
   // work them out for their cutoffs and resonances at `sample_rate`: they hang on nothing else,

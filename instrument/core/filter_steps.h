@@ -22,7 +22,8 @@ namespace dobrix {
 // `FilterState::begin_ladders`); with `svf_ahead`, the state-variable ones (see
 // `FilterState::begin_svfs`); with `drives`, the lanes' drive values as their caches hold them
 // (see `FilterState::DriveLanes`); with `settled`, what the caller keeps for the slot through a run
-// (see `Settled`).
+// (see `Settled`); with `comb_ahead`, the comb row of the sample worked out ahead (see
+// `Comb::Ahead`).
 struct SideBySide {
   std::array<FilterState::Pending, 4> p;
   std::array<DriveCall, 4> calls;
@@ -51,7 +52,8 @@ template <bool kOneKind = false>
     const float* cutoff, const float* res, const float* drive, float sr, float* y, SideBySide& s,
     const FilterState::LadderLanes* ahead = nullptr,
     const FilterState::SvfAhead* svf_ahead = nullptr,
-    const FilterState::DriveLanes* drives = nullptr, Settled* settled = nullptr) {
+    const FilterState::DriveLanes* drives = nullptr, Settled* settled = nullptr,
+    const Comb::Ahead* comb_ahead = nullptr) {
   std::array<FilterState::Pending, 4>& p = s.p;
   // The lanes whose steps up to the stages go four at a time, their calls written straight into
   // `s`.
@@ -94,7 +96,8 @@ template <bool kOneKind = false>
         if (ready & (ready - 1)) {
           batched = ready;
           staged = FilterState::begin_combs(fs, ready, kind, in, cutoff, res, drive, sr, p.data(),
-                                            &out, settled ? &settled->combs : nullptr);
+                                            &out, settled ? &settled->combs : nullptr,
+                                            comb_ahead);
         }
       }
     } else if (svf_kind(kind)) {

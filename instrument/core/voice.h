@@ -771,6 +771,8 @@ struct Voice::LaneScratch {
   static constexpr std::size_t kSvfAhead = 2;
   std::array<FilterState::LadderLanes, kSamples> ladder_ahead{};
   std::array<std::array<FilterState::SvfAhead, kSamples>, kSvfAhead> svf_ahead{};
+  // And the rows of its first comb (`Comb::ahead_rows`).
+  std::array<Comb::Ahead, kSamples> comb_ahead{};
 };
 
 }  // namespace dobrix

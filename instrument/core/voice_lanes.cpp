@@ -214,6 +214,35 @@ int Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* 
         svf_ahead_of[s] = used++;
       }
     }
+    // So too the rows of the group's first comb, whose steps find them where the delays glide
+    // as foreseen from the delays the combs hold.
+    std::size_t comb_slot = kFilters;
+    for (std::size_t s = 0; s < count && comb_slot == kFilters; ++s)
+      if (slots[s].kinds[0] == FilterKind::CmbPos || slots[s].kinds[0] == FilterKind::CmbNeg)
+        comb_slot = s;
+    auto& comb_ahead = scratch.comb_ahead;
+    if (comb_slot < kFilters && (lanes & (lanes - 1))) {
+      Comb* combs[kLanes] = {};
+      unsigned with = 0;
+      for (std::size_t j = 0; j < kLanes; ++j) {
+        FilterState* const fs = slots[comb_slot].fs[j];
+        if (fs && fs->comb && fs->comb->ready_for(sr)) {
+          combs[j] = &*fs->comb;
+          with |= 1u << j;
+        }
+      }
+      if (with) {
+        const std::size_t f = slots[comb_slot].f;
+        __m128 freq[LaneScratch::kSamples];
+        for (std::size_t i = 0; i < longest; ++i) freq[i] = jobs[i].cutoff[f];
+        Comb::ahead_rows(combs, with, slots[comb_slot].kinds[0] == FilterKind::CmbNeg, freq,
+                         longest, sr, comb_ahead.data());
+      } else {
+        comb_slot = kFilters;
+      }
+    } else {
+      comb_slot = kFilters;
+    }
     // The slots' drive values, kept beside their caches through the run.
     std::array<FilterState::DriveLanes, kFilters> drive_held;
     for (std::size_t s = 0; s < count; ++s)
@@ -265,7 +294,7 @@ int Voice::run_filter_lanes(const Sound& sound, Voice* const* voices, TickTail* 
             slot.fs, slot.kinds, run[s], quiet[s], in, cutoff, res[s].data(), drive[s].data(), sr,
             y[s], side[s], s == ladder_slot ? &ladder_ahead[i] : nullptr,
             svf_ahead_of[s] < kSvfAhead ? &svf_ahead[svf_ahead_of[s]][i] : nullptr, &drive_held[s],
-            &settled[s]);
+            &settled[s], s == comb_slot ? &comb_ahead[i] : nullptr);
         if (!side[s].first) continue;
         runs[staged] = &slot.drives;
         steps[staged] = side[s].drive_step();

@@ -501,8 +501,11 @@ const std::vector<float> kCombInputs = {0.5f,  -0.3f, 0.0f, -0.0f, 1e-40f, 2.5f,
 // Combs stepping four at a time give, step after step, the bits, states, loop responses and kept
 // gains of combs stepping alone: each sign, every lane mask, the pitches, resonances and inputs
 // turned through the lanes, from fresh delays and gliding ones; combs not yet ready for the rate
-// step alone beside them.
-void expect_comb_lanes_scalar(float sr) {
+// step alone beside them. With `ahead`, the steps take rows worked out ahead from the combs ready
+// at the start, every third round's foreseen for another pitch at the third step, so that from
+// there the steps find rows of other delays (the loop responses kept in the combs, a memo, then
+// go unchecked).
+void expect_comb_lanes_scalar(float sr, bool ahead = false) {
   std::size_t turn = 0;
   for (const bool negative : {false, true}) {
     for (unsigned lanes = 1; lanes < 16; ++lanes) {
@@ -521,11 +524,30 @@ void expect_comb_lanes_scalar(float sr) {
           scalar_c[j] = c;
         }
         Comb* combs[4] = {&lane_c[0], &lane_c[1], &lane_c[2], &lane_c[3]};
-        for (std::size_t step = 0; step < 6; ++step) {
+        constexpr std::size_t kSteps = 6;
+        const auto freq_at = [&](std::size_t step, std::size_t j) {
+          return kCombFreqs[(turn + 5 * j + (step % 3 == 2 ? 0 : step)) % kCombFreqs.size()];
+        };
+        std::array<Comb::Ahead, kSteps> rows;
+        unsigned ready_at_start = 0;
+        for (std::size_t j = 0; j < 4; ++j)
+          if (lane_c[j].ready_for(sr)) ready_at_start |= 1u << j;
+        const bool with_rows = ahead && ready_at_start != 0;
+        if (with_rows) {
+          __m128 foreseen[kSteps];
+          for (std::size_t step = 0; step < kSteps; ++step) {
+            alignas(16) float f[4];
+            for (std::size_t j = 0; j < 4; ++j)
+              f[j] = step == 2 && round % 3 == 0 ? freq_at(step, j) * 0.75f : freq_at(step, j);
+            foreseen[step] = _mm_load_ps(f);
+          }
+          Comb::ahead_rows(combs, ready_at_start, negative, foreseen, kSteps, sr, rows.data());
+        }
+        for (std::size_t step = 0; step < kSteps; ++step) {
           alignas(16) float freq[4], res[4], x[4];
           unsigned ready = 0;
           for (std::size_t j = 0; j < 4; ++j) {
-            freq[j] = kCombFreqs[(turn + 5 * j + (step % 3 == 2 ? 0 : step)) % kCombFreqs.size()];
+            freq[j] = freq_at(step, j);
             res[j] = kCombRes[(turn + 3 * j + (step > 2 ? 1 : step)) % kCombRes.size()];
             x[j] = kCombInputs[(turn + 7 * j + step) % kCombInputs.size()];
             if ((lanes & (1u << j)) && lane_c[j].ready_for(sr)) ready |= 1u << j;
@@ -533,7 +555,8 @@ void expect_comb_lanes_scalar(float sr) {
           alignas(16) float got[4] = {};
           if (ready != 0)
             _mm_store_ps(
-                got, Comb::process_lanes(combs, ready, negative, _mm_load_ps(x), freq, res, sr));
+                got, Comb::process_lanes(combs, ready, negative, _mm_load_ps(x), freq, res, sr,
+                                         nullptr, with_rows ? &rows[step] : nullptr));
           for (std::size_t j = 0; j < 4; ++j) {
             if (!(lanes & (1u << j))) continue;
             if (!(ready & (1u << j)))
@@ -550,13 +573,16 @@ void expect_comb_lanes_scalar(float sr) {
             }
             const Comb& a = lane_c[j];
             const Comb& b = scalar_c[j];
-            EXPECT_EQ(a.tune_f0, b.tune_f0) << where;
-            for (const auto field : {&Comb::LoopTune::a, &Comb::LoopTune::b, &Comb::LoopTune::m_lp,
-                                     &Comb::LoopTune::m_dc, &Comb::LoopTune::tau_lp,
-                                     &Comb::LoopTune::tau_dc})
-              EXPECT_EQ(lane_bits(a.tune.*field), lane_bits(b.tune.*field)) << where;
-            for (const auto field : {&Comb::delay, &Comb::lp, &Comb::dc_in, &Comb::dc_out,
-                                     &Comb::low_gain, &Comb::loop_a})
+            if (!with_rows) {
+              EXPECT_EQ(a.tune_f0, b.tune_f0) << where;
+              for (const auto field :
+                   {&Comb::LoopTune::a, &Comb::LoopTune::b, &Comb::LoopTune::m_lp,
+                    &Comb::LoopTune::m_dc, &Comb::LoopTune::tau_lp, &Comb::LoopTune::tau_dc})
+                EXPECT_EQ(lane_bits(a.tune.*field), lane_bits(b.tune.*field)) << where;
+              EXPECT_EQ(lane_bits(a.loop_a), lane_bits(b.loop_a)) << where;
+            }
+            for (const auto field :
+                 {&Comb::delay, &Comb::lp, &Comb::dc_in, &Comb::dc_out, &Comb::low_gain})
               EXPECT_EQ(lane_bits(a.*field), lane_bits(b.*field)) << where;
             EXPECT_EQ(a.low_gain_res, b.low_gain_res) << where;
             EXPECT_EQ(a.pos, b.pos) << where;
@@ -772,6 +798,12 @@ TEST(FilterLanes, CombLanesGiveTheScalarBits) {
   for (const float sr : {48000.0f, 44100.0f, 22050.0f}) expect_comb_lanes_scalar(sr);
   varne::DenormalGuard flush;
   for (const float sr : {48000.0f, 96000.0f}) expect_comb_lanes_scalar(sr);
+}
+
+TEST(FilterLanes, CombRowsAheadGiveTheScalarBits) {
+  for (const float sr : {48000.0f, 44100.0f, 22050.0f}) expect_comb_lanes_scalar(sr, true);
+  varne::DenormalGuard flush;
+  for (const float sr : {48000.0f, 96000.0f}) expect_comb_lanes_scalar(sr, true);
 }
 
 TEST(FilterLanes, CombLanesReadTheirLinesAsAlone) {
