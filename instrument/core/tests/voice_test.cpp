@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -296,6 +297,30 @@ TEST(Voice, FrequencyModulationAndPitch) {
   }
 }
 
+// Ticks `fast` (with the list `list`) and `plain` (the reference tick) side by side for `samples`,
+// releasing both at `release_at` (a listed run settles first, as between render calls): each
+// sample's output bits must agree, and `also(n)` checks more after sample n. Gives the plain
+// output's peak.
+float tick_against_plain(const Sound& s, const ActiveSlots* list, Voice& fast, Voice& plain,
+                         int samples, int release_at, const std::function<std::string(int)>& what,
+                         const std::function<void(int)>& also = {}) {
+  float peak = 0.0f;
+  for (int n = 0; n < samples; ++n) {
+    if (n == release_at) {
+      if (list) fast.settle(s, kSr, 120.0f);
+      fast.release(s);
+      plain.release(s);
+    }
+    const Stereo a = fast.tick(s, kInputs, kMacros, kSr, 120.0f, 0.0f, list);
+    const Stereo b = plain.tick_reference(s, kInputs, kMacros, kSr, 120.0f, 0.0f);
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof a), 0) << what(n);
+    peak = std::max(peak, std::fabs(b[0]));
+    if (also) also(n);
+    if (::testing::Test::HasFailure()) break;
+  }
+  return peak;
+}
+
 // Every envelope takes its own stage offsets while LFOs move them on every sample, through the
 // attack, decay, sustain and, after the note off, the release: each case moves one stage of
 // each envelope, a different one per envelope, and of the amplitude envelope. The fast tick,
@@ -332,26 +357,16 @@ TEST(Voice, MovingEnvelopeOffsetsGiveThePlainBits) {
         return "turn " + std::to_string(turn) + (list ? " listed" : "") + " sample " +
                std::to_string(n);
       };
-      float peak = 0.0f;
-      for (int n = 0; n < 6000; ++n) {
-        if (n == 3000) {
-          // A note off comes between render calls, which settle a listed run first.
-          if (list) fast.settle(s, kSr, 120.0f);
-          fast.release(s);
-          plain.release(s);
-        }
-        const Stereo a = fast.tick(s, kInputs, kMacros, kSr, 120.0f, 0.0f, list);
-        const Stereo b = plain.tick_reference(s, kInputs, kMacros, kSr, 120.0f, 0.0f);
-        ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof a), 0) << what(n);
-        peak = std::max(peak, std::fabs(b[0]));
+      const float peak = tick_against_plain(s, list, fast, plain, 6000, 3000, what, [&](int n) {
         for (std::size_t e = 0; e < kEnvs; ++e) {
-          ASSERT_EQ(std::memcmp(&fast.envs[e].level, &plain.envs[e].level, sizeof(float)), 0)
+          EXPECT_EQ(std::memcmp(&fast.envs[e].level, &plain.envs[e].level, sizeof(float)), 0)
               << what(n) << " envelope " << e;
-          ASSERT_EQ(fast.envs[e].stage, plain.envs[e].stage) << what(n) << " envelope " << e;
+          EXPECT_EQ(fast.envs[e].stage, plain.envs[e].stage) << what(n) << " envelope " << e;
         }
-        ASSERT_EQ(std::memcmp(&fast.amp_env.level, &plain.amp_env.level, sizeof(float)), 0)
+        EXPECT_EQ(std::memcmp(&fast.amp_env.level, &plain.amp_env.level, sizeof(float)), 0)
             << what(n);
-      }
+      });
+      ASSERT_FALSE(HasFailure());
       // Not silence, which would pass trivially.
       EXPECT_GT(peak, 0.01f) << what(6000);
     }
@@ -385,18 +400,8 @@ TEST(Voice, StruckModelsForwardAndReversedGiveThePlainBits) {
           return std::string(wave == Wave::Phy ? "Phy" : "Phx") + (reversed ? " reversed" : "") +
                  (list ? " listed" : "") + " sample " + std::to_string(n);
         };
-        float peak = 0.0f;
-        for (int n = 0; n < 12000; ++n) {
-          if (n == 9000) {
-            if (list) fast.settle(s, kSr, 120.0f);
-            fast.release(s);
-            plain.release(s);
-          }
-          const Stereo a = fast.tick(s, kInputs, kMacros, kSr, 120.0f, 0.0f, list);
-          const Stereo b = plain.tick_reference(s, kInputs, kMacros, kSr, 120.0f, 0.0f);
-          ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof a), 0) << what(n);
-          peak = std::max(peak, std::fabs(b[0]));
-        }
+        const float peak = tick_against_plain(s, list, fast, plain, 12000, 9000, what);
+        ASSERT_FALSE(HasFailure());
         EXPECT_GT(peak, 0.01f) << what(12000);
       }
     }
