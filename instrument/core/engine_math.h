@@ -86,29 +86,9 @@ DOBRIX_EMATH_EACH_BINARY(DOBRIX_EMATH_BINARY)
 #undef DOBRIX_EMATH_UNARY
 #undef DOBRIX_EMATH_BINARY
 
-namespace detail {
-// 2^(a / 32) in double for a = 32 x worked out exactly and within exp2's clamp (|a| <= 5120),
-// with the bits exp2(x) has before it is narrowed: exp2's steps with its argument taken in 32nds.
-// Scaling by a power of two is exact, so every difference and product below has the bits of its
-// unscaled twin, and the chain of dependent steps (which a per-sample caller waits on) is three
-// operations shorter. In the kernels' form `K`: of one double, or of two side by side; inline,
-// as the caller waits on it.
-template <class K, class D>
-[[gnu::always_inline]] inline D exp2_steps_of_32nds_as(D a) {
-  namespace k = emath_detail;
-  const D t = a + D(k::kRound);
-  const D r = (a - (t - D(k::kRound))) * D(k::kLn2Over32);
-  D scale, table, em1;
-  K::exp_parts(t, r, scale, table, em1);
-  // The power of two first, off the chain: (table + table em1) scale, exactly.
-  const D scaled = table * scale;
-  return scaled + scaled * em1;
-}
-}  // namespace detail
-// The steps above of one double.
-inline double exp2_steps_of_32nds(double a) {
-  return detail::exp2_steps_of_32nds_as<detail::Scalar>(a);
-}
+// 2^(a / 32) for a = 32 x worked out exactly and within exp2's clamp (|a| <= 5120), with the
+// bits exp2(x) has before it is narrowed (`Kernels::exp2_steps_of_32nds`), of one double.
+inline double exp2_steps_of_32nds(double a) { return detail::Scalar::exp2_steps_of_32nds(a); }
 
 // 2^(a / 32) with the bits of exp2(x), for a = 32 x worked out exactly: 32 x clamped to 32
 // (+-160), then exp2's steps in 32nds.
@@ -173,9 +153,22 @@ inline float pow_of_within(double base, float x) {
 inline __m128 pow_of_within(double base, __m128 x) {
   using detail::D2;
   const D2 b(base);
-  const D2 lo = detail::exp2_steps_of_32nds_as<detail::Pair>(D2(detail::low(x)) * b);
-  const D2 hi = detail::exp2_steps_of_32nds_as<detail::Pair>(D2(detail::high(x)) * b);
+  const D2 lo = detail::Pair::exp2_steps_of_32nds(D2(detail::low(x)) * b);
+  const D2 hi = detail::Pair::exp2_steps_of_32nds(D2(detail::high(x)) * b);
   return _mm_movelh_ps(_mm_cvtpd_ps(lo.v), _mm_cvtpd_ps(hi.v));
+}
+// The same of `sets` sets of four lanes: r[i] = pow_of_within(base, x[i]) (r may be x).
+namespace sse2 {
+inline void pow_of_within(double base, const __m128* x, std::size_t sets, __m128* r) {
+  for (std::size_t i = 0; i < sets; ++i) r[i] = emath::pow_of_within(base, x[i]);
+}
+}  // namespace sse2
+inline void pow_of_within(double base, const __m128* x, std::size_t sets, __m128* r) {
+  if (kWideLanes) {
+    avx2::pow_of_within(base, x, int(sets), r);
+  } else {
+    sse2::pow_of_within(base, x, sets, r);
+  }
 }
 
 // 10^x with the bits of pow(10, x).

@@ -356,6 +356,13 @@ DOBRIX_EMATH_BINARY_AT_ONCE(atan2)
   r2 = narrow(p.v[1]);
 }
 
+// Not narrowed: a result within the clamp is a finite positive number.
+[[gnu::flatten]] void pow_of_within(double base, const __m128* x, int sets, __m128* r) {
+  const D4 b(base);
+  for (int i = 0; i < sets; ++i)
+    r[i] = _mm256_cvtpd_ps(Quad::exp2_steps_of_32nds(wide(x[i]) * b).v);
+}
+
 [[gnu::flatten]] __m128 log1p_exp(__m128 x) {
   __m128 r;
   log1p_exp_sets<1>(&x, &r);

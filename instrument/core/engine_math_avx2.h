@@ -51,6 +51,8 @@ void pow_fraction(const __m128* x, int sets, double y, __m128* r);
 // r1 = pow(x, y1) and r2 = pow(x, y2), for exponents neither whole nor infinite: one logarithm
 // of x, the two powers' chains interleaved.
 void pow_fraction(__m128 x, double y1, double y2, __m128& r1, __m128& r2);
+// The four-lane `pow_of_within` of `sets` sets: r[i] = pow_of_within(base, x[i]) (r may be x).
+void pow_of_within(double base, const __m128* x, int sets, __m128* r);
 // Two or three four-lane arc tangents at once: rx = atan2(y, x), ry = atan2(v, u) (and
 // rz = atan2(t, s)).
 void atan2(__m128 y, __m128 x, __m128 v, __m128 u, __m128& rx, __m128& ry);

@@ -106,6 +106,21 @@ struct Kernels {
     em1 = y * horner(y, 1.0, 0.5, 1.0 / 6.0, 1.0 / 24.0);
   }
 
+  // 2^(a / 32) for a = 32 x worked out exactly and within exp2's clamp (|a| <= 5120), with the
+  // bits exp2(x) has before it is narrowed: exp2's steps with its argument taken in 32nds.
+  // Scaling by a power of two is exact, so every difference and product below has the bits of
+  // its unscaled twin, and the chain of dependent steps (which a per-sample caller waits on) is
+  // three operations shorter. Inline, as the caller waits on it.
+  [[gnu::always_inline]] static D exp2_steps_of_32nds(D a) {
+    const D t = a + D(kRound);
+    const D r = (a - (t - D(kRound))) * D(kLn2Over32);
+    D scale, table, em1;
+    exp_parts(t, r, scale, table, em1);
+    // The power of two first, off the chain: (table + table em1) scale, exactly.
+    const D scaled = table * scale;
+    return scaled + scaled * em1;
+  }
+
   // 2^x, x clamped to +-160 (beyond single precision either way); NaN stays NaN.
   static D exp2(D x) {
     x = P::min(D(160.0), P::max(D(-160.0), x));

@@ -1069,23 +1069,21 @@ std::size_t Voice::front_run(const Sound& sound, const ModInputs& inputs,
 }
 
 void Voice::pay_owed_levels(TickTail* tails, std::size_t n) {
-  float* owed[kLanes];
-  std::size_t k = 0;
-  // The gains of the levels in `owed`, of which the first `k`; the others take the first's.
-  const auto pay = [&] {
-    alignas(16) float lv[kLanes];
-    for (std::size_t j = 0; j < kLanes; ++j) lv[j] = *owed[j < k ? j : 0];
-    alignas(16) float gain[kLanes];
-    _mm_store_ps(gain, vstep::level_gains_within(_mm_load_ps(lv)));
-    for (std::size_t j = 0; j < k; ++j) *owed[j] = gain[j];
-    k = 0;
-  };
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!tails[i].level_owed) continue;
-    owed[k++] = &tails[i].level_gain;
-    if (k == kLanes) pay();
+  // The levels of the tails from the first owed one on, side by side (the last set's spare lanes
+  // take the first): a tail owes its gain from the first change of the level to the end of the
+  // run but where the level fell below 1, so the few others' gains are worked out and dropped.
+  std::size_t from = 0;
+  while (from < n && !tails[from].level_owed) ++from;
+  if (from != n) {
+    const std::size_t k = n - from;
+    alignas(16) float lv[LaneScratch::kSamples + 3];
+    for (std::size_t j = 0; j < k; ++j) lv[j] = tails[from + j].level_gain;
+    for (std::size_t j = k; j % kLanes != 0; ++j) lv[j] = lv[0];
+    // (__m128 may alias floats.)
+    vstep::level_gains_within(reinterpret_cast<__m128*>(lv), (k + 3) / 4);
+    for (std::size_t j = 0; j < k; ++j)
+      if (tails[from + j].level_owed) tails[from + j].level_gain = lv[j];
   }
-  if (k != 0) pay();
   // The last tail took the level that `level_gain_` holds, and now its gain.
   if (level_owed_) {
     level_gain_ = tails[n - 1].level_gain;

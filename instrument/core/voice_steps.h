@@ -31,12 +31,20 @@ inline float exp2_or_one(float x) { return x == 0.0f ? 1.0f : exp2_in_32nds(x); 
 [[gnu::always_inline]] inline float level_gain_within(float lv) {
   return emath::pow_of_within(emath::kBase10, -3.0f * (1.0f - (lv - 1.0f) / 126.0f));
 }
+// The power of `level_gain_within` of four levels, lane by lane.
+inline __m128 level_powers(__m128 lv) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  return _mm_mul_ps(_mm_set1_ps(-3.0f),
+                    _mm_sub_ps(one, _mm_div_ps(_mm_sub_ps(lv, one), _mm_set1_ps(126.0f))));
+}
 // `level_gain_within` of four levels, lane by lane.
 inline __m128 level_gains_within(__m128 lv) {
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 power = _mm_mul_ps(
-      _mm_set1_ps(-3.0f), _mm_sub_ps(one, _mm_div_ps(_mm_sub_ps(lv, one), _mm_set1_ps(126.0f))));
-  return emath::pow_of_within(emath::kBase10, power);
+  return emath::pow_of_within(emath::kBase10, level_powers(lv));
+}
+// The same of `sets` sets of four levels, in place: one call for all of them.
+inline void level_gains_within(__m128* lv, std::size_t sets) {
+  for (std::size_t i = 0; i < sets; ++i) lv[i] = level_powers(lv[i]);
+  emath::pow_of_within(emath::kBase10, lv, sets, lv);
 }
 
 // Sources every voice reads for its modulation slots.

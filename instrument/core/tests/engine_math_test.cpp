@@ -506,6 +506,46 @@ TEST(EngineMath, PowOfAConstantBaseWithinItsClampEqualsPow) {
   });
 }
 
+// The forms of `pow_of_within` for several sets of four lanes give the one-set form's bits, set
+// by set, for one to nine sets and in place: over the level gain's -3..0 with the ends of the
+// clamp, zeros, subnormals, infinities and NaN beside them, with and without flush-to-zero.
+TEST(EngineMath, PowOfAConstantBaseWithinItsClampInSetsEqualsOneSet) {
+  const double base = emath::pow_base(10.0f);
+  std::vector<float> inputs = unary_inputs(-3.0f, 0.0f);
+  const float edge = float(5120.0 / base);
+  inputs.insert(inputs.end(), {edge, -edge, 0.0f, -0.0f, 1e-40f, -1e-40f, FLT_MIN, kInf, -kInf,
+                               kNan, -kNan, 1.0e6f, -1.0e6f, 0.5f, -2.75f});
+  while (inputs.size() % 36 != 0) inputs.push_back(-1.0f);
+  in_both_modes([&](bool flushing) {
+    int differ = 0;
+    for (std::size_t sets = 1; sets <= 9; ++sets) {
+      for (std::size_t i = 0; i + 4 * sets <= inputs.size(); i += 4 * sets) {
+        __m128 x[9], r[3][9];
+        for (std::size_t k = 0; k < sets; ++k) x[k] = _mm_loadu_ps(&inputs[i + 4 * k]);
+        emath::pow_of_within(base, x, sets, r[0]);
+        emath::sse2::pow_of_within(base, x, sets, r[1]);
+        for (std::size_t k = 0; k < sets; ++k) r[2][k] = x[k];
+        emath::pow_of_within(base, r[2], sets, r[2]);
+        for (std::size_t k = 0; k < sets; ++k) {
+          alignas(16) float want[4];
+          _mm_store_ps(want, emath::pow_of_within(base, x[k]));
+          for (std::size_t form = 0; form < 3; ++form) {
+            alignas(16) float got[4];
+            _mm_store_ps(got, r[form][k]);
+            for (std::size_t j = 0; j < 4; ++j) {
+              if (bits(got[j]) != bits(want[j]) && differ++ < 3) {
+                ADD_FAILURE() << (form == 1 ? "sse2 " : form == 2 ? "in place " : "") << sets
+                              << " sets: 10^" << inputs[i + 4 * k + j] << " = " << got[j]
+                              << ", one set " << want[j] << (flushing ? " (flushing)" : "");
+              }
+            }
+          }
+        }
+      }
+    }
+  });
+}
+
 // A power whose exponent the caller keeps gives pow's bits in its scalar form and in its four-lane
 // forms, for one to four sets at once and for one base taken to two exponents (each exponent
 // paired with the one before): exponents that skip pow's tests of y (the drive's 0.75, 1.2 and

@@ -112,5 +112,32 @@ TEST(VoiceSteps, LevelGainsInLanesEqualScalar) {
   });
 }
 
+// `level_gains_within` of several sets at once gives `level_gain_within`'s bits in each lane,
+// for one to seventeen sets (one call takes a whole run's owed levels), with and without
+// flush-to-zero.
+TEST(VoiceSteps, LevelGainsInSetsEqualScalar) {
+  in_both_modes([] {
+    std::vector<float> levels = {1.0f, 127.0f, std::nextafter(1.0f, 2.0f),
+                                 std::nextafter(127.0f, 0.0f), 64.0f};
+    for (uint32_t b = bits(1.0f); b <= bits(127.0f); b += 100003)
+      levels.push_back(std::bit_cast<float>(b));
+    int differ = 0;
+    for (std::size_t sets = 1; sets <= 17; ++sets) {
+      for (std::size_t start = 0; start < levels.size(); start += 4 * sets) {
+        alignas(16) float lv[4 * 17];
+        for (std::size_t j = 0; j < 4 * sets; ++j) lv[j] = levels[(start + j) % levels.size()];
+        vstep::level_gains_within(reinterpret_cast<__m128*>(lv), sets);
+        for (std::size_t j = 0; j < 4 * sets; ++j) {
+          const float in = levels[(start + j) % levels.size()];
+          const float want = vstep::level_gain_within(in);
+          if (bits(lv[j]) != bits(want) && differ++ < 3)
+            ADD_FAILURE() << sets << " sets: level " << in << " gives " << lv[j] << ", scalar "
+                          << want;
+        }
+      }
+    }
+  });
+}
+
 }  // namespace
 }  // namespace dobrix
