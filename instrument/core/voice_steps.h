@@ -37,11 +37,7 @@ inline __m128 level_powers(__m128 lv) {
   return _mm_mul_ps(_mm_set1_ps(-3.0f),
                     _mm_sub_ps(one, _mm_div_ps(_mm_sub_ps(lv, one), _mm_set1_ps(126.0f))));
 }
-// `level_gain_within` of four levels, lane by lane.
-inline __m128 level_gains_within(__m128 lv) {
-  return emath::pow_of_within(emath::kBase10, level_powers(lv));
-}
-// The same of `sets` sets of four levels, in place: one call for all of them.
+// `level_gain_within` of `sets` sets of four levels, lane by lane, in place: one call for all.
 inline void level_gains_within(__m128* lv, std::size_t sets) {
   for (std::size_t i = 0; i < sets; ++i) lv[i] = level_powers(lv[i]);
   emath::pow_of_within(emath::kBase10, lv, sets, lv);

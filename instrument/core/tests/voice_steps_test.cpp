@@ -96,9 +96,9 @@ TEST(VoiceSteps, Exp2In32ndsEqualsExp2) {
   });
 }
 
-// `level_gains_within` gives `level_gain_within`'s bits lane by lane over its whole range: every
-// float from 1 to 127 on a fine stride, both ends and their neighbours inside, with and without
-// flush-to-zero.
+// `level_gains_within` of one set gives `level_gain_within`'s bits lane by lane over its whole
+// range: every float from 1 to 127 on a fine stride, both ends and their neighbours inside, with
+// and without flush-to-zero.
 TEST(VoiceSteps, LevelGainsInLanesEqualScalar) {
   in_both_modes([] {
     std::vector<float> levels = {1.0f, 127.0f, 64.0f, 1.5f, 126.99f, 100.0f};
@@ -107,7 +107,11 @@ TEST(VoiceSteps, LevelGainsInLanesEqualScalar) {
     for (uint32_t b = bits(1.0f); b <= bits(127.0f); b += 997)
       levels.push_back(std::bit_cast<float>(b));
     expect_lanes_equal_scalar(
-        levels, [](__m128 lv) { return vstep::level_gains_within(lv); },
+        levels,
+        [](__m128 lv) {
+          vstep::level_gains_within(&lv, 1);
+          return lv;
+        },
         [](float lv) { return vstep::level_gain_within(lv); }, "level_gains_within");
   });
 }
