@@ -39,7 +39,7 @@ namespace adaa_detail {
 // AVX2 registers the two in one call (emath::avx2::log1p_exp), else the two calls.
 inline __m128 log1p_exp(__m128 x) {
   if (emath::kWideLanes) return emath::avx2::log1p_exp(x);
-  return emath::log(_mm_add_ps(kSplat<1.0f>, emath::exp(x)));
+  return emath::log(_mm_add_ps(kSplat<fbits(1.0f)>, emath::exp(x)));
 }
 inline void log1p_exp(__m128 x, __m128 y, __m128& rx, __m128& ry) {
   if (emath::kWideLanes) {
@@ -61,9 +61,9 @@ inline void log1p_exp(__m128 x, __m128 y, __m128 z, __m128& rx, __m128& ry, __m1
 
 // -2|z|, and whether |z| is beyond 9.
 inline __m128 log_term_arg(__m128 z, __m128& far) {
-  const __m128 a = _mm_andnot_ps(kSplat<-0.0f>, z);
-  far = _mm_cmpgt_ps(a, kSplat<9.0f>);
-  return _mm_mul_ps(kSplat<-2.0f>, a);
+  const __m128 a = _mm_andnot_ps(kSplat<fbits(-0.0f)>, z);
+  far = _mm_cmpgt_ps(a, kSplat<fbits(9.0f)>);
+  return _mm_mul_ps(kSplat<fbits(-2.0f)>, a);
 }
 
 }  // namespace adaa_detail
@@ -100,14 +100,14 @@ inline void log_term4(__m128 x, __m128 y, __m128 z, __m128& lx, __m128& ly, __m1
 // The lanes of adaa_tanh, `lz` being log_term4(z); only `live` lanes (a lane mask) need the tanh
 // of the mean where the inputs nearly meet.
 inline __m128 adaa_tanh4(__m128 z, __m128 lz, __m128& x, __m128& l, int live) {
-  const __m128 sign = kSplat<-0.0f>;
+  const __m128 sign = kSplat<fbits(-0.0f)>;
   const __m128 d = _mm_sub_ps(z, x);
-  const __m128 close = _mm_cmplt_ps(_mm_andnot_ps(sign, d), kSplat<0.001f>);
+  const __m128 close = _mm_cmplt_ps(_mm_andnot_ps(sign, d), kSplat<fbits(0.001f)>);
   const __m128 slope = _mm_div_ps(
       _mm_sub_ps(_mm_add_ps(_mm_andnot_ps(sign, z), lz), _mm_add_ps(_mm_andnot_ps(sign, x), l)), d);
   __m128 out = slope;
   if (_mm_movemask_ps(close) & live) {
-    const __m128 mean = _mm_div_ps(_mm_add_ps(z, x), kSplat<2.0f>);
+    const __m128 mean = _mm_div_ps(_mm_add_ps(z, x), kSplat<fbits(2.0f)>);
     out = lanes_detail::blend(close, emath::tanh(mean), slope);
   }
   x = z;

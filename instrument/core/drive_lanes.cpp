@@ -51,7 +51,7 @@ struct SatInput {
   __m128 z, lz, tanh_bias;
 };
 [[gnu::always_inline]] inline __m128 saturator_input(const SatCoeffs& c, __m128 s, __m128 bias) {
-  return clamp4(_mm_add_ps(_mm_mul_ps(c.gain_a, s), bias), kSplat<-30.0f>, kSplat<30.0f>);
+  return clamp4(_mm_add_ps(_mm_mul_ps(c.gain_a, s), bias), kSplat<fbits(-30.0f)>, kSplat<fbits(30.0f)>);
 }
 // The first saturator from its input, up to the second one's input.
 [[gnu::always_inline]] inline __m128 saturate_first(SatState& st, const SatCoeffs& c,
@@ -62,8 +62,8 @@ struct SatInput {
   st.dc_in1 = out1;
   st.dc_out1 = h1;
   st.o = follow4_bits(st.o, h1, c.o_coeff);
-  return clamp4(_mm_sub_ps(_mm_mul_ps(c.gain_b, st.o), _mm_mul_ps(kSplat<0.1f>, c.n)),
-                kSplat<-30.0f>, kSplat<30.0f>);
+  return clamp4(_mm_sub_ps(_mm_mul_ps(c.gain_b, st.o), _mm_mul_ps(kSplat<fbits(0.1f)>, c.n)),
+                kSplat<fbits(-30.0f)>, kSplat<fbits(30.0f)>);
 }
 // The second saturator from its input `z2` and log term, giving its output.
 [[gnu::always_inline]] inline __m128 saturate_second(SatState& st, const SatCoeffs& c, __m128 z2,
@@ -91,7 +91,7 @@ struct FrontOut {
 [[gnu::always_inline]] inline __m128 unsigned_to_float(__m128i u) {
   const __m128 hi = _mm_cvtepi32_ps(_mm_srli_epi32(u, 16));
   const __m128 lo = _mm_cvtepi32_ps(_mm_and_si128(u, _mm_set1_epi32(0xffff)));
-  return _mm_add_ps(_mm_mul_ps(hi, kSplat<65536.0f>), lo);
+  return _mm_add_ps(_mm_mul_ps(hi, kSplat<fbits(65536.0f)>), lo);
 }
 
 // The rows of DriveStage: four fields of four bytes each, one after the other.
@@ -137,7 +137,7 @@ static_assert(row(offsetof(DriveStage, t_coeff), offsetof(DriveStage, t_cutoff),
 // whose rare steps may run (the others' results are dropped).
 [[gnu::always_inline]] inline FrontOut front_lanes(FrontState& f, const FrontCoeffs& k, __m128 y,
                                                    __m128 xd, unsigned live) {
-  const __m128 sign = kSplat<-0.0f>;
+  const __m128 sign = kSplat<fbits(-0.0f)>;
   const __m128 live_mask = lanes_detail::lane_mask(int(live));
   // 2. Followers; e3 holds a new peak.
   const __m128 ay = _mm_andnot_ps(sign, y);
@@ -156,11 +156,11 @@ static_assert(row(offsetof(DriveStage, t_coeff), offsetof(DriveStage, t_cutoff),
           _mm_andnot_si128(_mm_cmpeq_epi32(f.period, _mm_setzero_si128()), _mm_set1_epi32(-1)));
       // minf(period, 0.03 sr): the period is never NaN, so the larger-or-NaN bound gives way.
       const __m128 h = lanes_detail::blend(
-          known, _mm_min_ps(_mm_mul_ps(kSplat<0.03f>, k.sr), unsigned_to_float(f.period)),
-          _mm_mul_ps(kSplat<0.01f>, k.sr));
+          known, _mm_min_ps(_mm_mul_ps(kSplat<fbits(0.03f)>, k.sr), unsigned_to_float(f.period)),
+          _mm_mul_ps(kSplat<fbits(0.01f)>, k.sr));
       hold_new = _mm_cvttps_epi32(h);
       const __m128 in_range =
-          _mm_and_ps(_mm_cmpgt_ps(h, _mm_setzero_ps()), _mm_cmplt_ps(h, kSplat<2147483648.0f>));
+          _mm_and_ps(_mm_cmpgt_ps(h, _mm_setzero_ps()), _mm_cmplt_ps(h, kSplat<fbits(2147483648.0f)>));
       if (const int odd = _mm_movemask_ps(_mm_andnot_ps(in_range, _mm_and_ps(peak, live_mask)))) {
         alignas(16) std::array<float, 4> hv;
         alignas(16) std::array<uint32_t, 4> hold_v;
@@ -178,7 +178,7 @@ static_assert(row(offsetof(DriveStage, t_coeff), offsetof(DriveStage, t_cutoff),
   // 3. Sub-octave.
   {
     const __m128 rising =
-        _mm_andnot_ps(_mm_cmpgt_ps(f.zc_sign, _mm_setzero_ps()), _mm_cmpgt_ps(xd, kSplat<0.1f>));
+        _mm_andnot_ps(_mm_cmpgt_ps(f.zc_sign, _mm_setzero_ps()), _mm_cmpgt_ps(xd, kSplat<fbits(0.1f)>));
     if (const int r = _mm_movemask_ps(rising) & int(live)) {
       alignas(16) std::array<uint32_t, 4> counter, period;
       alignas(16) std::array<float, 4> sub_coeff;
@@ -191,9 +191,9 @@ static_assert(row(offsetof(DriveStage, t_coeff), offsetof(DriveStage, t_cutoff),
       f.period = _mm_load_si128(reinterpret_cast<const __m128i*>(period.data()));
       f.sub_coeff = _mm_load_ps(sub_coeff.data());
     }
-    const __m128 falling = _mm_cmplt_ps(xd, kSplat<-0.1f>);
-    f.zc_sign = lanes_detail::blend(rising, kSplat<1.0f>,
-                                    lanes_detail::blend(falling, kSplat<-1.0f>, f.zc_sign));
+    const __m128 falling = _mm_cmplt_ps(xd, kSplat<fbits(-0.1f)>);
+    f.zc_sign = lanes_detail::blend(rising, kSplat<fbits(1.0f)>,
+                                    lanes_detail::blend(falling, kSplat<fbits(-1.0f)>, f.zc_sign));
     f.zc_counter = _mm_andnot_si128(as_int(rising), f.zc_counter);
     f.sub_sign = _mm_xor_ps(f.sub_sign, _mm_and_ps(rising, sign));
   }
@@ -243,22 +243,22 @@ static_assert(row(offsetof(DriveStage, t_coeff), offsetof(DriveStage, t_cutoff),
         active, follow4_bits(f.crackle_smooth, f.crackle_value, k.crackle_coeff), f.crackle_smooth);
     f.slow_smooth = lanes_detail::blend(
         active, follow4_bits(f.slow_smooth, f.slow_value, k.slow_coeff), f.slow_smooth);
-    const __m128 wander = _mm_add_ps(kSplat<1.0f>, _mm_mul_ps(kSplat<0.6f>, f.slow_smooth));
+    const __m128 wander = _mm_add_ps(kSplat<fbits(1.0f)>, _mm_mul_ps(kSplat<fbits(0.6f)>, f.slow_smooth));
     crackle = _mm_and_ps(active, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(f.crackle_smooth, wander), f.e3),
                                             k.crackle_amount));
   }
 
   // 5. Compression with the sub-octave's low-pass, and low cut.
   const __m128 c_target =
-      _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(kSplat<0.9f>, k.n), k.n),
-                 sat4(_mm_mul_ps(_mm_mul_ps(kSplat<0.35f>, k.gain_a), f.e1), kConsts4));
+      _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(kSplat<fbits(0.9f)>, k.n), k.n),
+                 sat4(_mm_mul_ps(_mm_mul_ps(kSplat<fbits(0.35f)>, k.gain_a), f.e1), kConsts4));
   const __m128 c_coeff = lanes_detail::blend(_mm_cmpgt_ps(c_target, f.c), k.c_rise, k.c_fall);
   f.c = follow4_bits(f.c, c_target, c_coeff);
   f.sub = follow4_bits(f.sub, sub_in, f.sub_coeff);
   const __m128 s = _mm_add_ps(_mm_sub_ps(y, _mm_mul_ps(k.low_cut_amount, f.w)), crackle);
   const __m128 bias =
-      _mm_add_ps(_mm_sub_ps(_mm_add_ps(kSplat<0.2f>, _mm_mul_ps(kSplat<0.25f>, k.n)), f.c),
-                 _mm_mul_ps(_mm_mul_ps(kSplat<3.0f>, k.crackle_amount), f.slow_smooth));
+      _mm_add_ps(_mm_sub_ps(_mm_add_ps(kSplat<fbits(0.2f)>, _mm_mul_ps(kSplat<fbits(0.25f)>, k.n)), f.c),
+                 _mm_mul_ps(_mm_mul_ps(kSplat<fbits(3.0f)>, k.crackle_amount), f.slow_smooth));
   return {s, bias, f.e1, f.e2, f.sub};
 }
 
@@ -266,13 +266,13 @@ static_assert(row(offsetof(DriveStage, t_coeff), offsetof(DriveStage, t_cutoff),
 [[gnu::always_inline]] inline __m128 back_lanes(__m128& t, const FrontCoeffs& k, __m128 y,
                                                 __m128 h2, const FrontOut& d) {
   // maxf(e1, 0.0001f) keeps the bound where e1 is not above it (NaN included).
-  const __m128 ratio = _mm_div_ps(d.sub_value, _mm_max_ps(d.e1, kSplat<0.0001f>));
-  const __m128 sub = _mm_mul_ps(k.sub_amount, clamp4(ratio, kSplat<-1.0f>, kSplat<1.0f>));
+  const __m128 ratio = _mm_div_ps(d.sub_value, _mm_max_ps(d.e1, kSplat<fbits(0.0001f)>));
+  const __m128 sub = _mm_mul_ps(k.sub_amount, clamp4(ratio, kSplat<fbits(-1.0f)>, kSplat<fbits(1.0f)>));
   t = follow4_bits(t, _mm_add_ps(h2, sub), k.t_coeff);
   // minf(5 n, 1) keeps 1 where 5 n is not below it.
-  const __m128 mix = _mm_min_ps(_mm_mul_ps(kSplat<5.0f>, k.n), kSplat<1.0f>);
+  const __m128 mix = _mm_min_ps(_mm_mul_ps(kSplat<fbits(5.0f)>, k.n), kSplat<fbits(1.0f)>);
   const __m128 level =
-      _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(kSplat<1.0f>, _mm_mul_ps(kSplat<0.1f>, k.n)), kSplat<0.5f>),
+      _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(kSplat<fbits(1.0f)>, _mm_mul_ps(kSplat<fbits(0.1f)>, k.n)), kSplat<fbits(0.5f)>),
                  _mm_add_ps(d.e2, _mm_sqrt_ps(d.e2)));
   return _mm_add_ps(y, _mm_mul_ps(mix, _mm_sub_ps(_mm_mul_ps(level, t), y)));
 }
@@ -433,35 +433,35 @@ void refresh_amounts(Lanes& l, unsigned fresh) {
   const __m128 n = k.n;
   const __m128 sr = k.sr;
   const __m128 zero = _mm_setzero_ps();
-  const __m128 one = kSplat<1.0f>;
+  const __m128 one = kSplat<fbits(1.0f)>;
   // maxf((n - 0.144) / 0.856, 0): MAXPS gives its second operand for a NaN, and the quotient is
   // never -0 (n - 0.144 is +0 where they meet).
-  const __m128 p = _mm_max_ps(_mm_div_ps(_mm_sub_ps(n, kSplat<0.144f>), kSplat<0.856f>), zero);
+  const __m128 p = _mm_max_ps(_mm_div_ps(_mm_sub_ps(n, kSplat<fbits(0.144f)>), kSplat<fbits(0.856f)>), zero);
   const __m128 q =
-      clamp4(_mm_div_ps(_mm_sub_ps(n, kSplat<0.379921f>), kSplat<0.620079f>), zero, one);
+      clamp4(_mm_div_ps(_mm_sub_ps(n, kSplat<fbits(0.379921f)>), kSplat<fbits(0.620079f)>), zero, one);
   // minf(n / 0.3, 1) and minf(0.45 sr, 16000 - 11500 n): MINPS gives its second operand for a
   // NaN (n is a number, so 16000 - 11500 n is too), and a tie is between equal bits (0.45 sr is
   // above 0).
-  const __m128 r = _mm_min_ps(_mm_div_ps(n, kSplat<0.3f>), one);
-  const __m128 hz = _mm_min_ps(_mm_sub_ps(kSplat<16000.0f>, _mm_mul_ps(kSplat<11500.0f>, n)),
-                               _mm_mul_ps(kSplat<0.45f>, sr));
-  const __m128 o_arg = _mm_div_ps(_mm_mul_ps(kSplat<-kTwoPi>, hz), sr);
+  const __m128 r = _mm_min_ps(_mm_div_ps(n, kSplat<fbits(0.3f)>), one);
+  const __m128 hz = _mm_min_ps(_mm_sub_ps(kSplat<fbits(16000.0f)>, _mm_mul_ps(kSplat<fbits(11500.0f)>, n)),
+                               _mm_mul_ps(kSplat<fbits(0.45f)>, sr));
+  const __m128 o_arg = _mm_div_ps(_mm_mul_ps(kSplat<fbits(-kTwoPi)>, hz), sr);
   __m128 pow_a, pow_b, pow_c = zero;
   const __m128 crackling = _mm_cmpgt_ps(p, zero);
   emath::pow_to(n, 1.2f, 1.5f, pow_a, pow_b);
   if (_mm_movemask_ps(crackling) & int(fresh)) emath::pow_to(&p, 1, 1.5f, &pow_c);
   const __m128 o_exp = emath::exp(o_arg);
-  const __m128 t = emath::tanh(_mm_mul_ps(kSplat<-0.1f>, n));
+  const __m128 t = emath::tanh(_mm_mul_ps(kSplat<fbits(-0.1f)>, n));
 
   const __m128 take = lanes_detail::lane_mask(int(fresh));
   const auto put = [&](__m128& to, __m128 v) { to = lanes_detail::blend(take, v, to); };
-  put(k.low_cut_amount, _mm_div_ps(r, kSplat<2.0f>));
+  put(k.low_cut_amount, _mm_div_ps(r, kSplat<fbits(2.0f)>));
   put(l.o_coeff, _mm_sub_ps(one, o_exp));
-  put(k.gain_a, _mm_add_ps(one, _mm_mul_ps(kSplat<5.0f>, pow_a)));
-  put(l.gain_b, _mm_add_ps(one, _mm_mul_ps(kSplat<7.0f>, pow_b)));
+  put(k.gain_a, _mm_add_ps(one, _mm_mul_ps(kSplat<fbits(5.0f)>, pow_a)));
+  put(l.gain_b, _mm_add_ps(one, _mm_mul_ps(kSplat<fbits(7.0f)>, pow_b)));
   put(l.offset_t, t);
-  put(k.crackle_amount, _mm_and_ps(crackling, _mm_mul_ps(kSplat<0.02f>, pow_c)));
-  put(k.sub_amount, _mm_mul_ps(kSplat<0.2f>, q));
+  put(k.crackle_amount, _mm_and_ps(crackling, _mm_mul_ps(kSplat<fbits(0.02f)>, pow_c)));
+  put(k.sub_amount, _mm_mul_ps(kSplat<fbits(0.2f)>, q));
   put(l.cached_n, n);
   put(l.cached_rate, sr);
   // The stages keep their coefficients.
@@ -583,7 +583,7 @@ struct Flight {
   {
     const __m128 moved = _mm_or_ps(
         _mm_cmpneq_ps(k.sr, l.cached_rate),
-        _mm_cmpgt_ps(_mm_andnot_ps(kSplat<-0.0f>, _mm_sub_ps(k.n, l.cached_n)), kSplat<0.0001f>));
+        _mm_cmpgt_ps(_mm_andnot_ps(kSplat<fbits(-0.0f)>, _mm_sub_ps(k.n, l.cached_n)), kSplat<fbits(0.0001f)>));
     if (const unsigned fresh = unsigned(_mm_movemask_ps(moved)) & tone) {
       // Those of the rate move only with it, or on a stage's first refresh; a rate that is not
       // a positive number takes the stage's own steps too. (An amount that is not a number
@@ -613,15 +613,15 @@ struct Flight {
   // 6. The tone low-pass's coefficient (it waits on nothing of steps 2 to 5), a stage at a time
   // where its cutoff moved.
   if (tone) {
-    const __m128 top = _mm_sub_ps(kSplat<18000.0f>, _mm_mul_ps(kSplat<12500.0f>, k.n));
+    const __m128 top = _mm_sub_ps(kSplat<fbits(18000.0f)>, _mm_mul_ps(kSplat<fbits(12500.0f)>, k.n));
     const __m128 fv = _mm_setr_ps(factor[0], factor[1], factor[2], factor[3]);
     const __m128 scaled = _mm_mul_ps(fv, cutoffs);
     const __m128 fc = clamp4(lanes_detail::blend(_mm_cmpgt_ps(fv, _mm_setzero_ps()), scaled, top),
-                             kSplat<70.0f>, top);
+                             kSplat<fbits(70.0f)>, top);
     const __m128 moved =
         _mm_or_ps(_mm_cmpeq_ps(k.t_coeff, _mm_setzero_ps()),
-                  _mm_cmpgt_ps(_mm_andnot_ps(kSplat<-0.0f>, _mm_sub_ps(fc, l.t_cutoff)),
-                               _mm_mul_ps(kSplat<0.02f>, l.t_cutoff)));
+                  _mm_cmpgt_ps(_mm_andnot_ps(kSplat<fbits(-0.0f)>, _mm_sub_ps(fc, l.t_cutoff)),
+                               _mm_mul_ps(kSplat<fbits(0.02f)>, l.t_cutoff)));
     if (const unsigned due = unsigned(_mm_movemask_ps(moved)) & tone) {
       alignas(16) std::array<float, 4> fcs;
       _mm_store_ps(fcs.data(), fc);

@@ -28,10 +28,12 @@ struct Consts4 {
   __m128 twenty_seven = _mm_set1_ps(27.0f);
 };
 
-// The vector of four `V` in memory, read as an operand: a constant built in place
-// (_mm_set1_ps(V)) costs a scalar load and a shuffle at every use. Set at start-up.
-template <float V>
-const __m128 kSplat = _mm_set1_ps(V);
+// The vector of four floats of bits `B` in memory, read as an operand: a constant built in place
+// (_mm_set1_ps(v)) costs a scalar load and a shuffle at every use. Set at start-up. Keyed by the
+// bits rather than the float, since clang takes no float template argument: kSplat<fbits(1.0f)>.
+consteval uint32_t fbits(float v) { return std::bit_cast<uint32_t>(v); }
+template <uint32_t B>
+const __m128 kSplat = _mm_castsi128_ps(_mm_set1_epi32(int32_t(B)));
 template <uint32_t B>
 const __m128i kBits = _mm_set1_epi32(int32_t(B));
 
