@@ -135,7 +135,7 @@ void save(const Patch& kit, const std::filesystem::path& file) {
 }
 
 // Two kits whose samples share a name keep their own sounds; saving a kit again, as it is or
-// as loaded back, writes no further files; a file the sample was read from is replaced.
+// as loaded back, writes no further files; a file changed since it was read is never replaced.
 TEST_F(SampleExport, KitsInOneFolderKeepTheirOwnSamplesAndNamesDoNotGrow) {
   Patch a = Patch::initial();
   put(a, 0, 0, std::make_shared<const Sample>("kick.wav", "/a/kick.wav", 44100.0f,
@@ -160,11 +160,13 @@ TEST_F(SampleExport, KitsInOneFolderKeepTheirOwnSamplesAndNamesDoNotGrow) {
   EXPECT_EQ(saved_path(read_file(home / "b.json"), 0, 0), "kick 2-sound1-osc1.wav");
   EXPECT_LT(frames_at(read_back(home / "b.json"), 0, 0).at(0), -0.4f);
 
-  // The file changed on disk since the kit was read: a re-save writes the kit's own sound back.
+  // The file changed on disk since the kit was read: it stays, and the kit's own sound takes the
+  // next free name.
   const Patch loaded = read_back(home / "a.json");
   write_file(home / "kick-sound1-osc1.wav", "changed");
   save(loaded, home / "a.json");
-  EXPECT_EQ(saved_path(read_file(home / "a.json"), 0, 0), "kick-sound1-osc1.wav");
+  EXPECT_EQ(read_file(home / "kick-sound1-osc1.wav"), "changed");
+  EXPECT_EQ(saved_path(read_file(home / "a.json"), 0, 0), "kick 3-sound1-osc1.wav");
   EXPECT_GT(frames_at(read_back(home / "a.json"), 0, 0).at(0), 0.4f);
 
   // A sample moved to another place takes that place's suffix.
