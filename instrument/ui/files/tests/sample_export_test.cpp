@@ -103,6 +103,42 @@ TEST_F(SampleExport, StemsDropWhatAnEarlierSaveAdded) {
   for (const auto& [name, stem] : cases) EXPECT_EQ(export_stem(name), stem) << name;
 }
 
+// Names fit in 255 bytes: the stem is cut on a character boundary and loses what a later save
+// would strip again, so the name stays the same from save to save.
+TEST_F(SampleExport, LongStemsAreCutToFitTheName) {
+  const std::string place = "-sound6-osc4";  // with ".wav", 16 bytes
+  const auto drums = [](int k) {
+    std::string text;
+    for (int i = 0; i < k; ++i) text += "\xE9\xBC\x93";  // three bytes each
+    return text;
+  };
+  struct Case {
+    std::string what, stem;
+    std::size_t n;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"fits", "kick", 1, "kick-sound6-osc4.wav"},
+      {"fits with its number", "kick", 2, "kick 2-sound6-osc4.wav"},
+      {"exactly 255", std::string(239, 'k'), 1, std::string(239, 'k') + place + ".wav"},
+      {"one byte over", std::string(240, 'k'), 1, std::string(239, 'k') + place + ".wav"},
+      {"room for the number", std::string(240, 'k'), 3, std::string(237, 'k') + " 3" + place + ".wav"},
+      {"on a character boundary", drums(81), 1, drums(79) + place + ".wav"},
+      {"white space at the cut", std::string(236, 'k') + "    x", 1, std::string(236, 'k') + place + ".wav"},
+      {"a number at the cut", std::string(230, 'k') + " 12 7    " + std::string(9, 'x'), 1,
+       std::string(230, 'k') + place + ".wav"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = export_file_name(c.stem, c.n, place);
+    EXPECT_EQ(name, c.name) << c.what;
+    EXPECT_LE(name.size(), 255u) << c.what;
+    // A later save strips only what this one added.
+    if (c.n == 1) {
+      EXPECT_EQ(export_file_name(export_stem(name), 1, place), name) << c.what;
+    }
+  }
+}
+
 std::string text_of(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
