@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -13,6 +14,8 @@ namespace varne {
 
 namespace {
 
+std::atomic<int> g_open_fault{0};
+
 struct Fd {
   int fd;
   ~Fd() {
@@ -20,9 +23,9 @@ struct Fd {
   }
 };
 
-FileBytes failure(std::string text) { return FileBytes{{}, std::move(text)}; }
+FileBytes bad_file(std::string text) { return FileBytes{{}, std::move(text), true}; }
 
-FileBytes system_failure(int code) { return failure(std::strerror(code)); }
+FileBytes system_failure(int code) { return FileBytes{{}, std::strerror(code), false}; }
 
 std::string size_text(std::size_t bytes) {
   if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
@@ -32,14 +35,15 @@ std::string size_text(std::size_t bytes) {
 }  // namespace
 
 FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t max_bytes) {
+  if (const int fault = g_open_fault.load(std::memory_order_relaxed)) return system_failure(fault);
   Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) return system_failure(errno);
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) return system_failure(errno);
-  if (S_ISDIR(st.st_mode)) return system_failure(EISDIR);
-  if (!S_ISREG(st.st_mode)) return failure("not a regular file");
+  if (S_ISDIR(st.st_mode)) return bad_file(std::strerror(EISDIR));
+  if (!S_ISREG(st.st_mode)) return bad_file("not a regular file");
   const std::string too_large = "larger than " + size_text(max_bytes);
-  if (std::uintmax_t(st.st_size) > max_bytes) return failure(too_large);
+  if (std::uintmax_t(st.st_size) > max_bytes) return bad_file(too_large);
   FileBytes result;
   try {
     // The size is only a hint, as the file may change while it is read; the spare byte lets the
@@ -49,7 +53,7 @@ FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t max_byt
     std::size_t used = 0;
     for (;;) {
       if (used == bytes.size()) {
-        if (used > max_bytes) return failure(too_large);
+        if (used > max_bytes) return bad_file(too_large);
         bytes.resize(std::min(bytes.size() * 2, max_bytes + 1));
       }
       ssize_t n = ::read(file.fd, bytes.data() + used, bytes.size() - used);
@@ -65,6 +69,10 @@ FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t max_byt
     return system_failure(ENOMEM);
   }
   return result;
+}
+
+void set_open_fault_for_tests(std::optional<int> error) {
+  g_open_fault.store(error.value_or(0), std::memory_order_relaxed);
 }
 
 std::optional<std::vector<uint8_t>> read_regular_file(const std::filesystem::path& path,

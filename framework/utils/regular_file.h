@@ -21,6 +21,9 @@ inline constexpr std::size_t kDocumentFileLimit = 64 * kMiB;
 struct FileBytes {
   std::vector<std::uint8_t> bytes;
   std::optional<std::string> error;
+  // The error lies in the file itself (not a regular file, too large) rather than in opening or
+  // reading it, which may work another time (no permission, out of descriptors or memory, EIO).
+  bool bad_file = false;
 };
 
 // The whole content of a regular file of at most `max_bytes` bytes. Paths come from documents
@@ -29,6 +32,10 @@ struct FileBytes {
 // why ("not a regular file", "larger than 64 MiB", or the system's text) rather than a hang or a
 // crash.
 FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t max_bytes);
+
+// Tests: every open of read_file_bytes fails with this error number (none: opens work), as
+// when descriptors, memory or permissions run out for a process that may not lose them.
+void set_open_fault_for_tests(std::optional<int> error);
 
 // The same, without the reason.
 std::optional<std::vector<uint8_t>> read_regular_file(const std::filesystem::path& path,

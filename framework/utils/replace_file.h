@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <system_error>
 
 namespace varne {
@@ -22,15 +23,38 @@ struct FileMode {
   static constexpr FileMode exactly(mode_t bits) { return {bits, true}; }
 };
 
+// Whether a file put in place is followed by a flush of its folder. Until the folder is flushed,
+// a power cut can bring back the old entry although the write was reported done; a caller that
+// puts several files into one folder flushes it once, after the last.
+enum class FolderSync { after, none };
+
 // Writes `bytes` to a temporary file in the folder of `path`, flushes it to the disk, gives it its
-// mode and renames it over `path`. A crash or a failed write leaves the old file whole, and a
-// failure removes the temporary file. The temporary name starts with "." and ends in ".tmp", so
-// that folder listings by extension never pick it up, and is short whatever the target's name.
-// The folder must exist.
+// mode and renames it over `path`, then flushes the folder (unless asked not to). A crash or a
+// failed write leaves the old file whole, and a failure removes the temporary file. The temporary
+// name starts with "." and ends in ".tmp", so that folder listings by extension never pick it up,
+// and is short whatever the target's name. The folder must exist.
 std::error_code replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                             FileMode mode);
+                             FileMode mode, FolderSync sync = FolderSync::after);
+
+// The same for a file that must not exist yet: the written file takes the name only while no
+// other has it, also one that appears during the write, and then the answer is EEXIST and nothing
+// is left behind. A new file has `bits` for its mode.
+std::error_code create_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                            mode_t bits, FolderSync sync = FolderSync::after);
+
+// Renames `from` to `to` only while no file has the name `to`; EEXIST when one has.
+std::error_code rename_unless_taken(const std::filesystem::path& from,
+                                    const std::filesystem::path& to);
+
+// Flushes a folder's entries to the disk. A file system that cannot flush folders counts as done.
+std::error_code sync_folder(const std::filesystem::path& folder);
 
 // Tests: every write after `bytes` bytes of a file fails with EIO (none: writes work).
 void set_replace_file_fault_for_tests(std::optional<std::size_t> bytes);
+
+// Tests: told of every file put in place ("rename" for a replaced file, "create" for a new one)
+// and every folder flushed ("sync"), in order, with the path concerned; null: nobody is told.
+using FileEventsForTests = void (*)(std::string_view what, const std::filesystem::path& path);
+void set_file_events_for_tests(FileEventsForTests events);
 
 }  // namespace varne

@@ -14,12 +14,14 @@ bool has_no_nan(float rate, const std::vector<float>& frames) {
 
 }  // namespace
 
-Sample::Sample(std::string name_, std::string path_, float rate_, std::vector<float> frames_)
+Sample::Sample(std::string name_, std::string path_, float rate_, std::vector<float> frames_,
+               std::optional<varne::FileIdentity> source_)
     : name(std::move(name_)),
       path(std::move(path_)),
       rate(rate_),
       frames(std::move(frames_)),
-      nan_free(has_no_nan(rate, frames)) {}
+      nan_free(has_no_nan(rate, frames)),
+      source(source_) {}
 
 bool Sample::operator==(const Sample& other) const {
   if (this == &other && nan_free) return true;

@@ -40,8 +40,10 @@ std::shared_ptr<const Sample> load_sample_file(const Sample& old,
     std::string text = lossy_utf8(resolved.native());
     std::shared_ptr<const Sample> loaded;
     try {
+      // Before the read, so that a file changed while it is read no longer matches.
+      const std::optional<varne::FileIdentity> identity = varne::file_identity(resolved);
       if (std::optional<std::vector<uint8_t>> bytes = varne::read_regular_file(resolved, kWavFileLimit)) {
-        loaded = decode_wav(*bytes, derived_sample_name(text), text);
+        loaded = decode_wav(*bytes, derived_sample_name(text), text, identity);
       }
     } catch (const std::bad_alloc&) {
       // Too large to hold: the same as a file that cannot be read.

@@ -153,7 +153,8 @@ std::shared_ptr<const Sample> decode_wav(std::span<const uint8_t> bytes) {
 }
 
 std::shared_ptr<const Sample> decode_wav(std::span<const uint8_t> bytes, std::string name,
-                                         std::string path) {
+                                         std::string path,
+                                         std::optional<varne::FileIdentity> source) {
   std::optional<WavPayload> w = wav_payload(bytes);
   if (!w) return nullptr;
   std::optional<Layout> layout = layout_of(*w);
@@ -174,7 +175,7 @@ std::shared_ptr<const Sample> decode_wav(std::span<const uint8_t> bytes, std::st
         break;
     }
     return std::make_shared<const Sample>(std::move(name), std::move(path), float(w->rate),
-                                          std::move(frames));
+                                          std::move(frames), source);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

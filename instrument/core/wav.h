@@ -32,10 +32,11 @@ std::optional<WavPayload> wav_payload(std::span<const uint8_t> bytes);
 // A mono sample named "wave" with no path, or null when the bytes are not an accepted WAV (or
 // memory runs out). Float frames that are not finite become 0.
 std::shared_ptr<const Sample> decode_wav(std::span<const uint8_t> bytes);
-// The same with the name and path of a caller that knows the file; a sample is immutable, so
-// naming it afterwards would copy its frames.
+// The same with the name and path of a caller that knows the file, and the state of the file
+// taken before it was read; a sample is immutable, so naming it afterwards would copy its frames.
 std::shared_ptr<const Sample> decode_wav(std::span<const uint8_t> bytes, std::string name,
-                                         std::string path);
+                                         std::string path,
+                                         std::optional<varne::FileIdentity> source = std::nullopt);
 
 // The frame count and rate that decode_wav would give, without converting any frame.
 std::optional<std::pair<uint64_t, float>> measure_wav(std::span<const uint8_t> bytes);

@@ -24,6 +24,7 @@ class FileReplace : public ::testing::Test {
   }
   void TearDown() override {
     set_replace_file_fault_for_tests(std::nullopt);
+    set_file_events_for_tests(nullptr);
     fs::remove_all(folder);
   }
 
@@ -95,6 +96,42 @@ TEST_F(FileReplace, NamesUpToTheLimitAreWritten) {
     EXPECT_EQ(entries(), 1u) << length;
     fs::remove(path);
   }
+}
+
+std::vector<std::string> g_events;
+void record(std::string_view what, const fs::path& path) {
+  g_events.push_back(std::string(what) + " " + path.filename().string());
+}
+
+// The folder is flushed after the new entry, so a power cut cannot bring the old file back
+// after the write was reported done; a caller writing several files may flush once itself.
+TEST_F(FileReplace, TheFolderIsFlushedAfterTheRename) {
+  g_events.clear();
+  set_file_events_for_tests(&record);
+  const std::string name = folder.filename().string();
+  EXPECT_FALSE(replace_file(folder / "a", Bytes{1}, FileMode::keep_or(0644)));
+  EXPECT_FALSE(create_file(folder / "b", Bytes{2}, 0644));
+  EXPECT_FALSE(replace_file(folder / "c", Bytes{3}, FileMode::keep_or(0644), FolderSync::none));
+  EXPECT_FALSE(create_file(folder / "d", Bytes{4}, 0644, FolderSync::none));
+  EXPECT_FALSE(sync_folder(folder));
+  EXPECT_EQ(g_events, (std::vector<std::string>{"rename a", "sync " + name, "create b",
+                                                "sync " + name, "rename c", "create d",
+                                                "sync " + name}));
+}
+
+// A new file never takes the place of one that is there, whatever it holds, and a refused
+// write leaves nothing behind.
+TEST_F(FileReplace, CreatingNeverReplaces) {
+  const fs::path path = folder / "kick-sound1-osc1.wav";
+  EXPECT_FALSE(create_file(path, Bytes{'n', 'e', 'w'}, 0640));
+  EXPECT_EQ(read(path), "new");
+  EXPECT_EQ(mode(path), 0640u);
+  EXPECT_EQ(create_file(path, Bytes{'x'}, 0644), std::errc::file_exists);
+  EXPECT_EQ(read(path), "new");
+  fs::create_symlink("nowhere", folder / "link");
+  EXPECT_EQ(create_file(folder / "link", Bytes{'x'}, 0644), std::errc::file_exists);
+  EXPECT_FALSE(fs::exists(folder / "nowhere"));
+  EXPECT_EQ(entries(), 2u);
 }
 
 }  // namespace

@@ -76,10 +76,17 @@ std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
 
 FileOutcome nothing() { return {FileOutcome::Nothing{}}; }
 
-// Writes the document once all its samples are written. On any failure the old document stays
-// whole, the sample files this save created go again, and the user is told.
+// Writes the document once all its samples are in place, and their folder entries on the disk,
+// so that after a power cut the document never names a sample file that is not there. On any
+// failure the old document stays whole, the sample files this save created go again, and the
+// user is told which file could not be written.
 FileOutcome save_document(const std::filesystem::path& path, Exported exported) {
   std::error_code error = exported.error;
+  std::filesystem::path failed = error ? exported.failed : path;
+  if (!error) {
+    error = varne::sync_folder(path.has_parent_path() ? path.parent_path() : ".");
+    if (error) failed = path.parent_path();
+  }
   if (!error) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(exported.json.data());
     error = varne::replace_file(path, std::span(data, exported.json.size()),
@@ -90,9 +97,10 @@ FileOutcome save_document(const std::filesystem::path& path, Exported exported) 
     std::error_code ignored;
     std::filesystem::remove(created, ignored);
   }
+  if (failed.empty()) failed = path;
   const std::string reason = error.message();
-  std::fprintf(stderr, "dobrix: could not save %s: %s\n", path.c_str(), reason.c_str());
-  return {FileOutcome::SaveFailed{lossy_utf8(path.filename().native()), reason}};
+  std::fprintf(stderr, "dobrix: could not save %s: %s\n", failed.c_str(), reason.c_str());
+  return {FileOutcome::SaveFailed{lossy_utf8(failed.filename().native()), reason}};
 }
 
 std::optional<std::filesystem::path> ask_wav(Dialogs& shown, const std::optional<std::filesystem::path>& start,
@@ -147,6 +155,11 @@ std::optional<std::vector<std::uint8_t>> read_source(const WavSource& source) {
   const WavBytes& bytes = std::get<WavBytes>(source);
   if (!bytes) return std::nullopt;
   return *bytes;
+}
+
+std::optional<varne::FileIdentity> source_identity(const WavSource& source) {
+  if (const auto* path = std::get_if<std::filesystem::path>(&source)) return varne::file_identity(*path);
+  return std::nullopt;
 }
 
 void request_load_kit(const MailboxHandle& mailbox) {
@@ -254,11 +267,12 @@ void request_dropped_wav(const MailboxHandle& mailbox, std::size_t slot, std::si
 void request_confirmed_wav(const MailboxHandle& mailbox, std::size_t slot, std::size_t osc,
                            std::string name, WavSource source, std::uint64_t id) {
   ungated(mailbox, slot, osc, [slot, osc, name, source, id] {
+    const std::optional<varne::FileIdentity> identity = source_identity(source);
     std::optional<std::vector<std::uint8_t>> bytes = read_source(source);
     if (!bytes) return FileOutcome{FileOutcome::WavFailed{slot, osc}};
     std::optional<std::filesystem::path> path;
     if (const auto* p = std::get_if<std::filesystem::path>(&source)) path = *p;
-    FileOutcome loaded = loaded_wav(slot, osc, name, path, *bytes);
+    FileOutcome loaded = loaded_wav(slot, osc, name, path, *bytes, identity);
     if (auto* wav = std::get_if<FileOutcome::WavLoaded>(&loaded.what))
       return FileOutcome{FileOutcome::WavConfirmed{std::move(wav->sample), slot, osc, id}};
     return loaded;

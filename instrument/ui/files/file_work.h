@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/utils/file_identity.h"
 #include "instrument/core/patch.h"
 #include "instrument/core/sample.h"
 #include "instrument/ui/files/busy.h"
@@ -42,6 +43,9 @@ std::optional<std::filesystem::path> open_dialog(Dialogs& dialogs, const std::st
 // The whole bytes of a WAV source: a regular file read without blocking, or a copy of the
 // buffer. None on any read error.
 std::optional<std::vector<std::uint8_t>> read_source(const WavSource& source);
+// The state of a WAV source's file (none for bytes in memory), taken before it is read so that a
+// sample knows the file it came from while that file is unchanged.
+std::optional<varne::FileIdentity> source_identity(const WavSource& source);
 
 using MailboxHandle = std::shared_ptr<FileMailbox>;
 

@@ -66,20 +66,44 @@ std::string_view without_number(std::string_view stem) {
   return stem.substr(0, space);
 }
 
-// True when the sample was read from `file`: its stored path names it.
-bool read_from(const Sample& sample, const std::filesystem::path& folder,
-               const std::filesystem::path& file) {
-  if (sample.path.empty()) return false;
-  std::filesystem::path stored(sample.path);
-  if (stored.is_relative()) stored = folder / stored;
-  if (stored.lexically_normal() == file.lexically_normal()) return true;
-  std::error_code ec;
-  return std::filesystem::equivalent(stored, file, ec);
+// The longest file name the file systems we write to take, in bytes.
+constexpr std::size_t kNameMax = 255;
+
+// `stem` without trailing white space and trailing " {digits}", which a later save would strip.
+std::string_view without_loose_end(std::string_view stem) {
+  for (;;) {
+    const std::string_view trimmed = varne::trim_white_space(stem);
+    stem = stem.substr(0, std::size_t(trimmed.data() - stem.data()) + trimmed.size());
+    const std::size_t space = stem.rfind(' ');
+    if (space == std::string_view::npos || !is_number(stem.substr(space + 1), true)) return stem;
+    stem = stem.substr(0, space);
+  }
+}
+
+// True when the sample was read from `file` as it is now.
+bool read_from(const Sample& sample, const std::filesystem::path& file) {
+  return sample.source && varne::file_identity(file) == sample.source;
 }
 
 bool holds_bytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
   const std::optional<std::vector<std::uint8_t>> held = varne::read_regular_file(file, bytes.size());
   return held && *held == bytes;
+}
+
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (a.lexically_normal() == b.lexically_normal()) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+// A sample without frames keeps its stored path; one expected directly in `folder` is named
+// bare, so that the document still finds it there when it comes back.
+void point_missing(std::shared_ptr<const Sample>& sample, const std::filesystem::path& folder) {
+  const std::filesystem::path stored(sample->path);
+  if (!stored.is_absolute() || !stored.has_filename()) return;
+  if (!same_folder(stored.parent_path(), folder)) return;
+  sample = std::make_shared<const Sample>(sample->name, stored.filename().string(), sample->rate,
+                                          sample->frames);
 }
 
 }  // namespace
@@ -108,31 +132,50 @@ std::string export_stem(std::string_view name) {
   return bare.empty() ? std::string("wave") : std::string(bare);
 }
 
+std::string export_file_name(std::string_view stem, std::size_t n, std::string_view place) {
+  std::string tail;
+  if (n != 1) tail.append(" ").append(std::to_string(n));
+  tail.append(place).append(".wav");
+  if (stem.size() + tail.size() > kNameMax) {
+    std::size_t cut = kNameMax > tail.size() ? kNameMax - tail.size() : 0;
+    // Back to the first byte of a character.
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem = without_loose_end(stem.substr(0, cut));
+    if (stem.empty()) stem = "wave";
+  }
+  return std::string(stem) + tail;
+}
+
 void point_sample(std::shared_ptr<const Sample>& sample, const std::filesystem::path& folder,
                   std::size_t slot, std::size_t osc, Exported& out) {
-  if (!sample || sample->frames.empty()) return;
+  if (!sample) return;
+  if (sample->frames.empty()) return point_missing(sample, folder);
   const std::string stem = export_stem(sample->name);
   const std::string place = "-sound" + std::to_string(slot + 1) + "-osc" + std::to_string(osc + 1);
   const std::vector<std::uint8_t> bytes = encode_wav(*sample);
   for (std::size_t n = 1;; ++n) {
-    const std::string name = (n == 1 ? stem : stem + " " + std::to_string(n)) + place + ".wav";
+    const std::string name = export_file_name(stem, n, place);
     const std::filesystem::path target = folder / name;
     std::error_code ec;
     const std::filesystem::file_type type = std::filesystem::symlink_status(target, ec).type();
     if (ec && type != std::filesystem::file_type::not_found) {
       out.error = ec;
+      out.failed = target;
       return;
     }
-    const bool exists = type != std::filesystem::file_type::not_found;
-    const bool same = exists && holds_bytes(target, bytes);
-    // Another document's file stays; the sample takes the next free name.
-    if (exists && !same && !read_from(*sample, folder, target)) continue;
-    if (!same) {
-      if (std::error_code error = varne::replace_file(target, bytes, varne::FileMode::keep_or(0644))) {
+    if (type == std::filesystem::file_type::not_found) {
+      // Never over a file that appeared meanwhile: the sample takes the next name then.
+      const std::error_code error = varne::create_file(target, bytes, 0644, varne::FolderSync::none);
+      if (error == std::errc::file_exists) continue;
+      if (error) {
         out.error = error;
+        out.failed = target;
         return;
       }
-      if (!exists) out.created.push_back(target);
+      out.created.push_back(target);
+    } else if (!read_from(*sample, target) && !holds_bytes(target, bytes)) {
+      // Another file stays as it is; the sample takes the next name.
+      continue;
     }
     sample = std::make_shared<const Sample>(sample->name, name, sample->rate, sample->frames);
     return;

@@ -116,6 +116,7 @@ FileOutcome consider_wav(std::size_t slot, std::size_t osc, std::string name, Wa
   if (*seconds > LONG_WAV_SECONDS)
     return {FileOutcome::LongWav{std::move(name), std::move(source), slot, osc, *seconds}};
   if (const std::function<void()>& hook = g_before_read) hook();
+  const std::optional<varne::FileIdentity> identity = source_identity(source);
   std::optional<std::vector<std::uint8_t>> bytes = read_source(source);
   if (!bytes) return {FileOutcome::WavFailed{slot, osc}};
   // The file may have been replaced since its glance: the bytes read decide whether to ask.
@@ -126,14 +127,15 @@ FileOutcome consider_wav(std::size_t slot, std::size_t osc, std::string name, Wa
   }
   std::optional<std::filesystem::path> path;
   if (const auto* p = std::get_if<std::filesystem::path>(&source)) path = *p;
-  return loaded_wav(slot, osc, std::move(name), path, *bytes);
+  return loaded_wav(slot, osc, std::move(name), path, *bytes, identity);
 }
 
 FileOutcome loaded_wav(std::size_t slot, std::size_t osc, std::string name,
                        const std::optional<std::filesystem::path>& path,
-                       std::span<const std::uint8_t> bytes) {
-  std::shared_ptr<const Sample> sample =
-      decode_wav(bytes, std::move(name), path ? lossy_utf8(path->native()) : std::string());
+                       std::span<const std::uint8_t> bytes,
+                       std::optional<varne::FileIdentity> identity) {
+  std::shared_ptr<const Sample> sample = decode_wav(
+      bytes, std::move(name), path ? lossy_utf8(path->native()) : std::string(), identity);
   if (!sample) return {FileOutcome::WavFailed{slot, osc}};
   return {FileOutcome::WavLoaded{std::move(sample), slot, osc}};
 }

@@ -35,10 +35,12 @@ FileOutcome consider_wav(std::size_t slot, std::size_t osc, std::string name, Wa
 // while workers run.
 void set_wav_read_hook_for_tests(std::function<void()> hook);
 
-// Decodes the bytes into a sample named `name` carrying `path` as text (empty without one).
+// Decodes the bytes into a sample named `name` carrying `path` as text (empty without one) and
+// the identity of that file taken before the read.
 FileOutcome loaded_wav(std::size_t slot, std::size_t osc, std::string name,
                        const std::optional<std::filesystem::path>& path,
-                       std::span<const std::uint8_t> bytes);
+                       std::span<const std::uint8_t> bytes,
+                       std::optional<varne::FileIdentity> identity = std::nullopt);
 
 // Puts the sample into oscillator `osc` of pad `slot` (< 6, < 4) and selects the WAV wave.
 void install_wav(Patch& kit, std::size_t slot, std::size_t osc,

@@ -2,6 +2,8 @@
 
 #include <bitset>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include "instrument/core/json_map.h"
@@ -61,24 +63,54 @@ std::optional<std::filesystem::path> store_path() {
   return *dir / kFileName;
 }
 
+// The store last read from each file in this run, standing in while the file cannot be read.
+// Read from the editor's thread and the plug-in's start-up thread.
+std::mutex g_last_lock;
+std::map<std::filesystem::path, Store> g_last_read;
+
+// The store, and whether the file may be written: only after a read that worked or found no
+// file, so that a passing read error never costs the user's list.
+struct Loaded {
+  Store store;
+  bool writable = false;
+};
+
+Loaded read_store() {
+  std::optional<std::filesystem::path> file = store_path();
+  Loaded loaded;
+  Store& store = loaded.store;
+  SettingsRead read = SettingsRead::Missing;
+  if (file) {
+    read = read_settings_file(
+        *file,
+        [&](std::string_view text) {
+          std::optional<Store> parsed = parse_store(text);
+          if (parsed) store = std::move(*parsed);
+          return parsed.has_value();
+        },
+        [&](const std::string& reason) {
+          std::fprintf(stderr, "dobrix: could not read %s (%s); left it as it is\n", file->c_str(),
+                       reason.c_str());
+        });
+  }
+  if (file && read == SettingsRead::Unread) {
+    std::lock_guard lock(g_last_lock);
+    if (auto last = g_last_read.find(*file); last != g_last_read.end()) store = last->second;
+  }
+  loaded.writable = file && may_write_after(read);
+  if (reconcile(store) && loaded.writable) (void)write_at(*file, store);
+  if (loaded.writable) {
+    std::lock_guard lock(g_last_lock);
+    g_last_read[*file] = store;
+  }
+  return loaded;
+}
+
 }  // namespace
 
 std::string source_key(const std::filesystem::path& folder) { return lossy_utf8(folder.native()); }
 
-Store load_store() {
-  std::optional<std::filesystem::path> file = store_path();
-  Store store;
-  SettingsRead read = SettingsRead::Missing;
-  if (file) {
-    read = read_settings_file(*file, [&](std::string_view text) {
-      std::optional<Store> parsed = parse_store(text);
-      if (parsed) store = std::move(*parsed);
-      return parsed.has_value();
-    });
-  }
-  if (reconcile(store) && file && read != SettingsRead::LeftInPlace) (void)write_at(*file, store);
-  return store;
-}
+Store load_store() { return read_store().store; }
 
 bool reconcile(Store& store) {
   std::vector<std::string> keys = {std::string(kBasicsKey), std::string(kDemoKey)};
@@ -133,13 +165,15 @@ void save(const Store& store) {
 }
 
 std::size_t add(const std::filesystem::path& folder) {
-  Store store = load_store();
+  Loaded loaded = read_store();
+  Store& store = loaded.store;
   std::error_code ec;
   std::filesystem::path path = std::filesystem::canonical(folder, ec);
   if (ec) path = folder;
   for (std::size_t i = 0; i < store.folders.size(); ++i) {
     if (store.folders[i] == path) return i;
   }
+  if (!loaded.writable) return store.folders.size();
   store.folders.push_back(path);
   reconcile(store);
   save(store);
@@ -148,8 +182,9 @@ std::size_t add(const std::filesystem::path& folder) {
 }
 
 void remove(std::size_t index) {
-  Store store = load_store();
-  if (index >= store.folders.size()) return;
+  Loaded loaded = read_store();
+  Store& store = loaded.store;
+  if (index >= store.folders.size() || !loaded.writable) return;
   store.banks.erase(source_key(store.folders[index]));
   store.folders.erase(store.folders.begin() + std::ptrdiff_t(index));
   reconcile(store);
@@ -158,8 +193,9 @@ void remove(std::size_t index) {
 }
 
 void commit_bank(std::size_t index, uint8_t n) {
-  Store store = load_store();
-  if (index >= store.folders.size()) return;
+  Loaded loaded = read_store();
+  Store& store = loaded.store;
+  if (index >= store.folders.size() || !loaded.writable) return;
   const std::string key = source_key(store.folders[index]);
   std::optional<std::string> holder;
   for (const auto& [k, v] : store.banks) {

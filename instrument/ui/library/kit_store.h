@@ -35,7 +35,9 @@ std::string source_key(const std::filesystem::path& folder);
 
 // The store as read and reconciled; a missing or broken file becomes the empty store, and a
 // reconciled store that changed is written back at once. A broken file is first kept as
-// "kit-folders.json.unreadable" (see read_settings_file), so the user's list is never lost.
+// "kit-folders.json.unreadable" (see read_settings_file), so the user's list is never lost. A
+// file that cannot be opened or read stays as it is and gives the store last read in this run
+// (empty if none); nothing is written until it reads again.
 Store load_store();
 
 // Gives every source a unique number: sources keep theirs in the order basics, demo, folders;
@@ -51,7 +53,8 @@ void save(const Store& store);
 std::error_code write_at(const std::filesystem::path& path, const Store& store);
 
 // Adds a folder (canonicalised when possible) and returns its index; an already listed folder
-// returns its index and changes nothing.
+// returns its index and changes nothing. While the file cannot be read nothing is added, and
+// the answer is the folder count.
 std::size_t add(const std::filesystem::path& folder);
 // Removes the folder at that index; other sources keep their numbers.
 void remove(std::size_t index);

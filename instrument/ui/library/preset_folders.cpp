@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "framework/utils/regular_file.h"
@@ -60,24 +62,39 @@ std::optional<Store> Store::decode(std::string_view text, std::string* error) {
 
 namespace {
 
-// The stored list, and whether the file may be written: not while an unreadable file could not
-// be kept aside, as writing would lose the user's list.
+// The stored list, and whether the file may be written: only after a read that worked or found
+// no file (or moved a bad one aside), as writing would otherwise lose the user's list.
 struct Listed {
   std::vector<std::filesystem::path> folders;
   bool writable = true;
 };
 
+// The list last read from each file in this run, standing in while the file cannot be read.
+std::mutex g_last_lock;
+std::map<std::filesystem::path, std::vector<std::filesystem::path>> g_last_read;
+
 Listed read_list() {
   std::optional<std::filesystem::path> file = preset_folders_path();
   if (!file) return {};
   Listed listed;
-  const SettingsRead read = read_settings_file(*file, [&](std::string_view text) {
-    if (only_white_space(text)) return true;
-    std::optional<Store> store = Store::decode(text, nullptr);
-    if (store) listed.folders = std::move(store->folders);
-    return store.has_value();
-  });
-  listed.writable = read != SettingsRead::LeftInPlace;
+  const SettingsRead read = read_settings_file(
+      *file,
+      [&](std::string_view text) {
+        if (only_white_space(text)) return true;
+        std::optional<Store> store = Store::decode(text, nullptr);
+        if (store) listed.folders = std::move(store->folders);
+        return store.has_value();
+      },
+      [](const std::string& reason) {
+        std::fprintf(stderr, "dobrix: could not read preset folders: %s\n", reason.c_str());
+      });
+  listed.writable = may_write_after(read);
+  std::lock_guard lock(g_last_lock);
+  if (listed.writable) {
+    g_last_read[*file] = listed.folders;
+  } else if (read == SettingsRead::Unread) {
+    if (auto last = g_last_read.find(*file); last != g_last_read.end()) listed.folders = last->second;
+  }
   return listed;
 }
 

@@ -27,7 +27,9 @@ struct Store {
 // The stored list: empty when there is no file, no support folder or nothing but white space
 // (silently), and on any other problem, when an unreadable file is kept aside as
 // "preset-folders.json.unreadable" (see read_settings_file) so the user's list is never lost.
-// While such a file cannot be kept aside, adding and removing write nothing over it.
+// While such a file cannot be kept aside, adding and removing write nothing over it. A file that
+// cannot be opened or read stays as it is and gives the list last read in this run (empty if
+// none), with one line on stderr for each state of the file; nothing is written meanwhile.
 std::vector<std::filesystem::path> paths();
 // Writes the list; a failure is printed and leaves the old file whole.
 void save(const std::vector<std::filesystem::path>& list);

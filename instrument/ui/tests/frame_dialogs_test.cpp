@@ -320,14 +320,17 @@ TEST_F(FrameDialogs, AFileThatDoesNotLoadIsReadAgainOnlyOnceItChanged) {
   EXPECT_EQ(h.patch.sounds[1].osc[2].sample->frames.size(), 300u);
 }
 
-// A save that fails says so over the button that started it, until "[ok]".
+// A save that fails says so over the button that started it, until "[ok]": it names the file
+// that could not be written, shortened in the middle to fit the window.
 TEST_F(FrameDialogs, AFailedSaveShowsItsFileAndReason) {
   const auto folder = home / "full";
   std::filesystem::create_directories(folder);
   varne::set_replace_file_fault_for_tests(0);
   FrameDialogsHarness h;
   h.patch.sounds[0].osc[0].wave = Wave::Wav;
-  h.patch.sounds[0].osc[0].sample = frame_dialogs_sample(10, "/elsewhere/s.wav");
+  const std::string stem(200, 'k');
+  h.patch.sounds[0].osc[0].sample = std::make_shared<const Sample>(
+      stem + ".wav", "/elsewhere/" + stem + ".wav", 1000.0f, std::vector<float>(10, 0.1f));
   h.frame();
   fake->answer(folder / "my sound-dbz.json");
   const std::optional<PaintOp> button = frame_dialogs_text(h, "[save sound]");
@@ -339,13 +342,20 @@ TEST_F(FrameDialogs, AFailedSaveShowsItsFileAndReason) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   varne::set_replace_file_fault_for_tests(std::nullopt);
   ASSERT_TRUE(h.view.refusal);
-  EXPECT_EQ(err, "dobrix: could not save " + (folder / "my sound-dbz.json").string() +
-                     ": Input/output error\n");
+  const std::string file = stem + "-sound1-osc1.wav";
+  EXPECT_EQ(err, "dobrix: could not save " + (folder / file).string() + ": Input/output error\n");
   h.frame();
-  const std::optional<PaintOp> first = frame_dialogs_text(h, "could not save my sound-dbz.json");
+  std::optional<PaintOp> first;
+  for (const PaintOp& op : h.ops()) {
+    if (op.kind == PaintOp::Kind::Text && op.text.starts_with("could not save ")) first = op;
+  }
   const std::optional<PaintOp> second = frame_dialogs_text(h, "Input/output error");
   ASSERT_TRUE(first);
   ASSERT_TRUE(second);
+  EXPECT_TRUE(first->text.ends_with("-sound1-osc1.wav")) << first->text;
+  EXPECT_NE(first->text.find("..."), std::string::npos) << first->text;
+  EXPECT_GE(first->rect.x0, 0.0f);
+  EXPECT_LE(first->rect.x1, theme::BASE_WIDTH);
   EXPECT_LT(first->rect.y1, second->rect.y1);
   EXPECT_LT(second->rect.y1, button->rect.y0);  // above the button
   EXPECT_FALSE(frame_dialogs_shows(h, "not a supported WAV"));

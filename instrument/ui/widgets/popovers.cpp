@@ -8,6 +8,7 @@
 #include "framework/ui/ui_pass.h"
 #include "framework/ui/widget_id.h"
 #include "instrument/ui/theme/theme.h"
+#include "instrument/ui/widgets/labels.h"
 #include "instrument/ui/widgets/popover.h"
 #include "instrument/ui/widgets/popover_layout.h"
 #include "instrument/ui/widgets/popover_parts.h"
@@ -28,6 +29,8 @@ struct ButtonPopover {
   // A click the toolkit reports without a position counts at the anchor's centre, else at the
   // popover's.
   bool click_at_anchor = true;
+  // Lines too wide for the window are shortened in the middle (they name files).
+  bool fit_lines = false;
 };
 
 // Draws the popover and answers with a button's index, the cancelling index, or none.
@@ -42,11 +45,15 @@ std::optional<std::size_t> button_popover(const varne::Ui& ui, const ButtonPopov
   spec.anchor = p.anchor;
   spec.area = ui.rect();
   spec.scale = theme::scale();
+  if (p.fit_lines) spec.max_content = spec.area.width() - 2.0f * POPOVER_MARGIN * spec.scale;
   const PopoverLayout layout = layout_popover(spec);
 
   paint_popover(ui, layout.rect, varne::WidgetId::of(p.id));
   for (std::size_t i = 0; i < p.lines.size(); ++i) {
-    centred_text(ui, layout.lines[i], p.lines[i], p.line_color);
+    const std::string_view line = p.lines[i];
+    centred_text(ui, layout.lines[i],
+                 p.fit_lines ? fit_middle(ui, line, layout.content_width) : std::string(line),
+                 p.line_color);
   }
   for (std::size_t j = 0; j < p.labels.size(); ++j) {
     popover_button(ui, layout.buttons[j], p.labels[j], j == 0 ? p.first_color : theme::TEXT);
@@ -99,7 +106,7 @@ bool notice(const varne::Ui& ui, const varne::Rect& anchor, std::span<const std:
   const std::array<std::string_view, 1> labels = {button};
   return button_popover(ui,
                         {"dobrix-wav-warn", Placement::AboveAnchor, anchor, lines, theme::TEXT,
-                         labels, theme::TEXT, 0, false},
+                         labels, theme::TEXT, 0, false, true},
                         fresh, escape)
       .has_value();
 }

@@ -201,9 +201,10 @@ TEST_F(FileWork, SavingIntoAReadOnlyFolderSaysSoAndKeepsTheKit) {
   ASSERT_TRUE(outcome);
   const auto* failed = std::get_if<FileOutcome::SaveFailed>(&outcome->what);
   ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->file, "kit.json");
+  // The notice names the file that could not be written: here the first sample's.
+  EXPECT_EQ(failed->file, "kick-sound1-osc1.wav");
   EXPECT_EQ(failed->reason, "Input/output error");
-  EXPECT_EQ(err, "dobrix: could not save " + (folder / "kit.json").string() +
+  EXPECT_EQ(err, "dobrix: could not save " + (folder / "kick-sound1-osc1.wav").string() +
                      ": Input/output error\n");
   EXPECT_EQ(kit, before);
   EXPECT_EQ(kit.sounds[0].osc[0].sample, before.sounds[0].osc[0].sample);

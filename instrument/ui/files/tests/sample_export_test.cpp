@@ -103,6 +103,42 @@ TEST_F(SampleExport, StemsDropWhatAnEarlierSaveAdded) {
   for (const auto& [name, stem] : cases) EXPECT_EQ(export_stem(name), stem) << name;
 }
 
+// Names fit in 255 bytes: the stem is cut on a character boundary and loses what a later save
+// would strip again, so the name stays the same from save to save.
+TEST_F(SampleExport, LongStemsAreCutToFitTheName) {
+  const std::string place = "-sound6-osc4";  // with ".wav", 16 bytes
+  const auto drums = [](int k) {
+    std::string text;
+    for (int i = 0; i < k; ++i) text += "\xE9\xBC\x93";  // three bytes each
+    return text;
+  };
+  struct Case {
+    std::string what, stem;
+    std::size_t n;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"fits", "kick", 1, "kick-sound6-osc4.wav"},
+      {"fits with its number", "kick", 2, "kick 2-sound6-osc4.wav"},
+      {"exactly 255", std::string(239, 'k'), 1, std::string(239, 'k') + place + ".wav"},
+      {"one byte over", std::string(240, 'k'), 1, std::string(239, 'k') + place + ".wav"},
+      {"room for the number", std::string(240, 'k'), 3, std::string(237, 'k') + " 3" + place + ".wav"},
+      {"on a character boundary", drums(81), 1, drums(79) + place + ".wav"},
+      {"white space at the cut", std::string(236, 'k') + "    x", 1, std::string(236, 'k') + place + ".wav"},
+      {"a number at the cut", std::string(230, 'k') + " 12 7    " + std::string(9, 'x'), 1,
+       std::string(230, 'k') + place + ".wav"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = export_file_name(c.stem, c.n, place);
+    EXPECT_EQ(name, c.name) << c.what;
+    EXPECT_LE(name.size(), 255u) << c.what;
+    // A later save strips only what this one added.
+    if (c.n == 1) {
+      EXPECT_EQ(export_file_name(export_stem(name), 1, place), name) << c.what;
+    }
+  }
+}
+
 std::string text_of(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -135,7 +171,7 @@ void save(const Patch& kit, const std::filesystem::path& file) {
 }
 
 // Two kits whose samples share a name keep their own sounds; saving a kit again, as it is or
-// as loaded back, writes no further files; a file the sample was read from is replaced.
+// as loaded back, writes no further files; a file changed since it was read is never replaced.
 TEST_F(SampleExport, KitsInOneFolderKeepTheirOwnSamplesAndNamesDoNotGrow) {
   Patch a = Patch::initial();
   put(a, 0, 0, std::make_shared<const Sample>("kick.wav", "/a/kick.wav", 44100.0f,
@@ -160,11 +196,13 @@ TEST_F(SampleExport, KitsInOneFolderKeepTheirOwnSamplesAndNamesDoNotGrow) {
   EXPECT_EQ(saved_path(read_file(home / "b.json"), 0, 0), "kick 2-sound1-osc1.wav");
   EXPECT_LT(frames_at(read_back(home / "b.json"), 0, 0).at(0), -0.4f);
 
-  // The file changed on disk since the kit was read: a re-save writes the kit's own sound back.
+  // The file changed on disk since the kit was read: it stays, and the kit's own sound takes the
+  // next free name.
   const Patch loaded = read_back(home / "a.json");
   write_file(home / "kick-sound1-osc1.wav", "changed");
   save(loaded, home / "a.json");
-  EXPECT_EQ(saved_path(read_file(home / "a.json"), 0, 0), "kick-sound1-osc1.wav");
+  EXPECT_EQ(read_file(home / "kick-sound1-osc1.wav"), "changed");
+  EXPECT_EQ(saved_path(read_file(home / "a.json"), 0, 0), "kick 3-sound1-osc1.wav");
   EXPECT_GT(frames_at(read_back(home / "a.json"), 0, 0).at(0), 0.4f);
 
   // A sample moved to another place takes that place's suffix.

@@ -33,6 +33,7 @@ TEST_F(KitStore, MissingOrBrokenFileBecomesBasicsAndDemo) {
   const fs::path kept = store_file().string() + ".unreadable";
   for (const auto& [name, text] : cases) {
     fs::remove(store_file());
+    fs::remove(kept);
     if (text) write_file(store_file(), *text);
     ::testing::internal::CaptureStderr();
     const kits::Store store = kits::load_store();
@@ -43,7 +44,7 @@ TEST_F(KitStore, MissingOrBrokenFileBecomesBasicsAndDemo) {
     struct stat st {};
     ASSERT_EQ(::stat(store_file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
-    // The user's file is kept beside the new one (replacing one kept before), and named once.
+    // The user's file is kept beside the new one, and named once.
     if (text) {
       EXPECT_EQ(read_file(kept), *text) << name;
       EXPECT_EQ(err, "dobrix: could not read " + store_file().string() +
@@ -73,15 +74,15 @@ TEST_F(KitStore, OversizedOrUnreadableFileIsKeptAndReplaced) {
   EXPECT_EQ(fs::file_size(kept), 94'000'000u);
   EXPECT_EQ(read_file(store_file()), kFresh);
 
-  // When the file cannot be moved aside, it is not written over either.
-  fs::remove(kept);
-  fs::create_directories(kept / "in the way");
+  // When the file cannot be moved aside (every name for it is taken), it is not written over
+  // either.
+  for (int n = 2; n < 1000; ++n) write_file(kept.string() + "-" + std::to_string(n), "");
   write_file(store_file(), "{,}");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(kits::load_store().banks.size(), 2u);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "dobrix: could not read " + store_file().string() + " (its text does not parse) nor keep it as " +
-                kept.string() + " (Is a directory); left it as it is\n");
+                kept.string() + "-999 (File exists); left it as it is\n");
   EXPECT_EQ(read_file(store_file()), "{,}");
 }
 

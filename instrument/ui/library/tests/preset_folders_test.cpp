@@ -54,14 +54,15 @@ TEST_F(PresetFolders, ReadingTheList) {
       {"trailing text", R"({"folders":["/a"]} x)", {}, true},
       {"invalid UTF-8", "{\"folders\":[\"/a\xff\"]}", {}, true},
   };
+  const fs::path kept = list_file().string() + ".unreadable";
   for (const Case& c : cases) {
     fs::remove(list_file());
+    fs::remove(kept);
     if (c.text) write_file(list_file(), *c.text);
     auto [list, err] = read_list();
     EXPECT_EQ(list, c.want) << c.name;
     if (c.message) {
       // The unreadable file is kept aside, and named in one line.
-      const fs::path kept = list_file().string() + ".unreadable";
       EXPECT_EQ(err, std::string(kReadMessage) + list_file().string() +
                          " (its text does not parse); kept it as " + kept.string() + "\n")
           << c.name;
@@ -85,8 +86,8 @@ TEST_F(PresetFolders, AnUnreadableListIsNeverWrittenOver) {
   EXPECT_EQ(read_file(kept), broken);
   EXPECT_EQ(folders::paths(), std::vector<fs::path>{a});
 
-  fs::remove(kept);
-  fs::create_directories(kept / "in the way");
+  // Every name to keep it under is taken.
+  for (int n = 2; n < 1000; ++n) write_file(kept.string() + "-" + std::to_string(n), "");
   write_file(list_file(), broken);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(folders::add(a), std::nullopt);
