@@ -1,5 +1,6 @@
 #include "framework/au/au_guard.h"
 #include "framework/au/au_slots.h"
+#include "framework/au/editor_call.h"
 #include "framework/au/editor_context.h"
 #include "framework/au/gui_hold.h"
 #include "framework/au/main_jobs.h"

@@ -1,5 +1,8 @@
 #include "framework/au/gui_hold.h"
 
+#include <string_view>
+#include <utility>
+
 #include "framework/au/au_guard.h"
 
 namespace varne::au {

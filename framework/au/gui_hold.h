@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string_view>
-
 #include "framework/au/au_instance.h"
 #include "framework/au/editor_call.h"
 
