@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/au/au_guard.h"
+#include "framework/au/editor_call.h"
 #include "framework/au/gui_hold.h"
 #include "framework/au/host_notify.h"
 #include "framework/au/param_notifier.h"
@@ -59,16 +60,13 @@ AuInstance* create_instance(const AuRuntimeBinding& binding) {
   return instance.release();
 }
 
-void destroy_instance(AuInstance* instance) {
-  if (instance == nullptr) return;
-  {
-    std::lock_guard<std::mutex> lock(instance->alive->mutex);
-    instance->alive->alive = false;
-  }
+namespace {
+
+void free_instance(AuInstance* instance) {
   // An editor still open goes with its instance; its view keeps only an empty surface.
   if (instance->gui->open_in != nullptr) {
     run_extern_callback("au", "gui_close", instance->type_name(),
-                        [instance] { au_close_editor(*instance); });
+                        [instance] { au_close_editor(*instance->gui); });
   }
   // The notifier thread may be inside a host call that sets a parameter of this instance: it is
   // stopped and joined before the runtime and the parameters go.
@@ -87,6 +85,24 @@ void destroy_instance(AuInstance* instance) {
   instance->transport.reset();
   instance->host_state.reset();
   delete instance;  // the queues free the buffers left in them
+}
+
+}  // namespace
+
+void destroy_instance(AuInstance* instance) {
+  if (instance == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(instance->alive->mutex);
+    instance->alive->alive = false;
+  }
+  if (!EditorCall::inside()) {
+    free_instance(instance);
+    return;
+  }
+  // The host let go of the instance from inside a call the editor is running, which still uses
+  // the editor, its view and this context: the notifier, which calls the host, stops now.
+  instance->notifier.reset();
+  EditorCall::after_outermost([instance] { free_instance(instance); });
 }
 
 }  // namespace varne::au

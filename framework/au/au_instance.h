@@ -99,6 +99,8 @@ struct AuGui {
   std::atomic<std::int8_t> has_editor{-1};
   // The host view the editor is open in; null while it is closed.
   void* open_in = nullptr;
+  // 1 while a close waits for the end of an editor call or of the hold.
+  std::atomic<std::uint8_t> deferred_close{0};
 };
 
 // The framework's context of one Audio Unit instance: made by slot 1, passed to every other slot.
@@ -136,7 +138,6 @@ struct alignas(128) AuInstance {
   std::atomic<std::uint32_t> latency{0};
   std::atomic<std::uint32_t> tail{0};
   std::atomic<std::uint8_t> render_mode{0};  // 0 default, 1, 2 offline
-  std::atomic<std::uint8_t> deferred_close{0};
   std::atomic<bool> notify_pending{false};
 
   std::string_view type_name() const { return binding->type_name; }
@@ -146,6 +147,8 @@ struct alignas(128) AuInstance {
 AuInstance* create_instance(const AuRuntimeBinding& binding);
 
 // Tears an instance down in the order that keeps every thread off freed memory (slot 2's body).
+// Inside an editor call of this thread it only marks the instance dead and stops its notifier;
+// the rest waits for the end of the outermost call, which may still use the editor side.
 void destroy_instance(AuInstance* instance);
 
 }  // namespace varne::au

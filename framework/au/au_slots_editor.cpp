@@ -1,5 +1,6 @@
 #include "framework/au/au_guard.h"
 #include "framework/au/au_slots.h"
+#include "framework/au/editor_call.h"
 #include "framework/au/editor_context.h"
 #include "framework/au/gui_hold.h"
 #include "framework/au/main_jobs.h"
@@ -78,23 +79,25 @@ void cb_gui_open(void* ctx, void* parent) noexcept {
   run_extern_callback(kEditorTag, "gui_open", instance->type_name(), [&] {
     // Taken without looking: the host's open must not be refused.
     GuiHold hold = GuiHold::force(*instance);
-    instance->deferred_close.store(0);
     AuGui& gui = *instance->gui;
+    gui.deferred_close.store(0);
     Editor* editor = gui.editor.get();
     if (editor == nullptr) return;
     // An editor open in another container is closed first: opening again would only forget
     // its earlier view.
-    au_close_editor(*instance);
+    au_close_editor(gui);
     gui.idle_clock.start();
     editor->open(shell_parent_for_view(parent), make_editor_context(*instance));
     gui.open_in = parent;
     // The view's surface goes with the view: the editor closes first, unless it has moved on to
     // another view of this instance, or the instance is gone (it closed the editor then).
     on_view_surface_release(parent, [instance, parent, alive = instance->alive] {
-      std::lock_guard lock(alive->mutex);
-      if (!alive->alive || instance->gui->open_in != parent) return;
-      run_extern_callback(kEditorTag, "gui_close", instance->type_name(),
-                          [instance] { au_close_editor(*instance); });
+      {
+        std::lock_guard lock(alive->mutex);
+        if (!alive->alive || instance->gui->open_in != parent) return;
+      }
+      // Without the lock: the editor may ask for it again while it closes.
+      au_close_editor_when_free(*instance);
     });
   });
 }
@@ -104,13 +107,13 @@ void cb_gui_close(void* ctx) noexcept {
   if (instance == nullptr) return;
   run_extern_callback(kEditorTag, "gui_close", instance->type_name(), [&] {
     GuiHold hold = GuiHold::try_take(*instance);
-    if (!hold) {
-      // The holder closes it when it lets go.
-      instance->deferred_close.store(1);
+    if (!hold && !EditorCall::inside()) {
+      // Held on another thread: the holder hands the close on when it lets go.
+      instance->gui->deferred_close.store(1);
       return;
     }
-    au_close_editor(*instance);
-    instance->deferred_close.store(0);
+    // Taken here, or held by a call of this thread: closes once that call is over.
+    au_close_editor_when_free(*instance);
   });
 }
 

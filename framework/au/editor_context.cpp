@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/au/au_state.h"
+#include "framework/au/editor_call.h"
 #include "framework/au/gui_hold.h"
 #include "framework/au/host_notify.h"
 #include "framework/ui/closure_bridge.h"
@@ -30,7 +31,10 @@ PluginContext make_editor_context(AuInstance& instance) {
   AuInstance* self = &instance;
   std::shared_ptr<Params> params = instance.params;
   BridgeClosures c;
+  // The gestures call the host, which may close the editor or destroy the instance meanwhile:
+  // each is an editor call (a resize holds the editor, which is one too).
   c.begin_edit = [self, params](std::uint32_t id) {
+    EditorCall call;
     const HostNotify& notify = host_notify();
     if (notify.begin_gesture != nullptr) notify.begin_gesture(self, id);
     if (notify.v3_gesture != nullptr) {
@@ -38,6 +42,7 @@ PluginContext make_editor_context(AuInstance& instance) {
     }
   };
   c.set_param = [self, params](std::uint32_t id, double normalized) {
+    EditorCall call;
     params->set_normalized(id, normalized);
     float plain = plain_or_zero(*params, id);
     const HostNotify& notify = host_notify();
@@ -45,6 +50,7 @@ PluginContext make_editor_context(AuInstance& instance) {
     if (notify.v3_gesture != nullptr) notify.v3_gesture(self, id, kV3ValueChange, plain);
   };
   c.end_edit = [self, params](std::uint32_t id) {
+    EditorCall call;
     const HostNotify& notify = host_notify();
     if (notify.end_gesture != nullptr) notify.end_gesture(self, id);
     if (notify.v3_gesture != nullptr) {
@@ -54,9 +60,12 @@ PluginContext make_editor_context(AuInstance& instance) {
   c.request_resize = [self, alive = instance.alive](std::uint32_t width, std::uint32_t height) {
     if (width == 0 || height == 0) return false;
     // A view left in a host window may still run frames after its instance closed. A lock held
-    // elsewhere is this instance's own main-queue job, which runs only while it is alive.
-    std::unique_lock lock(alive->mutex, std::try_to_lock);
-    if (lock.owns_lock() && !alive->alive) return false;
+    // elsewhere is this instance's own main-queue job, which runs only while it is alive. Let go
+    // before the editor resizes: a host that hears of it may destroy the instance, which takes it.
+    {
+      std::unique_lock lock(alive->mutex, std::try_to_lock);
+      if (lock.owns_lock() && !alive->alive) return false;
+    }
     GuiHold hold = GuiHold::try_take(*self);
     if (!hold) {
       self->gui->pending_size.store(std::uint64_t{width} << 32 | height);

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "framework/au/editor_call.h"
 #include "framework/au/platform/vau_platform.h"
 #include "framework/ui/offscreen_shell.h"
 #include "framework/utils/log.h"
@@ -34,6 +35,9 @@ ViewSurface* surface_of(void* view) {
 }
 
 void surface_tick(vau_timer*, void* context) {
+  // The editor's frame is one of its calls: what the host closes or frees meanwhile, this
+  // surface included, goes once the frame is over.
+  EditorCall call;
   try {
     static_cast<ViewSurface*>(context)->host->frame();
   } catch (const std::exception& fault) {
@@ -109,6 +113,11 @@ void release_view_surface(void* view) {
   surfaces().erase(it);
   if (surface->before_release) surface->before_release();
   leave_window(*surface);
+  // Inside an editor call the surface may still be running a frame: it goes after the call, and
+  // after the close its release asked.
+  if (EditorCall::inside()) {
+    EditorCall::after_outermost([kept = std::shared_ptr<ViewSurface>(std::move(surface))] {});
+  }
 }
 
 void on_view_surface_release(void* view, std::function<void()> before_release) {

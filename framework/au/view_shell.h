@@ -18,7 +18,7 @@ namespace varne::au {
 void follow_view_window(void* view);
 
 // The container is going: `before_release` runs (an editor still open here closes), then the
-// surface leaves its window and is freed.
+// surface leaves its window and is freed; inside an editor call, both once the call is over.
 void release_view_surface(void* view);
 
 // What runs before the container's surface goes; replaces an earlier one.

@@ -34,8 +34,11 @@ class SeqlockRecord {
     std::array<std::uint64_t, kWords> plain;
     std::memcpy(plain.data(), &value, sizeof value);
     std::uint64_t sequence = sequence_.load(std::memory_order_relaxed);
+    // The turn is taken with acquire: this writer's words then follow the previous writer's
+    // release of the sequence, so a reader never sees words of two writers in one record.
     while (sequence % 2 != 0 ||
-           !sequence_.compare_exchange_weak(sequence, sequence + 1, std::memory_order_relaxed)) {
+           !sequence_.compare_exchange_weak(sequence, sequence + 1, std::memory_order_acquire,
+                                            std::memory_order_relaxed)) {
       pause_hint();
       sequence = sequence_.load(std::memory_order_relaxed);
     }

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "framework/au/au_slots.h"
@@ -30,6 +33,7 @@ namespace {
 
 using testing::fake_editor_binding;
 using testing::fake_editor_setup;
+using testing::FakeEditorSetup;
 using testing::FakeAuParams;
 
 // The framework's own editor host around a user interface that paints a red square near the
@@ -216,6 +220,120 @@ TEST_F(AuView, WorkAskedWhileTheEditorIsHeldIsDoneLater) {
   }
   EXPECT_EQ(editor_log().back(), "close");
 }
+
+// A host that acts from inside a call the editor is running: a parameter gesture the editor's
+// frame begins, a resize the frame asks, or the frame itself. The frames are run by the view
+// surface's timer, as a host's run loop runs them.
+enum class Inside { Gesture, ResizeRequest, Frame };
+enum class HostAct { ReleaseContainer, CloseEditor, DestroyInstance };
+
+class AuViewReentry : public AuView, public ::testing::WithParamInterface<std::tuple<Inside, HostAct>> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (!OffscreenGl::create(&error)) GTEST_SKIP() << "no EGL display opens: " << error;
+    AuView::SetUp();
+    vau_listener_add(&hear, this);
+  }
+  void TearDown() override {
+    vau_listener_remove(&hear, this);
+    AuView::TearDown();
+  }
+
+  // The host's act, once, at the first chance.
+  void act_once() {
+    if (!armed_) return;
+    armed_ = false;
+    switch (std::get<HostAct>(GetParam())) {
+      case HostAct::ReleaseContainer:
+        std::erase(views_, view_);
+        vau_view_release(view_);
+        break;
+      case HostAct::CloseEditor:
+        g_callbacks->gui_close(ctx_);
+        break;
+      case HostAct::DestroyInstance:
+        vau_unit_dispose(std::exchange(unit_, nullptr));
+        break;
+    }
+  }
+
+  static void hear(void* user, const vau_event* event) {
+    auto* self = static_cast<AuViewReentry*>(user);
+    if (event->type == VAU_EVENT_BEGIN_GESTURE &&
+        std::get<Inside>(self->GetParam()) == Inside::Gesture) {
+      self->act_once();
+    }
+  }
+
+  vau_view* view_ = nullptr;
+  void* ctx_ = nullptr;
+  bool armed_ = false;
+};
+
+TEST_P(AuViewReentry, TheHostActsFromInsideAnEditorCall) {
+  FakeEditorSetup& setup = fake_editor_setup();
+  switch (std::get<Inside>(GetParam())) {
+    case Inside::Gesture:
+      setup.each_frame = [](const PluginContext& context) {
+        context.bridge->begin_edit(0);
+        context.bridge->end_edit(0);
+      };
+      break;
+    case Inside::ResizeRequest:
+      setup.each_frame = [](const PluginContext& context) {
+        context.bridge->request_resize(900, 700);
+      };
+      setup.on_set_size = [this] { act_once(); };
+      break;
+    case Inside::Frame:
+      setup.each_frame = [this](const PluginContext&) { act_once(); };
+      break;
+  }
+  const std::size_t before = OffscreenShellHost::live();
+  view_ = new_view();
+  ASSERT_NE(view_, nullptr);
+  ctx_ = context();
+  vau_view_move_to_window(view_, window_);
+  ASSERT_EQ(OffscreenShellHost::live(), before + 1);
+  ASSERT_EQ(setup.live_frame_views, 1);
+  const std::size_t opened = editor_log().size();
+  armed_ = true;
+  for (int i = 0; i < 2000 && armed_; ++i) {
+    vau_main_drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_FALSE(armed_) << "the editor's frames ran";
+  // Frames run on for a while (the container's, when it is still there).
+  for (int i = 0; i < 10; ++i) {
+    vau_main_drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(std::count(editor_log().begin() + opened, editor_log().end(), "close"), 1)
+      << "the editor closed once";
+  EXPECT_EQ(setup.live_frame_views, 0) << "the editor's view is gone";
+
+  for (vau_view* view : std::exchange(views_, {})) vau_view_release(view);
+  if (unit_ != nullptr) vau_unit_dispose(std::exchange(unit_, nullptr));
+  vau_main_drain();
+  EXPECT_EQ(std::count(editor_log().begin() + opened, editor_log().end(), "close"), 1)
+      << "closed once, also once the host let go of everything";
+  EXPECT_EQ(OffscreenShellHost::live(), before) << "no surface left behind";
+}
+
+std::string reentry_case_name(const ::testing::TestParamInfo<std::tuple<Inside, HostAct>>& info) {
+  constexpr const char* kInside[] = {"Gesture", "ResizeRequest", "Frame"};
+  constexpr const char* kAct[] = {"ReleasesContainer", "ClosesEditor", "DestroysInstance"};
+  return std::string(kInside[static_cast<int>(std::get<Inside>(info.param))]) +
+         kAct[static_cast<int>(std::get<HostAct>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, AuViewReentry,
+    ::testing::Combine(::testing::Values(Inside::Gesture, Inside::ResizeRequest, Inside::Frame),
+                       ::testing::Values(HostAct::ReleaseContainer, HostAct::CloseEditor,
+                                         HostAct::DestroyInstance)),
+    reentry_case_name);
 
 // The window's picture once one was drawn, within ten seconds of main-queue running.
 std::optional<RgbaImage> wait_for_picture(vau_window* window) {
