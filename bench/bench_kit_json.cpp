@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "assets/demo_kits.h"
-#include "instrument/core/json_write.h"
 #include "instrument/core/patch.h"
 #include "instrument/ui/library/factory_kits.h"
+#include "testing/legacy_frames_kit.h"
 
 namespace {
 
@@ -23,24 +23,6 @@ std::vector<std::string> factory_kit_texts() {
   }
   for (std::string_view text : dobrix::kits::DEMO_TEXTS) texts.emplace_back(text);
   return texts;
-}
-
-// A demo kit whose first oscillator holds a sample in the old inline form, with about
-// `frame_bytes` bytes of frames written as the writer writes floats.
-std::string legacy_frames_kit(std::size_t frame_bytes) {
-  std::string frames;
-  frames.reserve(frame_bytes + 32);
-  for (uint32_t i = 0; frames.size() < frame_bytes; ++i) {
-    if (i) frames += ',';
-    // Varied values with short and long texts, as a decoded sample has.
-    dobrix::append_json_f32(frames, float(int32_t(i * 2654435761u) >> 8) / 8388608.0f);
-  }
-  std::string kit(dobrix::kits::DEMO_TEXTS[0]);
-  const std::string null_sample = "\"sample\":null";
-  kit.replace(kit.find(null_sample), null_sample.size(),
-              "\"sample\":{\"name\":\"hit\",\"path\":\"\",\"rate\":48000.0,\"frames\":[" + frames +
-                  "]}");
-  return kit;
 }
 
 void KitFromJson(benchmark::State& state) {
@@ -59,7 +41,7 @@ void KitFromJson(benchmark::State& state) {
 BENCHMARK(KitFromJson)->Unit(benchmark::kMicrosecond);
 
 void KitFromJsonLegacyFrames(benchmark::State& state) {
-  const std::string text = legacy_frames_kit(4 << 20);
+  const std::string text = dobrix::testing::legacy_frames_kit(std::string(dobrix::kits::DEMO_TEXTS[0]), 4 << 20);
   for (auto _ : state) {
     std::optional<Patch> kit = Patch::from_json(text);
     if (!kit) state.SkipWithError("the kit did not read");
