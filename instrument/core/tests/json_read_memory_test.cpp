@@ -70,11 +70,42 @@ TEST(JsonReadMemory, PeakIsInProportionToTheDocument) {
   for (const Case& c : cases) {
     const std::string& text = c.text;
     testing::AllocCounter counter;
-    bool read = c.kit ? Patch::from_json(text).has_value() : read_json(text).has_value();
+    bool read = c.kit ? Patch::from_json(text).has_value() : read_json_doc(text).has_value();
     const std::ptrdiff_t peak = counter.peak_bytes();
     EXPECT_TRUE(read) << c.shape;
     EXPECT_LE(peak, std::ptrdiff_t(10 * text.size() + (64 << 10)))
         << c.shape << ": " << peak / double(text.size()) << " times the document";
+  }
+}
+
+// The cap, lowered for the test: a document whose tree would pass it is refused with the reader's
+// error before anything near the cap is held, and one just within it reads.
+TEST(JsonReadMemory, DocumentsPastTheCapAreRefusedBeforeTheyGrow) {
+  const std::string zeros = repeated("[", "0", "]");
+  const std::size_t values = zeros.size() / 2;
+  const std::size_t tree = (values + 1) * JsonDoc::kNodeBytes + values;
+  struct Case {
+    std::string text;
+    std::size_t cap;
+    bool read;
+  };
+  const std::vector<Case> cases = {
+      {zeros, tree, true},
+      {zeros, tree - 1, false},
+      {zeros, tree / 4, false},
+      {"[\"" + std::string(1000, 'x') + "\"]", 1000 + 2 * JsonDoc::kNodeBytes, true},
+      {"[\"" + std::string(1000, 'x') + "\"]", 999 + 2 * JsonDoc::kNodeBytes, false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    testing::AllocCounter counter;
+    const bool read = read_json_doc(c.text, &error, c.cap).has_value();
+    const std::ptrdiff_t peak = counter.peak_bytes();
+    EXPECT_EQ(read, c.read) << c.text.size() << " bytes, cap " << c.cap;
+    if (!c.read) {
+      EXPECT_NE(error.find("too large"), std::string::npos) << error;
+      EXPECT_LT(peak, std::ptrdiff_t(64 << 10)) << error;
+    }
   }
 }
 

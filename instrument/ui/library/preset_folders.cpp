@@ -29,10 +29,10 @@ std::optional<std::filesystem::path> preset_folders_path() {
   return *dir / kPresetFoldersFile;
 }
 
-bool read_paths(const JsonValue& v, std::vector<std::filesystem::path>& out) {
-  if (v.type != JsonType::Array) return false;
+bool read_paths(JsonNode v, std::vector<std::filesystem::path>& out) {
+  if (v.type() != JsonType::Array) return false;
   std::vector<std::filesystem::path> list;
-  for (const JsonValue& item : v.items) {
+  for (JsonNode item : v.items()) {
     std::string text;
     if (!read_string(item, text)) return false;
     list.emplace_back(std::move(text));
@@ -48,11 +48,11 @@ bool only_white_space(std::string_view text) {
 }  // namespace
 
 std::optional<Store> Store::decode(std::string_view text, std::string* error) {
-  std::optional<JsonValue> doc = read_json(text, error);
+  std::optional<JsonDoc> doc = read_json_doc(text, error);
   if (!doc) return std::nullopt;
   Store store;
   const bool ok = read_record(
-      *doc, {defaulted("folders", [&](const JsonValue& v) { return read_paths(v, store.folders); })});
+      doc->root(), {defaulted("folders", [&](JsonNode v) { return read_paths(v, store.folders); })});
   if (!ok) {
     if (error) *error = "invalid type: expected a list of folder paths in struct Store";
     return std::nullopt;
