@@ -41,7 +41,8 @@ void KitFromJson(benchmark::State& state) {
 BENCHMARK(KitFromJson)->Unit(benchmark::kMicrosecond);
 
 void KitFromJsonLegacyFrames(benchmark::State& state) {
-  const std::string text = dobrix::testing::legacy_frames_kit(std::string(dobrix::kits::DEMO_TEXTS[0]), 4 << 20);
+  const std::string text =
+      dobrix::testing::legacy_frames_kit(std::string(dobrix::kits::DEMO_TEXTS[0]), 4 << 20);
   for (auto _ : state) {
     std::optional<Patch> kit = Patch::from_json(text);
     if (!kit) state.SkipWithError("the kit did not read");

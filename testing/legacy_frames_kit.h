@@ -21,9 +21,9 @@ inline std::string legacy_frames_kit(std::string kit, std::size_t frame_bytes) {
     append_json_f32(frames, float(int32_t(i * 2654435761u) >> 8) / 8388608.0f);
   }
   const std::string null_sample = "\"sample\":null";
-  kit.replace(kit.find(null_sample), null_sample.size(),
-              "\"sample\":{\"name\":\"hit\",\"path\":\"\",\"rate\":48000.0,\"frames\":[" + frames +
-                  "]}");
+  kit.replace(
+      kit.find(null_sample), null_sample.size(),
+      "\"sample\":{\"name\":\"hit\",\"path\":\"\",\"rate\":48000.0,\"frames\":[" + frames + "]}");
   return kit;
 }
 

@@ -13,9 +13,7 @@ constexpr std::array<std::string_view, kFilterKinds> kFilterKindNames{
 }  // namespace
 
 void serialize(JsonWriter& w, FilterKind v) { w.string(kFilterKindNames[std::size_t(v)]); }
-bool deserialize(JsonNode v, FilterKind& out) {
-  return read_enum(v, kFilterKindNames, out);
-}
+bool deserialize(JsonNode v, FilterKind& out) { return read_enum(v, kFilterKindNames, out); }
 
 void serialize(JsonWriter& w, const Filter& v) {
   w.begin_object();

@@ -163,8 +163,7 @@ class JsonNode::Members {
     const JsonDoc* doc_ = nullptr;
     uint32_t index_ = 0;
   };
-  Members(const JsonDoc* doc, uint32_t first, uint32_t end)
-      : doc_(doc), first_(first), end_(end) {}
+  Members(const JsonDoc* doc, uint32_t first, uint32_t end) : doc_(doc), first_(first), end_(end) {}
   iterator begin() const { return {doc_, first_}; }
   iterator end() const { return {doc_, end_}; }
 

@@ -148,13 +148,11 @@ std::optional<std::size_t> read_variant(JsonNode v, std::span<const JsonVariant>
   return i;
 }
 
-std::optional<std::size_t> read_variant(JsonNode v,
-                                        std::initializer_list<JsonVariant> variants) {
+std::optional<std::size_t> read_variant(JsonNode v, std::initializer_list<JsonVariant> variants) {
   return read_variant(v, std::span<const JsonVariant>(variants.begin(), variants.size()));
 }
 
-std::optional<std::size_t> read_name_index(JsonNode v,
-                                           std::span<const std::string_view> names) {
+std::optional<std::size_t> read_name_index(JsonNode v, std::span<const std::string_view> names) {
   std::string_view name;
   if (v.type() == JsonType::String) {
     name = v.text();

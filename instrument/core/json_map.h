@@ -72,12 +72,10 @@ struct JsonVariant {
 // by the one-key object of its name holding null; a variant with data only by the one-key object
 // of its name holding the data. Nothing for any other value.
 std::optional<std::size_t> read_variant(JsonNode v, std::span<const JsonVariant> variants);
-std::optional<std::size_t> read_variant(JsonNode v,
-                                        std::initializer_list<JsonVariant> variants);
+std::optional<std::size_t> read_variant(JsonNode v, std::initializer_list<JsonVariant> variants);
 
 // An enumeration whose variants carry no data, named in declaration order.
-std::optional<std::size_t> read_name_index(JsonNode v,
-                                           std::span<const std::string_view> names);
+std::optional<std::size_t> read_name_index(JsonNode v, std::span<const std::string_view> names);
 
 template <typename E, std::size_t N>
 bool read_enum(JsonNode v, const std::array<std::string_view, N>& names, E& out) {

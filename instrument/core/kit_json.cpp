@@ -25,8 +25,7 @@ void serialize_mixer(JsonWriter& w, const Mixer& m) {
 bool read_mixer(JsonNode v, Mixer& out) {
   Mixer m;
   if (!read_record(
-          v, {required("mute",
-                       [&m](JsonNode a) { return read_fixed_array(a, m.mute, read_bool); }),
+          v, {required("mute", [&m](JsonNode a) { return read_fixed_array(a, m.mute, read_bool); }),
               required("master", into(m.master)), defaulted("soft_clip", into(m.soft_clip))})) {
     return false;
   }
@@ -77,18 +76,18 @@ std::optional<Patch> Patch::from_json(std::string_view text) {
   Patch kit;
   bool ok = read_record(
       doc->root(), {
-                required("version", into(kit.version)),
-                required("sounds", records_into(kit.sounds)),
-                required("mixer", [&kit](JsonNode v) { return read_mixer(v, kit.mixer); }),
-                defaulted("clock_override", into(kit.clock_override)),
-                defaulted("clock_bpm", into(kit.clock_bpm)),
-                defaulted("midi_channel", into(kit.midi_channel)),
-                defaulted("macros", records_into(kit.macros)),
-                defaulted("macro_glide", record_into(kit.macro_glide)),
-                defaulted("macro_snaps", snapshots_into(kit.macro_snaps)),
-                defaulted("macro_zero_cc", into(kit.macro_zero_cc)),
-                defaulted("macro_snap_cc", snap_ccs_into(kit.macro_snap_cc)),
-            });
+                       required("version", into(kit.version)),
+                       required("sounds", records_into(kit.sounds)),
+                       required("mixer", [&kit](JsonNode v) { return read_mixer(v, kit.mixer); }),
+                       defaulted("clock_override", into(kit.clock_override)),
+                       defaulted("clock_bpm", into(kit.clock_bpm)),
+                       defaulted("midi_channel", into(kit.midi_channel)),
+                       defaulted("macros", records_into(kit.macros)),
+                       defaulted("macro_glide", record_into(kit.macro_glide)),
+                       defaulted("macro_snaps", snapshots_into(kit.macro_snaps)),
+                       defaulted("macro_zero_cc", into(kit.macro_zero_cc)),
+                       defaulted("macro_snap_cc", snap_ccs_into(kit.macro_snap_cc)),
+                   });
   if (!ok || kit.version < 1 || kit.version > 3) return std::nullopt;
   kit.clamp();
   return kit;

@@ -101,11 +101,10 @@ void serialize(JsonWriter& w, const OscMix& v) {
 
 bool deserialize(JsonNode v, OscMix& out) {
   OscMix mix;
-  if (!read_record(v, {required("send",
-                                [&](JsonNode sends) {
-                                  return read_fixed_array(sends, mix.send, read_i32);
-                                }),
-                       required("dry", into(mix.dry)), required("pan", into(mix.pan))})) {
+  if (!read_record(
+          v, {required("send",
+                       [&](JsonNode sends) { return read_fixed_array(sends, mix.send, read_i32); }),
+              required("dry", into(mix.dry)), required("pan", into(mix.pan))})) {
     return false;
   }
   out = mix;
@@ -136,10 +135,10 @@ bool deserialize(JsonNode v, Osc& out) {
   Osc osc;
   // "sample" is required even though it may be null.
   if (!read_record(
-          v, {required("wave", record_into(osc.wave)), required("semitones", into(osc.semitones)),
-              required("cents", into(osc.cents)), required("shape", into(osc.shape)),
-              required("sample",
-                       [&](JsonNode sample) { return de_sample(sample, osc.sample); })})) {
+          v,
+          {required("wave", record_into(osc.wave)), required("semitones", into(osc.semitones)),
+           required("cents", into(osc.cents)), required("shape", into(osc.shape)),
+           required("sample", [&](JsonNode sample) { return de_sample(sample, osc.sample); })})) {
     return false;
   }
   out = std::move(osc);

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "instrument/core/json_map.h"
 #include "instrument/core/json_doc.h"
+#include "instrument/core/json_map.h"
 #include "instrument/core/json_write.h"
 #include "instrument/core/patch.h"
 
@@ -90,8 +90,7 @@ JsonReadFn record_into(T& out) {
 template <typename T, std::size_t N>
 JsonReadFn records_into(std::array<T, N>& out) {
   return [&out](JsonNode v) {
-    return read_fixed_array(v, out,
-                            [](JsonNode item, T& t) { return deserialize(item, t); });
+    return read_fixed_array(v, out, [](JsonNode item, T& t) { return deserialize(item, t); });
   };
 }
 
@@ -126,12 +125,11 @@ void serialize_snapshots(
 template <std::size_t N>
 JsonReadFn snapshots_into(std::array<std::optional<std::array<int32_t, N>>, kSnapshots>& out) {
   return [&out](JsonNode v) {
-    return read_fixed_array(
-        v, out, [](JsonNode item, std::optional<std::array<int32_t, N>>& snap) {
-          return read_optional(item, snap, [](JsonNode values, std::array<int32_t, N>& a) {
-            return read_fixed_array(values, a, read_i32);
-          });
-        });
+    return read_fixed_array(v, out, [](JsonNode item, std::optional<std::array<int32_t, N>>& snap) {
+      return read_optional(item, snap, [](JsonNode values, std::array<int32_t, N>& a) {
+        return read_fixed_array(values, a, read_i32);
+      });
+    });
   };
 }
 

@@ -41,9 +41,8 @@ bool de_sample(JsonNode v, std::shared_ptr<const Sample>& out) {
     SampleJson::Legacy legacy;
     bool ok = read_object_record(
         v, {defaulted("name", into(legacy.name)), defaulted("path", into(legacy.path)),
-            defaulted("rate", into(legacy.rate)), defaulted("frames", [&](JsonNode f) {
-              return read_frames(f, legacy.frames);
-            })});
+            defaulted("rate", into(legacy.rate)),
+            defaulted("frames", [&](JsonNode f) { return read_frames(f, legacy.frames); })});
     if (!ok) return false;
     json.form = std::move(legacy);
   }

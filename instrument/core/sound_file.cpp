@@ -62,15 +62,15 @@ std::optional<Sound> Sound::from_json(std::string_view text) {
   // of one field, so a top-level array can hold a version or a sound but never both.
   SoundFileVersion version;
   if (!read_record(
-          doc->root(), {required("version",
-                          [&version](JsonNode v) { return read_version(v, version); })}) ||
+          doc->root(),
+          {required("version", [&version](JsonNode v) { return read_version(v, version); })}) ||
       !accepted(version)) {
     return std::nullopt;
   }
   Sound sound;
   if (!read_record(doc->root(), {required("sound", [&sound](JsonNode v) {
-        return Sound::deserialize(v, sound);
-      })})) {
+                     return Sound::deserialize(v, sound);
+                   })})) {
     return std::nullopt;
   }
   sound.clamp();

@@ -24,9 +24,7 @@ void serialize(JsonWriter& w, LoudFrom v) { w.string(kLoudFromNames[std::size_t(
 bool deserialize(JsonNode v, LoudFrom& out) { return read_enum(v, kLoudFromNames, out); }
 
 void serialize(JsonWriter& w, PressureSource v) { w.string(kPressureNames[std::size_t(v)]); }
-bool deserialize(JsonNode v, PressureSource& out) {
-  return read_enum(v, kPressureNames, out);
-}
+bool deserialize(JsonNode v, PressureSource& out) { return read_enum(v, kPressureNames, out); }
 
 void serialize(JsonWriter& w, Surface v) { w.string(kSurfaceNames[std::size_t(v)]); }
 bool deserialize(JsonNode v, Surface& out) { return read_enum(v, kSurfaceNames, out); }

@@ -49,10 +49,10 @@ std::optional<Store> parse_store(std::string_view text) {
   std::optional<JsonDoc> doc = read_json_doc(text);
   if (!doc) return std::nullopt;
   Store store;
-  const bool ok = read_record(
-      doc->root(),
-      {defaulted("folders", [&](JsonNode v) { return read_folders(v, store.folders); }),
-       defaulted("banks", [&](JsonNode v) { return read_banks(v, store.banks); })});
+  const bool ok =
+      read_record(doc->root(),
+                  {defaulted("folders", [&](JsonNode v) { return read_folders(v, store.folders); }),
+                   defaulted("banks", [&](JsonNode v) { return read_banks(v, store.banks); })});
   if (!ok) return std::nullopt;
   return store;
 }

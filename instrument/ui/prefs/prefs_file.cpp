@@ -34,8 +34,7 @@ bool missing(const std::filesystem::path& file) {
 
 }  // namespace
 
-bool read_prefs(std::string_view name, std::string_view what,
-                varne::FnRef<bool(JsonNode)> read) {
+bool read_prefs(std::string_view name, std::string_view what, varne::FnRef<bool(JsonNode)> read) {
   std::optional<std::filesystem::path> dir = support_dir();
   if (!dir) return false;
   const std::filesystem::path file = *dir / name;

@@ -30,9 +30,9 @@ std::uint16_t snap(std::uint16_t percent) {
 std::optional<std::uint16_t> saved() {
   std::optional<std::uint16_t> scale;
   const bool read = prefs::read_prefs(kUiFile, kUiWhat, [&](JsonNode document) {
-    return read_record(document, {defaulted("scale", [&](JsonNode v) {
-                         return read_optional(v, scale, read_u16);
-                       })});
+    return read_record(
+        document,
+        {defaulted("scale", [&](JsonNode v) { return read_optional(v, scale, read_u16); })});
   });
   if (!read || !scale) return std::nullopt;
   return snap(*scale);
