@@ -1,5 +1,8 @@
 #include "testing/alloc_counter.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -8,6 +11,10 @@ namespace {
 thread_local std::size_t t_allocations = 0;
 thread_local std::size_t t_frees = 0;
 thread_local bool t_counting = false;
+// Bytes held by blocks allocated while counting, less those of blocks freed while counting, and
+// the most they have been.
+thread_local std::ptrdiff_t t_live = 0;
+thread_local std::ptrdiff_t t_peak = 0;
 
 void* allocate(std::size_t size, std::size_t align) {
   if (t_counting) ++t_allocations;
@@ -20,6 +27,10 @@ void* allocate(std::size_t size, std::size_t align) {
   } else {
     p = std::malloc(size);
   }
+  if (p && t_counting) {
+    t_live += std::ptrdiff_t(malloc_usable_size(p));
+    t_peak = std::max(t_peak, t_live);
+  }
   return p;
 }
 
@@ -30,7 +41,10 @@ void* allocate_or_throw(std::size_t size, std::size_t align) {
 }
 
 void release(void* p) noexcept {
-  if (p && t_counting) ++t_frees;
+  if (p && t_counting) {
+    ++t_frees;
+    t_live -= std::ptrdiff_t(malloc_usable_size(p));
+  }
   std::free(p);
 }
 
@@ -39,15 +53,28 @@ void release(void* p) noexcept {
 namespace dobrix::testing {
 
 AllocCounter::AllocCounter()
-    : start_(t_allocations), start_frees_(t_frees), was_active_(t_counting) {
+    : start_(t_allocations),
+      start_frees_(t_frees),
+      start_live_(t_live),
+      outer_peak_(t_peak),
+      was_active_(t_counting) {
   t_counting = true;
+  t_peak = t_live;
 }
 
-AllocCounter::~AllocCounter() { t_counting = was_active_; }
+// An enclosing counter still sees the peaks reached inside this one.
+AllocCounter::~AllocCounter() {
+  t_counting = was_active_;
+  t_peak = std::max(t_peak, outer_peak_);
+}
 
 std::size_t AllocCounter::count() const { return t_allocations - start_; }
 
 std::size_t AllocCounter::frees() const { return t_frees - start_frees_; }
+
+std::ptrdiff_t AllocCounter::live_bytes() const { return t_live - start_live_; }
+
+std::ptrdiff_t AllocCounter::peak_bytes() const { return t_peak - start_live_; }
 
 }  // namespace dobrix::testing
 

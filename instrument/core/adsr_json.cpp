@@ -17,7 +17,7 @@ void serialize(JsonWriter& w, const Adsr& v) {
   w.end_object();
 }
 
-bool deserialize(const JsonValue& v, Adsr& out) {
+bool deserialize(JsonNode v, Adsr& out) {
   Adsr a;
   if (!read_record(v,
                    {required("attack", into(a.attack)), required("decay", into(a.decay)),

@@ -13,9 +13,7 @@ constexpr std::array<std::string_view, kFilterKinds> kFilterKindNames{
 }  // namespace
 
 void serialize(JsonWriter& w, FilterKind v) { w.string(kFilterKindNames[std::size_t(v)]); }
-bool deserialize(const JsonValue& v, FilterKind& out) {
-  return read_enum(v, kFilterKindNames, out);
-}
+bool deserialize(JsonNode v, FilterKind& out) { return read_enum(v, kFilterKindNames, out); }
 
 void serialize(JsonWriter& w, const Filter& v) {
   w.begin_object();
@@ -36,7 +34,7 @@ void serialize(JsonWriter& w, const Filter& v) {
   w.end_object();
 }
 
-bool deserialize(const JsonValue& v, Filter& out) {
+bool deserialize(JsonNode v, Filter& out) {
   Filter f;
   // Only "chain" may be missing; in the positional form it still holds its place, since the
   // two values behind it are required.

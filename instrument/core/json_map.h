@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "instrument/core/json_value.h"
+#include "instrument/core/json_doc.h"
 
 namespace dobrix {
 
-using JsonReadFn = std::function<bool(const JsonValue&)>;
+using JsonReadFn = std::function<bool(JsonNode)>;
 
 enum class JsonPresence : uint8_t {
   Required,   // a missing key fails the record
@@ -45,21 +45,21 @@ inline JsonField read_only(std::string_view key, JsonReadFn read) {
 // A record from its object (keys in any order, unknown keys skipped) or from the array of its
 // values in field order, of which trailing values that are not required may be missing. At most
 // 64 fields.
-bool read_record(const JsonValue& v, std::span<const JsonField> fields);
-bool read_record(const JsonValue& v, std::initializer_list<JsonField> fields);
+bool read_record(JsonNode v, std::span<const JsonField> fields);
+bool read_record(JsonNode v, std::initializer_list<JsonField> fields);
 // The same, for the legacy records that exist only as objects.
-bool read_object_record(const JsonValue& v, std::initializer_list<JsonField> fields);
+bool read_object_record(JsonNode v, std::initializer_list<JsonField> fields);
 
 // Integer fields take only integer tokens within their type; "-0" is 0.
-bool read_u8(const JsonValue& v, uint8_t& out);
-bool read_u16(const JsonValue& v, uint16_t& out);
-bool read_i32(const JsonValue& v, int32_t& out);
-bool read_u32(const JsonValue& v, uint32_t& out);
+bool read_u8(JsonNode v, uint8_t& out);
+bool read_u16(JsonNode v, uint16_t& out);
+bool read_i32(JsonNode v, int32_t& out);
+bool read_u32(JsonNode v, uint32_t& out);
 // Any number, converted once to the nearest float; magnitudes beyond the float range give an
 // infinity, those below it a zero of the same sign.
-bool read_f32(const JsonValue& v, float& out);
-bool read_bool(const JsonValue& v, bool& out);
-bool read_string(const JsonValue& v, std::string& out);
+bool read_f32(JsonNode v, float& out);
+bool read_bool(JsonNode v, bool& out);
+bool read_string(JsonNode v, std::string& out);
 
 // One variant of an enumeration: its name and, for a variant that carries data, the reader of
 // that data.
@@ -71,16 +71,14 @@ struct JsonVariant {
 // The index of the variant that the value names: a variant without data by its name string or
 // by the one-key object of its name holding null; a variant with data only by the one-key object
 // of its name holding the data. Nothing for any other value.
-std::optional<std::size_t> read_variant(const JsonValue& v, std::span<const JsonVariant> variants);
-std::optional<std::size_t> read_variant(const JsonValue& v,
-                                        std::initializer_list<JsonVariant> variants);
+std::optional<std::size_t> read_variant(JsonNode v, std::span<const JsonVariant> variants);
+std::optional<std::size_t> read_variant(JsonNode v, std::initializer_list<JsonVariant> variants);
 
 // An enumeration whose variants carry no data, named in declaration order.
-std::optional<std::size_t> read_name_index(const JsonValue& v,
-                                           std::span<const std::string_view> names);
+std::optional<std::size_t> read_name_index(JsonNode v, std::span<const std::string_view> names);
 
 template <typename E, std::size_t N>
-bool read_enum(const JsonValue& v, const std::array<std::string_view, N>& names, E& out) {
+bool read_enum(JsonNode v, const std::array<std::string_view, N>& names, E& out) {
   std::optional<std::size_t> i = read_name_index(v, names);
   if (!i) return false;
   out = E(*i);
@@ -89,7 +87,7 @@ bool read_enum(const JsonValue& v, const std::array<std::string_view, N>& names,
 
 // Null leaves the value empty; anything else is read by `read_value` into a fresh value.
 template <typename T, typename R>
-bool read_optional(const JsonValue& v, std::optional<T>& out, R&& read_value) {
+bool read_optional(JsonNode v, std::optional<T>& out, R&& read_value) {
   if (v.is_null()) {
     out.reset();
     return true;
@@ -102,10 +100,11 @@ bool read_optional(const JsonValue& v, std::optional<T>& out, R&& read_value) {
 
 // An array of exactly N values.
 template <typename T, std::size_t N, typename R>
-bool read_fixed_array(const JsonValue& v, std::array<T, N>& out, R&& read_item) {
-  if (v.type != JsonType::Array || v.items.size() != N) return false;
-  for (std::size_t i = 0; i < N; ++i) {
-    if (!read_item(v.items[i], out[i])) return false;
+bool read_fixed_array(JsonNode v, std::array<T, N>& out, R&& read_item) {
+  if (v.type() != JsonType::Array || v.size() != N) return false;
+  std::size_t i = 0;
+  for (JsonNode item : v.items()) {
+    if (!read_item(item, out[i++])) return false;
   }
   return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// The parsed form of a JSON document: small, ordered and faithful to the tokens, so that record
-// readers can tell an integer token from a float one and keep the float's text for an exact
-// conversion to 32-bit.
+// A JSON value to build and write: settings files and documents are made of these. Ordered and
+// faithful to the tokens, so that an integer token stays apart from a float one and a float keeps
+// its text. Readers walk the compact JsonDoc instead; read_json gives one of these for code that
+// edits a document it read.
 
 #include <cstdint>
 #include <string>

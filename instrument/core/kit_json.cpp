@@ -22,11 +22,10 @@ void serialize_mixer(JsonWriter& w, const Mixer& m) {
   w.end_object();
 }
 
-bool read_mixer(const JsonValue& v, Mixer& out) {
+bool read_mixer(JsonNode v, Mixer& out) {
   Mixer m;
   if (!read_record(
-          v, {required("mute",
-                       [&m](const JsonValue& a) { return read_fixed_array(a, m.mute, read_bool); }),
+          v, {required("mute", [&m](JsonNode a) { return read_fixed_array(a, m.mute, read_bool); }),
               required("master", into(m.master)), defaulted("soft_clip", into(m.soft_clip))})) {
     return false;
   }
@@ -70,25 +69,25 @@ std::string Patch::to_json(const Patch& kit) {
 }
 
 std::optional<Patch> Patch::from_json(std::string_view text) {
-  std::optional<JsonValue> doc = read_json(text);
+  std::optional<JsonDoc> doc = read_json_doc(text);
   if (!doc) return std::nullopt;
   // Defaults of the keys that may be missing: no clock override, 120 BPM, all channels, the
   // sixteen default kit macros, an instant glide, no snapshots and no controllers.
   Patch kit;
   bool ok = read_record(
-      *doc, {
-                required("version", into(kit.version)),
-                required("sounds", records_into(kit.sounds)),
-                required("mixer", [&kit](const JsonValue& v) { return read_mixer(v, kit.mixer); }),
-                defaulted("clock_override", into(kit.clock_override)),
-                defaulted("clock_bpm", into(kit.clock_bpm)),
-                defaulted("midi_channel", into(kit.midi_channel)),
-                defaulted("macros", records_into(kit.macros)),
-                defaulted("macro_glide", record_into(kit.macro_glide)),
-                defaulted("macro_snaps", snapshots_into(kit.macro_snaps)),
-                defaulted("macro_zero_cc", into(kit.macro_zero_cc)),
-                defaulted("macro_snap_cc", snap_ccs_into(kit.macro_snap_cc)),
-            });
+      doc->root(), {
+                       required("version", into(kit.version)),
+                       required("sounds", records_into(kit.sounds)),
+                       required("mixer", [&kit](JsonNode v) { return read_mixer(v, kit.mixer); }),
+                       defaulted("clock_override", into(kit.clock_override)),
+                       defaulted("clock_bpm", into(kit.clock_bpm)),
+                       defaulted("midi_channel", into(kit.midi_channel)),
+                       defaulted("macros", records_into(kit.macros)),
+                       defaulted("macro_glide", record_into(kit.macro_glide)),
+                       defaulted("macro_snaps", snapshots_into(kit.macro_snaps)),
+                       defaulted("macro_zero_cc", into(kit.macro_zero_cc)),
+                       defaulted("macro_snap_cc", snap_ccs_into(kit.macro_snap_cc)),
+                   });
   if (!ok || kit.version < 1 || kit.version > 3) return std::nullopt;
   kit.clamp();
   return kit;

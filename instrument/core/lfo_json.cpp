@@ -15,10 +15,10 @@ constexpr std::array<std::string_view, kDivisions> kDivisionNames{
 }  // namespace
 
 void serialize(JsonWriter& w, LfoShape v) { w.string(kLfoShapeNames[std::size_t(v)]); }
-bool deserialize(const JsonValue& v, LfoShape& out) { return read_enum(v, kLfoShapeNames, out); }
+bool deserialize(JsonNode v, LfoShape& out) { return read_enum(v, kLfoShapeNames, out); }
 
 void serialize(JsonWriter& w, Division v) { w.string(kDivisionNames[std::size_t(v)]); }
-bool deserialize(const JsonValue& v, Division& out) { return read_enum(v, kDivisionNames, out); }
+bool deserialize(JsonNode v, Division& out) { return read_enum(v, kDivisionNames, out); }
 
 void serialize(JsonWriter& w, const Lfo& v) {
   w.begin_object();
@@ -37,7 +37,7 @@ void serialize(JsonWriter& w, const Lfo& v) {
   w.end_object();
 }
 
-bool deserialize(const JsonValue& v, Lfo& out) {
+bool deserialize(JsonNode v, Lfo& out) {
   Lfo lfo;
   if (!read_record(
           v, {required("shape", record_into(lfo.shape)), required("sync", into(lfo.sync)),

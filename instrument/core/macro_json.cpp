@@ -15,7 +15,7 @@ void serialize(JsonWriter& w, const Macro& v) {
   w.end_object();
 }
 
-bool deserialize(const JsonValue& v, Macro& out) {
+bool deserialize(JsonNode v, Macro& out) {
   Macro macro;
   if (!read_record(v, {required("name", record_into(macro.name)), defaulted("cc", into(macro.cc)),
                        defaulted("value", into(macro.value))})) {
@@ -36,7 +36,7 @@ void serialize(JsonWriter& w, const MacroGlide& v) {
   w.end_object();
 }
 
-bool deserialize(const JsonValue& v, MacroGlide& out) {
+bool deserialize(JsonNode v, MacroGlide& out) {
   Division division = Division::N1_4;
   std::optional<std::size_t> i =
       read_variant(v, {{"Instant", {}}, {"Division", record_into(division)}});

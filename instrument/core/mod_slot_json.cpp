@@ -36,7 +36,7 @@ void serialize(JsonWriter& w, const ModSource& v) {
   w.end_object();
 }
 
-bool deserialize(const JsonValue& v, ModSource& out) {
+bool deserialize(JsonNode v, ModSource& out) {
   // Indexes are taken as they stand, 0 to 255; nothing checks them against the parts a sound has.
   uint8_t index = 0;
   std::array<JsonVariant, kModSourceKinds> variants;
@@ -72,7 +72,7 @@ void serialize(JsonWriter& w, const ModDest& v) {
   w.end_object();
 }
 
-bool deserialize(const JsonValue& v, ModDest& out) {
+bool deserialize(JsonNode v, ModDest& out) {
   ModDest dest;
   std::array<JsonVariant, kModDestKinds> variants;
   for (std::size_t k = 0; k < variants.size(); ++k) {
@@ -86,7 +86,7 @@ bool deserialize(const JsonValue& v, ModDest& out) {
         break;
       case ModDest::Payload::Pair:
         // Both fields, in any order, or the array of the two.
-        variants[k].payload = [&dest, kind](const JsonValue& fields) {
+        variants[k].payload = [&dest, kind](JsonNode fields) {
           return read_record(fields, {required("osc", into(dest.index)),
                                       required(second_field(kind), into(dest.sub))});
         };
@@ -115,7 +115,7 @@ void serialize(JsonWriter& w, const ModSlot& v) {
   w.end_object();
 }
 
-bool deserialize(const JsonValue& v, ModSlot& out) {
+bool deserialize(JsonNode v, ModSlot& out) {
   ModSlot slot;
   if (!read_record(v,
                    {required("source", record_into(slot.source)), required("cc", into(slot.cc)),

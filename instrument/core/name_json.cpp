@@ -12,9 +12,9 @@ void serialize(JsonWriter& w, const Name& v) {
   w.string(v.as_str());
 }
 
-bool deserialize(const JsonValue& v, Name& out) {
-  if (v.type == JsonType::String) {
-    out = Name::capped(v.text, Name::kMaxChars);
+bool deserialize(JsonNode v, Name& out) {
+  if (v.type() == JsonType::String) {
+    out = Name::capped(v.text(), Name::kMaxChars);
     return true;
   }
   // The legacy byte form: the stored buffer and length, taken as they are. Old files may hold
@@ -22,12 +22,14 @@ bool deserialize(const JsonValue& v, Name& out) {
   Name name;
   uint8_t len = 0;
   bool ok = read_object_record(v, {required("buf",
-                                            [&name](const JsonValue& buf) {
-                                              if (buf.type != JsonType::Array) return false;
-                                              for (std::size_t i = 0; i < buf.items.size(); ++i) {
+                                            [&name](JsonNode buf) {
+                                              if (buf.type() != JsonType::Array) return false;
+                                              std::size_t i = 0;
+                                              for (JsonNode item : buf.items()) {
                                                 uint8_t byte = 0;
-                                                if (!read_u8(buf.items[i], byte)) return false;
+                                                if (!read_u8(item, byte)) return false;
                                                 if (i < Name::kCapacity) name.bytes[i] = byte;
+                                                ++i;
                                               }
                                               return true;
                                             }),

@@ -14,10 +14,10 @@ constexpr std::array<std::string_view, 2> kFmLawNames{"Linear", "Exp"};
 }  // namespace
 
 void serialize(JsonWriter& w, Wave v) { w.string(kWaveNames[std::size_t(v)]); }
-bool deserialize(const JsonValue& v, Wave& out) { return read_enum(v, kWaveNames, out); }
+bool deserialize(JsonNode v, Wave& out) { return read_enum(v, kWaveNames, out); }
 
 void serialize(JsonWriter& w, FmLaw v) { w.string(kFmLawNames[std::size_t(v)]); }
-bool deserialize(const JsonValue& v, FmLaw& out) { return read_enum(v, kFmLawNames, out); }
+bool deserialize(JsonNode v, FmLaw& out) { return read_enum(v, kFmLawNames, out); }
 
 void serialize(JsonWriter& w, const FmSource& v) {
   if (v.kind == FmSource::Kind::Off) {
@@ -35,11 +35,11 @@ void serialize(JsonWriter& w, const FmSource& v) {
   w.end_object();
 }
 
-bool deserialize(const JsonValue& v, FmSource& out) {
+bool deserialize(JsonNode v, FmSource& out) {
   FmSource osc = FmSource::osc(0, FmLaw::Linear);
   // The index is taken as it stands; clamping turns one beyond the oscillators into Off.
   std::optional<std::size_t> i = read_variant(
-      v, {{"Off", {}}, {"Osc", [&](const JsonValue& fields) {
+      v, {{"Off", {}}, {"Osc", [&](JsonNode fields) {
                           return read_record(fields, {required("index", into(osc.index)),
                                                       required("law", record_into(osc.law))});
                         }}});
@@ -57,7 +57,7 @@ void serialize(JsonWriter& w, const FmSlot& v) {
   w.end_object();
 }
 
-bool deserialize(const JsonValue& v, FmSlot& out) {
+bool deserialize(JsonNode v, FmSlot& out) {
   FmSlot slot;
   if (!read_record(v, {required("source", record_into(slot.source)),
                        required("amount", into(slot.amount))})) {
@@ -76,7 +76,7 @@ void serialize(JsonWriter& w, const FmRow& v) {
   w.end_object();
 }
 
-bool deserialize(const JsonValue& v, FmRow& out) {
+bool deserialize(JsonNode v, FmRow& out) {
   FmRow row;
   if (!read_record(v, {required("slots", records_into(row.slots)),
                        required("through_zero", into(row.through_zero))})) {
@@ -99,13 +99,12 @@ void serialize(JsonWriter& w, const OscMix& v) {
   w.end_object();
 }
 
-bool deserialize(const JsonValue& v, OscMix& out) {
+bool deserialize(JsonNode v, OscMix& out) {
   OscMix mix;
-  if (!read_record(v, {required("send",
-                                [&](const JsonValue& sends) {
-                                  return read_fixed_array(sends, mix.send, read_i32);
-                                }),
-                       required("dry", into(mix.dry)), required("pan", into(mix.pan))})) {
+  if (!read_record(
+          v, {required("send",
+                       [&](JsonNode sends) { return read_fixed_array(sends, mix.send, read_i32); }),
+              required("dry", into(mix.dry)), required("pan", into(mix.pan))})) {
     return false;
   }
   out = mix;
@@ -132,14 +131,14 @@ void serialize(JsonWriter& w, const Osc& v) {
   w.end_object();
 }
 
-bool deserialize(const JsonValue& v, Osc& out) {
+bool deserialize(JsonNode v, Osc& out) {
   Osc osc;
   // "sample" is required even though it may be null.
   if (!read_record(
-          v, {required("wave", record_into(osc.wave)), required("semitones", into(osc.semitones)),
-              required("cents", into(osc.cents)), required("shape", into(osc.shape)),
-              required("sample",
-                       [&](const JsonValue& sample) { return de_sample(sample, osc.sample); })})) {
+          v,
+          {required("wave", record_into(osc.wave)), required("semitones", into(osc.semitones)),
+           required("cents", into(osc.cents)), required("shape", into(osc.shape)),
+           required("sample", [&](JsonNode sample) { return de_sample(sample, osc.sample); })})) {
     return false;
   }
   out = std::move(osc);

@@ -24,7 +24,7 @@ class FileMemo;
 namespace dobrix {
 
 class JsonWriter;
-struct JsonValue;
+class JsonNode;
 
 inline constexpr int kSounds = 6;
 inline constexpr int kOscs = 4;
@@ -427,7 +427,7 @@ struct Sound {
   // The sound object of sound and kit documents. Reading clamps nothing and gives false when the
   // value is not a sound, leaving `out` as it was.
   void serialize(JsonWriter& w) const;
-  static bool deserialize(const JsonValue& v, Sound& out);
+  static bool deserialize(JsonNode v, Sound& out);
 
   // The sound file: {"version":3,"sound":...}, compact. Kit-macro routes are left out: they
   // belong to the pad, not to the sound.

@@ -17,8 +17,8 @@ void serialize_snap_ccs(JsonWriter& w, const SnapCcs& ccs) {
 }
 
 JsonReadFn snap_ccs_into(SnapCcs& out) {
-  return [&out](const JsonValue& v) {
-    return read_fixed_array(v, out, [](const JsonValue& item, std::optional<uint8_t>& cc) {
+  return [&out](JsonNode v) {
+    return read_fixed_array(v, out, [](JsonNode item, std::optional<uint8_t>& cc) {
       return read_optional(item, cc, read_u8);
     });
   };

@@ -2,7 +2,7 @@
 
 // The records of kit and sound documents in JSON. Every record and enumeration T has
 //   void serialize(JsonWriter&, const T&)       compact, every key in its fixed order;
-//   bool deserialize(const JsonValue&, T& out)  false fails the document, `out` is then untouched;
+//   bool deserialize(JsonNode, T& out)          false fails the document, `out` is then untouched;
 // and the templates below find them by argument-dependent lookup, so that fixed arrays of records
 // and the field lists of enclosing records are written with one line each.
 
@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "instrument/core/json_doc.h"
 #include "instrument/core/json_map.h"
-#include "instrument/core/json_value.h"
 #include "instrument/core/json_write.h"
 #include "instrument/core/patch.h"
 
@@ -20,78 +20,77 @@ namespace dobrix {
 
 // Oscillators, FM rows and mixer strips.
 void serialize(JsonWriter& w, Wave v);
-bool deserialize(const JsonValue& v, Wave& out);
+bool deserialize(JsonNode v, Wave& out);
 void serialize(JsonWriter& w, FmLaw v);
-bool deserialize(const JsonValue& v, FmLaw& out);
+bool deserialize(JsonNode v, FmLaw& out);
 void serialize(JsonWriter& w, const FmSource& v);
-bool deserialize(const JsonValue& v, FmSource& out);
+bool deserialize(JsonNode v, FmSource& out);
 void serialize(JsonWriter& w, const FmSlot& v);
-bool deserialize(const JsonValue& v, FmSlot& out);
+bool deserialize(JsonNode v, FmSlot& out);
 void serialize(JsonWriter& w, const FmRow& v);
-bool deserialize(const JsonValue& v, FmRow& out);
+bool deserialize(JsonNode v, FmRow& out);
 void serialize(JsonWriter& w, const OscMix& v);
-bool deserialize(const JsonValue& v, OscMix& out);
+bool deserialize(JsonNode v, OscMix& out);
 void serialize(JsonWriter& w, const Osc& v);
-bool deserialize(const JsonValue& v, Osc& out);
+bool deserialize(JsonNode v, Osc& out);
 
 // Filters, LFOs and envelopes.
 void serialize(JsonWriter& w, FilterKind v);
-bool deserialize(const JsonValue& v, FilterKind& out);
+bool deserialize(JsonNode v, FilterKind& out);
 void serialize(JsonWriter& w, const Filter& v);
-bool deserialize(const JsonValue& v, Filter& out);
+bool deserialize(JsonNode v, Filter& out);
 void serialize(JsonWriter& w, LfoShape v);
-bool deserialize(const JsonValue& v, LfoShape& out);
+bool deserialize(JsonNode v, LfoShape& out);
 void serialize(JsonWriter& w, Division v);
-bool deserialize(const JsonValue& v, Division& out);
+bool deserialize(JsonNode v, Division& out);
 void serialize(JsonWriter& w, const Lfo& v);
-bool deserialize(const JsonValue& v, Lfo& out);
+bool deserialize(JsonNode v, Lfo& out);
 void serialize(JsonWriter& w, const Adsr& v);
-bool deserialize(const JsonValue& v, Adsr& out);
+bool deserialize(JsonNode v, Adsr& out);
 
 // Modulation slots.
 void serialize(JsonWriter& w, const ModSource& v);
-bool deserialize(const JsonValue& v, ModSource& out);
+bool deserialize(JsonNode v, ModSource& out);
 void serialize(JsonWriter& w, const ModDest& v);
-bool deserialize(const JsonValue& v, ModDest& out);
+bool deserialize(JsonNode v, ModDest& out);
 void serialize(JsonWriter& w, const ModSlot& v);
-bool deserialize(const JsonValue& v, ModSlot& out);
+bool deserialize(JsonNode v, ModSlot& out);
 
 // Names, macros and the sound-level values; names and macros are shared with the kit.
 void serialize(JsonWriter& w, const Name& v);
-bool deserialize(const JsonValue& v, Name& out);
+bool deserialize(JsonNode v, Name& out);
 void serialize(JsonWriter& w, const Macro& v);
-bool deserialize(const JsonValue& v, Macro& out);
+bool deserialize(JsonNode v, Macro& out);
 void serialize(JsonWriter& w, const MacroGlide& v);
-bool deserialize(const JsonValue& v, MacroGlide& out);
+bool deserialize(JsonNode v, MacroGlide& out);
 void serialize(JsonWriter& w, const Rgb& v);
-bool deserialize(const JsonValue& v, Rgb& out);
+bool deserialize(JsonNode v, Rgb& out);
 void serialize(JsonWriter& w, Hand v);
-bool deserialize(const JsonValue& v, Hand& out);
+bool deserialize(JsonNode v, Hand& out);
 void serialize(JsonWriter& w, Loud v);
-bool deserialize(const JsonValue& v, Loud& out);
+bool deserialize(JsonNode v, Loud& out);
 void serialize(JsonWriter& w, LoudFrom v);
-bool deserialize(const JsonValue& v, LoudFrom& out);
+bool deserialize(JsonNode v, LoudFrom& out);
 void serialize(JsonWriter& w, PressureSource v);
-bool deserialize(const JsonValue& v, PressureSource& out);
+bool deserialize(JsonNode v, PressureSource& out);
 void serialize(JsonWriter& w, Surface v);
-bool deserialize(const JsonValue& v, Surface& out);
+bool deserialize(JsonNode v, Surface& out);
 
 // The sound object, for the kit's array of sounds.
 inline void serialize(JsonWriter& w, const Sound& v) { v.serialize(w); }
-inline bool deserialize(const JsonValue& v, Sound& out) { return Sound::deserialize(v, out); }
+inline bool deserialize(JsonNode v, Sound& out) { return Sound::deserialize(v, out); }
 
 // A field reader for one record: required("amp", record_into(sound.amp)).
 template <typename T>
 JsonReadFn record_into(T& out) {
-  return [&out](const JsonValue& v) { return deserialize(v, out); };
+  return [&out](JsonNode v) { return deserialize(v, out); };
 }
 
 // A field reader for a fixed array of records, which must hold exactly N of them.
 template <typename T, std::size_t N>
 JsonReadFn records_into(std::array<T, N>& out) {
-  return [&out](const JsonValue& v) {
-    return read_fixed_array(v, out,
-                            [](const JsonValue& item, T& t) { return deserialize(item, t); });
+  return [&out](JsonNode v) {
+    return read_fixed_array(v, out, [](JsonNode item, T& t) { return deserialize(item, t); });
   };
 }
 
@@ -125,13 +124,12 @@ void serialize_snapshots(
 
 template <std::size_t N>
 JsonReadFn snapshots_into(std::array<std::optional<std::array<int32_t, N>>, kSnapshots>& out) {
-  return [&out](const JsonValue& v) {
-    return read_fixed_array(
-        v, out, [](const JsonValue& item, std::optional<std::array<int32_t, N>>& snap) {
-          return read_optional(item, snap, [](const JsonValue& values, std::array<int32_t, N>& a) {
-            return read_fixed_array(values, a, read_i32);
-          });
-        });
+  return [&out](JsonNode v) {
+    return read_fixed_array(v, out, [](JsonNode item, std::optional<std::array<int32_t, N>>& snap) {
+      return read_optional(item, snap, [](JsonNode values, std::array<int32_t, N>& a) {
+        return read_fixed_array(values, a, read_i32);
+      });
+    });
   };
 }
 

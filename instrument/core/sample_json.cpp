@@ -9,13 +9,15 @@ namespace dobrix {
 
 namespace {
 
-bool read_frames(const JsonValue& v, std::vector<float>& out) {
-  if (v.type != JsonType::Array) return false;
-  out.resize(v.items.size());
-  for (std::size_t i = 0; i < v.items.size(); ++i) {
-    if (!read_f32(v.items[i], out[i])) return false;
+bool read_frames(JsonNode v, std::vector<float>& out) {
+  if (v.type() != JsonType::Array) return false;
+  out.resize(v.size());
+  std::size_t i = 0;
+  for (JsonNode item : v.items()) {
+    if (!read_f32(item, out[i])) return false;
     // 1e400 reads as infinity, and voices must never play one.
     if (!std::isfinite(out[i])) out[i] = 0.0f;
+    ++i;
   }
   return true;
 }
@@ -27,21 +29,20 @@ std::string derived_sample_name(std::string_view path) {
   return std::string(name && !name->empty() ? *name : "wave");
 }
 
-bool de_sample(const JsonValue& v, std::shared_ptr<const Sample>& out) {
+bool de_sample(JsonNode v, std::shared_ptr<const Sample>& out) {
   SampleJson json;
   if (v.is_null()) {
     out = nullptr;
     return true;
   }
-  if (v.type == JsonType::String) {
-    json.form = v.text;
+  if (v.type() == JsonType::String) {
+    json.form = std::string(v.text());
   } else {
     SampleJson::Legacy legacy;
     bool ok = read_object_record(
         v, {defaulted("name", into(legacy.name)), defaulted("path", into(legacy.path)),
-            defaulted("rate", into(legacy.rate)), defaulted("frames", [&](const JsonValue& f) {
-              return read_frames(f, legacy.frames);
-            })});
+            defaulted("rate", into(legacy.rate)),
+            defaulted("frames", [&](JsonNode f) { return read_frames(f, legacy.frames); })});
     if (!ok) return false;
     json.form = std::move(legacy);
   }

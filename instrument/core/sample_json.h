@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "instrument/core/json_value.h"
+#include "instrument/core/json_doc.h"
 #include "instrument/core/sample.h"
 
 namespace dobrix {
@@ -30,7 +30,7 @@ struct SampleJson {
 std::string derived_sample_name(std::string_view path);
 
 // No sample (null) or a new one; false when the value has any other shape.
-bool de_sample(const JsonValue& v, std::shared_ptr<const Sample>& out);
+bool de_sample(JsonNode v, std::shared_ptr<const Sample>& out);
 
 // Null when neither a path nor frames are given.
 std::shared_ptr<const Sample> sample_from_json(SampleJson json);

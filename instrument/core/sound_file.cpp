@@ -13,7 +13,7 @@ namespace {
 // The "version" value: tried as a text, then as an unsigned 32-bit number.
 using SoundFileVersion = std::variant<std::string, uint32_t>;
 
-bool read_version(const JsonValue& v, SoundFileVersion& out) {
+bool read_version(JsonNode v, SoundFileVersion& out) {
   std::string text;
   if (read_string(v, text)) {
     out = std::move(text);
@@ -56,21 +56,21 @@ std::string Sound::to_json(const Sound& sound) {
 }
 
 std::optional<Sound> Sound::from_json(std::string_view text) {
-  std::optional<JsonValue> doc = read_json(text);
+  std::optional<JsonDoc> doc = read_json_doc(text);
   if (!doc) return std::nullopt;
   // The version is probed first, and the body read only when it is accepted. Both are records
   // of one field, so a top-level array can hold a version or a sound but never both.
   SoundFileVersion version;
   if (!read_record(
-          *doc, {required("version",
-                          [&version](const JsonValue& v) { return read_version(v, version); })}) ||
+          doc->root(),
+          {required("version", [&version](JsonNode v) { return read_version(v, version); })}) ||
       !accepted(version)) {
     return std::nullopt;
   }
   Sound sound;
-  if (!read_record(*doc, {required("sound", [&sound](const JsonValue& v) {
-        return Sound::deserialize(v, sound);
-      })})) {
+  if (!read_record(doc->root(), {required("sound", [&sound](JsonNode v) {
+                     return Sound::deserialize(v, sound);
+                   })})) {
     return std::nullopt;
   }
   sound.clamp();

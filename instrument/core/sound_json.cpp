@@ -15,21 +15,19 @@ constexpr std::array<std::string_view, 5> kSurfaceNames{"Rim", "Snare", "Tom", "
 }  // namespace
 
 void serialize(JsonWriter& w, Hand v) { w.string(kHandNames[std::size_t(v)]); }
-bool deserialize(const JsonValue& v, Hand& out) { return read_enum(v, kHandNames, out); }
+bool deserialize(JsonNode v, Hand& out) { return read_enum(v, kHandNames, out); }
 
 void serialize(JsonWriter& w, Loud v) { w.string(kLoudNames[std::size_t(v)]); }
-bool deserialize(const JsonValue& v, Loud& out) { return read_enum(v, kLoudNames, out); }
+bool deserialize(JsonNode v, Loud& out) { return read_enum(v, kLoudNames, out); }
 
 void serialize(JsonWriter& w, LoudFrom v) { w.string(kLoudFromNames[std::size_t(v)]); }
-bool deserialize(const JsonValue& v, LoudFrom& out) { return read_enum(v, kLoudFromNames, out); }
+bool deserialize(JsonNode v, LoudFrom& out) { return read_enum(v, kLoudFromNames, out); }
 
 void serialize(JsonWriter& w, PressureSource v) { w.string(kPressureNames[std::size_t(v)]); }
-bool deserialize(const JsonValue& v, PressureSource& out) {
-  return read_enum(v, kPressureNames, out);
-}
+bool deserialize(JsonNode v, PressureSource& out) { return read_enum(v, kPressureNames, out); }
 
 void serialize(JsonWriter& w, Surface v) { w.string(kSurfaceNames[std::size_t(v)]); }
-bool deserialize(const JsonValue& v, Surface& out) { return read_enum(v, kSurfaceNames, out); }
+bool deserialize(JsonNode v, Surface& out) { return read_enum(v, kSurfaceNames, out); }
 
 void serialize(JsonWriter& w, const Rgb& v) {
   w.begin_object();
@@ -42,7 +40,7 @@ void serialize(JsonWriter& w, const Rgb& v) {
   w.end_object();
 }
 
-bool deserialize(const JsonValue& v, Rgb& out) {
+bool deserialize(JsonNode v, Rgb& out) {
   Rgb c;
   if (!read_record(
           v, {required("r", into(c.r)), required("g", into(c.g)), required("b", into(c.b))})) {
@@ -111,7 +109,7 @@ void Sound::serialize(JsonWriter& w) const {
   w.end_object();
 }
 
-bool Sound::deserialize(const JsonValue& v, Sound& out) {
+bool Sound::deserialize(JsonNode v, Sound& out) {
   // A default sound holds exactly the defaults of the keys that may be missing: velocity level
   // 127, pressure "chan", surface "Snare", hand "Press", loudness "hard" from "hand", eight
   // unnamed macros, an instant glide and no snapshots or controllers. Macro names stay empty

@@ -89,15 +89,15 @@ bool blank(std::span<const uint8_t> bytes) {
                      [](uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
-bool read_u64(const JsonValue& v, uint64_t& out) {
-  if (v.type != JsonType::Integer || v.negative) return false;
-  out = v.magnitude;
+bool read_u64(JsonNode v, uint64_t& out) {
+  if (v.type() != JsonType::Integer || v.negative()) return false;
+  out = v.magnitude();
   return true;
 }
 
 // A field reader that names its key when the value does not fit, for the error text.
 JsonReadFn named(std::string_view key, std::string& failed, JsonReadFn read) {
-  return [key, &failed, read = std::move(read)](const JsonValue& v) {
+  return [key, &failed, read = std::move(read)](JsonNode v) {
     if (read(v)) return true;
     failed = std::string(key);
     return false;
@@ -106,23 +106,23 @@ JsonReadFn named(std::string_view key, std::string& failed, JsonReadFn read) {
 
 template <typename T, typename R>
 JsonReadFn optional_into(std::optional<T>& out, R read) {
-  return [&out, read](const JsonValue& v) { return read_optional(v, out, read); };
+  return [&out, read](JsonNode v) { return read_optional(v, out, read); };
 }
 
 std::optional<std::string> parse(std::string_view text, Prefs& out) {
   std::string error;
-  std::optional<JsonValue> document = read_json(text, &error);
+  std::optional<JsonDoc> document = read_json_doc(text, &error);
   if (!document) return error;
-  if (document->type != JsonType::Object && document->type != JsonType::Array) {
+  if (document->root().type() != JsonType::Object && document->root().type() != JsonType::Array) {
     return "expected an object or an array of settings";
   }
-  if (document->type == JsonType::Array && document->items.size() > 9) {
+  if (document->root().type() == JsonType::Array && document->root().size() > 9) {
     return "more than nine settings in the array";
   }
   Prefs prefs;
   std::string failed;
   const bool ok = read_record(
-      *document,
+      document->root(),
       {
           defaulted("audio_device_chosen",
                     named("audio_device_chosen", failed, into(prefs.audio_device_chosen))),

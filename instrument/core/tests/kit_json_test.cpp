@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "instrument/core/tests/record_json_test_util.h"
+#include "testing/legacy_frames_kit.h"
 
 namespace dobrix {
 namespace {
@@ -157,6 +158,17 @@ TEST(KitJson, KitMacroNamesMigrate) {
     EXPECT_FALSE(kit->macros[std::size_t(k)].cc);
     EXPECT_EQ(kit->macros[std::size_t(k)].value, 5);
   }
+}
+
+// Old kits kept their samples' frames inline; a long sample still loads.
+TEST(KitJson, FiftyMegabytesOfInlineFramesRead) {
+  const std::string text = testing::legacy_frames_kit(Patch::to_json(blank_kit()), 50 << 20);
+  std::optional<Patch> kit = Patch::from_json(text);
+  ASSERT_TRUE(kit);
+  const std::shared_ptr<const Sample>& sample = kit->sounds[0].osc[0].sample;
+  ASSERT_TRUE(sample);
+  EXPECT_EQ(sample->name, "hit");
+  EXPECT_GT(sample->frames.size(), std::size_t(4'000'000));
 }
 
 }  // namespace

@@ -20,10 +20,10 @@ namespace {
 
 constexpr std::string_view kFileName = "kit-folders.json";
 
-bool read_folders(const JsonValue& v, std::vector<std::filesystem::path>& out) {
-  if (v.type != JsonType::Array) return false;
+bool read_folders(JsonNode v, std::vector<std::filesystem::path>& out) {
+  if (v.type() != JsonType::Array) return false;
   std::vector<std::filesystem::path> folders;
-  for (const JsonValue& item : v.items) {
+  for (JsonNode item : v.items()) {
     std::string text;
     if (!read_string(item, text)) return false;
     folders.emplace_back(std::move(text));
@@ -33,26 +33,26 @@ bool read_folders(const JsonValue& v, std::vector<std::filesystem::path>& out) {
 }
 
 // Duplicate keys are already refused by the reader.
-bool read_banks(const JsonValue& v, std::map<std::string, uint8_t>& out) {
-  if (v.type != JsonType::Object) return false;
+bool read_banks(JsonNode v, std::map<std::string, uint8_t>& out) {
+  if (v.type() != JsonType::Object) return false;
   std::map<std::string, uint8_t> banks;
-  for (const JsonMember& m : v.members) {
+  for (JsonNodeMember m : v.members()) {
     uint8_t n = 0;
     if (!read_u8(m.value, n)) return false;
-    banks[m.key] = n;
+    banks[std::string(m.key)] = n;
   }
   out = std::move(banks);
   return true;
 }
 
 std::optional<Store> parse_store(std::string_view text) {
-  std::optional<JsonValue> doc = read_json(text);
+  std::optional<JsonDoc> doc = read_json_doc(text);
   if (!doc) return std::nullopt;
   Store store;
-  const bool ok = read_record(
-      *doc,
-      {defaulted("folders", [&](const JsonValue& v) { return read_folders(v, store.folders); }),
-       defaulted("banks", [&](const JsonValue& v) { return read_banks(v, store.banks); })});
+  const bool ok =
+      read_record(doc->root(),
+                  {defaulted("folders", [&](JsonNode v) { return read_folders(v, store.folders); }),
+                   defaulted("banks", [&](JsonNode v) { return read_banks(v, store.banks); })});
   if (!ok) return std::nullopt;
   return store;
 }

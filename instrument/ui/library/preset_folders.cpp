@@ -29,10 +29,10 @@ std::optional<std::filesystem::path> preset_folders_path() {
   return *dir / kPresetFoldersFile;
 }
 
-bool read_paths(const JsonValue& v, std::vector<std::filesystem::path>& out) {
-  if (v.type != JsonType::Array) return false;
+bool read_paths(JsonNode v, std::vector<std::filesystem::path>& out) {
+  if (v.type() != JsonType::Array) return false;
   std::vector<std::filesystem::path> list;
-  for (const JsonValue& item : v.items) {
+  for (JsonNode item : v.items()) {
     std::string text;
     if (!read_string(item, text)) return false;
     list.emplace_back(std::move(text));
@@ -41,18 +41,17 @@ bool read_paths(const JsonValue& v, std::vector<std::filesystem::path>& out) {
   return true;
 }
 
-bool only_white_space(std::string_view text) {
-  return varne::trim_white_space(text).empty();
-}
+bool only_white_space(std::string_view text) { return varne::trim_white_space(text).empty(); }
 
 }  // namespace
 
 std::optional<Store> Store::decode(std::string_view text, std::string* error) {
-  std::optional<JsonValue> doc = read_json(text, error);
+  std::optional<JsonDoc> doc = read_json_doc(text, error);
   if (!doc) return std::nullopt;
   Store store;
-  const bool ok = read_record(
-      *doc, {defaulted("folders", [&](const JsonValue& v) { return read_paths(v, store.folders); })});
+  const bool ok =
+      read_record(doc->root(),
+                  {defaulted("folders", [&](JsonNode v) { return read_paths(v, store.folders); })});
   if (!ok) {
     if (error) *error = "invalid type: expected a list of folder paths in struct Store";
     return std::nullopt;
@@ -93,7 +92,8 @@ Listed read_list() {
   if (listed.writable) {
     g_last_read[*file] = listed.folders;
   } else if (read == SettingsRead::Unread) {
-    if (auto last = g_last_read.find(*file); last != g_last_read.end()) listed.folders = last->second;
+    if (auto last = g_last_read.find(*file); last != g_last_read.end())
+      listed.folders = last->second;
   }
   return listed;
 }

@@ -25,12 +25,12 @@ TriggerPlay play_from_text(std::string_view text) {
 
 std::int32_t clamp_velocity(std::int32_t velocity) { return std::clamp(velocity, 0, 127); }
 
-std::optional<Keys> read_keys(const JsonValue& document) {
+std::optional<Keys> read_keys(JsonNode document) {
   Keys keys;
   const bool ok = read_record(document, {defaulted("preset_keys", into(keys.preset_keys)),
                                          defaulted("trigger_keys", into(keys.trigger_keys)),
                                          defaulted("trigger_velocity", into(keys.trigger_velocity)),
-                                         defaulted("trigger_play", [&](const JsonValue& v) {
+                                         defaulted("trigger_play", [&](JsonNode v) {
                                            std::string text;
                                            if (!read_string(v, text)) return false;
                                            keys.trigger_play = play_from_text(text);

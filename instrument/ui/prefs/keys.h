@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "instrument/core/json_doc.h"
 #include "instrument/core/json_value.h"
 
 namespace dobrix::keys {
@@ -28,7 +29,7 @@ std::int32_t clamp_velocity(std::int32_t velocity);
 // "trigger_keys", "trigger_velocity", "trigger_play"; absent values keep their defaults and the
 // velocity is clamped. Any play text other than "ricochet", "pre", "post" or "reversed" plays the
 // normal note. None when a value has the wrong type or an integer lies beyond 32 bits.
-std::optional<Keys> read_keys(const JsonValue& document);
+std::optional<Keys> read_keys(JsonNode document);
 
 // The object form, keys in that order.
 JsonValue keys_json(const Keys& keys);

@@ -25,7 +25,7 @@ Cache& cache() {
 
 Keys load() {
   Keys keys;
-  prefs::read_prefs(kKeysFile, kKeysWhat, [&](const JsonValue& document) {
+  prefs::read_prefs(kKeysFile, kKeysWhat, [&](JsonNode document) {
     std::optional<Keys> read = read_keys(document);
     if (read) keys = *read;
     return read.has_value();

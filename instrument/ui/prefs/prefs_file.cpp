@@ -34,8 +34,7 @@ bool missing(const std::filesystem::path& file) {
 
 }  // namespace
 
-bool read_prefs(std::string_view name, std::string_view what,
-                varne::FnRef<bool(const JsonValue&)> read) {
+bool read_prefs(std::string_view name, std::string_view what, varne::FnRef<bool(JsonNode)> read) {
   std::optional<std::filesystem::path> dir = support_dir();
   if (!dir) return false;
   const std::filesystem::path file = *dir / name;
@@ -48,12 +47,12 @@ bool read_prefs(std::string_view name, std::string_view what,
                               bytes.bytes.size());
   if (blank(text)) return false;
   std::string error;
-  std::optional<JsonValue> document = read_json(text, &error);
+  std::optional<JsonDoc> document = read_json_doc(text, &error);
   if (!document) {
     complain("read", what, error);
     return false;
   }
-  if (!read(*document)) {
+  if (!read(document->root())) {
     complain("read", what, "a value has the wrong type or lies out of range");
     return false;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "framework/utils/function_ref.h"
+#include "instrument/core/json_doc.h"
 #include "instrument/core/json_value.h"
 
 namespace dobrix::prefs {
@@ -16,8 +17,7 @@ namespace dobrix::prefs {
 // folder, without the file or for an empty or blank file; with one line on stderr,
 // "dobrix: could not read {what}: {why}", for a file that cannot be read, parsed or read as the
 // record.
-bool read_prefs(std::string_view name, std::string_view what,
-                varne::FnRef<bool(const JsonValue&)> read);
+bool read_prefs(std::string_view name, std::string_view what, varne::FnRef<bool(JsonNode)> read);
 
 // Writes `document`, pretty-printed, to support folder/`name`. False without a support folder
 // (silently) or when the write fails, which prints "dobrix: could not save {what}: {why}".

@@ -29,10 +29,10 @@ std::uint16_t snap(std::uint16_t percent) {
 
 std::optional<std::uint16_t> saved() {
   std::optional<std::uint16_t> scale;
-  const bool read = prefs::read_prefs(kUiFile, kUiWhat, [&](const JsonValue& document) {
-    return read_record(document, {defaulted("scale", [&](const JsonValue& v) {
-                         return read_optional(v, scale, read_u16);
-                       })});
+  const bool read = prefs::read_prefs(kUiFile, kUiWhat, [&](JsonNode document) {
+    return read_record(
+        document,
+        {defaulted("scale", [&](JsonNode v) { return read_optional(v, scale, read_u16); })});
   });
   if (!read || !scale) return std::nullopt;
   return snap(*scale);
