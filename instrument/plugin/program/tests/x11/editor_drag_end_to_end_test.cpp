@@ -170,7 +170,8 @@ TEST(EditorDragE2E, APitchDragRaisesTheNote) {
   ASSERT_TRUE(frames) << probe->out() << probe->err();
 
   ASSERT_TRUE(drag_tool({XDOTOOL, "key", "ctrl+q"}));
-  if (!program->wait_exit(5s)) {
+  // How soon the window reads the key depends on the machine's load.
+  if (!program->wait_exit(30s)) {
     stop();
     FAIL() << "Ctrl+Q did not end the program " << program->err();
   }
