@@ -26,10 +26,21 @@ stop_server() {
   fi
 }
 
+# Real-time scheduling where the account may use it: on a loaded machine a server without it
+# falls behind, drops the time it lost (its frames then run slower than the clock), and a client
+# that misses a cycle never sees the MIDI written in it, so a note sent then is never played.
+realtime_flag() {
+  if chrt -f 1 true 2>/dev/null; then
+    echo --realtime
+  else
+    echo --no-realtime
+  fi
+}
+
 # Starts the server; status 0 once it answers.
 start_server() {
   # Its own session and no inherited output, so that the test runner does not wait for it.
-  setsid jackd -n "$name" --no-realtime -d dummy -r 48000 -p 256 >"$log" 2>&1 </dev/null &
+  setsid jackd -n "$name" "$(realtime_flag)" -d dummy -r 48000 -p 256 >"$log" 2>&1 </dev/null &
   echo $! >"$pidfile"
   jack_wait -s "$name" -w -t 10 >/dev/null 2>&1 &&
     [[ $(jack_wait -s "$name" -c 2>/dev/null) == running ]]

@@ -55,8 +55,9 @@ TEST(HeadlessEndToEnd, NoteThroughJackSoundsAndInterruptEndsTheRun) {
 
     std::this_thread::sleep_for(500ms);
     const std::optional<long> note_frame = answer(*probe, "note", "sent");
-    ASSERT_TRUE(note_frame) << probe->out() << probe->err();
-    std::this_thread::sleep_for(500ms);
+    const std::size_t window = std::size_t(rate) * 3 / 10;
+    ASSERT_TRUE(note_frame && wait_for_frame(*probe, *note_frame + long(window), 30s))
+        << probe->out() << probe->err();
     const std::optional<long> frames = answer(*probe, "stop", "saved");
     ASSERT_TRUE(frames) << probe->out() << probe->err();
 
@@ -72,7 +73,6 @@ TEST(HeadlessEndToEnd, NoteThroughJackSoundsAndInterruptEndsTheRun) {
     const std::vector<float> samples = read_floats(recording);
     ASSERT_EQ(samples.size(), std::size_t(*frames) * 2);
     const std::size_t note = std::size_t(*note_frame);
-    const std::size_t window = std::size_t(rate) * 3 / 10;
     ASSERT_GE(std::size_t(*frames), note + window);
     float peak = 0.0f;
     for (std::size_t i = 0; i < note * 2; ++i) peak = std::max(peak, std::fabs(samples[i]));

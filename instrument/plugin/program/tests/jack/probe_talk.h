@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "instrument/plugin/program/tests/spawned.h"
@@ -60,6 +61,22 @@ inline std::optional<long> answer(Spawned& probe, const std::string& command,
     probe.read_for(100ms);
   }
   return std::nullopt;
+}
+
+// Waits until the probe has recorded `frame` frames; what it has recorded by then, or none when
+// it did not get there within `limit`. A note's length is counted in recorded frames, not slept:
+// the test server's dummy driver drops whatever time it falls behind on a loaded machine, so its
+// frames can run far slower than the wall clock.
+inline std::optional<long> wait_for_frame(Spawned& probe, long frame,
+                                          std::chrono::milliseconds limit) {
+  using namespace std::chrono_literals;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const std::optional<long> recorded = answer(probe, "frame", "frame");
+    if (!recorded || *recorded >= frame) return recorded;
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
 }
 
 // The probe's recording: interleaved stereo floats.

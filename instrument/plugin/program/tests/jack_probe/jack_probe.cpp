@@ -27,7 +27,9 @@
 
 namespace {
 
-constexpr std::size_t kSeconds = 30;
+// Room for a loaded machine's run: the tests wait up to a minute for the program's start and
+// window alone, and the recording starts before them.
+constexpr std::size_t kSeconds = 120;
 
 struct Probe {
   jack_port_t* in[2] = {nullptr, nullptr};

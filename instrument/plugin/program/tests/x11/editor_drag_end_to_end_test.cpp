@@ -141,10 +141,12 @@ TEST(EditorDragE2E, APitchDragRaisesTheNote) {
            << program->err();
   }
 
+  // Each note is held for 300 ms of the recording, the first one then let go.
+  const long held = rate * 3 / 10;
   const std::optional<long> first = answer(*probe, "note", "sent");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(first && wait_for_frame(*probe, *first + held, 30s)) << probe->out() << probe->err();
   const std::optional<long> first_off = answer(*probe, "off", "sent");
-  ASSERT_TRUE(first && first_off) << probe->out() << probe->err();
+  ASSERT_TRUE(first_off) << probe->out() << probe->err();
 
   const long x = g["X"] + 246;
   const long y = g["Y"] + strip + 145;
@@ -162,12 +164,14 @@ TEST(EditorDragE2E, APitchDragRaisesTheNote) {
   std::this_thread::sleep_for(300ms);
 
   const std::optional<long> second = answer(*probe, "note", "sent");
-  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(second && wait_for_frame(*probe, *second + held, 30s))
+      << probe->out() << probe->err();
   const std::optional<long> frames = answer(*probe, "stop", "saved");
-  ASSERT_TRUE(second && frames) << probe->out() << probe->err();
+  ASSERT_TRUE(frames) << probe->out() << probe->err();
 
   ASSERT_TRUE(drag_tool({XDOTOOL, "key", "ctrl+q"}));
-  if (!program->wait_exit(5s)) {
+  // How soon the window reads the key depends on the machine's load.
+  if (!program->wait_exit(30s)) {
     stop();
     FAIL() << "Ctrl+Q did not end the program " << program->err();
   }
@@ -175,7 +179,8 @@ TEST(EditorDragE2E, APitchDragRaisesTheNote) {
   EXPECT_TRUE(WIFEXITED(*program->status()));
   EXPECT_EQ(WEXITSTATUS(*program->status()), 0);
   probe->close_input();
-  EXPECT_TRUE(probe->wait_exit(5s));
+  // A loaded server can take seconds to close a client.
+  EXPECT_TRUE(probe->wait_exit(30s));
 
   const std::vector<float> samples = read_floats(recording);
   ASSERT_EQ(samples.size(), std::size_t(*frames) * 2);
