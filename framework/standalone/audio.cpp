@@ -76,6 +76,10 @@ StreamConfig resolve_config(const AudioDevice& device, const DefaultConfig& defa
   }
 
   config.buffer_frames = options.buffer;
+  if (options.buffer == 0u) {
+    config.buffer_frames = std::nullopt;
+    if (cli::is_verbose()) std::cerr << "--buffer 0: no frames; using the device's default buffer\n";
+  }
   return config;
 }
 
@@ -133,7 +137,7 @@ Fallible<AudioHandles> start_audio_with(const cli::Options& options,
   auto midi_queue = midi::make_midi_queue();
   auto state_queue = std::make_shared<StateQueue>(1);
 
-  const std::uint32_t max_block = largest_block(options.buffer, defaults.value().buffer);
+  const std::uint32_t max_block = largest_block(config.buffer_frames, defaults.value().buffer);
   runtime->reset(varne::ResetContext{rate, max_block, varne::ProcessMode::Realtime});
   if (options.state) state::load_into(*runtime, *options.state);
   if (options.preset) presets::apply_on_launch(options.presets_dir, *runtime, *options.preset);
@@ -161,13 +165,19 @@ Fallible<AudioHandles> start_audio_with(const cli::Options& options,
   cells->layout_index.store(layout_index);
   cells->device_channels.store(std::max<std::size_t>(1, config.channels));
   cells->sample_rate.store(config.sample_rate);
-  cells->buffer_size.store(options.buffer.value_or(0));
+  cells->buffer_size.store(config.buffer_frames.value_or(0));
 
   OutputController output(commands, cells);
   install_output_global(output);
   if (options.output_channels) {
     if (auto route = parse_route(*options.output_channels, "--output-channels")) {
-      output.set_channel_route(*route);
+      // A route past the device's channels would play nothing: the default pair stays.
+      if (route->fits(config.channels)) {
+        output.set_channel_route(*route);
+      } else if (cli::is_verbose()) {
+        std::cerr << "--output-channels '" << *options.output_channels << "': the output has "
+                  << config.channels << " channels; playing on 1-2\n";
+      }
     }
   }
 

@@ -40,7 +40,8 @@ struct AudioHandles {
 
 // The first stream's request: the device's channel count, or the plug-in's output count when
 // the device offers exactly that; the device's rate, or `--sample-rate` when a supported
-// configuration holds it; `--buffer` or the device's default buffer. Warnings go to stderr.
+// configuration holds it; `--buffer` or the device's default buffer (for a buffer of 0 too, said
+// with -v). Warnings go to stderr.
 StreamConfig resolve_config(const AudioDevice& device, const DefaultConfig& defaults,
                             const cli::Options& options, bool outputs_in_range,
                             std::uint32_t outputs);

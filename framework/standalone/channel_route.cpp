@@ -51,6 +51,20 @@ std::optional<ChannelRoute> ChannelRoute::parse(std::string_view text) {
   return pair(std::uint32_t(*l - 1), std::uint32_t(*r - 1));
 }
 
+bool ChannelRoute::fits(std::uint32_t channels) const {
+  switch (kind) {
+    case Kind::Direct:
+      return true;
+    case Kind::Stereo:
+      return std::uint64_t(base) + 1 < channels;
+    case Kind::Mono:
+      return base < channels;
+    case Kind::Pair:
+      return left < channels && right < channels;
+  }
+  return false;
+}
+
 std::uint32_t ChannelRoute::word() const {
   switch (kind) {
     case Kind::Direct:

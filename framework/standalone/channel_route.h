@@ -33,6 +33,9 @@ struct ChannelRoute {
   // anything else, and for channels the route word cannot hold.
   static std::optional<ChannelRoute> parse(std::string_view text);
 
+  // Whether every channel the route names is one of a device's first `channels`.
+  bool fits(std::uint32_t channels) const;
+
   // The 32-bit word kept in atomic cells and menu tags: Direct 0, Stereo base*2+1,
   // Mono base*2+2, Pair bit 31 | left << 16 | right.
   std::uint32_t word() const;

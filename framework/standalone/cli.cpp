@@ -125,21 +125,34 @@ bool switch_on(const std::optional<std::string>& value) {
   return v == "1" || v == "on" || v == "yes" || v == "true";
 }
 
+// A variable set to a value that cannot be read is left out, as if unset, and noted for -v.
+void ignore_variable(Options& o, std::string_view name, const std::string& value,
+                     std::string_view reason) {
+  o.ignored_variables.push_back(std::string(kEnvPrefix) + std::string(name) + ": ignoring '" +
+                                value + "' (" + std::string(reason) + ")");
+}
+
 template <typename T>
-std::optional<T> env_number(std::string_view name, const EnvLookup& lookup) {
+std::optional<T> env_number(Options& o, std::string_view name, const EnvLookup& lookup) {
   const auto v = env(name, lookup);
   if (!v) return std::nullopt;
   const auto n = parse_unsigned(*v, std::numeric_limits<T>::max());
-  if (!n) return std::nullopt;
+  if (!n) {
+    ignore_variable(o, name, *v, n.error());
+    return std::nullopt;
+  }
   return static_cast<T>(n.value());
 }
 
-std::optional<bool> env_on_off(std::string_view name, std::string_view option,
+std::optional<bool> env_on_off(Options& o, std::string_view name, std::string_view option,
                                const EnvLookup& lookup) {
   const auto v = env(name, lookup);
   if (!v) return std::nullopt;
   const auto b = parse_on_off(*v, option);
-  if (!b) return std::nullopt;
+  if (!b) {
+    ignore_variable(o, name, *v, "expected `on` or `off`");
+    return std::nullopt;
+  }
   return b.value();
 }
 
@@ -150,13 +163,15 @@ void apply_environment(Options& o, const EnvLookup& lookup) {
   if (!o.input) o.input = env("INPUT", lookup);
   if (!o.output_channels) o.output_channels = env("OUTPUT_CHANNELS", lookup);
   if (!o.input_channels) o.input_channels = env("INPUT_CHANNELS", lookup);
-  if (!o.input_enabled) o.input_enabled = env_on_off("INPUT_ENABLED", "--input-enabled", lookup);
-  if (!o.output_enabled) {
-    o.output_enabled = env_on_off("OUTPUT_ENABLED", "--output-enabled", lookup);
+  if (!o.input_enabled) {
+    o.input_enabled = env_on_off(o, "INPUT_ENABLED", "--input-enabled", lookup);
   }
-  if (!o.sample_rate) o.sample_rate = env_number<std::uint32_t>("SAMPLE_RATE", lookup);
-  if (!o.buffer) o.buffer = env_number<std::uint32_t>("BUFFER", lookup);
-  if (!o.bus_layout) o.bus_layout = env_number<std::size_t>("BUS_LAYOUT", lookup);
+  if (!o.output_enabled) {
+    o.output_enabled = env_on_off(o, "OUTPUT_ENABLED", "--output-enabled", lookup);
+  }
+  if (!o.sample_rate) o.sample_rate = env_number<std::uint32_t>(o, "SAMPLE_RATE", lookup);
+  if (!o.buffer) o.buffer = env_number<std::uint32_t>(o, "BUFFER", lookup);
+  if (!o.bus_layout) o.bus_layout = env_number<std::size_t>(o, "BUS_LAYOUT", lookup);
   if (o.midi_input.empty()) {
     // One device name, never split: names may hold commas and spaces.
     if (auto v = env("MIDI_INPUT", lookup)) o.midi_input.push_back(std::move(*v));
@@ -164,7 +179,11 @@ void apply_environment(Options& o, const EnvLookup& lookup) {
   if (!o.midi_channel) o.midi_channel = env("MIDI_CHANNEL", lookup);
   if (!o.bpm) {
     if (auto v = env("BPM", lookup)) {
-      if (auto f = parse_float(*v)) o.bpm = f.value();
+      if (auto f = parse_float(*v)) {
+        o.bpm = f.value();
+      } else {
+        ignore_variable(o, "BPM", *v, f.error());
+      }
     }
   }
   if (!o.state) {

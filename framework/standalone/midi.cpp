@@ -184,8 +184,11 @@ MidiInputThread MidiInputThread::start(const cli::Options& options, std::size_t 
 
   std::uint8_t filter = kOmniFilter;
   if (options.midi_channel) {
-    if (auto parsed = MidiChannel::parse(*options.midi_channel); parsed && !parsed->omni) {
-      filter = parsed->channel;
+    const std::optional<MidiChannel> parsed = MidiChannel::parse(*options.midi_channel);
+    if (parsed && !parsed->omni) filter = parsed->channel;
+    if (!parsed && cli::is_verbose()) {
+      std::cerr << "MIDI channel '" << *options.midi_channel
+                << "' is not `omni` or a channel 1-16: listening on every channel\n";
     }
   }
   auto channel = std::make_shared<ChannelCell>(filter);

@@ -37,6 +37,8 @@ struct Options {
   std::optional<std::string> preset;
   bool list_presets = false;
   std::optional<std::filesystem::path> presets_dir;
+  // The variables set to a value that could not be read, and so left out: one line each, for -v.
+  std::vector<std::string> ignored_variables;
 
   bool operator==(const Options&) const = default;
 };

@@ -25,6 +25,9 @@ std::optional<cli::Options> parse_or_exit(const Launch& launch) {
     exit_process(2);
   }
   if (parsed.value().help) return std::nullopt;
+  if (parsed.value().verbose) {
+    for (const std::string& line : parsed.value().ignored_variables) std::cerr << line << '\n';
+  }
   return std::move(parsed).value();
 }
 

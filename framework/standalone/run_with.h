@@ -27,7 +27,8 @@ Mode first_mode(const cli::Options& options);
 void settle_launch_switches(cli::Options& options, const Defaults& defaults);
 
 // Reads the options. After an option error it prints the error and the hint and ends the process
-// with status 2; after the help option (usage already printed) it answers none.
+// with status 2; after the help option (usage already printed) it answers none. With -v it names
+// each variable it left out.
 std::optional<cli::Options> parse_or_exit(const Launch& launch);
 
 // "{index}: {inputs} in / {outputs} out" per layout.

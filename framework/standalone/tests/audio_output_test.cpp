@@ -284,6 +284,47 @@ TEST(StandaloneOutput, StartUpWarningsGoOn) {
   EXPECT_EQ(layer->requests().back().config.sample_rate, 44100u);
 }
 
+// Values the stream cannot use fall back to the device's own choice, and -v says so: a buffer of
+// no frames takes the device's default, and a route to channels the device lacks (silence) keeps
+// the first two.
+TEST(StandaloneOutput, UnusableBufferAndRouteFallBackAndSaySoWithVerbose) {
+  auto device = FakeAudioLayer::output_device("Speakers", 2, 48000);
+  device.default_output = DefaultConfig{2, 48000, BufferRange{16, 4096}, SampleFormat::F32};
+  struct Case {
+    const char* route;
+    std::string says;
+  };
+  const std::vector<Case> cases{
+      {"9-10", "--output-channels '9-10': the output has 2 channels; playing on 1-2\n"},
+      {"2-3", "--output-channels '2-3': the output has 2 channels; playing on 1-2\n"},
+      {"3", "--output-channels '3': the output has 2 channels; playing on 1-2\n"},
+      {"1-4", "--output-channels '1-4': the output has 2 channels; playing on 1-2\n"},
+      {"2-1", ""},
+  };
+  for (const Case& c : cases) {
+    auto layer = layer_with(device);
+    cli::Options options;
+    options.buffer = 0;
+    options.output_channels = c.route;
+    cli::set_verbose(true);
+    ::testing::internal::CaptureStderr();
+    auto handles = start_tone(options, layer);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    cli::set_verbose(false);
+    ASSERT_TRUE(handles) << c.route << ": " << handles.error();
+    EXPECT_EQ(err,
+              "--buffer 0: no frames; using the device's default buffer\n" + c.says +
+                  "Output: Speakers @ 48000 Hz, 2 ch\n")
+        << c.route;
+    EXPECT_EQ(layer->requests().back().config.buffer_frames, std::nullopt) << c.route;
+    EXPECT_EQ(resets(*handles.value().runtime).at(0).max_block_size, 4096u) << c.route;
+    EXPECT_EQ(handles.value().output.cells()->buffer_size.load(), 0u) << c.route;
+    const ChannelRoute kept =
+        c.says.empty() ? ChannelRoute::pair(1, 0) : ChannelRoute::pair(0, 1);
+    EXPECT_EQ(handles.value().output.cells()->route.load(), kept.word()) << c.route;
+  }
+}
+
 TEST(StandaloneOutput, BusLayoutChannelsFollowTheDeviceWhenOffered) {
   auto layer = std::make_shared<FakeAudioLayer>();
   auto device = FakeAudioLayer::output_device("Wide", 2, 48000);

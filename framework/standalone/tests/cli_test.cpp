@@ -308,7 +308,18 @@ TEST(StandaloneCli, ArgumentsAndEnvironment) {
         {"VARNE_STANDALONE_SAMPLE_RATE", "48000"},
         {"VARNE_STANDALONE_BUS_LAYOUT", "x"},
         {"VARNE_STANDALONE_BPM", "inf"}},
-       [](Options& o) { o.sample_rate = 48000; },
+       [](Options& o) {
+         o.sample_rate = 48000;
+         o.ignored_variables = {
+             "VARNE_STANDALONE_BUFFER: ignoring '256 ' (invalid digit found in string)",
+             "VARNE_STANDALONE_BUS_LAYOUT: ignoring 'x' (invalid digit found in string)",
+             "VARNE_STANDALONE_BPM: ignoring 'inf' (invalid float literal)"};
+       },
+       ""},
+      {"environment numbers the command line replaces are not read",
+       {"--sample-rate", "44100"},
+       {{"VARNE_STANDALONE_SAMPLE_RATE", "abc"}},
+       [](Options& o) { o.sample_rate = 44100; },
        ""},
       {"environment bpm",
        {},
@@ -318,7 +329,11 @@ TEST(StandaloneCli, ArgumentsAndEnvironment) {
       {"environment on/off",
        {},
        {{"VARNE_STANDALONE_INPUT_ENABLED", " ON "}, {"VARNE_STANDALONE_OUTPUT_ENABLED", "maybe"}},
-       [](Options& o) { o.input_enabled = true; },
+       [](Options& o) {
+         o.input_enabled = true;
+         o.ignored_variables = {
+             "VARNE_STANDALONE_OUTPUT_ENABLED: ignoring 'maybe' (expected `on` or `off`)"};
+       },
        ""},
       {"environment switches are case-sensitive",
        {},

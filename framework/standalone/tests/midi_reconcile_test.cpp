@@ -119,6 +119,23 @@ TEST(MidiReconcile, ExtraNamesAreReportedAndBadChannelIsOmni) {
   EXPECT_EQ(input.controller().current_name(), std::nullopt);
 }
 
+// A channel filter the input cannot use listens on every channel, and -v says so.
+TEST(MidiReconcile, UnusableChannelListensOnEveryChannelAndSaysSoWithVerbose) {
+  auto layer = std::make_shared<FakeMidiLayer>();
+  cli::set_verbose(true);
+  for (const char* channel : {"17", "0", "ten"}) {
+    cli::Options options;
+    options.midi_channel = channel;
+    ::testing::internal::CaptureStderr();
+    MidiInputThread input = MidiInputThread::start(options, 1, make_midi_queue(), layer);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "MIDI channel '" + std::string(channel) +
+                  "' is not `omni` or a channel 1-16: listening on every channel\n");
+    EXPECT_EQ(input.controller().channel_cell().load(), kOmniFilter) << channel;
+  }
+  cli::set_verbose(false);
+}
+
 TEST(MidiReconcile, GlobalControllerFirstInstallWins) {
   auto layer = std::make_shared<FakeMidiLayer>();
   MidiInputThread first = MidiInputThread::start({}, 1, make_midi_queue(), layer);

@@ -156,6 +156,23 @@ TEST_F(RunWith, OptionErrorExitsWithStatus2) {
               ::testing::ExitedWithCode(2), "^Error: unknown arguments: .*\nRun with --help");
 }
 
+// A variable that cannot be read is left out, and said so with -v only.
+TEST_F(RunWith, IgnoredVariablesAreNamedWithVerbose) {
+  for (const bool verbose : {false, true}) {
+    Launch launch = fake_.with({"--list-bus-layouts"});
+    launch.env = [verbose](const std::string& name) -> std::optional<std::string> {
+      if (name == "VARNE_STANDALONE_SAMPLE_RATE") return "abc";
+      if (name == "VARNE_STANDALONE_VERBOSE" && verbose) return "1";
+      return std::nullopt;
+    };
+    const Printed printed = run_capturing(launch);
+    EXPECT_EQ(printed.out, "0: 0 in / 2 out\n");
+    EXPECT_EQ(printed.err, verbose ? "VARNE_STANDALONE_SAMPLE_RATE: ignoring 'abc' (invalid digit "
+                                     "found in string)\n"
+                                   : "");
+  }
+}
+
 // Without an output device both runs end in the audio start-up, before any window exists.
 TEST_F(RunWith, RunsWithoutOutputDeviceExitWithStatus1) {
   EXPECT_EXIT(
