@@ -33,6 +33,7 @@ using namespace dobrix;
 // The largest render call the instrument makes.
 constexpr std::size_t kLargestBlock = 8192;
 constexpr std::size_t kFrameBudget = 3072;
+constexpr int kRateChanges = 3;
 
 constexpr std::array<float, 12> kRates = {44100.0f, 48000.0f, 96000.0f, 22050.0f,
                                           8000.0f,  11025.0f, 32000.0f, 88200.0f,
@@ -107,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
 
   std::size_t budget = kFrameBudget;
+  int rate_changes = 0;
   uint8_t bank = 0;
   const auto render = [&](std::size_t frames) {
     frames = std::min({frames, budget, kLargestBlock});
@@ -264,6 +266,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case Op::Rate: {
         const uint8_t r = in.u8();
+        // A new rate re-sizes every comb of both engines: a few per input keep runs short.
+        if (rate_changes == kRateChanges) break;
+        ++rate_changes;
         // A rate of the table, or any whole rate from 8 kHz to about 400 kHz.
         const float rate = r < 128 ? kRates[r % kRates.size()] : 8000.0f + float(in.u16()) * 6.0f;
         both([&](Player&, Engine& e, Patch&) { e.set_sample_rate(rate); });
