@@ -2,7 +2,8 @@
 // strike trains and reversed notes, pressure, pitch bend, controllers, macro moves and glides,
 // program changes among the built-in kits, parameter moves, sample rates, tempo, silences) with
 // renders of 1 to 8192 frames between them, played on an engine of the optimised path and one of
-// the reference path. After every render both give the same bits, and every sample is finite.
+// the reference path. After every render both give the same bits, every sample is finite, and
+// nothing was allocated or freed while rendering.
 // The frames rendered per input are capped so that runs stay short.
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "instrument/ui/library/kit_catalog.h"
 #include "instrument/ui/param/param_key.h"
 #include "instrument/ui/param/plain_value.h"
+#include "testing/alloc_counter.h"
 
 namespace {
 
@@ -115,11 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (frames == 0) return;
     budget -= frames;
     both([&](Player& pl, Engine& e, Patch& kit) {
-      // What the instrument does at the start of each block.
+      // What the instrument does on the audio thread in each block, where nothing may allocate
+      // or free.
+      const testing::AllocCounter heap;
       e.take_macro_glides(pl.mail, kit);
       e.advance_macro_glides(kit);
       e.render(kit, std::span<float>(pl.left), std::span<float>(pl.right), frames);
       e.publish(viz, kit);
+      FUZZ_CHECK(heap.count() == 0 && heap.frees() == 0);
     });
     const Player& a = players[0];
     const Player& b = players[1];
