@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "framework/standalone/jack_clients.h"
 #include "framework/standalone/quiet_system_libraries.h"
 
 namespace dobrix::varne_standalone {
@@ -15,7 +16,7 @@ constexpr int kOpenAttempts = 4;
 constexpr auto kRetryPause = std::chrono::milliseconds(250);
 
 jack_client_t* libjack_open(const char* name, jack_status_t* status) {
-  return jack_client_open(name, JackNoStartServer, status);
+  return jack_clients::open(name, status);
 }
 
 std::string status_text(jack_status_t status) {
@@ -37,17 +38,13 @@ JackLister::JackLister(std::string client_name, OpenFn open)
 
 JackLister::~JackLister() {
   std::lock_guard lock(mutex_);
-  if (client_) jack_client_close(client_);
-}
-
-void JackLister::on_shutdown(void* self) {
-  // On a libjack thread: only mark the loss; the next look closes and reopens.
-  static_cast<JackLister*>(self)->lost_.store(true);
+  jack_clients::close(client_);
 }
 
 JackReach JackLister::open_locked() {
-  if (client_ && lost_.load()) {
-    jack_client_close(client_);
+  // A lost client is closed, and the next look opens another.
+  if (client_ && jack_clients::gone(client_)) {
+    jack_clients::close(client_);
     client_ = nullptr;
   }
   if (client_) return {JackReach::Kind::Connected, {}};
@@ -55,11 +52,9 @@ JackReach JackLister::open_locked() {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kRetryPause);
     status = jack_status_t{};
-    lost_.store(false);
     client_ = open_(client_name_.c_str(), &status);
     if (client_) {
       ++opens_;
-      jack_on_shutdown(client_, &JackLister::on_shutdown, this);
       return {JackReach::Kind::Connected, {}};
     }
     // No server to connect to at all: nothing to wait for.

@@ -2,7 +2,6 @@
 
 #include <jack/jack.h>
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -23,11 +22,12 @@ struct JackReach {
 // One libjack client, kept for the program's life, through which the audio and MIDI layers list
 // JACK ports. Every client a program opens makes the server reorder the graph of every program on
 // it, so looking at the ports must not open one each time. A server that goes away is noticed
-// (jack_on_shutdown) and the client is reopened on a later look; with no server at first, the
+// (through jack_clients) and the client is reopened on a later look; with no server at first, the
 // client is opened once one appears. Thread-safe: every use runs under one lock.
 class JackLister {
  public:
-  // Opens a client as libjack does (JackNoStartServer); tests hand in a stand-in.
+  // Opens a client as jack_clients::open does; tests hand in a stand-in, whose clients (if any)
+  // come from jack_clients::open too.
   using OpenFn = std::function<jack_client_t*(const char* name, jack_status_t* status)>;
 
   explicit JackLister(std::string client_name = "varne-standalone-list", OpenFn open = {});
@@ -43,14 +43,12 @@ class JackLister {
   std::size_t opens() const;
 
  private:
-  static void on_shutdown(void* self);
   JackReach open_locked();
 
   std::string client_name_;
   OpenFn open_;
   mutable std::mutex mutex_;
   jack_client_t* client_ = nullptr;
-  std::atomic<bool> lost_{false};
   std::size_t opens_ = 0;
 };
 

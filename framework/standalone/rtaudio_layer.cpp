@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/standalone/error_relay.h"
+#include "framework/standalone/jack_clients.h"
 #include "framework/standalone/jack_lister.h"
 #include "framework/standalone/quiet_system_libraries.h"
 #include "framework/standalone/uncancelled.h"
@@ -244,7 +245,8 @@ class RtStream : public AudioStream {
 // ends with pthread_exit) while the libjack threads that heard of the loss still run, and
 // closing a client cancels those threads: a race with libjack's own threads and with the
 // stream's owner, which can end the process or lose the report. Here only the stream's owner
-// ever closes the client; the loss is only reported.
+// ever closes the client (through jack_clients, which knows when libjack did); the loss is only
+// reported.
 class JackStream : public AudioStream {
  public:
   JackStream(OutputCallback out, InputCallback in, ErrorCallback error, std::uint16_t channels)
@@ -253,7 +255,7 @@ class JackStream : public AudioStream {
   ~JackStream() override {
     relay_.silence();
     // Closing deactivates the client first: no callback runs once it returns.
-    if (client_) jack_client_close(client_);
+    jack_clients::close(client_);
   }
 
   JackStream(const JackStream&) = delete;
@@ -264,7 +266,7 @@ class JackStream : public AudioStream {
   std::optional<std::string> open(const std::string& device, std::uint32_t rate,
                                   const std::string& client_name) {
     if (auto failure = relay_.start()) return reporter_failure(*failure);
-    client_ = jack_client_open(client_name.c_str(), JackNoStartServer, nullptr);
+    client_ = jack_clients::open(client_name, nullptr, &JackStream::on_shutdown, this);
     if (!client_) return std::string("the JACK server could not be reached");
     const jack_nframes_t server_rate = jack_get_sample_rate(client_);
     if (server_rate != rate) {
@@ -293,7 +295,6 @@ class JackStream : public AudioStream {
     frames_ = jack_get_buffer_size(client_);
     interleaved_.assign(std::size_t(frames_) * channels_, 0.0f);
     jack_set_process_callback(client_, &JackStream::on_process, this);
-    jack_on_info_shutdown(client_, &JackStream::on_shutdown, this);
     return std::nullopt;
   }
 

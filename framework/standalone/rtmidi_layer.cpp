@@ -9,8 +9,8 @@
 #include <mutex>
 #include <utility>
 
+#include "framework/standalone/jack_midi_input.h"
 #include "framework/standalone/quiet_system_libraries.h"
-#include "framework/standalone/uncancelled.h"
 
 namespace dobrix::varne_standalone {
 
@@ -90,11 +90,8 @@ class RtConnection : public MidiConnection {
  private:
   static void deliver(double, std::vector<unsigned char>* message, void* user) {
     if (!message) return;
-    // Through JACK this runs on the process thread, which closing the JACK client cancels.
-    uncancelled([&] {
-      static_cast<RtConnection*>(user)->callback_(
-          std::span<const std::uint8_t>(message->data(), message->size()));
-    });
+    static_cast<RtConnection*>(user)->callback_(
+        std::span<const std::uint8_t>(message->data(), message->size()));
   }
 
   Input input_;
@@ -106,7 +103,7 @@ class RtClient : public MidiClient {
   RtClient(std::string name, std::vector<RtMidi::Api> apis, std::shared_ptr<JackLister> lister)
       : name_(std::move(name)), lister_(std::move(lister)) {
     for (RtMidi::Api api : apis) {
-      // A JACK input is a JACK client: it is made only when a source is connected.
+      // A JACK input is a JACK client of our own: it is made only when a source is connected.
       if (api == RtMidi::UNIX_JACK) {
         backends_.push_back({api, Input{}});
         backends_.back().lister.in.reset();
@@ -141,6 +138,11 @@ class RtClient : public MidiClient {
     if (index >= ports_.size()) return nullptr;
     const Port& port = ports_[index];
     Backend& backend = backends_[port.backend];
+    // JACK sources go through a client of our own, which a server going away cannot crash.
+    // Connecting by name reaches only the port listed, whatever changed since.
+    if (backend.api == RtMidi::UNIX_JACK) {
+      return connect_jack_midi(name_, port.name, std::string(in_port), std::move(callback));
+    }
     // The lister becomes the connection's input, so that each connection has its own client.
     std::optional<Input> input;
     if (backend.lister.in) {

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -22,6 +20,7 @@
 #include "framework/standalone/testing/busy_without_throwing.h"
 #include "framework/standalone/testing/jack_client_name.h"
 #include "framework/standalone/testing/jack_registrations.h"
+#include "framework/standalone/tests/jack/own_jack_server.h"
 
 // These tests run against the private JACK server that the jack_server fixture starts (dummy
 // driver, 48000 Hz, 256-frame periods); JACK_DEFAULT_SERVER names it.
@@ -31,6 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::JackRegistrations;
+using testing::OwnServer;
 
 template <typename F>
 bool eventually(F&& f) {
@@ -134,46 +134,6 @@ TEST(RtAudioJack, InputStreamRuns) {
   EXPECT_EQ(stream.value()->start(), std::nullopt);
   EXPECT_TRUE(eventually([&] { return calls.load() >= 5; }));
 }
-
-// A server of one test's own, which the test may stop; JACK_DEFAULT_SERVER names it while it
-// lives.
-class OwnServer {
- public:
-  OwnServer()
-      : folder_(std::filesystem::temp_directory_path() /
-                ("dobrix-lost-server-" + std::to_string(getpid()))) {
-    if (const char* shared = std::getenv("JACK_DEFAULT_SERVER")) shared_ = shared;
-    started_ = script("start") == 0;
-    setenv("JACK_DEFAULT_SERVER", LOST_JACK_SERVER, 1);
-  }
-  ~OwnServer() {
-    stop();
-    if (shared_) {
-      setenv("JACK_DEFAULT_SERVER", shared_->c_str(), 1);
-    } else {
-      unsetenv("JACK_DEFAULT_SERVER");
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  OwnServer(const OwnServer&) = delete;
-  OwnServer& operator=(const OwnServer&) = delete;
-
-  bool started() const { return started_; }
-  bool stop() { return script("stop") == 0; }
-  bool start() { return script("start") == 0; }
-
- private:
-  int script(const char* action) const {
-    return std::system(("'" JACK_SERVER_SCRIPT "' " + std::string(action) +
-                        " " LOST_JACK_SERVER " '" + folder_.string() + "'")
-                           .c_str());
-  }
-
-  std::filesystem::path folder_;
-  std::optional<std::string> shared_;
-  bool started_ = false;
-};
 
 // The server going away under a playing stream: its reason comes once through the error
 // callback, and the stream still closes when its owner drops it.

@@ -14,9 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "framework/standalone/jack_lister.h"
 #include "framework/standalone/midi.h"
+#include "framework/standalone/midi_reconcile.h"
 #include "framework/standalone/rtmidi_layer.h"
 #include "framework/standalone/testing/busy_without_throwing.h"
+#include "framework/standalone/tests/jack/own_jack_server.h"
+#include "framework/standalone/verbose.h"
 
 // Against the private JACK server of the jack_server fixture (JACK_DEFAULT_SERVER names it).
 
@@ -45,10 +49,9 @@ class MidiSender {
     jack_activate(client_);
     full_name_ = jack_port_name(port_);
   }
+  // Closing alone: after its server went away libjack allows nothing else on the client.
   ~MidiSender() {
-    if (!client_) return;
-    jack_deactivate(client_);
-    jack_client_close(client_);
+    if (client_) jack_client_close(client_);
   }
 
   bool ok() const { return client_ && port_; }
@@ -130,6 +133,78 @@ TEST(MidiJack, DroppingAConnectionLetsARunningDeliveryFinish) {
   }));
   connection.reset();
   EXPECT_GE(finished.load(), 1) << "the delivery was cut off";
+}
+
+// The MIDI thread's passes go on while the server goes away under a connected source, whether it
+// shuts down or crashes: the connection is dropped without touching the dead client (libjack
+// then allows only closing it), the loss is reported, and a new server's source is taken up.
+TEST(MidiJack, ConnectionsOutliveTheirServer) {
+  struct Row {
+    bool crash;  // SIGKILL, else SIGTERM
+    bool named;
+  };
+  const Row rows[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  cli::set_verbose(true);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.crash ? "KILL" : "TERM") + (row.named ? ", a named source" : ", every source"));
+    varne_standalone::testing::OwnServer server;
+    ASSERT_TRUE(server.started());
+    const std::string tag = std::to_string(getpid());
+    const std::string source = "dbxseq" + tag;
+    auto sender = std::make_unique<MidiSender>(source);
+    ASSERT_TRUE(sender->ok());
+    RtMidiLayer layer(std::make_shared<JackLister>("dbxlister" + tag));
+    CurrentDevices current{std::vector<std::optional<std::string>>(1)};
+    auto queue = make_midi_queue();
+    std::ostringstream err;
+    ReconcileContext context{layer, current, queue, std::make_shared<ChannelCell>(kOmniFilter),
+                             err};
+    Slot slot;
+    slot.target = row.named ? DeviceTarget::named(source) : DeviceTarget::all();
+    const std::string port = sender->port_name();
+    // Passes a tenth of a second apart, as many as it takes, for at most ten seconds.
+    const auto passes_until = [&](auto done) {
+      for (int i = 0; i < 100; ++i) {
+        reconcile(slot, context);
+        if (done()) return true;
+        std::this_thread::sleep_for(100ms);
+      }
+      return false;
+    };
+    const auto connected = [&] {
+      return slot.connections.size() == 1 && slot.connections.front().first == port;
+    };
+    const auto delivers = [&] {
+      sender->send_note_on();
+      std::this_thread::sleep_for(20ms);
+      return queue->pop().has_value();
+    };
+    ASSERT_TRUE(passes_until(connected));
+    ASSERT_TRUE(passes_until(delivers));
+
+    ASSERT_TRUE(row.crash ? server.kill() : server.stop());
+    // Closed before the passes open a client: libjack's next open frees every client left over
+    // from the lost server, and the sender is none of the program's.
+    sender.reset();
+    const auto lost_at = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - lost_at < 3s) {
+      reconcile(slot, context);
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(slot.connections.empty());
+    EXPECT_NE(err.str().find("MIDI input (port 0): disconnected from " + port + "\n"),
+              std::string::npos)
+        << err.str();
+
+    ASSERT_TRUE(server.start());
+    sender = std::make_unique<MidiSender>(source);
+    ASSERT_TRUE(sender->ok());
+    ASSERT_EQ(sender->port_name(), port);
+    EXPECT_TRUE(passes_until(connected));
+    EXPECT_TRUE(passes_until(delivers));
+    slot.connections.clear();
+  }
+  cli::set_verbose(false);
 }
 
 }  // namespace
