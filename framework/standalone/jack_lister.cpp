@@ -90,4 +90,15 @@ std::vector<std::string> jack_port_names(jack_client_t* client, const char* patt
   return names;
 }
 
+std::vector<std::string> ports_of_client(const std::vector<std::string>& ports,
+                                         std::string_view client) {
+  std::vector<std::string> out;
+  for (const std::string& port : ports) {
+    if (port.size() > client.size() && port.starts_with(client) && port[client.size()] == ':') {
+      out.push_back(port);
+    }
+  }
+  return out;
+}
+
 }  // namespace dobrix::varne_standalone

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dobrix::varne_standalone {
@@ -59,5 +60,10 @@ JackLister& jack_lister();
 // The names of the ports that match, in the server's order (libjack's pattern and flags).
 std::vector<std::string> jack_port_names(jack_client_t* client, const char* pattern,
                                          const char* type, unsigned long flags);
+
+// The full port names among `ports` that belong to the client named `client`: those that start
+// with that exact name and ":", in their order. A client's name is never used as a pattern.
+std::vector<std::string> ports_of_client(const std::vector<std::string>& ports,
+                                         std::string_view client);
 
 }  // namespace dobrix::varne_standalone

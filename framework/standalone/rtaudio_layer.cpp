@@ -35,8 +35,9 @@ std::unique_ptr<RtAudio> open_rtaudio(RtAudio::Api api) {
 // which opens and closes a client for every query (and every client costs the server a round of
 // graph notifications to every program on it). The JACK devices are those RtAudio would give:
 // one per run of ports of one client, in the server's order, named after the client; the
-// device's channels are the ports its name matches (as a pattern) that take (output) or give
-// (input) audio; the only rate is the server's, and device 0 is the default.
+// device's channels are its client's ports that take (output) or give (input) audio (found by
+// the exact client name, where RtAudio used it as a pattern); the only rate is the server's, and
+// device 0 is the default.
 // An ALSA session keeps its RtAudio object and probes a device only when asked about it.
 struct Session {
   RtAudio::Api api = RtAudio::LINUX_ALSA;
@@ -68,14 +69,15 @@ std::vector<RtAudio::DeviceInfo> jack_devices(jack_client_t* client) {
     infos.push_back(std::move(info));
   }
   const unsigned rate = jack_get_sample_rate(client);
+  // JACK's input ports take our output.
+  const std::vector<std::string> takes =
+      jack_port_names(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
+  const std::vector<std::string> gives =
+      jack_port_names(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
   for (std::size_t i = 0; i < infos.size(); ++i) {
     RtAudio::DeviceInfo& info = infos[i];
-    const char* pattern = info.name.c_str();
-    // JACK's input ports take our output.
-    info.outputChannels =
-        unsigned(jack_port_names(client, pattern, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput).size());
-    info.inputChannels = unsigned(
-        jack_port_names(client, pattern, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput).size());
+    info.outputChannels = unsigned(ports_of_client(takes, info.name).size());
+    info.inputChannels = unsigned(ports_of_client(gives, info.name).size());
     info.preferredSampleRate = rate;
     info.sampleRates = {rate};
     if (info.outputChannels == 0 && info.inputChannels == 0) continue;  // left unprobed
@@ -262,7 +264,7 @@ class JackStream : public AudioStream {
   JackStream& operator=(const JackStream&) = delete;
 
   // Joins the server as `client_name` and registers one port per channel, to be connected to the
-  // device's ports in their order (the device name matches them as an unanchored pattern).
+  // device's ports in their order.
   std::optional<std::string> open(const std::string& device, std::uint32_t rate,
                                   const std::string& client_name) {
     if (auto failure = relay_.start()) return reporter_failure(*failure);
@@ -315,8 +317,9 @@ class JackStream : public AudioStream {
  private:
   // The device's ports that take our output, or feed our input, in the server's order.
   std::vector<std::string> device_ports(const std::string& device) const {
-    return jack_port_names(client_, device.c_str(), JACK_DEFAULT_AUDIO_TYPE,
-                           out_ ? JackPortIsInput : JackPortIsOutput);
+    return ports_of_client(jack_port_names(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                           out_ ? JackPortIsInput : JackPortIsOutput),
+                           device);
   }
 
   static float* port_buffer(jack_port_t* port, jack_nframes_t frames) {
