@@ -69,7 +69,7 @@ void DeviceCache::fill(Shared& shared) {
   shared.last_start.store(Clock::now().time_since_epoch().count());
   std::optional<DeviceSnapshot> audio = look_at_audio(*shared.host);
   std::optional<std::vector<std::string>> midi;
-  if (shared.midi) midi = midi::enumerate_midi_devices(*shared.midi);
+  if (shared.midi) midi = midi::look_midi_devices(*shared.midi);
   std::lock_guard lock(shared.mutex);
   if (audio) {
     shared.names.outputs = std::move(audio->outputs);

@@ -62,7 +62,8 @@ class DeviceCache {
   };
 
   // Looks at both layers without holding the lock, then stores what it found under it. A device
-  // list that fails keeps the audio lists of the last look.
+  // list that fails keeps the audio lists of the last look, and a MIDI look that was not answered
+  // its MIDI list.
   static void fill(Shared& shared);
   const OutputCapabilities* capabilities_locked(const std::optional<std::string>& device) const;
 

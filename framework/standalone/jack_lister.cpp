@@ -41,22 +41,13 @@ JackLister::~JackLister() {
   jack_clients::close(client_);
 }
 
-JackReach JackLister::open_locked() {
-  // A lost client is closed, and the next look opens another.
-  if (client_ && jack_clients::gone(client_)) {
-    jack_clients::close(client_);
-    client_ = nullptr;
-  }
-  if (client_) return {JackReach::Kind::Connected, {}};
+JackReach JackLister::open_unlocked(jack_client_t*& client) {
   jack_status_t status{};
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kRetryPause);
     status = jack_status_t{};
-    client_ = open_(client_name_.c_str(), &status);
-    if (client_) {
-      ++opens_;
-      return {JackReach::Kind::Connected, {}};
-    }
+    client = open_(client_name_.c_str(), &status);
+    if (client) return {JackReach::Kind::Connected, {}};
     // No server to connect to at all: nothing to wait for.
     if (status & JackServerFailed) return {JackReach::Kind::NoServer, {}};
   }
@@ -64,10 +55,28 @@ JackReach JackLister::open_locked() {
 }
 
 JackReach JackLister::use(const std::function<void(jack_client_t*)>& look) {
-  std::lock_guard lock(mutex_);
-  JackReach reach = open_locked();
-  if (reach.connected()) look(client_);
-  return reach;
+  std::unique_lock lock(mutex_);
+  // Another look is opening the client, which with its retries can take seconds: this one does
+  // not wait behind it.
+  if (opening_) return {JackReach::Kind::NoAnswer, "another look is still opening its client"};
+  // A lost client is closed, and another one opened.
+  if (client_ && jack_clients::gone(client_)) {
+    jack_clients::close(client_);
+    client_ = nullptr;
+  }
+  if (!client_) {
+    opening_ = true;
+    lock.unlock();
+    jack_client_t* client = nullptr;
+    const JackReach reach = open_unlocked(client);
+    lock.lock();
+    opening_ = false;
+    if (!client) return reach;
+    client_ = client;
+    ++opens_;
+  }
+  look(client_);
+  return {JackReach::Kind::Connected, {}};
 }
 
 std::size_t JackLister::opens() const {

@@ -24,7 +24,8 @@ struct JackReach {
 // JACK ports. Every client a program opens makes the server reorder the graph of every program on
 // it, so looking at the ports must not open one each time. A server that goes away is noticed
 // (through jack_clients) and the client is reopened on a later look; with no server at first, the
-// client is opened once one appears. Thread-safe: every use runs under one lock.
+// client is opened once one appears. Thread-safe: every look runs under one lock, except that the
+// opening (with its retries) runs outside it, and a look meanwhile answers NoAnswer at once.
 class JackLister {
  public:
   // Opens a client as jack_clients::open does; tests hand in a stand-in, whose clients (if any)
@@ -37,19 +38,22 @@ class JackLister {
   JackLister& operator=(const JackLister&) = delete;
 
   // Calls `look` with the live client under the lock, opening it first when needed. A server
-  // that exists but does not answer is asked a few times more before the look gives up.
+  // that exists but does not answer is asked a few times more before the look gives up; a look
+  // that finds another opening under way gives up at once (NoAnswer).
   JackReach use(const std::function<void(jack_client_t*)>& look);
 
   // How many clients this lister has opened so far.
   std::size_t opens() const;
 
  private:
-  JackReach open_locked();
+  // Opens a client into `client`, retrying a server that does not answer; no lock held.
+  JackReach open_unlocked(jack_client_t*& client);
 
   std::string client_name_;
   OpenFn open_;
   mutable std::mutex mutex_;
   jack_client_t* client_ = nullptr;
+  bool opening_ = false;
   std::size_t opens_ = 0;
 };
 

@@ -27,13 +27,12 @@ bool alsa_sequencer_answers() {
 }
 
 // The JACK MIDI sources, as RtMidi's JACK input lists them: every MIDI port that gives data, in
-// the server's order. None when no server answers.
-std::optional<std::vector<std::string>> jack_midi_sources(JackLister& lister) {
+// the server's order. None when no server answers; `reach` tells how.
+std::vector<std::string> jack_midi_sources(JackLister& lister, JackReach& reach) {
   std::vector<std::string> names;
-  const JackReach reach = lister.use([&](jack_client_t* client) {
+  reach = lister.use([&](jack_client_t* client) {
     names = jack_port_names(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
   });
-  if (!reach.connected()) return std::nullopt;
   return names;
 }
 
@@ -120,7 +119,8 @@ class RtClient : public MidiClient {
       Backend& backend = backends_[b];
       std::vector<std::string> listed;
       if (backend.api == RtMidi::UNIX_JACK) {
-        listed = jack_midi_sources(*lister_).value_or(std::vector<std::string>{});
+        JackReach reach;
+        listed = jack_midi_sources(*lister_, reach);
       } else if (backend.lister.in) {
         const unsigned count = backend.lister.in->getPortCount();
         for (unsigned i = 0; i < count; ++i) listed.push_back(backend.lister.in->getPortName(i));
@@ -187,6 +187,18 @@ RtMidiLayer::RtMidiLayer(std::shared_ptr<JackLister> lister)
                      : std::shared_ptr<JackLister>(&jack_lister(), [](JackLister*) {})) {}
 
 std::vector<MidiSource> RtMidiLayer::sources() {
+  bool answered = true;
+  return list(answered);
+}
+
+std::optional<std::vector<MidiSource>> RtMidiLayer::try_sources() {
+  bool answered = true;
+  std::vector<MidiSource> out = list(answered);
+  if (!answered) return std::nullopt;
+  return out;
+}
+
+std::vector<MidiSource> RtMidiLayer::list(bool& answered) {
   silence_system_libraries();
   std::vector<MidiSource> out;
   if (alsa_sequencer_answers()) {
@@ -195,9 +207,9 @@ std::vector<MidiSource> RtMidiLayer::sources() {
       for (unsigned i = 0; i < count; ++i) out.push_back({input->in->getPortName(i), true});
     }
   }
-  if (auto jack = jack_midi_sources(*lister_)) {
-    for (std::string& name : *jack) out.push_back({std::move(name), true});
-  }
+  JackReach reach;
+  for (std::string& name : jack_midi_sources(*lister_, reach)) out.push_back({std::move(name), true});
+  answered = reach.kind != JackReach::Kind::NoAnswer;
   return out;
 }
 

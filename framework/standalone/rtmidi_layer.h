@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "framework/standalone/jack_lister.h"
 #include "framework/standalone/midi_layer.h"
@@ -20,9 +22,14 @@ class RtMidiLayer : public MidiLayer {
   explicit RtMidiLayer(std::shared_ptr<JackLister> lister = nullptr);
 
   std::vector<MidiSource> sources() override;
+  // None when a JACK server exists but did not answer.
+  std::optional<std::vector<MidiSource>> try_sources() override;
   std::unique_ptr<MidiClient> create_client(std::string_view name) override;
 
  private:
+  // The sources, and whether every service that exists answered.
+  std::vector<MidiSource> list(bool& answered);
+
   std::shared_ptr<JackLister> lister_;
 };
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -14,9 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "framework/standalone/devices.h"
 #include "framework/standalone/jack_lister.h"
 #include "framework/standalone/midi.h"
 #include "framework/standalone/midi_reconcile.h"
+#include "framework/standalone/rtaudio_layer.h"
 #include "framework/standalone/rtmidi_layer.h"
 #include "framework/standalone/testing/busy_without_throwing.h"
 #include "framework/standalone/tests/jack/own_jack_server.h"
@@ -133,6 +137,107 @@ TEST(MidiJack, DroppingAConnectionLetsARunningDeliveryFinish) {
   }));
   connection.reset();
   EXPECT_GE(finished.load(), 1) << "the delivery was cut off";
+}
+
+// A lister whose first opening does not answer until released (or for five seconds); later
+// openings fail at once as a server that does not answer.
+class StalledLister {
+ public:
+  explicit StalledLister(const std::string& name)
+      : lister_(std::make_shared<JackLister>(name, [this](const char*, jack_status_t* status) {
+          std::unique_lock lock(mutex_);
+          if (!entered_) {
+            entered_ = true;
+            changed_.notify_all();
+            changed_.wait_for(lock, 5s, [&] { return released_; });
+          }
+          *status = jack_status_t(JackFailure | JackServerError);
+          return static_cast<jack_client_t*>(nullptr);
+        })) {}
+  ~StalledLister() {
+    release();
+    if (first_.joinable()) first_.join();
+  }
+
+  // Starts the stalled look on a thread of its own and waits until it is inside the opening.
+  void stall() {
+    first_ = std::thread([this] { lister_->use([](jack_client_t*) {}); });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return entered_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  const std::shared_ptr<JackLister>& lister() const { return lister_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool released_ = false;
+  std::shared_ptr<JackLister> lister_;
+  std::thread first_;
+};
+
+template <typename F>
+std::chrono::milliseconds time_of(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+// While one look opens the lister's client (a server that does not answer yet), every other look
+// answers at once that the server did not answer: no look stands behind the opening's retries,
+// and none takes the silence for "no server".
+TEST(MidiJack, LooksDoNotWaitBehindAnOpeningLister) {
+  const std::string tag = std::to_string(getpid());
+  MidiSender sender("dobrix-midi-sender-" + tag);
+  ASSERT_TRUE(sender.ok());
+  StalledLister stalled("dbxstalled" + tag);
+  stalled.stall();
+
+  JackReach reach;
+  EXPECT_LT(time_of([&] { reach = stalled.lister()->use([](jack_client_t*) {}); }), 50ms);
+  EXPECT_EQ(reach.kind, JackReach::Kind::NoAnswer);
+
+  // The audio look fails rather than falling back to ALSA.
+  RtAudioLayer audio("dbxaudio" + tag, stalled.lister());
+  Fallible<std::vector<DevicePtr>> devices = Fallible<std::vector<DevicePtr>>::failure("");
+  EXPECT_LT(time_of([&] { devices = audio.devices(); }), 50ms);
+  EXPECT_FALSE(devices);
+  EXPECT_EQ(audio.backend(), std::optional<std::string>("JACK (the server did not answer)"));
+
+  // A MIDI pass that meets the busy lister keeps its live connection and its entry.
+  for (const DeviceTarget& target : {DeviceTarget::all(), DeviceTarget::named(sender.port_name())}) {
+    SCOPED_TRACE(target.kind == DeviceTarget::Kind::All ? "every source" : "a named source");
+    RtMidiLayer answering(std::make_shared<JackLister>("dbxlister" + tag));
+    RtMidiLayer busy(stalled.lister());
+    CurrentDevices current{std::vector<std::optional<std::string>>(1)};
+    auto queue = make_midi_queue();
+    auto channel = std::make_shared<ChannelCell>(kOmniFilter);
+    std::ostringstream err;
+    Slot slot;
+    slot.target = target;
+    reconcile(slot, ReconcileContext{answering, current, queue, channel, err});
+    ASSERT_EQ(slot.connections.size(), 1u);
+    const MidiConnection* live = slot.connections.front().second.get();
+    const std::optional<std::string> entry = (*current.lock())[0];
+
+    EXPECT_LT(time_of([&] { reconcile(slot, ReconcileContext{busy, current, queue, channel, err}); }),
+              50ms);
+    ASSERT_EQ(slot.connections.size(), 1u);
+    EXPECT_EQ(slot.connections.front().second.get(), live);
+    EXPECT_EQ((*current.lock())[0], entry);
+    EXPECT_EQ(err.str().find("disconnected"), std::string::npos) << err.str();
+    EXPECT_TRUE(eventually([&] {
+      sender.send_note_on();
+      std::this_thread::sleep_for(20ms);
+      return queue->pop().has_value();
+    }));
+  }
 }
 
 // The MIDI thread's passes go on while the server goes away under a connected source, whether it
