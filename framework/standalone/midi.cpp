@@ -269,7 +269,13 @@ void observe_listings(ListingObserver observer) {
   watch.observer = std::move(observer);
 }
 
+std::uint64_t next_look_stamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1) + 1;
+}
+
 std::optional<std::vector<std::string>> look_midi_devices(MidiLayer& layer) {
+  const std::uint64_t stamp = next_look_stamp();
   std::optional<std::vector<MidiSource>> sources = layer.try_sources();
   if (!sources) return std::nullopt;
   std::vector<std::string> names;
@@ -282,7 +288,7 @@ std::optional<std::vector<std::string>> look_midi_devices(MidiLayer& layer) {
     std::lock_guard lock(watch.mutex);
     observer = watch.observer;
   }
-  if (observer) observer(layer, names);
+  if (observer) observer(layer, names, stamp);
   return names;
 }
 
