@@ -54,16 +54,16 @@ DeviceCache::DeviceCache(std::shared_ptr<AudioHost> host, std::shared_ptr<MidiLa
   shared_->midi = std::move(midi);
   if (shared_->midi) {
     // Listings of this cache's MIDI layer made elsewhere (the MIDI thread's passes) refresh it.
-    midi::observe_listings([weak = std::weak_ptr<Shared>(shared_)](
-                               const MidiLayer& layer, const std::vector<std::string>& names,
-                               std::uint64_t stamp) {
-      const std::shared_ptr<Shared> shared = weak.lock();
-      if (!shared || &layer != shared->midi.get()) return;
-      std::lock_guard lock(shared->mutex);
-      if (stamp <= shared->midi_stamp) return;
-      shared->names.midi_sources = names;
-      shared->midi_stamp = stamp;
-    });
+    midi::observe_listings(
+        [weak = std::weak_ptr<Shared>(shared_)](
+            const MidiLayer& layer, const std::vector<std::string>& names, std::uint64_t stamp) {
+          const std::shared_ptr<Shared> shared = weak.lock();
+          if (!shared || &layer != shared->midi.get()) return;
+          std::lock_guard lock(shared->mutex);
+          if (stamp <= shared->midi_stamp) return;
+          shared->names.midi_sources = names;
+          shared->midi_stamp = stamp;
+        });
   }
   refresh_async();
 }

@@ -27,12 +27,11 @@ class JackMidiInput : public MidiConnection {
   JackMidiInput(const JackMidiInput&) = delete;
   JackMidiInput& operator=(const JackMidiInput&) = delete;
 
-  bool open(const std::string& client_name, const std::string& source,
-            const std::string& in_port) {
+  bool open(const std::string& client_name, const std::string& source, const std::string& in_port) {
     client_ = jack_clients::open(client_name, nullptr, &JackMidiInput::on_shutdown, this);
     if (!client_) return false;
-    port_ = jack_port_register(client_, in_port.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput,
-                               0);
+    port_ =
+        jack_port_register(client_, in_port.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (!port_) return false;
     jack_set_process_callback(client_, &JackMidiInput::on_process, this);
     if (jack_activate(client_) != 0) return false;

@@ -208,7 +208,8 @@ std::vector<MidiSource> RtMidiLayer::list(bool& answered) {
     }
   }
   JackReach reach;
-  for (std::string& name : jack_midi_sources(*lister_, reach)) out.push_back({std::move(name), true});
+  for (std::string& name : jack_midi_sources(*lister_, reach))
+    out.push_back({std::move(name), true});
   answered = reach.kind != JackReach::Kind::NoAnswer;
   return out;
 }

@@ -299,8 +299,8 @@ TEST(RtAudioJack, DevicesAreMatchedByTheirExactClientName) {
   };
   const std::string tag = std::to_string(getpid());
   const std::vector<Row> rows = {
-      {"dbx(" + tag, 2, 0},         {"dbx+" + tag, 1, 1},          {"dbx[" + tag, 2, 2},
-      {"dbx." + tag, 1, 0},         {"dbxx" + tag, 3, 1},          {"dbxsink" + tag, 2, 0},
+      {"dbx(" + tag, 2, 0},          {"dbx+" + tag, 1, 1}, {"dbx[" + tag, 2, 2},
+      {"dbx." + tag, 1, 0},          {"dbxx" + tag, 3, 1}, {"dbxsink" + tag, 2, 0},
       {"dbxsink" + tag + "b", 1, 0}, {"playback", 1, 0},
   };
   std::vector<std::unique_ptr<PortClient>> clients;
@@ -337,7 +337,8 @@ TEST(RtAudioJack, DevicesAreMatchedByTheirExactClientName) {
     out.value().reset();
     if (row.outputs == 0) continue;
     const StreamConfig in_config{std::nullopt, 48000, std::uint16_t(row.outputs)};
-    auto in = device->build_input_stream(in_config, [](const float*, std::size_t) {}, nullptr);
+    auto in = device->build_input_stream(
+        in_config, [](const float*, std::size_t) {}, nullptr);
     ASSERT_TRUE(in) << in.error();
     ASSERT_EQ(in.value()->start(), std::nullopt);
     for (int c = 0; c < row.outputs; ++c) {

@@ -211,7 +211,8 @@ TEST(MidiJack, LooksDoNotWaitBehindAnOpeningLister) {
   EXPECT_EQ(audio.backend(), std::optional<std::string>("JACK (the server did not answer)"));
 
   // A MIDI pass that meets the busy lister keeps its live connection and its entry.
-  for (const DeviceTarget& target : {DeviceTarget::all(), DeviceTarget::named(sender.port_name())}) {
+  for (const DeviceTarget& target :
+       {DeviceTarget::all(), DeviceTarget::named(sender.port_name())}) {
     SCOPED_TRACE(target.kind == DeviceTarget::Kind::All ? "every source" : "a named source");
     RtMidiLayer answering(std::make_shared<JackLister>("dbxlister" + tag));
     RtMidiLayer busy(stalled.lister());
@@ -226,7 +227,9 @@ TEST(MidiJack, LooksDoNotWaitBehindAnOpeningLister) {
     const MidiConnection* live = slot.connections.front().second.get();
     const std::optional<std::string> entry = (*current.lock())[0];
 
-    EXPECT_LT(time_of([&] { reconcile(slot, ReconcileContext{busy, current, queue, channel, err}); }),
+    EXPECT_LT(time_of([&] {
+                reconcile(slot, ReconcileContext{busy, current, queue, channel, err});
+              }),
               50ms);
     ASSERT_EQ(slot.connections.size(), 1u);
     EXPECT_EQ(slot.connections.front().second.get(), live);
@@ -251,7 +254,8 @@ TEST(MidiJack, ConnectionsOutliveTheirServer) {
   const Row rows[] = {{false, false}, {false, true}, {true, false}, {true, true}};
   cli::set_verbose(true);
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.crash ? "KILL" : "TERM") + (row.named ? ", a named source" : ", every source"));
+    SCOPED_TRACE(std::string(row.crash ? "KILL" : "TERM") +
+                 (row.named ? ", a named source" : ", every source"));
     varne_standalone::testing::OwnServer server;
     ASSERT_TRUE(server.started());
     const std::string tag = std::to_string(getpid());
