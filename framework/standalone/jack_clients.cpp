@@ -8,19 +8,19 @@
 
 namespace dobrix::varne_standalone::jack_clients {
 
-namespace {
-
-struct Entry {
-  jack_client_t* client = nullptr;
+struct Client {
+  jack_client_t* jack = nullptr;
   JackInfoShutdownCallback on_lost = nullptr;
   void* arg = nullptr;
   std::atomic<bool> lost{false};
   bool taken = false;  // closed by libjack; under the book's lock
 };
 
+namespace {
+
 struct Book {
   std::mutex mutex;
-  std::vector<std::unique_ptr<Entry>> entries;
+  std::vector<std::unique_ptr<Client>> clients;
 };
 
 // Never freed: libjack threads may still report a loss while the process exits.
@@ -31,55 +31,51 @@ Book& book() {
 
 // On a libjack thread: only flags, then the owner's own callback.
 void heard_lost(jack_status_t code, const char* reason, void* arg) {
-  auto* entry = static_cast<Entry*>(arg);
-  entry->lost.store(true);
-  if (entry->on_lost) entry->on_lost(code, reason, entry->arg);
-}
-
-std::vector<std::unique_ptr<Entry>>::iterator find_locked(Book& b, jack_client_t* client) {
-  return std::find_if(b.entries.begin(), b.entries.end(),
-                      [&](const auto& entry) { return entry->client == client; });
+  auto* client = static_cast<Client*>(arg);
+  client->lost.store(true);
+  if (client->on_lost) client->on_lost(code, reason, client->arg);
 }
 
 }  // namespace
 
-jack_client_t* open(const std::string& name, jack_status_t* status,
-                    JackInfoShutdownCallback on_lost, void* arg) {
+Client* open(const std::string& name, jack_status_t* status, JackInfoShutdownCallback on_lost,
+             void* arg) {
   Book& b = book();
   std::lock_guard lock(b.mutex);
-  const bool after_loss = std::any_of(b.entries.begin(), b.entries.end(),
-                                      [](const auto& entry) { return entry->lost.load(); });
-  // libjack closes and frees them all in the call below.
+  // A loss not yet followed by an open: libjack closes and frees every client in the call below,
+  // and the next server's clients live on (a lost client kept open stays taken).
+  const bool after_loss = std::any_of(b.clients.begin(), b.clients.end(), [](const auto& client) {
+    return client->lost.load() && !client->taken;
+  });
   if (after_loss) {
-    for (const auto& entry : b.entries) entry->taken = true;
+    for (const auto& client : b.clients) client->taken = true;
   }
-  jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, status);
-  if (!client) return nullptr;
-  auto entry = std::make_unique<Entry>();
-  entry->client = client;
-  entry->on_lost = on_lost;
-  entry->arg = arg;
-  jack_on_info_shutdown(client, &heard_lost, entry.get());
-  b.entries.push_back(std::move(entry));
-  return client;
+  jack_client_t* opened = jack_client_open(name.c_str(), JackNoStartServer, status);
+  if (!opened) return nullptr;
+  auto client = std::make_unique<Client>();
+  client->jack = opened;
+  client->on_lost = on_lost;
+  client->arg = arg;
+  jack_on_info_shutdown(opened, &heard_lost, client.get());
+  b.clients.push_back(std::move(client));
+  return b.clients.back().get();
 }
 
-void close(jack_client_t* client) {
+jack_client_t* jack(const Client* client) { return client ? client->jack : nullptr; }
+
+void close(Client* client) {
   if (!client) return;
   Book& b = book();
   std::lock_guard lock(b.mutex);
-  const auto at = find_locked(b, client);
-  if (at == b.entries.end()) return;
   // Closing waits for the client's threads, and with them for a loss being reported.
-  if (!(*at)->taken) jack_client_close(client);
-  b.entries.erase(at);
+  if (!client->taken) jack_client_close(client->jack);
+  std::erase_if(b.clients, [&](const auto& c) { return c.get() == client; });
 }
 
-bool gone(jack_client_t* client) {
+bool gone(const Client* client) {
   Book& b = book();
   std::lock_guard lock(b.mutex);
-  const auto at = find_locked(b, client);
-  return at == b.entries.end() || (*at)->taken || (*at)->lost.load();
+  return client->taken || client->lost.load();
 }
 
 }  // namespace dobrix::varne_standalone::jack_clients

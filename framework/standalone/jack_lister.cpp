@@ -15,7 +15,7 @@ namespace {
 constexpr int kOpenAttempts = 4;
 constexpr auto kRetryPause = std::chrono::milliseconds(250);
 
-jack_client_t* libjack_open(const char* name, jack_status_t* status) {
+jack_clients::Client* libjack_open(const char* name, jack_status_t* status) {
   return jack_clients::open(name, status);
 }
 
@@ -41,7 +41,7 @@ JackLister::~JackLister() {
   jack_clients::close(client_);
 }
 
-JackReach JackLister::open_unlocked(jack_client_t*& client) {
+JackReach JackLister::open_unlocked(jack_clients::Client*& client) {
   jack_status_t status{};
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kRetryPause);
@@ -67,7 +67,7 @@ JackReach JackLister::use(const std::function<void(jack_client_t*)>& look) {
   if (!client_) {
     opening_ = true;
     lock.unlock();
-    jack_client_t* client = nullptr;
+    jack_clients::Client* client = nullptr;
     const JackReach reach = open_unlocked(client);
     lock.lock();
     opening_ = false;
@@ -75,7 +75,7 @@ JackReach JackLister::use(const std::function<void(jack_client_t*)>& look) {
     client_ = client;
     ++opens_;
   }
-  look(client_);
+  look(jack_clients::jack(client_));
   return {JackReach::Kind::Connected, {}};
 }
 

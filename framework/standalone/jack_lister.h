@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/standalone/jack_clients.h"
+
 namespace dobrix::varne_standalone {
 
 // How the JACK server answered the last look.
@@ -28,9 +30,8 @@ struct JackReach {
 // opening (with its retries) runs outside it, and a look meanwhile answers NoAnswer at once.
 class JackLister {
  public:
-  // Opens a client as jack_clients::open does; tests hand in a stand-in, whose clients (if any)
-  // come from jack_clients::open too.
-  using OpenFn = std::function<jack_client_t*(const char* name, jack_status_t* status)>;
+  // Opens a client as jack_clients::open does; tests hand in a stand-in.
+  using OpenFn = std::function<jack_clients::Client*(const char* name, jack_status_t* status)>;
 
   explicit JackLister(std::string client_name = "varne-standalone-list", OpenFn open = {});
   ~JackLister();
@@ -47,12 +48,12 @@ class JackLister {
 
  private:
   // Opens a client into `client`, retrying a server that does not answer; no lock held.
-  JackReach open_unlocked(jack_client_t*& client);
+  JackReach open_unlocked(jack_clients::Client*& client);
 
   std::string client_name_;
   OpenFn open_;
   mutable std::mutex mutex_;
-  jack_client_t* client_ = nullptr;
+  jack_clients::Client* client_ = nullptr;
   bool opening_ = false;
   std::size_t opens_ = 0;
 };

@@ -22,13 +22,14 @@ class JackMidiInput : public MidiConnection {
   // Closing deactivates the client, and removes its port while the server lives; no delivery
   // runs once it returns. Nothing else is called on the client: after a loss libjack allows only
   // this (unregistering a port of a dead server's client crashes).
-  ~JackMidiInput() override { jack_clients::close(client_); }
+  ~JackMidiInput() override { jack_clients::close(booked_); }
 
   JackMidiInput(const JackMidiInput&) = delete;
   JackMidiInput& operator=(const JackMidiInput&) = delete;
 
   bool open(const std::string& client_name, const std::string& source, const std::string& in_port) {
-    client_ = jack_clients::open(client_name, nullptr, &JackMidiInput::on_shutdown, this);
+    booked_ = jack_clients::open(client_name, nullptr, &JackMidiInput::on_shutdown, this);
+    client_ = jack_clients::jack(booked_);
     if (!client_) return false;
     port_ =
         jack_port_register(client_, in_port.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
@@ -79,7 +80,8 @@ class JackMidiInput : public MidiConnection {
   }
 
   MidiBytesCallback callback_;
-  jack_client_t* client_ = nullptr;
+  jack_clients::Client* booked_ = nullptr;
+  jack_client_t* client_ = nullptr;  // booked_'s
   jack_port_t* port_ = nullptr;
   bool in_sysex_ = false;  // process thread only
   std::atomic<bool> lost_{false};

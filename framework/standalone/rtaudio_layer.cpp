@@ -257,7 +257,7 @@ class JackStream : public AudioStream {
   ~JackStream() override {
     relay_.silence();
     // Closing deactivates the client first: no callback runs once it returns.
-    jack_clients::close(client_);
+    jack_clients::close(booked_);
   }
 
   JackStream(const JackStream&) = delete;
@@ -268,7 +268,8 @@ class JackStream : public AudioStream {
   std::optional<std::string> open(const std::string& device, std::uint32_t rate,
                                   const std::string& client_name) {
     if (auto failure = relay_.start()) return reporter_failure(*failure);
-    client_ = jack_clients::open(client_name, nullptr, &JackStream::on_shutdown, this);
+    booked_ = jack_clients::open(client_name, nullptr, &JackStream::on_shutdown, this);
+    client_ = jack_clients::jack(booked_);
     if (!client_) return std::string("the JACK server could not be reached");
     const jack_nframes_t server_rate = jack_get_sample_rate(client_);
     if (server_rate != rate) {
@@ -374,7 +375,8 @@ class JackStream : public AudioStream {
   InputCallback in_;
   ErrorRelay relay_;
   std::uint16_t channels_;
-  jack_client_t* client_ = nullptr;
+  jack_clients::Client* booked_ = nullptr;
+  jack_client_t* client_ = nullptr;  // booked_'s
   std::vector<jack_port_t*> ports_;
   std::vector<std::string> targets_;
   std::vector<float> interleaved_;

@@ -152,7 +152,7 @@ class StalledLister {
             changed_.wait_for(lock, 5s, [&] { return released_; });
           }
           *status = jack_status_t(JackFailure | JackServerError);
-          return static_cast<jack_client_t*>(nullptr);
+          return static_cast<jack_clients::Client*>(nullptr);
         })) {}
   ~StalledLister() {
     release();
@@ -262,7 +262,18 @@ TEST(MidiJack, ConnectionsOutliveTheirServer) {
     const std::string source = "dbxseq" + tag;
     auto sender = std::make_unique<MidiSender>(source);
     ASSERT_TRUE(sender->ok());
-    RtMidiLayer layer(std::make_shared<JackLister>("dbxlister" + tag));
+    auto lister = std::make_shared<JackLister>("dbxlister" + tag);
+    RtMidiLayer layer(lister);
+    // The program keeps its audio stream through a loss and a new server (until another device
+    // is chosen): a lost client that stays open.
+    RtAudioLayer audio("dbxaudio" + tag, lister);
+    const DevicePtr system = find_device(audio, "system", Direction::Output);
+    ASSERT_TRUE(system);
+    auto stream = system->build_output_stream(
+        StreamConfig{std::nullopt, 48000, 2},
+        [](float* data, std::size_t n) { std::fill_n(data, n, 0.0f); }, nullptr);
+    ASSERT_TRUE(stream) << stream.error();
+    ASSERT_EQ(stream.value()->start(), std::nullopt);
     CurrentDevices current{std::vector<std::optional<std::string>>(1)};
     auto queue = make_midi_queue();
     std::ostringstream err;
@@ -311,7 +322,22 @@ TEST(MidiJack, ConnectionsOutliveTheirServer) {
     ASSERT_EQ(sender->port_name(), port);
     EXPECT_TRUE(passes_until(connected));
     EXPECT_TRUE(passes_until(delivers));
+
+    // A connection dropped on the new server closes its client: its port leaves the server.
+    const auto our_ports = [&] {
+      std::vector<std::string> ours;
+      lister->use([&](jack_client_t* client) {
+        for (std::string& name :
+             jack_port_names(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)) {
+          if (name.ends_with(":varne-standalone-in")) ours.push_back(std::move(name));
+        }
+      });
+      return ours;
+    };
+    EXPECT_EQ(our_ports().size(), 1u);
     slot.connections.clear();
+    EXPECT_TRUE(eventually([&] { return our_ports().empty(); }))
+        << ::testing::PrintToString(our_ports());
   }
   cli::set_verbose(false);
 }
