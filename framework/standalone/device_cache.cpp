@@ -54,29 +54,39 @@ DeviceCache::DeviceCache(std::shared_ptr<AudioHost> host, std::shared_ptr<MidiLa
   shared_->midi = std::move(midi);
   if (shared_->midi) {
     // Listings of this cache's MIDI layer made elsewhere (the MIDI thread's passes) refresh it.
-    midi::observe_listings([weak = std::weak_ptr<Shared>(shared_)](
-                               const MidiLayer& layer, const std::vector<std::string>& names) {
-      const std::shared_ptr<Shared> shared = weak.lock();
-      if (!shared || &layer != shared->midi.get()) return;
-      std::lock_guard lock(shared->mutex);
-      shared->names.midi_sources = names;
-    });
+    midi::observe_listings(
+        [weak = std::weak_ptr<Shared>(shared_)](
+            const MidiLayer& layer, const std::vector<std::string>& names, std::uint64_t stamp) {
+          const std::shared_ptr<Shared> shared = weak.lock();
+          if (!shared || &layer != shared->midi.get()) return;
+          std::lock_guard lock(shared->mutex);
+          if (stamp <= shared->midi_stamp) return;
+          shared->names.midi_sources = names;
+          shared->midi_stamp = stamp;
+        });
   }
   refresh_async();
 }
 
 void DeviceCache::fill(Shared& shared) {
   shared.last_start.store(Clock::now().time_since_epoch().count());
+  const std::uint64_t stamp = midi::next_look_stamp();
   std::optional<DeviceSnapshot> audio = look_at_audio(*shared.host);
   std::optional<std::vector<std::string>> midi;
-  if (shared.midi) midi = midi::enumerate_midi_devices(*shared.midi);
+  if (shared.midi) midi = midi::look_midi_devices(*shared.midi);
   std::lock_guard lock(shared.mutex);
-  if (audio) {
+  // A look that began later and ended first (the watcher's, a background fill, a MIDI pass's
+  // listing) has stored newer lists.
+  if (audio && stamp > shared.audio_stamp) {
     shared.names.outputs = std::move(audio->outputs);
     shared.names.inputs = std::move(audio->inputs);
     shared.names.capabilities = std::move(audio->capabilities);
+    shared.audio_stamp = stamp;
   }
-  if (midi) shared.names.midi_sources = std::move(*midi);
+  if (midi && stamp > shared.midi_stamp) {
+    shared.names.midi_sources = std::move(*midi);
+    shared.midi_stamp = stamp;
+  }
   shared.names.warm = true;
 }
 

@@ -57,12 +57,16 @@ class DeviceCache {
     std::shared_ptr<MidiLayer> midi;
     mutable std::mutex mutex;
     DeviceSnapshot names;
+    // The stamps (midi::next_look_stamp) of the looks whose audio lists and MIDI list are stored.
+    std::uint64_t audio_stamp = 0;
+    std::uint64_t midi_stamp = 0;
     std::atomic<bool> refreshing{false};
     std::atomic<Clock::rep> last_start{0};  // when the last refresh began; 0: never
   };
 
-  // Looks at both layers without holding the lock, then stores what it found under it. A device
-  // list that fails keeps the audio lists of the last look.
+  // Looks at both layers without holding the lock, then stores what it found under it, each part
+  // only when no look that began later stored it already. A device list that fails keeps the
+  // audio lists of the last look, and a MIDI look that was not answered its MIDI list.
   static void fill(Shared& shared);
   const OutputCapabilities* capabilities_locked(const std::optional<std::string>& device) const;
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "framework/standalone/jack_clients.h"
 #include "framework/standalone/quiet_system_libraries.h"
 
 namespace dobrix::varne_standalone {
@@ -14,8 +15,8 @@ namespace {
 constexpr int kOpenAttempts = 4;
 constexpr auto kRetryPause = std::chrono::milliseconds(250);
 
-jack_client_t* libjack_open(const char* name, jack_status_t* status) {
-  return jack_client_open(name, JackNoStartServer, status);
+jack_clients::Client* libjack_open(const char* name, jack_status_t* status) {
+  return jack_clients::open(name, status);
 }
 
 std::string status_text(jack_status_t status) {
@@ -37,31 +38,16 @@ JackLister::JackLister(std::string client_name, OpenFn open)
 
 JackLister::~JackLister() {
   std::lock_guard lock(mutex_);
-  if (client_) jack_client_close(client_);
+  jack_clients::close(client_);
 }
 
-void JackLister::on_shutdown(void* self) {
-  // On a libjack thread: only mark the loss; the next look closes and reopens.
-  static_cast<JackLister*>(self)->lost_.store(true);
-}
-
-JackReach JackLister::open_locked() {
-  if (client_ && lost_.load()) {
-    jack_client_close(client_);
-    client_ = nullptr;
-  }
-  if (client_) return {JackReach::Kind::Connected, {}};
+JackReach JackLister::open_unlocked(jack_clients::Client*& client) {
   jack_status_t status{};
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kRetryPause);
     status = jack_status_t{};
-    lost_.store(false);
-    client_ = open_(client_name_.c_str(), &status);
-    if (client_) {
-      ++opens_;
-      jack_on_shutdown(client_, &JackLister::on_shutdown, this);
-      return {JackReach::Kind::Connected, {}};
-    }
+    client = open_(client_name_.c_str(), &status);
+    if (client) return {JackReach::Kind::Connected, {}};
     // No server to connect to at all: nothing to wait for.
     if (status & JackServerFailed) return {JackReach::Kind::NoServer, {}};
   }
@@ -69,10 +55,28 @@ JackReach JackLister::open_locked() {
 }
 
 JackReach JackLister::use(const std::function<void(jack_client_t*)>& look) {
-  std::lock_guard lock(mutex_);
-  JackReach reach = open_locked();
-  if (reach.connected()) look(client_);
-  return reach;
+  std::unique_lock lock(mutex_);
+  // Another look is opening the client, which with its retries can take seconds: this one does
+  // not wait behind it.
+  if (opening_) return {JackReach::Kind::NoAnswer, "another look is still opening its client"};
+  // A lost client is closed, and another one opened.
+  if (client_ && jack_clients::gone(client_)) {
+    jack_clients::close(client_);
+    client_ = nullptr;
+  }
+  if (!client_) {
+    opening_ = true;
+    lock.unlock();
+    jack_clients::Client* client = nullptr;
+    const JackReach reach = open_unlocked(client);
+    lock.lock();
+    opening_ = false;
+    if (!client) return reach;
+    client_ = client;
+    ++opens_;
+  }
+  look(jack_clients::jack(client_));
+  return {JackReach::Kind::Connected, {}};
 }
 
 std::size_t JackLister::opens() const {
@@ -93,6 +97,17 @@ std::vector<std::string> jack_port_names(jack_client_t* client, const char* patt
   for (const char** p = ports; *p; ++p) names.emplace_back(*p);
   jack_free(ports);
   return names;
+}
+
+std::vector<std::string> ports_of_client(const std::vector<std::string>& ports,
+                                         std::string_view client) {
+  std::vector<std::string> out;
+  for (const std::string& port : ports) {
+    if (port.size() > client.size() && port.starts_with(client) && port[client.size()] == ':') {
+      out.push_back(port);
+    }
+  }
+  return out;
 }
 
 }  // namespace dobrix::varne_standalone

@@ -60,7 +60,10 @@ void reconcile_none(Slot& slot, const ReconcileContext& context) {
 }
 
 void reconcile_all(Slot& slot, const ReconcileContext& context) {
-  const std::vector<std::string> present = enumerate_midi_devices(context.layer);
+  // A look that was not answered tells nothing: the pass keeps everything as it is.
+  const std::optional<std::vector<std::string>> looked = look_midi_devices(context.layer);
+  if (!looked) return;
+  const std::vector<std::string>& present = *looked;
   std::erase_if(slot.connections, [&](const auto& pair) {
     if (listed(present, pair.first)) return false;
     say_disconnected(context, slot, pair.first);
@@ -84,7 +87,10 @@ void reconcile_all(Slot& slot, const ReconcileContext& context) {
 }
 
 void reconcile_named(Slot& slot, const ReconcileContext& context, std::string_view want) {
-  const std::vector<std::string> present = enumerate_midi_devices(context.layer);
+  // A look that was not answered tells nothing: the pass keeps everything as it is.
+  const std::optional<std::vector<std::string>> looked = look_midi_devices(context.layer);
+  if (!looked) return;
+  const std::vector<std::string>& present = *looked;
   std::erase_if(slot.connections, [&](const auto& pair) {
     if (listed(present, pair.first) && contains_folded(pair.first, want)) return false;
     say_disconnected(context, slot, pair.first);
@@ -103,9 +109,10 @@ void reconcile_named(Slot& slot, const ReconcileContext& context, std::string_vi
     return;
   }
   const std::vector<std::optional<std::string>> ports = client->input_ports();
-  const std::vector<std::string> online = enumerate_midi_devices(context.layer);
+  const std::optional<std::vector<std::string>> online = look_midi_devices(context.layer);
+  if (!online) return;
   for (std::size_t i = 0; i < ports.size(); ++i) {
-    if (!ports[i] || !listed(online, *ports[i]) || !contains_folded(*ports[i], want)) continue;
+    if (!ports[i] || !listed(*online, *ports[i]) || !contains_folded(*ports[i], want)) continue;
     // Only the first match is tried in a pass.
     if (connect_port(slot, context, *client, i, ports[i])) {
       set_current(context.current, slot.port, *ports[i]);
@@ -265,9 +272,17 @@ void observe_listings(ListingObserver observer) {
   watch.observer = std::move(observer);
 }
 
-std::vector<std::string> enumerate_midi_devices(MidiLayer& layer) {
+std::uint64_t next_look_stamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1) + 1;
+}
+
+std::optional<std::vector<std::string>> look_midi_devices(MidiLayer& layer) {
+  const std::uint64_t stamp = next_look_stamp();
+  std::optional<std::vector<MidiSource>> sources = layer.try_sources();
+  if (!sources) return std::nullopt;
   std::vector<std::string> names;
-  for (MidiSource& source : layer.sources()) {
+  for (MidiSource& source : *sources) {
     if (source.online && !source.name.empty()) names.push_back(std::move(source.name));
   }
   ListingObserver observer;
@@ -276,8 +291,12 @@ std::vector<std::string> enumerate_midi_devices(MidiLayer& layer) {
     std::lock_guard lock(watch.mutex);
     observer = watch.observer;
   }
-  if (observer) observer(layer, names);
+  if (observer) observer(layer, names, stamp);
   return names;
+}
+
+std::vector<std::string> enumerate_midi_devices(MidiLayer& layer) {
+  return look_midi_devices(layer).value_or(std::vector<std::string>{});
 }
 
 std::vector<std::string> enumerate_midi_devices() {

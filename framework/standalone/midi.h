@@ -133,11 +133,19 @@ const MidiController* global();
 // The MIDI layer of the program (RtMidi), made on first use and never freed.
 std::shared_ptr<MidiLayer> default_midi_layer();
 
-// Names of the online sources with a name, in the layer's order. Every listing is also handed to
-// the observer, so that the MIDI thread's passes keep the program's device cache current.
+// Stamps in the order looks at the devices begin, process-wide (from 1): a look stores what it
+// found only where no look that began later has stored already.
+std::uint64_t next_look_stamp();
+
+// Names of the online sources with a name, in the layer's order; none when the layer did not
+// answer (MidiLayer::try_sources). Every answered listing is also handed to the observer with
+// the stamp it took as it began, so that the MIDI thread's passes keep the program's device
+// cache current.
+std::optional<std::vector<std::string>> look_midi_devices(MidiLayer& layer);
+// The same, with no names when the layer did not answer.
 std::vector<std::string> enumerate_midi_devices(MidiLayer& layer);
-using ListingObserver =
-    std::function<void(const MidiLayer& layer, const std::vector<std::string>& names)>;
+using ListingObserver = std::function<void(
+    const MidiLayer& layer, const std::vector<std::string>& names, std::uint64_t stamp)>;
 // Replaces the process's one observer (empty: none).
 void observe_listings(ListingObserver observer);
 std::vector<std::string> enumerate_midi_devices();

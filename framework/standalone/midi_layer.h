@@ -50,6 +50,9 @@ class MidiLayer {
   virtual ~MidiLayer() = default;
 
   virtual std::vector<MidiSource> sources() = 0;
+  // The same, or none when a part of the service did not answer this time: a look that tells
+  // nothing, not a list without those sources. Layers that always answer keep this default.
+  virtual std::optional<std::vector<MidiSource>> try_sources() { return sources(); }
   // Null when the service refuses a client.
   virtual std::unique_ptr<MidiClient> create_client(std::string_view name) = 0;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/standalone/error_relay.h"
+#include "framework/standalone/jack_clients.h"
 #include "framework/standalone/jack_lister.h"
 #include "framework/standalone/quiet_system_libraries.h"
 #include "framework/standalone/uncancelled.h"
@@ -34,8 +35,9 @@ std::unique_ptr<RtAudio> open_rtaudio(RtAudio::Api api) {
 // which opens and closes a client for every query (and every client costs the server a round of
 // graph notifications to every program on it). The JACK devices are those RtAudio would give:
 // one per run of ports of one client, in the server's order, named after the client; the
-// device's channels are the ports its name matches (as a pattern) that take (output) or give
-// (input) audio; the only rate is the server's, and device 0 is the default.
+// device's channels are its client's ports that take (output) or give (input) audio (found by
+// the exact client name, where RtAudio used it as a pattern); the only rate is the server's, and
+// device 0 is the default.
 // An ALSA session keeps its RtAudio object and probes a device only when asked about it.
 struct Session {
   RtAudio::Api api = RtAudio::LINUX_ALSA;
@@ -67,14 +69,15 @@ std::vector<RtAudio::DeviceInfo> jack_devices(jack_client_t* client) {
     infos.push_back(std::move(info));
   }
   const unsigned rate = jack_get_sample_rate(client);
+  // JACK's input ports take our output.
+  const std::vector<std::string> takes =
+      jack_port_names(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
+  const std::vector<std::string> gives =
+      jack_port_names(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
   for (std::size_t i = 0; i < infos.size(); ++i) {
     RtAudio::DeviceInfo& info = infos[i];
-    const char* pattern = info.name.c_str();
-    // JACK's input ports take our output.
-    info.outputChannels =
-        unsigned(jack_port_names(client, pattern, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput).size());
-    info.inputChannels = unsigned(
-        jack_port_names(client, pattern, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput).size());
+    info.outputChannels = unsigned(ports_of_client(takes, info.name).size());
+    info.inputChannels = unsigned(ports_of_client(gives, info.name).size());
     info.preferredSampleRate = rate;
     info.sampleRates = {rate};
     if (info.outputChannels == 0 && info.inputChannels == 0) continue;  // left unprobed
@@ -244,7 +247,8 @@ class RtStream : public AudioStream {
 // ends with pthread_exit) while the libjack threads that heard of the loss still run, and
 // closing a client cancels those threads: a race with libjack's own threads and with the
 // stream's owner, which can end the process or lose the report. Here only the stream's owner
-// ever closes the client; the loss is only reported.
+// ever closes the client (through jack_clients, which knows when libjack did); the loss is only
+// reported.
 class JackStream : public AudioStream {
  public:
   JackStream(OutputCallback out, InputCallback in, ErrorCallback error, std::uint16_t channels)
@@ -253,18 +257,19 @@ class JackStream : public AudioStream {
   ~JackStream() override {
     relay_.silence();
     // Closing deactivates the client first: no callback runs once it returns.
-    if (client_) jack_client_close(client_);
+    jack_clients::close(booked_);
   }
 
   JackStream(const JackStream&) = delete;
   JackStream& operator=(const JackStream&) = delete;
 
   // Joins the server as `client_name` and registers one port per channel, to be connected to the
-  // device's ports in their order (the device name matches them as an unanchored pattern).
+  // device's ports in their order.
   std::optional<std::string> open(const std::string& device, std::uint32_t rate,
                                   const std::string& client_name) {
     if (auto failure = relay_.start()) return reporter_failure(*failure);
-    client_ = jack_client_open(client_name.c_str(), JackNoStartServer, nullptr);
+    booked_ = jack_clients::open(client_name, nullptr, &JackStream::on_shutdown, this);
+    client_ = jack_clients::jack(booked_);
     if (!client_) return std::string("the JACK server could not be reached");
     const jack_nframes_t server_rate = jack_get_sample_rate(client_);
     if (server_rate != rate) {
@@ -293,7 +298,6 @@ class JackStream : public AudioStream {
     frames_ = jack_get_buffer_size(client_);
     interleaved_.assign(std::size_t(frames_) * channels_, 0.0f);
     jack_set_process_callback(client_, &JackStream::on_process, this);
-    jack_on_info_shutdown(client_, &JackStream::on_shutdown, this);
     return std::nullopt;
   }
 
@@ -314,8 +318,9 @@ class JackStream : public AudioStream {
  private:
   // The device's ports that take our output, or feed our input, in the server's order.
   std::vector<std::string> device_ports(const std::string& device) const {
-    return jack_port_names(client_, device.c_str(), JACK_DEFAULT_AUDIO_TYPE,
-                           out_ ? JackPortIsInput : JackPortIsOutput);
+    return ports_of_client(jack_port_names(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                           out_ ? JackPortIsInput : JackPortIsOutput),
+                           device);
   }
 
   static float* port_buffer(jack_port_t* port, jack_nframes_t frames) {
@@ -370,7 +375,8 @@ class JackStream : public AudioStream {
   InputCallback in_;
   ErrorRelay relay_;
   std::uint16_t channels_;
-  jack_client_t* client_ = nullptr;
+  jack_clients::Client* booked_ = nullptr;
+  jack_client_t* client_ = nullptr;  // booked_'s
   std::vector<jack_port_t*> ports_;
   std::vector<std::string> targets_;
   std::vector<float> interleaved_;

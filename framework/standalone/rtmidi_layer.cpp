@@ -9,8 +9,8 @@
 #include <mutex>
 #include <utility>
 
+#include "framework/standalone/jack_midi_input.h"
 #include "framework/standalone/quiet_system_libraries.h"
-#include "framework/standalone/uncancelled.h"
 
 namespace dobrix::varne_standalone {
 
@@ -27,13 +27,12 @@ bool alsa_sequencer_answers() {
 }
 
 // The JACK MIDI sources, as RtMidi's JACK input lists them: every MIDI port that gives data, in
-// the server's order. None when no server answers.
-std::optional<std::vector<std::string>> jack_midi_sources(JackLister& lister) {
+// the server's order. None when no server answers; `reach` tells how.
+std::vector<std::string> jack_midi_sources(JackLister& lister, JackReach& reach) {
   std::vector<std::string> names;
-  const JackReach reach = lister.use([&](jack_client_t* client) {
+  reach = lister.use([&](jack_client_t* client) {
     names = jack_port_names(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
   });
-  if (!reach.connected()) return std::nullopt;
   return names;
 }
 
@@ -90,11 +89,8 @@ class RtConnection : public MidiConnection {
  private:
   static void deliver(double, std::vector<unsigned char>* message, void* user) {
     if (!message) return;
-    // Through JACK this runs on the process thread, which closing the JACK client cancels.
-    uncancelled([&] {
-      static_cast<RtConnection*>(user)->callback_(
-          std::span<const std::uint8_t>(message->data(), message->size()));
-    });
+    static_cast<RtConnection*>(user)->callback_(
+        std::span<const std::uint8_t>(message->data(), message->size()));
   }
 
   Input input_;
@@ -106,7 +102,7 @@ class RtClient : public MidiClient {
   RtClient(std::string name, std::vector<RtMidi::Api> apis, std::shared_ptr<JackLister> lister)
       : name_(std::move(name)), lister_(std::move(lister)) {
     for (RtMidi::Api api : apis) {
-      // A JACK input is a JACK client: it is made only when a source is connected.
+      // A JACK input is a JACK client of our own: it is made only when a source is connected.
       if (api == RtMidi::UNIX_JACK) {
         backends_.push_back({api, Input{}});
         backends_.back().lister.in.reset();
@@ -123,7 +119,8 @@ class RtClient : public MidiClient {
       Backend& backend = backends_[b];
       std::vector<std::string> listed;
       if (backend.api == RtMidi::UNIX_JACK) {
-        listed = jack_midi_sources(*lister_).value_or(std::vector<std::string>{});
+        JackReach reach;
+        listed = jack_midi_sources(*lister_, reach);
       } else if (backend.lister.in) {
         const unsigned count = backend.lister.in->getPortCount();
         for (unsigned i = 0; i < count; ++i) listed.push_back(backend.lister.in->getPortName(i));
@@ -141,6 +138,11 @@ class RtClient : public MidiClient {
     if (index >= ports_.size()) return nullptr;
     const Port& port = ports_[index];
     Backend& backend = backends_[port.backend];
+    // JACK sources go through a client of our own, which a server going away cannot crash.
+    // Connecting by name reaches only the port listed, whatever changed since.
+    if (backend.api == RtMidi::UNIX_JACK) {
+      return connect_jack_midi(name_, port.name, std::string(in_port), std::move(callback));
+    }
     // The lister becomes the connection's input, so that each connection has its own client.
     std::optional<Input> input;
     if (backend.lister.in) {
@@ -185,6 +187,18 @@ RtMidiLayer::RtMidiLayer(std::shared_ptr<JackLister> lister)
                      : std::shared_ptr<JackLister>(&jack_lister(), [](JackLister*) {})) {}
 
 std::vector<MidiSource> RtMidiLayer::sources() {
+  bool answered = true;
+  return list(answered);
+}
+
+std::optional<std::vector<MidiSource>> RtMidiLayer::try_sources() {
+  bool answered = true;
+  std::vector<MidiSource> out = list(answered);
+  if (!answered) return std::nullopt;
+  return out;
+}
+
+std::vector<MidiSource> RtMidiLayer::list(bool& answered) {
   silence_system_libraries();
   std::vector<MidiSource> out;
   if (alsa_sequencer_answers()) {
@@ -193,9 +207,10 @@ std::vector<MidiSource> RtMidiLayer::sources() {
       for (unsigned i = 0; i < count; ++i) out.push_back({input->in->getPortName(i), true});
     }
   }
-  if (auto jack = jack_midi_sources(*lister_)) {
-    for (std::string& name : *jack) out.push_back({std::move(name), true});
-  }
+  JackReach reach;
+  for (std::string& name : jack_midi_sources(*lister_, reach))
+    out.push_back({std::move(name), true});
+  answered = reach.kind != JackReach::Kind::NoAnswer;
   return out;
 }
 

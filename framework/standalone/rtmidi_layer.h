@@ -1,26 +1,35 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "framework/standalone/jack_lister.h"
 #include "framework/standalone/midi_layer.h"
 
 namespace dobrix::varne_standalone {
 
-// The MIDI layer over RtMidi: the ALSA sequencer when it opens and JACK MIDI when a server
+// The MIDI layer: the ALSA sequencer through RtMidi when it opens and JACK MIDI when a server
 // answers, both when both do, ALSA's ports first. Linux has no "offline" state, so every listed
 // source is online. JACK sources are named by their full port names ("client:port"). JACK ports
-// are listed through one long-lived lister client; a JACK client of RtMidi's own is opened only to
-// connect a source, so that looking for an absent source registers nothing with the server.
+// are listed through one long-lived lister client; a JACK client of our own (connect_jack_midi) is
+// opened only to connect a source, so that looking for an absent source registers nothing with
+// the server. RtMidi's JACK input is not used: it unregisters its port on a client whose server
+// has gone, which crashes.
 class RtMidiLayer : public MidiLayer {
  public:
   // `lister` lists the JACK ports (none: the process's own).
   explicit RtMidiLayer(std::shared_ptr<JackLister> lister = nullptr);
 
   std::vector<MidiSource> sources() override;
+  // None when a JACK server exists but did not answer.
+  std::optional<std::vector<MidiSource>> try_sources() override;
   std::unique_ptr<MidiClient> create_client(std::string_view name) override;
 
  private:
+  // The sources, and whether every service that exists answered.
+  std::vector<MidiSource> list(bool& answered);
+
   std::shared_ptr<JackLister> lister_;
 };
 

@@ -45,12 +45,20 @@ std::mutex& file_mutex() {
 
 thread_local bool t_file_held = false;
 
-// Bumped by every remember_* under the file lock: a watcher pass that read the file before a
-// choice was made must not apply what it read (it would undo the choice, and the next pass would
-// redo it: two needless stream reopenings).
+// Bumped by every choice before it is applied (choose) and by every remember_* under the file
+// lock: a watcher pass that read the file before a choice was made must not apply what it read
+// (it would undo the choice, and the next pass would redo it: two needless stream reopenings).
 std::atomic<uint64_t>& choices_made() {
   static auto* count = new std::atomic<uint64_t>(0);
   return *count;
+}
+
+// CHOICE: a choice's count and set, and a watcher pass's check and apply, are each one step with
+// respect to the other. Never the file lock, nor held with it: what runs under it only posts to
+// the controllers.
+std::mutex& choice_mutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 
 // FILE: serialises every read and read-modify-write of the file within the process.
@@ -242,10 +250,12 @@ void follow_buffer(const Prefs& prefs, const StandaloneLink& link, const OutputL
 // Whether no choice was made since the pass read the file.
 using Unchanged = std::function<bool()>;
 
-// False when a choice was made meanwhile and nothing was applied.
+// False when a choice was made meanwhile and nothing was applied. The check and the apply hold
+// the choice lock.
 bool follow_output(const Prefs& prefs, const StandaloneLink& link, const OutputLink& output,
                    const Unchanged& unchanged) {
   const OutputDevices devices = link.list_output_devices();
+  std::lock_guard choice(choice_mutex());
   if (!unchanged()) return false;
   const std::optional<std::string> current = output.current_name();
   const AudioAim aim = choose_aim(prefs, devices);
@@ -275,6 +285,7 @@ bool follow_output(const Prefs& prefs, const StandaloneLink& link, const OutputL
 void follow_midi(const Prefs& prefs, const StandaloneLink& link, const MidiLink& midi,
                  const Unchanged& unchanged) {
   const std::vector<std::string> names = link.refresh_midi_devices();
+  std::lock_guard choice(choice_mutex());
   if (!unchanged()) return;
   std::optional<std::string> target;
   if (prefs.midi_device) {
@@ -370,6 +381,12 @@ void remember_midi_device(const std::optional<std::string>& name) {
     p.midi_chosen = true;
     p.midi_device = name;
   });
+}
+
+void choose(const std::function<void()>& set) {
+  std::lock_guard lock(choice_mutex());
+  choices_made().fetch_add(1);
+  set();
 }
 
 bool pinned(std::string_view option, const char* variable) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,12 @@ void remember_sample_rate(uint32_t rate);
 void remember_buffer(std::optional<uint32_t> frames);
 void remember_audio_route(uint64_t left, uint64_t right);
 void remember_midi_device(const std::optional<std::string>& name);
+
+// A device choice of the user's: `set` (which only posts to a controller) applies it. The choice
+// is counted before it is applied, and a watcher pass checks for new choices and applies what it
+// read as one step with respect to it, so that no pass undoes a choice, not even for one pass.
+// The file is remembered after, as ever. Not under the file lock.
+void choose(const std::function<void()>& set);
 
 // Whether an argument of the program equals `option` or starts with `option` and "=", or else
 // the environment variable is set at all (also to an empty value).

@@ -79,7 +79,9 @@ std::optional<std::string> VarneHost::midi_device() {
 }
 
 void VarneHost::set_midi_device(const std::optional<std::string>& name) {
-  if (std::unique_ptr<const MidiLink> m = midi()) m->set_device(name);
+  if (std::unique_ptr<const MidiLink> m = midi()) {
+    standalone_prefs::choose([&] { m->set_device(name); });
+  }
 }
 
 void VarneHost::set_midi_channel(uint8_t channel) {
@@ -99,7 +101,9 @@ std::optional<std::string> VarneHost::audio_device() {
 }
 
 void VarneHost::set_audio_device(const std::optional<std::string>& name) {
-  if (std::unique_ptr<const OutputLink> out = output()) out->set_device(name);
+  if (std::unique_ptr<const OutputLink> out = output()) {
+    standalone_prefs::choose([&] { out->set_device(name); });
+  }
 }
 
 uint32_t VarneHost::audio_sample_rate() {

@@ -17,6 +17,7 @@ struct FakeMidiLayer::State {
   };
 
   mutable std::mutex mutex;
+  std::function<void()> sources_hook;
   std::vector<Source> sources;
   std::size_t next_id = 0;
   std::vector<ConnectionRecord> records;
@@ -135,11 +136,21 @@ std::size_t FakeMidiLayer::enumerations_on(std::thread::id thread) const {
 }
 
 std::vector<MidiSource> FakeMidiLayer::sources() {
-  std::lock_guard lock(state_->mutex);
-  state_->enumerated_on.push_back(std::this_thread::get_id());
   std::vector<MidiSource> out;
-  for (const State::Source& source : state_->sources) out.push_back({source.name, source.online});
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->enumerated_on.push_back(std::this_thread::get_id());
+    for (const State::Source& source : state_->sources) out.push_back({source.name, source.online});
+    hook = state_->sources_hook;
+  }
+  if (hook) hook();
   return out;
+}
+
+void FakeMidiLayer::on_sources(std::function<void()> hook) {
+  std::lock_guard lock(state_->mutex);
+  state_->sources_hook = std::move(hook);
 }
 
 std::unique_ptr<MidiClient> FakeMidiLayer::create_client(std::string_view) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,10 @@ class FakeMidiLayer : public MidiLayer {
   void remove_source(std::size_t id);
   // Delivers the bytes to every open connection from the source, on the calling thread.
   void feed(std::size_t id, std::vector<std::uint8_t> bytes);
+
+  // Runs on every listing after its sources are read, before they are returned; outside the
+  // layer's lock, so that a test can hold a listing that read an older list.
+  void on_sources(std::function<void()> hook);
 
   void set_fail_clients(bool fail);
   void set_fail_connects(bool fail);

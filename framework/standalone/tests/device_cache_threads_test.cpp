@@ -16,17 +16,15 @@ namespace {
 using testing::FakeAudioLayer;
 using namespace std::chrono_literals;
 
-// Holds every device enumeration made off the test's own thread until opened.
+// Holds every device enumeration (or MIDI listing, once read) made off the test's own thread
+// until opened.
 class Gate {
  public:
   explicit Gate(FakeAudioLayer& host) : owner_(std::this_thread::get_id()) {
-    host.on_devices([this] {
-      if (std::this_thread::get_id() == owner_) return;
-      std::unique_lock lock(mutex_);
-      ++waiting_;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return open_; });
-    });
+    host.on_devices([this] { hold(); });
+  }
+  explicit Gate(FakeMidiLayer& midi) : owner_(std::this_thread::get_id()) {
+    midi.on_sources([this] { hold(); });
   }
 
   void open() {
@@ -46,6 +44,14 @@ class Gate {
   }
 
  private:
+  void hold() {
+    if (std::this_thread::get_id() == owner_) return;
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+  }
+
   std::thread::id owner_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -121,6 +127,35 @@ TEST(DeviceCache, TheMidiThreadsListingsKeepItCurrent) {
   EXPECT_EQ(cache.midi_sources(), std::vector<std::string>{});
   midi::enumerate_midi_devices(*midi);  // as a reconcile pass lists
   EXPECT_EQ(cache.midi_sources(), std::vector<std::string>{"Pads"});
+}
+
+// A look that began first but stores last (the background fill here, held after it read both
+// layers) leaves the lists of the later look (the watcher's) in place, for the audio part and
+// for the MIDI part its listing hands over as the MIDI thread's do.
+TEST(DeviceCache, AnOlderLookNeverOverwritesANewerOne) {
+  auto host = std::make_shared<FakeAudioLayer>();
+  host->add(FakeAudioLayer::output_device("Speakers"));
+  auto midi = std::make_shared<FakeMidiLayer>();
+  midi->add_source("Keys");
+  Gate gate(*midi);
+
+  DeviceCache cache(host, midi);  // its first look reads both layers, then is held
+  ASSERT_TRUE(gate.wait_for_waiting(1));
+  host->add(FakeAudioLayer::output_device("Headphones"));
+  midi->add_source("Pads");
+  cache.refresh_now();
+  EXPECT_EQ(cache.outputs(), (std::vector<std::string>{"Speakers", "Headphones"}));
+  EXPECT_EQ(cache.midi_sources(), (std::vector<std::string>{"Keys", "Pads"}));
+
+  gate.open();
+  ASSERT_TRUE(wait_until_idle(cache));
+  EXPECT_EQ(cache.outputs(), (std::vector<std::string>{"Speakers", "Headphones"}));
+  EXPECT_EQ(cache.midi_sources(), (std::vector<std::string>{"Keys", "Pads"}));
+
+  // A later look stores its lists as ever.
+  host->add(FakeAudioLayer::output_device("HDMI"));
+  cache.refresh_now();
+  EXPECT_EQ(cache.outputs(), (std::vector<std::string>{"Speakers", "Headphones", "HDMI"}));
 }
 
 TEST(DeviceCache, KeepsWhatEachOutputOffersAndTheLastGoodLists) {

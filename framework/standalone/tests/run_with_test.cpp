@@ -226,7 +226,7 @@ TEST_F(RunWith, AJackServerThatDoesNotAnswerIsNamed) {
         "dobrix-test", [status = c.status, opens](const char*, jack_status_t* out) {
           ++*opens;
           *out = status;
-          return static_cast<jack_client_t*>(nullptr);
+          return static_cast<jack_clients::Client*>(nullptr);
         });
     Launch launch = fake_.with(c.args);
     launch.layers.audio = std::make_shared<RtAudioLayer>("dobrix-test", lister);

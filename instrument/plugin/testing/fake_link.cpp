@@ -16,6 +16,7 @@ class FakeOutput final : public OutputLink {
   explicit FakeOutput(const FakeLink& link) : link_(link) {}
 
   std::optional<std::string> current_name() const override {
+    link_.run_once(&FakeLinkState::while_reading_current);
     return link_.answer([&](FakeLinkState& s) { return s.output_device; });
   }
   void set_device(std::optional<std::string> name) const override {
@@ -78,6 +79,7 @@ class FakeMidi final : public MidiLink {
   explicit FakeMidi(const FakeLink& link) : link_(link) {}
 
   std::optional<std::string> current_name() const override {
+    link_.run_once(&FakeLinkState::while_reading_current);
     return link_.answer([&](FakeLinkState& s) { return s.midi_device; });
   }
   void set_device(std::optional<std::string> name) const override {
@@ -130,13 +132,13 @@ std::unique_ptr<const MidiLink> FakeLink::midi() const {
   return std::make_unique<FakeMidi>(*this);
 }
 
-void FakeLink::run_while_listing() const {
-  std::function<void()> hook;
+void FakeLink::run_once(std::function<void()> FakeLinkState::*hook) const {
+  std::function<void()> run;
   {
     std::lock_guard lock(mutex_);
-    hook = std::exchange(state_.while_listing, nullptr);
+    run = std::exchange(state_.*hook, nullptr);
   }
-  if (hook) hook();
+  if (run) run();
 }
 
 void FakeLink::refresh_device_lists() const {
@@ -150,7 +152,7 @@ void FakeLink::request_device_refresh() const {
 }
 
 OutputDevices FakeLink::list_output_devices() const {
-  run_while_listing();
+  run_once(&FakeLinkState::while_listing);
   std::lock_guard lock(mutex_);
   return touch().devices;
 }
@@ -170,7 +172,7 @@ std::vector<std::optional<uint32_t>> FakeLink::supported_output_buffer_sizes(
 }
 
 std::vector<std::string> FakeLink::refresh_midi_devices() const {
-  run_while_listing();
+  run_once(&FakeLinkState::while_listing);
   std::lock_guard lock(mutex_);
   return touch().midi_devices;
 }

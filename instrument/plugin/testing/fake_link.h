@@ -33,6 +33,9 @@ struct FakeLinkState {
   // Runs once, outside the fake's lock, when the next device list is asked (then cleared): what
   // happens elsewhere while a watcher pass lists the devices.
   std::function<void()> while_listing;
+  // The same when a controller's current device is next read: what happens elsewhere between a
+  // watcher pass's check and its apply.
+  std::function<void()> while_reading_current;
   int refreshes = 0;         // refresh_device_lists calls
   int refresh_requests = 0;  // request_device_refresh calls
 
@@ -82,6 +85,9 @@ class FakeLink final : public StandaloneLink {
   void request_device_refresh() const override;
   void filter_midi_channel(std::optional<uint8_t> channel) const override;
 
+  // Runs the hook once, outside the lock, and clears it.
+  void run_once(std::function<void()> FakeLinkState::*hook) const;
+
   // Runs `f` on the state under the lock as one call of the fake: counted, and checked for the
   // file lock. The controllers' fakes answer through it.
   template <class F>
@@ -92,7 +98,6 @@ class FakeLink final : public StandaloneLink {
 
  private:
   FakeLinkState& touch() const;
-  void run_while_listing() const;
 
   mutable std::mutex mutex_;
   mutable FakeLinkState state_;

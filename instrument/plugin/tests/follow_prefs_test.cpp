@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "instrument/core/support_dir.h"
@@ -300,6 +302,96 @@ TEST_F(FollowPrefs, AChoiceMadeDuringAPassIsNotUndone) {
     standalone_prefs::follow_prefs();
     standalone_prefs::follow_prefs();
     EXPECT_EQ(link.take_calls(), c.picked) << c.name;
+  }
+}
+
+// The user's choice takes the choice path (counted, then set) and is remembered after. A watcher
+// pass that read the file before it must not apply the old device, whether the choice falls
+// between the pass's check and its apply, or its set before the check and its remember after:
+// the controller sees the one change the user made, and no pass after undoes it.
+TEST_F(FollowPrefs, AChoiceIsNeverUndoneForAPass) {
+  struct Target {
+    const char* name;
+    std::string file;
+    std::function<void(FakeLinkState&)> setup;
+    std::function<void(const testing::FakeLink&)> set;
+    std::function<void()> remember;
+    Calls picked;
+  };
+  const std::vector<Target> targets = {
+      {"output",
+       R"({"audio_device_chosen": true, "audio_device": "Speakers"})",
+       [](FakeLinkState& s) {
+         two_outputs(s);
+         s.output_device = "Speakers";
+       },
+       [](const testing::FakeLink& link) { link.output()->set_device(std::string("USB")); },
+       [] { standalone_prefs::remember_audio_device(std::string("USB")); },
+       {"output.set_device(USB)"}},
+      {"MIDI",
+       R"({"midi_chosen": true, "midi_device": "Keys"})",
+       [](FakeLinkState& s) {
+         s.has_output = false;
+         s.midi_devices = {"Keys", "Pads"};
+         s.midi_device = "Keys";
+       },
+       [](const testing::FakeLink& link) { link.midi()->set_device(std::string("Pads")); },
+       [] { standalone_prefs::remember_midi_device(std::string("Pads")); },
+       {"midi.set_device(Pads)"}},
+  };
+  for (const Target& t : targets) {
+    // Between the check and the apply: the user's thread chooses while the pass reads the
+    // controller's device, and is given time to get through.
+    {
+      SCOPED_TRACE(std::string(t.name) + ", a choice between the check and the apply");
+      testing::FakeLink link;
+      link.with([&](FakeLinkState& s) { t.setup(s); });
+      testing::LinkInstalled installed(link);
+      standalone_prefs::forget_aim_for_tests();
+      write(t.file);
+      standalone_prefs::follow_prefs();  // settles on the file's choice
+      link.take_calls();
+
+      std::thread user;
+      link.with([&](FakeLinkState& s) {
+        s.while_reading_current = [&] {
+          user = std::thread([&] {
+            standalone_prefs::choose([&] { t.set(link); });
+            t.remember();
+          });
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        };
+      });
+      standalone_prefs::follow_prefs();
+      user.join();
+      standalone_prefs::follow_prefs();
+      EXPECT_EQ(link.take_calls(), t.picked);
+    }
+    // The set before the check, the remember after it.
+    {
+      SCOPED_TRACE(std::string(t.name) + ", a choice set before the check, remembered after");
+      testing::FakeLink link;
+      link.with([&](FakeLinkState& s) { t.setup(s); });
+      testing::LinkInstalled installed(link);
+      standalone_prefs::forget_aim_for_tests();
+      write(t.file);
+      standalone_prefs::follow_prefs();
+      link.take_calls();
+
+      bool remembered = false;
+      link.with([&](FakeLinkState& s) {
+        s.while_listing = [&] { standalone_prefs::choose([&] { t.set(link); }); };
+        s.while_reading_current = [&] {
+          t.remember();
+          remembered = true;
+        };
+      });
+      standalone_prefs::follow_prefs();
+      link.with([](FakeLinkState& s) { s.while_reading_current = nullptr; });
+      if (!remembered) t.remember();
+      standalone_prefs::follow_prefs();
+      EXPECT_EQ(link.take_calls(), t.picked);
+    }
   }
 }
 

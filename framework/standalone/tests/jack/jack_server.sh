@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts or stops the private JACK server (dummy driver, no sound card needed) that the audio
-# tests of one build tree play into. Usage: jack_server.sh start|stop <server name> <folder>
+# tests of one build tree play into. Usage: jack_server.sh start|stop|kill <server name> <folder>
+# "stop" ends the server cleanly (SIGTERM); "kill" ends it as a crash would (SIGKILL).
 set -euo pipefail
 action=$1
 name=$2
@@ -9,13 +10,14 @@ pidfile=$dir/jackd.pid
 log=$dir/jackd.log
 
 stop_server() {
+  local signal=${1:-TERM}
   [[ -f $pidfile ]] || return 0
   local pid
   pid=$(cat "$pidfile")
   rm -f "$pidfile"
   # Only our own server: the pid must still be a jackd serving this name.
   if [[ -r /proc/$pid/cmdline ]] && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- "-n $name "; then
-    kill "$pid" 2>/dev/null || true
+    kill "-$signal" "$pid" 2>/dev/null || true
     # A loaded machine can take seconds to close the server's clients; a killed server keeps
     # its registry entry.
     for _ in $(seq 200); do
@@ -85,8 +87,11 @@ case $action in
   stop)
     stop_server
     ;;
+  kill)
+    stop_server KILL
+    ;;
   *)
-    echo "usage: $0 start|stop <server name> <folder>" >&2
+    echo "usage: $0 start|stop|kill <server name> <folder>" >&2
     exit 2
     ;;
 esac

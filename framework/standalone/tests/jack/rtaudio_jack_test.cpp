@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -22,6 +21,7 @@
 #include "framework/standalone/testing/busy_without_throwing.h"
 #include "framework/standalone/testing/jack_client_name.h"
 #include "framework/standalone/testing/jack_registrations.h"
+#include "framework/standalone/tests/jack/own_jack_server.h"
 
 // These tests run against the private JACK server that the jack_server fixture starts (dummy
 // driver, 48000 Hz, 256-frame periods); JACK_DEFAULT_SERVER names it.
@@ -31,6 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::JackRegistrations;
+using testing::OwnServer;
 
 template <typename F>
 bool eventually(F&& f) {
@@ -134,46 +135,6 @@ TEST(RtAudioJack, InputStreamRuns) {
   EXPECT_EQ(stream.value()->start(), std::nullopt);
   EXPECT_TRUE(eventually([&] { return calls.load() >= 5; }));
 }
-
-// A server of one test's own, which the test may stop; JACK_DEFAULT_SERVER names it while it
-// lives.
-class OwnServer {
- public:
-  OwnServer()
-      : folder_(std::filesystem::temp_directory_path() /
-                ("dobrix-lost-server-" + std::to_string(getpid()))) {
-    if (const char* shared = std::getenv("JACK_DEFAULT_SERVER")) shared_ = shared;
-    started_ = script("start") == 0;
-    setenv("JACK_DEFAULT_SERVER", LOST_JACK_SERVER, 1);
-  }
-  ~OwnServer() {
-    stop();
-    if (shared_) {
-      setenv("JACK_DEFAULT_SERVER", shared_->c_str(), 1);
-    } else {
-      unsetenv("JACK_DEFAULT_SERVER");
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  OwnServer(const OwnServer&) = delete;
-  OwnServer& operator=(const OwnServer&) = delete;
-
-  bool started() const { return started_; }
-  bool stop() { return script("stop") == 0; }
-  bool start() { return script("start") == 0; }
-
- private:
-  int script(const char* action) const {
-    return std::system(("'" JACK_SERVER_SCRIPT "' " + std::string(action) +
-                        " " LOST_JACK_SERVER " '" + folder_.string() + "'")
-                           .c_str());
-  }
-
-  std::filesystem::path folder_;
-  std::optional<std::string> shared_;
-  bool started_ = false;
-};
 
 // The server going away under a playing stream: its reason comes once through the error
 // callback, and the stream still closes when its owner drops it.
@@ -314,6 +275,80 @@ TEST(RtAudioJack, OneListerClientListsWhatRtAudioLists) {
   // The watch does see a client that joins.
   PortClient late("dbxlate" + tag, 1, 0);
   EXPECT_TRUE(eventually([&] { return !joined.take().empty(); }));
+}
+
+// The full names of the ports connected to a port, in no particular order.
+std::vector<std::string> connections_of(jack_client_t* client, const std::string& port) {
+  std::vector<std::string> names;
+  jack_port_t* p = jack_port_by_name(client, port.c_str());
+  if (!p) return names;
+  if (const char** all = jack_port_get_all_connections(client, p)) {
+    for (const char** c = all; *c; ++c) names.emplace_back(*c);
+    jack_free(all);
+  }
+  return names;
+}
+
+// A device is a client's ports, found by the client's exact name: not as a pattern, not inside
+// another client's name, not in a port's short name.
+TEST(RtAudioJack, DevicesAreMatchedByTheirExactClientName) {
+  struct Row {
+    std::string name;
+    int inputs;   // the device's channels for our output
+    int outputs;  // for our input
+  };
+  const std::string tag = std::to_string(getpid());
+  const std::vector<Row> rows = {
+      {"dbx(" + tag, 2, 0},          {"dbx+" + tag, 1, 1}, {"dbx[" + tag, 2, 2},
+      {"dbx." + tag, 1, 0},          {"dbxx" + tag, 3, 1}, {"dbxsink" + tag, 2, 0},
+      {"dbxsink" + tag + "b", 1, 0}, {"playback", 1, 0},
+  };
+  std::vector<std::unique_ptr<PortClient>> clients;
+  for (const Row& row : rows) {
+    clients.push_back(std::make_unique<PortClient>(row.name, row.inputs, row.outputs));
+    ASSERT_TRUE(clients.back()->ok()) << row.name;
+  }
+  jack_client_t* watch = jack_client_open(("dbxwatch" + tag).c_str(), JackNoStartServer, nullptr);
+  ASSERT_TRUE(watch);
+  RtAudioLayer layer("dbxstream" + tag);
+  const auto devices = layer.devices();
+  ASSERT_TRUE(devices) << devices.error();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto at = std::find_if(devices.value().begin(), devices.value().end(),
+                                 [&](const DevicePtr& d) { return d->name() == row.name; });
+    ASSERT_NE(at, devices.value().end());
+    const DevicePtr& device = *at;
+    EXPECT_EQ(most_channels(device->supported_output_configs()), unsigned(row.inputs));
+    EXPECT_EQ(most_channels(device->supported_input_configs()), unsigned(row.outputs));
+
+    const StreamConfig out_config{std::nullopt, 48000, std::uint16_t(row.inputs)};
+    auto out = device->build_output_stream(
+        out_config, [](float* data, std::size_t n) { std::fill_n(data, n, 0.0f); }, nullptr);
+    ASSERT_TRUE(out) << out.error();
+    ASSERT_EQ(out.value()->start(), std::nullopt);
+    // The server shows a new connection from its next period on.
+    for (int c = 0; c < row.inputs; ++c) {
+      const std::string ours = "dbxstream" + tag + ":outport " + std::to_string(c);
+      const std::vector<std::string> want{row.name + ":in" + std::to_string(c)};
+      EXPECT_TRUE(eventually([&] { return connections_of(watch, ours) == want; }))
+          << ours << " to " << ::testing::PrintToString(connections_of(watch, ours));
+    }
+    out.value().reset();
+    if (row.outputs == 0) continue;
+    const StreamConfig in_config{std::nullopt, 48000, std::uint16_t(row.outputs)};
+    auto in = device->build_input_stream(
+        in_config, [](const float*, std::size_t) {}, nullptr);
+    ASSERT_TRUE(in) << in.error();
+    ASSERT_EQ(in.value()->start(), std::nullopt);
+    for (int c = 0; c < row.outputs; ++c) {
+      const std::string ours = "dbxstream" + tag + ":inport " + std::to_string(c);
+      const std::vector<std::string> want{row.name + ":out" + std::to_string(c)};
+      EXPECT_TRUE(eventually([&] { return connections_of(watch, ours) == want; }))
+          << ours << " to " << ::testing::PrintToString(connections_of(watch, ours));
+    }
+  }
+  jack_client_close(watch);
 }
 
 // The lister notices its server going away and joins the next one; MIDI sources are listed, and

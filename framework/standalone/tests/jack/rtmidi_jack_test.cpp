@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -14,9 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "framework/standalone/devices.h"
+#include "framework/standalone/jack_lister.h"
 #include "framework/standalone/midi.h"
+#include "framework/standalone/midi_reconcile.h"
+#include "framework/standalone/rtaudio_layer.h"
 #include "framework/standalone/rtmidi_layer.h"
 #include "framework/standalone/testing/busy_without_throwing.h"
+#include "framework/standalone/tests/jack/own_jack_server.h"
+#include "framework/standalone/verbose.h"
 
 // Against the private JACK server of the jack_server fixture (JACK_DEFAULT_SERVER names it).
 
@@ -45,10 +53,9 @@ class MidiSender {
     jack_activate(client_);
     full_name_ = jack_port_name(port_);
   }
+  // Closing alone: after its server went away libjack allows nothing else on the client.
   ~MidiSender() {
-    if (!client_) return;
-    jack_deactivate(client_);
-    jack_client_close(client_);
+    if (client_) jack_client_close(client_);
   }
 
   bool ok() const { return client_ && port_; }
@@ -130,6 +137,209 @@ TEST(MidiJack, DroppingAConnectionLetsARunningDeliveryFinish) {
   }));
   connection.reset();
   EXPECT_GE(finished.load(), 1) << "the delivery was cut off";
+}
+
+// A lister whose first opening does not answer until released (or for five seconds); later
+// openings fail at once as a server that does not answer.
+class StalledLister {
+ public:
+  explicit StalledLister(const std::string& name)
+      : lister_(std::make_shared<JackLister>(name, [this](const char*, jack_status_t* status) {
+          std::unique_lock lock(mutex_);
+          if (!entered_) {
+            entered_ = true;
+            changed_.notify_all();
+            changed_.wait_for(lock, 5s, [&] { return released_; });
+          }
+          *status = jack_status_t(JackFailure | JackServerError);
+          return static_cast<jack_clients::Client*>(nullptr);
+        })) {}
+  ~StalledLister() {
+    release();
+    if (first_.joinable()) first_.join();
+  }
+
+  // Starts the stalled look on a thread of its own and waits until it is inside the opening.
+  void stall() {
+    first_ = std::thread([this] { lister_->use([](jack_client_t*) {}); });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return entered_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  const std::shared_ptr<JackLister>& lister() const { return lister_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool released_ = false;
+  std::shared_ptr<JackLister> lister_;
+  std::thread first_;
+};
+
+template <typename F>
+std::chrono::milliseconds time_of(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+// While one look opens the lister's client (a server that does not answer yet), every other look
+// answers at once that the server did not answer: no look stands behind the opening's retries,
+// and none takes the silence for "no server".
+TEST(MidiJack, LooksDoNotWaitBehindAnOpeningLister) {
+  const std::string tag = std::to_string(getpid());
+  MidiSender sender("dobrix-midi-sender-" + tag);
+  ASSERT_TRUE(sender.ok());
+  StalledLister stalled("dbxstalled" + tag);
+  stalled.stall();
+
+  JackReach reach;
+  EXPECT_LT(time_of([&] { reach = stalled.lister()->use([](jack_client_t*) {}); }), 50ms);
+  EXPECT_EQ(reach.kind, JackReach::Kind::NoAnswer);
+
+  // The audio look fails rather than falling back to ALSA.
+  RtAudioLayer audio("dbxaudio" + tag, stalled.lister());
+  Fallible<std::vector<DevicePtr>> devices = Fallible<std::vector<DevicePtr>>::failure("");
+  EXPECT_LT(time_of([&] { devices = audio.devices(); }), 50ms);
+  EXPECT_FALSE(devices);
+  EXPECT_EQ(audio.backend(), std::optional<std::string>("JACK (the server did not answer)"));
+
+  // A MIDI pass that meets the busy lister keeps its live connection and its entry.
+  for (const DeviceTarget& target :
+       {DeviceTarget::all(), DeviceTarget::named(sender.port_name())}) {
+    SCOPED_TRACE(target.kind == DeviceTarget::Kind::All ? "every source" : "a named source");
+    RtMidiLayer answering(std::make_shared<JackLister>("dbxlister" + tag));
+    RtMidiLayer busy(stalled.lister());
+    CurrentDevices current{std::vector<std::optional<std::string>>(1)};
+    auto queue = make_midi_queue();
+    auto channel = std::make_shared<ChannelCell>(kOmniFilter);
+    std::ostringstream err;
+    Slot slot;
+    slot.target = target;
+    reconcile(slot, ReconcileContext{answering, current, queue, channel, err});
+    ASSERT_EQ(slot.connections.size(), 1u);
+    const MidiConnection* live = slot.connections.front().second.get();
+    const std::optional<std::string> entry = (*current.lock())[0];
+
+    EXPECT_LT(time_of([&] {
+                reconcile(slot, ReconcileContext{busy, current, queue, channel, err});
+              }),
+              50ms);
+    ASSERT_EQ(slot.connections.size(), 1u);
+    EXPECT_EQ(slot.connections.front().second.get(), live);
+    EXPECT_EQ((*current.lock())[0], entry);
+    EXPECT_EQ(err.str().find("disconnected"), std::string::npos) << err.str();
+    EXPECT_TRUE(eventually([&] {
+      sender.send_note_on();
+      std::this_thread::sleep_for(20ms);
+      return queue->pop().has_value();
+    }));
+  }
+}
+
+// The MIDI thread's passes go on while the server goes away under a connected source, whether it
+// shuts down or crashes: the connection is dropped without touching the dead client (libjack
+// then allows only closing it), the loss is reported, and a new server's source is taken up.
+TEST(MidiJack, ConnectionsOutliveTheirServer) {
+  struct Row {
+    bool crash;  // SIGKILL, else SIGTERM
+    bool named;
+  };
+  const Row rows[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  cli::set_verbose(true);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.crash ? "KILL" : "TERM") +
+                 (row.named ? ", a named source" : ", every source"));
+    varne_standalone::testing::OwnServer server;
+    ASSERT_TRUE(server.started());
+    const std::string tag = std::to_string(getpid());
+    const std::string source = "dbxseq" + tag;
+    auto sender = std::make_unique<MidiSender>(source);
+    ASSERT_TRUE(sender->ok());
+    auto lister = std::make_shared<JackLister>("dbxlister" + tag);
+    RtMidiLayer layer(lister);
+    // The program keeps its audio stream through a loss and a new server (until another device
+    // is chosen): a lost client that stays open.
+    RtAudioLayer audio("dbxaudio" + tag, lister);
+    const DevicePtr system = find_device(audio, "system", Direction::Output);
+    ASSERT_TRUE(system);
+    auto stream = system->build_output_stream(
+        StreamConfig{std::nullopt, 48000, 2},
+        [](float* data, std::size_t n) { std::fill_n(data, n, 0.0f); }, nullptr);
+    ASSERT_TRUE(stream) << stream.error();
+    ASSERT_EQ(stream.value()->start(), std::nullopt);
+    CurrentDevices current{std::vector<std::optional<std::string>>(1)};
+    auto queue = make_midi_queue();
+    std::ostringstream err;
+    ReconcileContext context{layer, current, queue, std::make_shared<ChannelCell>(kOmniFilter),
+                             err};
+    Slot slot;
+    slot.target = row.named ? DeviceTarget::named(source) : DeviceTarget::all();
+    const std::string port = sender->port_name();
+    // Passes a tenth of a second apart, as many as it takes, for at most ten seconds.
+    const auto passes_until = [&](auto done) {
+      for (int i = 0; i < 100; ++i) {
+        reconcile(slot, context);
+        if (done()) return true;
+        std::this_thread::sleep_for(100ms);
+      }
+      return false;
+    };
+    const auto connected = [&] {
+      return slot.connections.size() == 1 && slot.connections.front().first == port;
+    };
+    const auto delivers = [&] {
+      sender->send_note_on();
+      std::this_thread::sleep_for(20ms);
+      return queue->pop().has_value();
+    };
+    ASSERT_TRUE(passes_until(connected));
+    ASSERT_TRUE(passes_until(delivers));
+
+    ASSERT_TRUE(row.crash ? server.kill() : server.stop());
+    // Closed before the passes open a client: libjack's next open frees every client left over
+    // from the lost server, and the sender is none of the program's.
+    sender.reset();
+    const auto lost_at = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - lost_at < 3s) {
+      reconcile(slot, context);
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(slot.connections.empty());
+    EXPECT_NE(err.str().find("MIDI input (port 0): disconnected from " + port + "\n"),
+              std::string::npos)
+        << err.str();
+
+    ASSERT_TRUE(server.start());
+    sender = std::make_unique<MidiSender>(source);
+    ASSERT_TRUE(sender->ok());
+    ASSERT_EQ(sender->port_name(), port);
+    EXPECT_TRUE(passes_until(connected));
+    EXPECT_TRUE(passes_until(delivers));
+
+    // A connection dropped on the new server closes its client: its port leaves the server.
+    const auto our_ports = [&] {
+      std::vector<std::string> ours;
+      lister->use([&](jack_client_t* client) {
+        for (std::string& name :
+             jack_port_names(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)) {
+          if (name.ends_with(":varne-standalone-in")) ours.push_back(std::move(name));
+        }
+      });
+      return ours;
+    };
+    EXPECT_EQ(our_ports().size(), 1u);
+    slot.connections.clear();
+    EXPECT_TRUE(eventually([&] { return our_ports().empty(); }))
+        << ::testing::PrintToString(our_ports());
+  }
+  cli::set_verbose(false);
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <jack/jack.h>
+
+#include <string>
+
+namespace dobrix::varne_standalone::jack_clients {
+
+// Every libjack client of the program is opened and closed here. Once a server has gone away,
+// libjack's next jack_client_open in the process closes and frees every client still open, as it
+// cannot tell whose they were; closing one of them again, or unregistering its port, then
+// crashes. The book notes each client's loss (jack_on_info_shutdown), and when a client is opened
+// while a lost one is still open (and not yet counted so) it counts every open client as closed by
+// libjack: close() then only forgets it. A freed client's address can come back for a new client,
+// so a client is named by its handle here, never by its address. Thread-safe.
+
+// One client of the book; its owner keeps the handle until close().
+struct Client;
+
+// Opens a client as libjack does with JackNoStartServer. `on_lost`, when given, hears of the
+// server going away, on a libjack thread: it may only set flags or post. Null on failure.
+Client* open(const std::string& name, jack_status_t* status,
+             JackInfoShutdownCallback on_lost = nullptr, void* arg = nullptr);
+
+// The libjack client, for libjack calls while it is not gone().
+jack_client_t* jack(const Client* client);
+
+// Closes a client from open(), unless libjack did already, and ends the handle. Outside any
+// libjack callback; null does nothing.
+void close(Client* client);
+
+// Whether the client's server went away or libjack closed the client: then nothing but close()
+// may be called on it.
+bool gone(const Client* client);
+
+}  // namespace dobrix::varne_standalone::jack_clients

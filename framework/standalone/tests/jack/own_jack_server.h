@@ -1,0 +1,57 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// A JACK server of one test's own, which the test may stop and start again; JACK_DEFAULT_SERVER
+// names it while it lives. Its name is the build tree's test server's with "-lost" added, so that
+// no other tree's tests (nor the shared server of this one) meet it.
+
+namespace dobrix::varne_standalone::testing {
+
+class OwnServer {
+ public:
+  OwnServer()
+      : folder_(std::filesystem::temp_directory_path() /
+                ("dobrix-lost-server-" + std::to_string(getpid()))) {
+    if (const char* shared = std::getenv("JACK_DEFAULT_SERVER")) shared_ = shared;
+    started_ = script("start") == 0;
+    setenv("JACK_DEFAULT_SERVER", LOST_JACK_SERVER, 1);
+  }
+  ~OwnServer() {
+    stop();
+    if (shared_) {
+      setenv("JACK_DEFAULT_SERVER", shared_->c_str(), 1);
+    } else {
+      unsetenv("JACK_DEFAULT_SERVER");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  OwnServer(const OwnServer&) = delete;
+  OwnServer& operator=(const OwnServer&) = delete;
+
+  bool started() const { return started_; }
+  // A clean shutdown (SIGTERM): the server tells its clients.
+  bool stop() { return script("stop") == 0; }
+  // A crash (SIGKILL): the clients find their connection gone.
+  bool kill() { return script("kill") == 0; }
+  bool start() { return script("start") == 0; }
+
+ private:
+  int script(const char* action) const {
+    return std::system(("'" JACK_SERVER_SCRIPT "' " + std::string(action) +
+                        " " LOST_JACK_SERVER " '" + folder_.string() + "'")
+                           .c_str());
+  }
+
+  std::filesystem::path folder_;
+  std::optional<std::string> shared_;
+  bool started_ = false;
+};
+
+}  // namespace dobrix::varne_standalone::testing
