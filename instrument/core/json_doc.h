@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "instrument/core/json_value.h"
@@ -72,8 +73,10 @@ class JsonNode {
   // Array: the number of values; Object: the number of members.
   std::size_t size() const { return node().size; }
 
-  class Items;
-  class Members;
+  template <bool kMembers>
+  class Range;
+  using Items = Range<false>;
+  using Members = Range<true>;
   Items items() const;
   Members members() const;
   // The member's value, or nothing when the object has no such key.
@@ -99,19 +102,27 @@ struct JsonNodeMember {
   JsonNode value;
 };
 
-// The values of an array, in order.
-class JsonNode::Items {
+// A container's contents in document order: the values of an array, or the members of an
+// object, each a key's node followed by its value's.
+template <bool kMembers>
+class JsonNode::Range {
  public:
   class iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
-    using value_type = JsonNode;
+    using value_type = std::conditional_t<kMembers, JsonNodeMember, JsonNode>;
     using difference_type = std::ptrdiff_t;
     iterator() = default;
     iterator(const JsonDoc* doc, uint32_t index) : doc_(doc), index_(index) {}
-    JsonNode operator*() const { return {doc_, index_}; }
+    value_type operator*() const {
+      if constexpr (kMembers) {
+        return {JsonNode(doc_, index_).text(), JsonNode(doc_, index_ + 1)};
+      } else {
+        return {doc_, index_};
+      }
+    }
     iterator& operator++() {
-      index_ = JsonNode(doc_, index_).next();
+      index_ = JsonNode(doc_, kMembers ? index_ + 1 : index_).next();
       return *this;
     }
     iterator operator++(int) {
@@ -125,45 +136,7 @@ class JsonNode::Items {
     const JsonDoc* doc_ = nullptr;
     uint32_t index_ = 0;
   };
-  Items(const JsonDoc* doc, uint32_t first, uint32_t end) : doc_(doc), first_(first), end_(end) {}
-  iterator begin() const { return {doc_, first_}; }
-  iterator end() const { return {doc_, end_}; }
-
- private:
-  const JsonDoc* doc_;
-  uint32_t first_;
-  uint32_t end_;
-};
-
-// The members of an object, in document order.
-class JsonNode::Members {
- public:
-  class iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = JsonNodeMember;
-    using difference_type = std::ptrdiff_t;
-    iterator() = default;
-    iterator(const JsonDoc* doc, uint32_t index) : doc_(doc), index_(index) {}
-    JsonNodeMember operator*() const {
-      return {JsonNode(doc_, index_).text(), JsonNode(doc_, index_ + 1)};
-    }
-    iterator& operator++() {
-      index_ = JsonNode(doc_, index_ + 1).next();
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator old = *this;
-      ++*this;
-      return old;
-    }
-    bool operator==(const iterator& o) const { return index_ == o.index_; }
-
-   private:
-    const JsonDoc* doc_ = nullptr;
-    uint32_t index_ = 0;
-  };
-  Members(const JsonDoc* doc, uint32_t first, uint32_t end) : doc_(doc), first_(first), end_(end) {}
+  Range(const JsonDoc* doc, uint32_t first, uint32_t end) : doc_(doc), first_(first), end_(end) {}
   iterator begin() const { return {doc_, first_}; }
   iterator end() const { return {doc_, end_}; }
 
