@@ -253,72 +253,19 @@ TEST_F(FollowPrefs, NoFileChangesNothing) {
   EXPECT_FALSE(fs::exists(*support_dir() / "standalone.json"));
 }
 
-// A pass that read the file before the user picked a device lists the devices while the pick
-// happens (the settings page sets the device, then remembers it): it must not apply the old
-// choice, which the next pass would undo again (two needless reopenings).
-TEST_F(FollowPrefs, AChoiceMadeDuringAPassIsNotUndone) {
-  struct RaceCase {
-    const char* name;
-    std::string file;
-    std::function<void(FakeLinkState&)> setup;
-    std::function<void(const testing::FakeLink&)> pick;
-    Calls picked;
-  };
-  const std::vector<RaceCase> cases = {
-      {"the output device",
-       R"({"audio_device_chosen": true, "audio_device": "Speakers"})",
-       [](FakeLinkState& s) {
-         two_outputs(s);
-         s.output_device = "Speakers";
-       },
-       [](const testing::FakeLink& link) {
-         link.output()->set_device(std::string("USB"));
-         standalone_prefs::remember_audio_device(std::string("USB"));
-       },
-       {"output.set_device(USB)"}},
-      {"the MIDI device",
-       R"({"midi_chosen": true, "midi_device": "Keys"})",
-       [](FakeLinkState& s) {
-         s.has_output = false;
-         s.midi_devices = {"Keys", "Pads"};
-         s.midi_device = "Keys";
-       },
-       [](const testing::FakeLink& link) {
-         link.midi()->set_device(std::string("Pads"));
-         standalone_prefs::remember_midi_device(std::string("Pads"));
-       },
-       {"midi.set_device(Pads)"}},
-  };
-  for (const RaceCase& c : cases) {
-    testing::FakeLink link;
-    link.with([&](FakeLinkState& s) { c.setup(s); });
-    testing::LinkInstalled installed(link);
-    standalone_prefs::forget_aim_for_tests();
-    write(c.file);
-    standalone_prefs::follow_prefs();  // settles on the file's choice
-    link.take_calls();
+// A device the user chooses from the settings page: the file's earlier choice, the controller
+// set up on it, the user's set and remember, and the one call the controller must see.
+struct DeviceChoice {
+  const char* name;
+  std::string file;
+  std::function<void(FakeLinkState&)> setup;
+  std::function<void(const testing::FakeLink&)> set;
+  std::function<void()> remember;
+  Calls picked;
+};
 
-    link.with([&](FakeLinkState& s) { s.while_listing = [&] { c.pick(link); }; });
-    standalone_prefs::follow_prefs();
-    standalone_prefs::follow_prefs();
-    EXPECT_EQ(link.take_calls(), c.picked) << c.name;
-  }
-}
-
-// The user's choice takes the choice path (counted, then set) and is remembered after. A watcher
-// pass that read the file before it must not apply the old device, whether the choice falls
-// between the pass's check and its apply, or its set before the check and its remember after:
-// the controller sees the one change the user made, and no pass after undoes it.
-TEST_F(FollowPrefs, AChoiceIsNeverUndoneForAPass) {
-  struct Target {
-    const char* name;
-    std::string file;
-    std::function<void(FakeLinkState&)> setup;
-    std::function<void(const testing::FakeLink&)> set;
-    std::function<void()> remember;
-    Calls picked;
-  };
-  const std::vector<Target> targets = {
+const std::vector<DeviceChoice>& device_choices() {
+  static const std::vector<DeviceChoice> choices = {
       {"output",
        R"({"audio_device_chosen": true, "audio_device": "Speakers"})",
        [](FakeLinkState& s) {
@@ -339,25 +286,63 @@ TEST_F(FollowPrefs, AChoiceIsNeverUndoneForAPass) {
        [] { standalone_prefs::remember_midi_device(std::string("Pads")); },
        {"midi.set_device(Pads)"}},
   };
-  for (const Target& t : targets) {
+  return choices;
+}
+
+class FollowPrefsRace : public FollowPrefs {
+ protected:
+  // The controller settled on the file's earlier choice, its calls taken.
+  void settle(testing::FakeLink& link, const DeviceChoice& c) {
+    link.with([&](FakeLinkState& s) { c.setup(s); });
+    standalone_prefs::forget_aim_for_tests();
+    write(c.file);
+    standalone_prefs::follow_prefs();
+    link.take_calls();
+  }
+};
+
+// A pass that read the file before the user picked a device lists the devices while the pick
+// happens (the settings page sets the device, then remembers it): it must not apply the old
+// choice, which the next pass would undo again (two needless reopenings).
+TEST_F(FollowPrefsRace, AChoiceMadeDuringAPassIsNotUndone) {
+  for (const DeviceChoice& c : device_choices()) {
+    SCOPED_TRACE(c.name);
+    testing::FakeLink link;
+    testing::LinkInstalled installed(link);
+    settle(link, c);
+
+    link.with([&](FakeLinkState& s) {
+      s.while_listing = [&] {
+        c.set(link);
+        c.remember();
+      };
+    });
+    standalone_prefs::follow_prefs();
+    standalone_prefs::follow_prefs();
+    EXPECT_EQ(link.take_calls(), c.picked);
+  }
+}
+
+// The user's choice takes the choice path (counted, then set) and is remembered after. A watcher
+// pass that read the file before it must not apply the old device, whether the choice falls
+// between the pass's check and its apply, or its set before the check and its remember after:
+// the controller sees the one change the user made, and no pass after undoes it.
+TEST_F(FollowPrefsRace, AChoiceIsNeverUndoneForAPass) {
+  for (const DeviceChoice& c : device_choices()) {
     // Between the check and the apply: the user's thread chooses while the pass reads the
     // controller's device, and is given time to get through.
     {
-      SCOPED_TRACE(std::string(t.name) + ", a choice between the check and the apply");
+      SCOPED_TRACE(std::string(c.name) + ", a choice between the check and the apply");
       testing::FakeLink link;
-      link.with([&](FakeLinkState& s) { t.setup(s); });
       testing::LinkInstalled installed(link);
-      standalone_prefs::forget_aim_for_tests();
-      write(t.file);
-      standalone_prefs::follow_prefs();  // settles on the file's choice
-      link.take_calls();
+      settle(link, c);
 
       std::thread user;
       link.with([&](FakeLinkState& s) {
         s.while_reading_current = [&] {
           user = std::thread([&] {
-            standalone_prefs::choose([&] { t.set(link); });
-            t.remember();
+            standalone_prefs::choose([&] { c.set(link); });
+            c.remember();
           });
           std::this_thread::sleep_for(std::chrono::milliseconds(200));
         };
@@ -365,32 +350,28 @@ TEST_F(FollowPrefs, AChoiceIsNeverUndoneForAPass) {
       standalone_prefs::follow_prefs();
       user.join();
       standalone_prefs::follow_prefs();
-      EXPECT_EQ(link.take_calls(), t.picked);
+      EXPECT_EQ(link.take_calls(), c.picked);
     }
     // The set before the check, the remember after it.
     {
-      SCOPED_TRACE(std::string(t.name) + ", a choice set before the check, remembered after");
+      SCOPED_TRACE(std::string(c.name) + ", a choice set before the check, remembered after");
       testing::FakeLink link;
-      link.with([&](FakeLinkState& s) { t.setup(s); });
       testing::LinkInstalled installed(link);
-      standalone_prefs::forget_aim_for_tests();
-      write(t.file);
-      standalone_prefs::follow_prefs();
-      link.take_calls();
+      settle(link, c);
 
       bool remembered = false;
       link.with([&](FakeLinkState& s) {
-        s.while_listing = [&] { standalone_prefs::choose([&] { t.set(link); }); };
+        s.while_listing = [&] { standalone_prefs::choose([&] { c.set(link); }); };
         s.while_reading_current = [&] {
-          t.remember();
+          c.remember();
           remembered = true;
         };
       });
       standalone_prefs::follow_prefs();
       link.with([](FakeLinkState& s) { s.while_reading_current = nullptr; });
-      if (!remembered) t.remember();
+      if (!remembered) c.remember();
       standalone_prefs::follow_prefs();
-      EXPECT_EQ(link.take_calls(), t.picked);
+      EXPECT_EQ(link.take_calls(), c.picked);
     }
   }
 }
