@@ -322,18 +322,23 @@ TEST(RtAudioJack, DevicesAreMatchedByTheirExactClientName) {
     EXPECT_EQ(most_channels(device->supported_output_configs()), unsigned(row.inputs));
     EXPECT_EQ(most_channels(device->supported_input_configs()), unsigned(row.outputs));
 
+    // Each of a started stream's ports is connected to the device's port of its number alone;
+    // the server shows a new connection from its next period on.
+    const auto connected_alone = [&](const std::string& ours, const std::string& theirs,
+                                     int count) {
+      for (int c = 0; c < count; ++c) {
+        const std::string port = "dbxstream" + tag + ":" + ours + std::to_string(c);
+        const std::vector<std::string> want{row.name + ":" + theirs + std::to_string(c)};
+        EXPECT_TRUE(eventually([&] { return connections_of(watch, port) == want; }))
+            << port << " to " << ::testing::PrintToString(connections_of(watch, port));
+      }
+    };
     const StreamConfig out_config{std::nullopt, 48000, std::uint16_t(row.inputs)};
     auto out = device->build_output_stream(
         out_config, [](float* data, std::size_t n) { std::fill_n(data, n, 0.0f); }, nullptr);
     ASSERT_TRUE(out) << out.error();
     ASSERT_EQ(out.value()->start(), std::nullopt);
-    // The server shows a new connection from its next period on.
-    for (int c = 0; c < row.inputs; ++c) {
-      const std::string ours = "dbxstream" + tag + ":outport " + std::to_string(c);
-      const std::vector<std::string> want{row.name + ":in" + std::to_string(c)};
-      EXPECT_TRUE(eventually([&] { return connections_of(watch, ours) == want; }))
-          << ours << " to " << ::testing::PrintToString(connections_of(watch, ours));
-    }
+    connected_alone("outport ", "in", row.inputs);
     out.value().reset();
     if (row.outputs == 0) continue;
     const StreamConfig in_config{std::nullopt, 48000, std::uint16_t(row.outputs)};
@@ -341,12 +346,7 @@ TEST(RtAudioJack, DevicesAreMatchedByTheirExactClientName) {
         in_config, [](const float*, std::size_t) {}, nullptr);
     ASSERT_TRUE(in) << in.error();
     ASSERT_EQ(in.value()->start(), std::nullopt);
-    for (int c = 0; c < row.outputs; ++c) {
-      const std::string ours = "dbxstream" + tag + ":inport " + std::to_string(c);
-      const std::vector<std::string> want{row.name + ":out" + std::to_string(c)};
-      EXPECT_TRUE(eventually([&] { return connections_of(watch, ours) == want; }))
-          << ours << " to " << ::testing::PrintToString(connections_of(watch, ours));
-    }
+    connected_alone("inport ", "out", row.outputs);
   }
   jack_client_close(watch);
 }
