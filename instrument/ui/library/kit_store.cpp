@@ -3,12 +3,12 @@
 #include <bitset>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <optional>
 
 #include "instrument/core/json_map.h"
 #include "instrument/core/json_pretty.h"
 #include "instrument/core/json_read.h"
+#include "instrument/core/last_settings_read.h"
 #include "instrument/core/lossy_utf8.h"
 #include "instrument/core/settings_file.h"
 #include "instrument/core/support_dir.h"
@@ -63,10 +63,8 @@ std::optional<std::filesystem::path> store_path() {
   return *dir / kFileName;
 }
 
-// The store last read from each file in this run, standing in while the file cannot be read.
 // Read from the editor's thread and the plug-in's start-up thread.
-std::mutex g_last_lock;
-std::map<std::filesystem::path, Store> g_last_read;
+LastSettingsRead<Store> g_last_read;
 
 // The store, and whether the file may be written: only after a read that worked or found no
 // file, so that a passing read error never costs the user's list.
@@ -93,16 +91,10 @@ Loaded read_store() {
                        reason.c_str());
         });
   }
-  if (file && read == SettingsRead::Unread) {
-    std::lock_guard lock(g_last_lock);
-    if (auto last = g_last_read.find(*file); last != g_last_read.end()) store = last->second;
-  }
+  if (file) g_last_read.stand_in(*file, read, store);
   loaded.writable = file && may_write_after(read);
   if (reconcile(store) && loaded.writable) (void)write_at(*file, store);
-  if (loaded.writable) {
-    std::lock_guard lock(g_last_lock);
-    g_last_read[*file] = store;
-  }
+  if (file) g_last_read.keep(*file, read, store);
   return loaded;
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <mutex>
 #include <system_error>
 
 #include "framework/utils/regular_file.h"
@@ -11,6 +9,7 @@
 #include "instrument/core/json_map.h"
 #include "instrument/core/json_pretty.h"
 #include "instrument/core/json_read.h"
+#include "instrument/core/last_settings_read.h"
 #include "instrument/core/patch.h"
 #include "instrument/core/settings_file.h"
 #include "instrument/core/support_dir.h"
@@ -68,9 +67,7 @@ struct Listed {
   bool writable = true;
 };
 
-// The list last read from each file in this run, standing in while the file cannot be read.
-std::mutex g_last_lock;
-std::map<std::filesystem::path, std::vector<std::filesystem::path>> g_last_read;
+LastSettingsRead<std::vector<std::filesystem::path>> g_last_read;
 
 Listed read_list() {
   std::optional<std::filesystem::path> file = preset_folders_path();
@@ -88,13 +85,8 @@ Listed read_list() {
         std::fprintf(stderr, "dobrix: could not read preset folders: %s\n", reason.c_str());
       });
   listed.writable = may_write_after(read);
-  std::lock_guard lock(g_last_lock);
-  if (listed.writable) {
-    g_last_read[*file] = listed.folders;
-  } else if (read == SettingsRead::Unread) {
-    if (auto last = g_last_read.find(*file); last != g_last_read.end())
-      listed.folders = last->second;
-  }
+  g_last_read.keep(*file, read, listed.folders);
+  g_last_read.stand_in(*file, read, listed.folders);
   return listed;
 }
 
