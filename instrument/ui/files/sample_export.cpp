@@ -31,8 +31,7 @@ std::uint64_t fold_word(std::uint64_t hash, std::uint64_t word) {
   return (hash ^ word) * 0x100000001b3ull;
 }
 
-void point_sound(Sound& sound, const std::filesystem::path& file, std::size_t slot,
-                 Exported& out) {
+void point_sound(Sound& sound, const std::filesystem::path& file, std::size_t slot, Exported& out) {
   if (!file.has_parent_path()) return;
   const std::filesystem::path folder = file.parent_path();
   for (std::size_t osc = 0; osc < std::size_t(kOscs); ++osc) {
@@ -86,7 +85,8 @@ bool read_from(const Sample& sample, const std::filesystem::path& file) {
 }
 
 bool holds_bytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
-  const std::optional<std::vector<std::uint8_t>> held = varne::read_regular_file(file, bytes.size());
+  const std::optional<std::vector<std::uint8_t>> held =
+      varne::read_regular_file(file, bytes.size());
   return held && *held == bytes;
 }
 
@@ -152,7 +152,13 @@ void point_sample(std::shared_ptr<const Sample>& sample, const std::filesystem::
   if (sample->frames.empty()) return point_missing(sample, folder);
   const std::string stem = export_stem(sample->name);
   const std::string place = "-sound" + std::to_string(slot + 1) + "-osc" + std::to_string(osc + 1);
-  const std::vector<std::uint8_t> bytes = encode_wav(*sample);
+  // Encoded only when a file is to be written or compared: a sample still in its own unchanged
+  // file costs nothing.
+  std::optional<std::vector<std::uint8_t>> encoded;
+  const auto bytes = [&]() -> const std::vector<std::uint8_t>& {
+    if (!encoded) encoded = encode_wav(*sample);
+    return *encoded;
+  };
   for (std::size_t n = 1;; ++n) {
     const std::string name = export_file_name(stem, n, place);
     const std::filesystem::path target = folder / name;
@@ -165,7 +171,8 @@ void point_sample(std::shared_ptr<const Sample>& sample, const std::filesystem::
     }
     if (type == std::filesystem::file_type::not_found) {
       // Never over a file that appeared meanwhile: the sample takes the next name then.
-      const std::error_code error = varne::create_file(target, bytes, 0644, varne::FolderSync::none);
+      const std::error_code error =
+          varne::create_file(target, bytes(), 0644, varne::FolderSync::none);
       if (error == std::errc::file_exists) continue;
       if (error) {
         out.error = error;
@@ -173,7 +180,7 @@ void point_sample(std::shared_ptr<const Sample>& sample, const std::filesystem::
         return;
       }
       out.created.push_back(target);
-    } else if (!read_from(*sample, target) && !holds_bytes(target, bytes)) {
+    } else if (!read_from(*sample, target) && !holds_bytes(target, bytes())) {
       // Another file stays as it is; the sample takes the next name.
       continue;
     }
