@@ -106,6 +106,7 @@ class SaveOverFiles : public dobrix::testing::TempHome {
     set_dialogs(std::make_shared<ZenityDialogs>());
     varne::set_replace_file_fault_for_tests(std::nullopt);
     varne::set_file_events_for_tests(nullptr);
+    varne::set_no_rename_nor_link_for_tests(false);
     varne::set_identity_clock_for_tests(std::nullopt);
     varne::set_open_fault_for_tests(std::nullopt);
     TempHome::TearDown();
@@ -361,6 +362,28 @@ TEST_F(SaveOverFiles, TheFolderIsFlushedBetweenTheSamplesAndTheDocument) {
     fs::remove_all(folder);
     fs::create_directories(folder);
   }
+}
+
+// Where the folder has neither a no-replace rename nor hard links, a kit with new samples still
+// saves, and a file that is there keeps its name and bytes.
+TEST_F(SaveOverFiles, NewSamplesAreSavedWhereNoFileCanBeRenamedOrLinked) {
+  varne::set_no_rename_nor_link_for_tests(true);
+  put_text(folder / "kick-sound1-osc1.wav", "someone's kick");
+  Patch kit = with_sample(loose("kick.wav"));
+  kit.sounds[3].osc[2].wave = Wave::Wav;
+  kit.sounds[3].osc[2].sample = loose("snare.wav");
+  const FolderState before = folder_state(folder);
+  std::optional<FileOutcome> outcome = save(kit, folder / "kit-dbk.json", false);
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(std::holds_alternative<FileOutcome::Nothing>(outcome->what));
+  FolderState after = folder_state(folder);
+  for (const char* added : {"kit-dbk.json", "kick 2-sound1-osc1.wav", "snare-sound4-osc3.wav"}) {
+    EXPECT_TRUE(after.contains(added)) << added;
+    after.erase(added);
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(stored_path(folder / "kit-dbk.json", false, 0, 0), "kick 2-sound1-osc1.wav");
+  EXPECT_EQ(stored_path(folder / "kit-dbk.json", false, 3, 2), "snare-sound4-osc3.wav");
 }
 
 // The last change of a file just written: its change time, which every write sets.
