@@ -38,7 +38,9 @@ std::error_code replace_file(const std::filesystem::path& path, std::span<const 
 
 // The same for a file that must not exist yet: the written file takes the name only while no
 // other has it, also one that appears during the write, and then the answer is EEXIST and nothing
-// is left behind. A new file has `bits` for its mode.
+// is left behind. A new file has `bits` for its mode. On a file system with neither a no-replace
+// rename nor hard links the file is written under its own name, opened only if no file has it;
+// a failed write removes it again, and a crash may leave it part-written.
 std::error_code create_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                             mode_t bits, FolderSync sync = FolderSync::after);
 
@@ -46,11 +48,18 @@ std::error_code create_file(const std::filesystem::path& path, std::span<const s
 std::error_code rename_unless_taken(const std::filesystem::path& from,
                                     const std::filesystem::path& to);
 
-// Flushes a folder's entries to the disk. A file system that cannot flush folders counts as done.
+// Flushes a folder's entries to the disk. A folder that cannot be opened for it (writable but not
+// readable) and a file system that cannot flush folders count as done.
 std::error_code sync_folder(const std::filesystem::path& folder);
 
 // Tests: every write after `bytes` bytes of a file fails with EIO (none: writes work).
 void set_replace_file_fault_for_tests(std::optional<std::size_t> bytes);
+
+// Tests: the file system has neither a no-replace rename (EINVAL) nor hard links (EPERM).
+void set_no_rename_nor_link_for_tests(bool none);
+
+// Tests: opening a folder to flush it fails with this error number (none: it opens).
+void set_folder_open_fault_for_tests(std::optional<int> error);
 
 // Tests: told of every file put in place ("rename" for a replaced file, "create" for a new one)
 // and every folder flushed ("sync"), in order, with the path concerned; null: nobody is told.

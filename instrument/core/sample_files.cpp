@@ -12,14 +12,6 @@
 
 namespace dobrix {
 
-namespace {
-
-// Far beyond any drum sample (over 45 minutes of 24-bit stereo at 48 kHz), yet a file that
-// could never be meant as one is refused before it is read into memory.
-constexpr std::size_t kWavFileLimit = 512 * varne::kMiB;
-
-}  // namespace
-
 std::optional<std::filesystem::path> sample_file_path(
     std::string_view path, const std::optional<std::filesystem::path>& base) {
   if (path.front() == '/') return std::filesystem::path(path);

@@ -2,11 +2,13 @@
 
 // Where the sample file named by an oscillator is sought, and reading it.
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "framework/utils/regular_file.h"
 #include "instrument/core/sample.h"
 
 namespace varne {
@@ -14,6 +16,10 @@ class FileMemo;
 }
 
 namespace dobrix {
+
+// Far beyond any drum sample (over 45 minutes of 24-bit stereo at 48 kHz), yet a file that
+// could never be meant as one is refused before it is read into memory.
+inline constexpr std::size_t kWavFileLimit = 512 * varne::kMiB;
 
 // An absolute path as it is, a relative one joined to `base`; nothing without a base.
 std::optional<std::filesystem::path> sample_file_path(

@@ -51,6 +51,13 @@ std::error_code set_aside(const std::filesystem::path& file, std::filesystem::pa
   return std::make_error_code(std::errc::file_exists);
 }
 
+// True when `file` is a symbolic link whose target does not exist.
+bool dangling_link(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) return false;
+  return std::filesystem::status(file, ec).type() == std::filesystem::file_type::not_found;
+}
+
 }  // namespace
 
 bool may_write_after(SettingsRead read) {
@@ -76,8 +83,9 @@ SettingsRead read_settings_file(const std::filesystem::path& file,
       forget_report(file);
       return SettingsRead::Missing;
     }
-    // Opening or reading failed: the file may be good, and is read again next time.
-    if (!read.bad_file) {
+    // Opening or reading failed: the file may be good, and is read again next time. A link to
+    // nothing never will be, and is kept aside like a bad file.
+    if (!read.bad_file && !dangling_link(file)) {
       if (first_report(file)) unread(*read.error);
       return SettingsRead::Unread;
     }

@@ -17,7 +17,7 @@ namespace dobrix {
 enum class SettingsRead {
   Parsed,       // `parse` took the file's text
   Missing,      // no file: start from defaults and write them
-  SetAside,     // bad text, not a regular file or too large, now kept aside: the same
+  SetAside,     // bad text, not a regular file, too large or a dangling link, kept aside: the same
   LeftInPlace,  // bad, and could not be moved aside: defaults, but write nothing over it
   Unread,       // opening or reading it failed (the file may well be good): write nothing
 };
@@ -26,9 +26,10 @@ enum class SettingsRead {
 bool may_write_after(SettingsRead read);
 
 // Reads `file` with the settings bound and hands its text to `parse`, which answers whether it
-// took it. A file whose bytes do not parse, that is not a regular file or that is larger than
-// the bound is renamed to "<file>.unreadable", or "<file>.unreadable-2", "-3", ... when that is
-// taken (a kept file is never replaced), and one line on stderr names it. An error opening or
+// took it. A file whose bytes do not parse, that is not a regular file, that is larger than the
+// bound or that is a symbolic link to nothing (the link itself) is renamed to
+// "<file>.unreadable", or "<file>.unreadable-2", "-3", ... when that is taken (a kept file is
+// never replaced), and one line on stderr names it. An error opening or
 // reading it leaves it in place and calls `unread` with the reason, once for each state of the
 // file, so that a file read every frame is not named every frame.
 SettingsRead read_settings_file(const std::filesystem::path& file,

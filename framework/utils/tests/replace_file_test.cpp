@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,6 +26,8 @@ class FileReplace : public ::testing::Test {
   void TearDown() override {
     set_replace_file_fault_for_tests(std::nullopt);
     set_file_events_for_tests(nullptr);
+    set_no_rename_nor_link_for_tests(false);
+    set_folder_open_fault_for_tests(std::nullopt);
     fs::remove_all(folder);
   }
 
@@ -35,6 +38,19 @@ class FileReplace : public ::testing::Test {
   unsigned mode(const fs::path& path) const {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+  // A new file takes its name, and never the place of a file or a link that has it.
+  void expect_creating_never_replaces() const {
+    const fs::path path = folder / "kick-sound1-osc1.wav";
+    EXPECT_FALSE(create_file(path, Bytes{'n', 'e', 'w'}, 0640));
+    EXPECT_EQ(read(path), "new");
+    EXPECT_EQ(mode(path), 0640u);
+    EXPECT_EQ(create_file(path, Bytes{'x'}, 0644), std::errc::file_exists);
+    EXPECT_EQ(read(path), "new");
+    fs::create_symlink("nowhere", folder / "link");
+    EXPECT_EQ(create_file(folder / "link", Bytes{'x'}, 0644), std::errc::file_exists);
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+    EXPECT_EQ(entries(), 2u);
   }
   std::size_t entries() const {
     return std::size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
@@ -121,17 +137,38 @@ TEST_F(FileReplace, TheFolderIsFlushedAfterTheRename) {
 
 // A new file never takes the place of one that is there, whatever it holds, and a refused
 // write leaves nothing behind.
-TEST_F(FileReplace, CreatingNeverReplaces) {
-  const fs::path path = folder / "kick-sound1-osc1.wav";
-  EXPECT_FALSE(create_file(path, Bytes{'n', 'e', 'w'}, 0640));
-  EXPECT_EQ(read(path), "new");
-  EXPECT_EQ(mode(path), 0640u);
-  EXPECT_EQ(create_file(path, Bytes{'x'}, 0644), std::errc::file_exists);
-  EXPECT_EQ(read(path), "new");
-  fs::create_symlink("nowhere", folder / "link");
-  EXPECT_EQ(create_file(folder / "link", Bytes{'x'}, 0644), std::errc::file_exists);
-  EXPECT_FALSE(fs::exists(folder / "nowhere"));
+TEST_F(FileReplace, CreatingNeverReplaces) { expect_creating_never_replaces(); }
+
+// Where neither a no-replace rename nor a hard link works, a new file is still written, still
+// never over one that is there, and a failed write leaves nothing.
+TEST_F(FileReplace, CreatingWithoutRenameOrLinkNeverReplaces) {
+  set_no_rename_nor_link_for_tests(true);
+  expect_creating_never_replaces();
+
+  set_replace_file_fault_for_tests(std::size_t(4));
+  EXPECT_EQ(create_file(folder / "snare-sound2-osc1.wav", Bytes(100, 'x'), 0644),
+            std::errc::io_error);
+  EXPECT_FALSE(fs::exists(folder / "snare-sound2-osc1.wav"));
   EXPECT_EQ(entries(), 2u);
+}
+
+// A folder that may be written but not read cannot be opened for its flush: the write that
+// took place is reported done.
+TEST_F(FileReplace, AFolderThatCannotBeOpenedForItsFlushCountsAsFlushed) {
+  for (const int refused : {EACCES, EPERM}) {
+    set_folder_open_fault_for_tests(refused);
+    const fs::path path = folder / "settings.json";
+    std::ofstream(path) << "old";
+    EXPECT_FALSE(replace_file(path, Bytes{'n', 'e', 'w'}, FileMode::exactly(0600))) << refused;
+    EXPECT_EQ(read(path), "new") << refused;
+    EXPECT_FALSE(create_file(folder / "new.wav", Bytes{'w'}, 0644)) << refused;
+    EXPECT_EQ(read(folder / "new.wav"), "w") << refused;
+    EXPECT_FALSE(sync_folder(folder)) << refused;
+    fs::remove(folder / "new.wav");
+  }
+  // Any other failure to open it is still one.
+  set_folder_open_fault_for_tests(EIO);
+  EXPECT_EQ(sync_folder(folder), std::errc::io_error);
 }
 
 }  // namespace

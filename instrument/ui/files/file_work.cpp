@@ -15,6 +15,7 @@
 #include "framework/utils/unicode_text.h"
 #include "instrument/core/file_slug.h"
 #include "instrument/core/lossy_utf8.h"
+#include "instrument/core/sample_files.h"
 #include "instrument/core/wav.h"
 #include "instrument/ui/files/sample_export.h"
 #include "instrument/ui/files/wav_intake.h"
@@ -24,7 +25,6 @@ namespace {
 
 // Kits hold up to 24 samples by reference, sounds 4; the samples are read on their own.
 constexpr std::size_t kKitReadLimit = 256 * varne::kMiB;
-constexpr std::size_t kWavReadLimit = 512 * varne::kMiB;
 
 std::atomic<bool> g_thread_start_fault{false};
 
@@ -151,7 +151,7 @@ std::optional<std::filesystem::path> open_dialog(Dialogs& dialogs, const std::st
 
 std::optional<std::vector<std::uint8_t>> read_source(const WavSource& source) {
   if (const auto* path = std::get_if<std::filesystem::path>(&source))
-    return varne::read_regular_file(*path, kWavReadLimit);
+    return varne::read_regular_file(*path, kWavFileLimit);
   const WavBytes& bytes = std::get<WavBytes>(source);
   if (!bytes) return std::nullopt;
   return *bytes;

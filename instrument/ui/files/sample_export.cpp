@@ -10,6 +10,7 @@
 #include "framework/utils/regular_file.h"
 #include "framework/utils/replace_file.h"
 #include "framework/utils/unicode_text.h"
+#include "instrument/core/sample_files.h"
 #include "instrument/core/wav.h"
 #include "instrument/ui/files/sample_stamp.h"
 
@@ -79,9 +80,20 @@ std::string_view without_loose_end(std::string_view stem) {
   }
 }
 
-// True when the sample was read from `file` as it is now.
+// True when the file decodes to the sample's very audio.
+bool holds_sample(const std::filesystem::path& file, const Sample& sample) {
+  const std::optional<std::vector<std::uint8_t>> bytes =
+      varne::read_regular_file(file, kWavFileLimit);
+  if (!bytes) return false;
+  const std::shared_ptr<const Sample> held = decode_wav(*bytes);
+  return held && held->rate == sample.rate && held->frames == sample.frames;
+}
+
+// True when the sample was read from `file` as it is now. Times too close to the read cannot
+// tell a later write from none, so then the file's audio is compared.
 bool read_from(const Sample& sample, const std::filesystem::path& file) {
-  return sample.source && varne::file_identity(file) == sample.source;
+  if (!sample.source || varne::file_identity(file) != sample.source) return false;
+  return !sample.source->racy || holds_sample(file, sample);
 }
 
 bool holds_bytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {

@@ -39,8 +39,9 @@ Exported export_sound(const Sound& sound, const std::filesystem::path& file, std
 // copy carrying that bare name; a failed write leaves the handle as it was and is noted in
 // `out`. The name's stem is the sample's own, without the pad and oscillator suffix and
 // free-name number an earlier save gave it, cut to fit the name into 255 bytes. A file of that
-// name is used as it is when the sample was read from it and it has not changed since, or when
-// it holds the very bytes the sample would be written as; a name no file has gets a new file.
+// name is used as it is when the sample was read from it and it has not changed since (told by
+// its identity; when the file's times were too close to the read, by decoding it), or when it
+// holds the very bytes the sample would be written as; a name no file has gets a new file.
 // No file is ever replaced: any other file stays, and the stem gets " 2", " 3", ... until one
 // of those holds. A sample without frames keeps its path, made bare when its file was expected
 // directly in `folder`.

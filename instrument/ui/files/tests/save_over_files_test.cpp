@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/utils/file_identity.h"
+#include "framework/utils/regular_file.h"
 #include "framework/utils/replace_file.h"
 #include "framework/utils/unicode_text.h"
 #include "instrument/core/wav.h"
@@ -60,9 +64,10 @@ FolderState folder_state(const fs::path& folder) {
 }
 
 // A user's own 24-bit stereo WAV with sound in it, as no save of ours would write it.
-std::vector<std::uint8_t> stereo_24_bit(std::uint8_t seed) {
+std::vector<std::uint8_t> stereo_24_bit(std::uint8_t seed, std::uint32_t rate = 48000) {
   constexpr std::uint32_t kFrames = 64;
-  std::vector<std::uint8_t> bytes = testing::wav_bytes(testing::wav_shape(1, 2, 48000, 24, kFrames * 6));
+  std::vector<std::uint8_t> bytes =
+      testing::wav_bytes(testing::wav_shape(1, 2, rate, 24, kFrames * 6));
   for (std::size_t i = 44; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 37 + seed);
   return bytes;
 }
@@ -101,6 +106,9 @@ class SaveOverFiles : public dobrix::testing::TempHome {
     set_dialogs(std::make_shared<ZenityDialogs>());
     varne::set_replace_file_fault_for_tests(std::nullopt);
     varne::set_file_events_for_tests(nullptr);
+    varne::set_no_rename_nor_link_for_tests(false);
+    varne::set_identity_clock_for_tests(std::nullopt);
+    varne::set_open_fault_for_tests(std::nullopt);
     TempHome::TearDown();
   }
 
@@ -353,6 +361,88 @@ TEST_F(SaveOverFiles, TheFolderIsFlushedBetweenTheSamplesAndTheDocument) {
     EXPECT_EQ(g_events, want) << (sound ? "sound" : "kit");
     fs::remove_all(folder);
     fs::create_directories(folder);
+  }
+}
+
+// Where the folder has neither a no-replace rename nor hard links, a kit with new samples still
+// saves, and a file that is there keeps its name and bytes.
+TEST_F(SaveOverFiles, NewSamplesAreSavedWhereNoFileCanBeRenamedOrLinked) {
+  varne::set_no_rename_nor_link_for_tests(true);
+  put_text(folder / "kick-sound1-osc1.wav", "someone's kick");
+  Patch kit = with_sample(loose("kick.wav"));
+  kit.sounds[3].osc[2].wave = Wave::Wav;
+  kit.sounds[3].osc[2].sample = loose("snare.wav");
+  const FolderState before = folder_state(folder);
+  std::optional<FileOutcome> outcome = save(kit, folder / "kit-dbk.json", false);
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(std::holds_alternative<FileOutcome::Nothing>(outcome->what));
+  FolderState after = folder_state(folder);
+  for (const char* added : {"kit-dbk.json", "kick 2-sound1-osc1.wav", "snare-sound4-osc3.wav"}) {
+    EXPECT_TRUE(after.contains(added)) << added;
+    after.erase(added);
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(stored_path(folder / "kit-dbk.json", false, 0, 0), "kick 2-sound1-osc1.wav");
+  EXPECT_EQ(stored_path(folder / "kit-dbk.json", false, 3, 2), "snare-sound4-osc3.wav");
+}
+
+// The last change of a file just written: its change time, which every write sets.
+std::chrono::system_clock::time_point last_change(const fs::path& file) {
+  struct stat st {};
+  ::stat(file.c_str(), &st);
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec)));
+}
+
+// A file whose times were less than two seconds old when the sample was read from it may have
+// been rewritten since within the same tick of the file system's clock, leaving its identity
+// as it was: the save then points at it only when it still holds the sample's audio. Each case
+// gives the sample the identity the file has at the save, as such a rewrite does.
+TEST_F(SaveOverFiles, AFileWhoseTimesCannotTellIsTrustedOnlyWithTheSameAudio) {
+  using namespace std::chrono_literals;
+  struct Case {
+    std::string what;
+    std::vector<std::uint8_t> held;  // the file at the save; the sample is stereo_24_bit(8)
+    std::chrono::milliseconds taken_after;  // the identity's moment after the file's last change
+    bool unreadable;                        // every read of a file fails during the save
+    std::string stored;
+  };
+  const std::vector<Case> cases = {
+      {"other audio of the same size", stereo_24_bit(9), 0ms, false, "loop 2-sound1-osc1.wav"},
+      {"the same frames at another rate", stereo_24_bit(8, 44100), 0ms, false,
+       "loop 2-sound1-osc1.wav"},
+      {"other audio, 1.999 s after", stereo_24_bit(9), 1999ms, false, "loop 2-sound1-osc1.wav"},
+      {"the same audio", stereo_24_bit(8), 0ms, false, "loop-sound1-osc1.wav"},
+      {"times settled: trusted without a read", stereo_24_bit(8), 2000ms, true,
+       "loop-sound1-osc1.wav"},
+  };
+  const std::shared_ptr<const Sample> audio = decode_wav(stereo_24_bit(8));
+  ASSERT_TRUE(audio);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = folder / "loop-sound1-osc1.wav";
+    testing::write_bytes(file, c.held);
+    varne::set_identity_clock_for_tests(last_change(file) + c.taken_after);
+    const std::optional<varne::FileIdentity> identity = varne::file_identity(file);
+    varne::set_identity_clock_for_tests(std::nullopt);
+    ASSERT_TRUE(identity);
+    const Patch kit = with_sample(std::make_shared<const Sample>(
+        "loop-sound1-osc1.wav", file.string(), audio->rate, audio->frames, identity));
+    const FolderState before = folder_state(folder);
+
+    if (c.unreadable) varne::set_open_fault_for_tests(EIO);
+    std::optional<FileOutcome> outcome = save(kit, folder / "kit.json", false);
+    varne::set_open_fault_for_tests(std::nullopt);
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(std::holds_alternative<FileOutcome::Nothing>(outcome->what));
+    EXPECT_EQ(stored_path(folder / "kit.json", false, 0, 0), c.stored);
+    FolderState after = folder_state(folder);
+    after.erase("kit.json");
+    after.erase("loop 2-sound1-osc1.wav");
+    EXPECT_EQ(after, before);
   }
 }
 

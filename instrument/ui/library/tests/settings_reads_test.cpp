@@ -204,5 +204,39 @@ TEST_F(SettingsReads, BadFilesAreKeptUnderAFreeName) {
   }
 }
 
+// A list file that is a link to nothing can never be read: the link is kept aside as it is and
+// the list starts anew, so folders can be added again. A link to a file is read through.
+TEST_F(SettingsReads, ALinkToNothingIsKeptAsideAndTheListStartsAnew) {
+  const fs::path added = home / "added";
+  fs::create_directories(added);
+  for (const ListFile& list : lists()) {
+    SCOPED_TRACE(list.name);
+    fs::remove_all(*support_dir());
+    fs::create_directories(*support_dir());
+    const fs::path target = home / "moved-away.json";
+    fs::create_symlink(target, list.file);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(list.read(), Paths{});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const fs::path kept = list.file.string() + ".unreadable";
+    EXPECT_NE(err.find("kept it as " + kept.string()), std::string::npos) << err;
+    ASSERT_TRUE(fs::is_symlink(kept));
+    EXPECT_EQ(fs::read_symlink(kept), target);
+
+    list.add(added);
+    EXPECT_EQ(list.read(), Paths{fs::canonical(added)});
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(list.file)));
+
+    // A link to a readable list is read through and stays a link.
+    fs::remove(list.file);
+    write_file(target, list.good_text);
+    fs::create_symlink(target, list.file);
+    EXPECT_EQ(list.read(), Paths{"/first"});
+    EXPECT_TRUE(fs::is_symlink(list.file));
+    fs::remove(target);
+  }
+}
+
 }  // namespace
 }  // namespace dobrix
