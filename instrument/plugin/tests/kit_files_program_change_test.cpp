@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +18,8 @@
 #include "instrument/plugin/tests/dobrix_ui_fixture.h"
 #include "instrument/ui/files/testing/fake_dialogs.h"
 #include "instrument/ui/files/testing/wav_fixture.h"
+#include "instrument/ui/host/host_push.h"
+#include "instrument/ui/host/host_sync.h"
 #include "instrument/ui/library/factory_kits.h"
 #include "instrument/ui/library/kit_menu.h"
 #include "instrument/ui/library/kit_store.h"
@@ -146,6 +150,73 @@ TEST_F(KitFilesProgramChange, AKitSavedOverAListedFileIsWhatItsProgramLoads) {
   ASSERT_EQ(sound_name(audio_kit(), 1), sound_name(kits::demo_patch(3), 1));
   block({bank(2), program(0)});
   EXPECT_EQ(sound_name(audio_kit(), 1), sound_name(b, 1));
+}
+
+// A bank select and its program change apply in the block after another kit change, in the
+// same block as one, and in blocks of their own: each program change names a kit of the held
+// catalog and loads it.
+TEST_F(KitFilesProgramChange, EveryProgramChangeOfTheHeldCatalogApplies) {
+  struct Case {
+    std::string name;
+    std::vector<std::vector<varne::EventBody>> blocks;
+  };
+  const std::vector<Case> cases = {
+      {"consecutive blocks", {{bank(1), program(3)}, {bank(2), program(0)}}},
+      {"the same block", {{bank(1), program(3), bank(2), program(0)}}},
+      {"bank and program apart", {{bank(1), program(3)}, {bank(2)}, {program(0)}}},
+  };
+  const std::string mine = sound_name(kit_a(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    block({bank(0), program(0)});
+    ASSERT_NE(sound_name(audio_kit(), 1), mine);
+    for (const auto& bodies : c.blocks) block(bodies);
+    EXPECT_EQ(sound_name(audio_kit(), 1), mine);
+    EXPECT_EQ(sound_name(shared().read(), 1), mine);
+  }
+}
+
+// A program change that lands while an editor frame installs another kit wins: the frame's
+// replace loses, and so must the values it sent to the host parameters before and after the
+// program change, or the next blocks write them into the program change's kit.
+TEST_F(KitFilesProgramChange, AProgramChangeInsideAnEditorKitChangeWinsWhole) {
+  block({bank(1), program(3)});
+  bool install = false;
+  DobrixUi ui(100, [&](varne::Ui&, View&, Patch& kit, HostSurface& host, Viz&) {
+    if (!install) return false;
+    install = false;
+    // What an editor frame does around a kit pick, with the audio thread's block in between.
+    const std::vector<double> pulled = pull_from_host(host, kit);
+    kits::install(kit, catalog_kit(0));
+    push_host_sounds(host, kit);
+    block({bank(2), program(0)});
+    push_to_host(host, kit, pulled);
+    return true;
+  });
+  const auto run = [&] { harness_.frame([&](varne::Ui& root) { ui.ui(root, editor_.context); }); };
+  run();
+  install = true;
+  run();
+  block();
+  run();
+  block();
+
+  const Patch won = shared().read();
+  EXPECT_EQ(sound_name(won, 1), sound_name(kit_a(), 1));
+  EXPECT_EQ(ui.patch(), won);
+  // Values that went through the host's normalised form may differ in their last bits.
+  const auto off = [](double got, double want) {
+    return std::fabs(got - want) > 1e-4 * std::max(1.0, std::fabs(want));
+  };
+  std::size_t mixed = 0;
+  for (ParamKey key : ParamKey::all()) {
+    const double want = read_plain(won, key);
+    if (off(read_plain(audio_kit(), key), want) ||
+        off(editor_.params->param(key).param.plain(), want)) {
+      ++mixed;
+    }
+  }
+  EXPECT_EQ(mixed, 0u);
 }
 
 }  // namespace
