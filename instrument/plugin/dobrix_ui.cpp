@@ -12,6 +12,7 @@
 #include "instrument/plugin/standalone_prefs.h"
 #include "instrument/plugin/varne_host.h"
 #include "instrument/ui/frame/claimed_keys.h"
+#include "instrument/ui/host/host_push.h"
 #include "instrument/ui/library/kit_cache.h"
 #include "instrument/ui/prefs/ui_prefs.h"
 
@@ -55,8 +56,11 @@ void DobrixUi::ui(varne::Ui& root, const varne::BasicPluginContext<DobrixParams>
       params.note_names.publish(patch_);
       shared.cache_json();
     } else {
-      // Another writer replaced the kit since the copy was taken: its kit wins, the edit goes.
+      // Another writer replaced the kit since the copy was taken: its kit wins, the edit goes,
+      // and so do the values the frame sent to the host parameters (a whole kit's after a kit
+      // pick), which the next blocks would otherwise write into the winning kit.
       take_shared(shared);
+      push_host_sounds(host, patch_);
     }
   }
 

@@ -64,7 +64,13 @@ struct FileOutcome {
   struct KitFolder {
     std::filesystem::path path;
   };
-  struct Nothing {};
+  // Nothing for the working kit. A kit or sound save that wrote its file names it, so that the
+  // listing of the folder it went to takes it up.
+  struct Nothing {
+    enum class Saved : std::uint8_t { None, Kit, Sound };
+    Saved saved = Saved::None;
+    std::filesystem::path file;
+  };
   // A kit or sound save that wrote nothing lasting: the chosen file's name and why.
   struct SaveFailed {
     std::string file;

@@ -80,7 +80,8 @@ FileOutcome nothing() { return {FileOutcome::Nothing{}}; }
 // so that after a power cut the document never names a sample file that is not there. On any
 // failure the old document stays whole, the sample files this save created go again, and the
 // user is told which file could not be written.
-FileOutcome save_document(const std::filesystem::path& path, Exported exported) {
+FileOutcome save_document(const std::filesystem::path& path, Exported exported,
+                          FileOutcome::Nothing::Saved saved) {
   std::error_code error = exported.error;
   std::filesystem::path failed = error ? exported.failed : path;
   if (!error) {
@@ -92,7 +93,7 @@ FileOutcome save_document(const std::filesystem::path& path, Exported exported) 
     error = varne::replace_file(path, std::span(data, exported.json.size()),
                                 varne::FileMode::keep_or(0644));
   }
-  if (!error) return nothing();
+  if (!error) return {FileOutcome::Nothing{saved, path}};
   for (const std::filesystem::path& created : exported.created) {
     std::error_code ignored;
     std::filesystem::remove(created, ignored);
@@ -179,7 +180,7 @@ void request_save_kit(const MailboxHandle& mailbox, const Patch& kit) {
   gated(mailbox, [kit](Dialogs& shown) {
     auto path = shown.save({"save kit", "dobrix kit", {"json"}, std::nullopt, "new-kit-dbk.json"});
     if (!path) return nothing();
-    return save_document(*path, export_kit(kit, *path));
+    return save_document(*path, export_kit(kit, *path), FileOutcome::Nothing::Saved::Kit);
   });
 }
 
@@ -201,7 +202,8 @@ void request_save_sound(const MailboxHandle& mailbox, std::size_t slot, const So
     auto path = shown.save({"save sound", "dobrix sound", {"json"}, std::nullopt,
                             sound_file_name(sound.name.as_str())});
     if (!path) return nothing();
-    return save_document(*path, export_sound(sound, *path, slot));
+    return save_document(*path, export_sound(sound, *path, slot),
+                         FileOutcome::Nothing::Saved::Sound);
   });
 }
 

@@ -87,12 +87,16 @@ struct TreeRows {
   std::vector<widgets::MenuNode> nodes;
   widgets::MenuRows rows{10};
 };
-TreeRows preset_rows(const View& view, bool force) {
-  const std::vector<presets::Item> items = presets::items(force);
+// Whether this build of the open tree menu's rows rescans its folders: the first one after the
+// menu opened does, so that files added since show up; the later ones take the cached rows.
+bool take_rescan(View& view) { return std::exchange(view.menu_rescan, false); }
+
+TreeRows preset_rows(View& view) {
+  const std::vector<presets::Item> items = presets::items(take_rescan(view));
   return {presets::menu_nodes(items, view.preset_row), tree_rows(items.size())};
 }
-TreeRows kit_rows(const View& view, bool force) {
-  const std::vector<kits::Item> items = kits::items(force);
+TreeRows kit_rows(View& view) {
+  const std::vector<kits::Item> items = kits::items(take_rescan(view));
   return {kits::to_nodes(items, view.kit_row), tree_rows(items.size())};
 }
 
@@ -132,7 +136,7 @@ void pick_preset(FrameStep& step, const widgets::MenuPath& path, const varne::Re
 void preset_tree_menu(FrameStep& step, const varne::Rect& anchor, varne::Color32 accent,
                       bool fresh) {
   View& view = step.view;
-  const TreeRows tree = preset_rows(view, false);
+  const TreeRows tree = preset_rows(view);
   const bool reveal = view.preset_reveal_hold;
   view.preset_reveal_hold = false;
   const widgets::TreeAnswer answer = widgets::menu_tree(
@@ -216,7 +220,7 @@ void bank_edit_step(FrameStep& step) {
 
 void kit_tree_menu(FrameStep& step, const varne::Rect& anchor, bool fresh) {
   View& view = step.view;
-  const TreeRows tree = kit_rows(view, false);
+  const TreeRows tree = kit_rows(view);
   const bool editing = view.bank_edit.has_value();
   const bool reveal = editing || view.kit_reveal_hold;
   view.kit_reveal_hold = false;
@@ -360,9 +364,9 @@ void reveal_menus(FrameStep& step) {
   View& view = step.view;
   reveal_tree(step.ui, view, is_presets(view),
               {view.preset_row, view.preset_reveal, view.preset_reveal_hold},
-              [] { return presets::items(false).size(); });
+              [&view] { return presets::items(take_rescan(view)).size(); });
   reveal_tree(step.ui, view, is_kits(view), {view.kit_row, view.kit_reveal, view.kit_reveal_hold},
-              [] { return kits::items(false).size(); });
+              [&view] { return kits::items(take_rescan(view)).size(); });
   if (!is_kits(view)) view.bank_edit.reset();
 }
 
@@ -375,8 +379,7 @@ void place_menu(FrameStep& step) {
   const varne::Rect anchor = held_anchor(view);
   const MenuKind& kind = view.menu->kind;
   if (is_presets(view) || is_kits(view)) {
-    const TreeRows tree =
-        is_presets(view) ? preset_rows(view, view.menu_fresh) : kit_rows(view, view.menu_fresh);
+    const TreeRows tree = is_presets(view) ? preset_rows(view) : kit_rows(view);
     const widgets::MenuPath trail = widgets::menu_trail(step.ui).value_or(widgets::MenuPath{});
     view.menu_rect =
         widgets::menu_tree_rect(step.ui, anchor, tree.nodes, trail, tree.rows, kTreeFont, true);

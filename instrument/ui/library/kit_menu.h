@@ -36,6 +36,9 @@ std::optional<Pick> pick(std::span<const std::size_t> path);
 std::optional<std::size_t> index_of(std::span<const std::size_t> path);
 // The top-level row of user folder `folder`.
 std::optional<std::size_t> folder_row(std::size_t folder);
+// A kit file the program wrote: when the catalog lists its folder or the file itself, it is
+// built again, so that the menu, the kit steps and program changes give what was written.
+void take_up(const std::filesystem::path& file);
 
 // The bank number stored for user folder `folder`.
 std::optional<std::uint8_t> bank_of(std::size_t folder);

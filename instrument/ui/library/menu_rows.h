@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "instrument/ui/library/listed_file.h"
 
 namespace dobrix::menu_rows {
 
@@ -54,6 +57,26 @@ std::optional<std::size_t> folder_row(const std::vector<Item>& tree, std::size_t
     }
   }
   return std::nullopt;
+}
+
+// Whether a file row of the tree, at any depth, leads to `file`.
+template <class Item>
+bool names_file(const std::vector<Item>& tree, const std::filesystem::path& file) {
+  using Kind = typename decltype(Item::act)::value_type::Kind;
+  return std::any_of(tree.begin(), tree.end(), [&](const Item& row) {
+    if (row.act && row.act->kind == Kind::File && folders::same_file(row.act->path, file)) {
+      return true;
+    }
+    return names_file(row.children, file);
+  });
+}
+
+// Whether a file the program wrote belongs to the tree built from `folders`: it lies below one
+// of them, or the tree already lists it (through a linked folder, say), so the tree is stale.
+template <class Item>
+bool holds_file(const std::vector<std::filesystem::path>& folders, const std::vector<Item>& tree,
+                const std::filesystem::path& file) {
+  return folders::lies_below(folders, file) || names_file(tree, file);
 }
 
 }  // namespace dobrix::menu_rows

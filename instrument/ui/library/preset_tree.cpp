@@ -149,6 +149,10 @@ std::optional<std::size_t> folder_row(std::size_t folder) {
   return menu_rows::folder_row(items(false), folder);
 }
 
+void take_up(const std::filesystem::path& file) {
+  if (menu_rows::holds_file(folders::paths(), items(false), file)) (void)items(true);
+}
+
 std::optional<Sound> load_step(const Step& step) {
   if (step.kind == Step::Kind::Embedded) return Sound::from_json(step.text);
   // The path came from a scan: whatever is there now is read without waiting on it.

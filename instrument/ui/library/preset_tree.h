@@ -91,6 +91,9 @@ std::optional<Pick> pick(std::span<const std::size_t> path);
 std::optional<std::size_t> index_of(std::span<const std::size_t> path);
 // The top-level row of user folder `folder`.
 std::optional<std::size_t> folder_row(std::size_t folder);
+// A sound file the program wrote: when the tree lists its folder or the file itself, it is
+// built again, so that the menu and the steps offer what was written.
+void take_up(const std::filesystem::path& file);
 
 // The sound of a step; a file's samples are loaded from beside it where they can be.
 std::optional<Sound> load_step(const Step& step);

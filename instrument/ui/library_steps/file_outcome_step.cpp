@@ -129,6 +129,7 @@ struct OutcomeStep {
     view.preset_reveal = true;
     view.menu = OpenMenu{MenuKind::Presets{}, view.presets_anchor};
     view.menu_fresh = true;
+    view.menu_rescan = true;
   }
   void operator()(FileOutcome::KitFolder& o) {
     const std::optional<std::size_t> row = kits::folder_row(kits::add(o.path));
@@ -138,8 +139,14 @@ struct OutcomeStep {
     view.kit_reveal = true;
     view.menu = OpenMenu{MenuKind::Kits{}, view.kits_anchor};
     view.menu_fresh = true;
+    view.menu_rescan = true;
   }
-  void operator()(FileOutcome::Nothing&) {}
+  void operator()(FileOutcome::Nothing& o) {
+    // The catalog and the preset tree are read again only here, on the editor thread, after the
+    // file is complete; the audio thread takes the new catalog at its next free try.
+    if (o.saved == FileOutcome::Nothing::Saved::Kit) kits::take_up(o.file);
+    if (o.saved == FileOutcome::Nothing::Saved::Sound) presets::take_up(o.file);
+  }
   void operator()(FileOutcome::SaveFailed& o) {
     show_refusal(step.view, step.view.save_anchor,
                  {"could not save " + o.file, std::move(o.reason)});

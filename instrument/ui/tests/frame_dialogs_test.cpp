@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "instrument/ui/files/file_work.h"
 #include "instrument/ui/files/testing/dialogs_home.h"
 #include "instrument/ui/files/testing/wav_fixture.h"
+#include "instrument/ui/library/preset_folders.h"
+#include "instrument/ui/library/preset_tree.h"
 #include "instrument/ui/library/tests/temp_home.h"
 #include "instrument/ui/show.h"
 #include "instrument/ui/testing/frame_harness.h"
@@ -364,6 +367,33 @@ TEST_F(FrameDialogs, AFailedSaveShowsItsFileAndReason) {
   EXPECT_FALSE(h.view.refusal);
   h.frame();
   EXPECT_FALSE(frame_dialogs_text(h, "Input/output error"));
+}
+
+// A sound saved into a listed preset folder is among the presets as soon as the save is done,
+// for the menu and the preset steps alike.
+TEST_F(FrameDialogs, ASoundSavedIntoAListedFolderIsAPresetAtOnce) {
+  const auto listed = home / "sounds";
+  std::filesystem::create_directories(listed / "snares");
+  ASSERT_TRUE(folders::add(listed));
+  FrameDialogsHarness h;
+  h.frame();
+  const auto steps_of = [](const std::filesystem::path& file) {
+    for (const presets::Step& step : presets::steps()) {
+      if (step.kind == presets::Step::Kind::File && step.path == file) return true;
+    }
+    return false;
+  };
+  const auto save = [&](const std::filesystem::path& file) {
+    fake->answer(file);
+    frame_dialogs_click(h, "[save sound]");
+    ASSERT_TRUE(files::testing::wait_not_busy());
+    h.frames(2);
+    ASSERT_TRUE(std::filesystem::is_regular_file(file));
+  };
+  const std::size_t before = presets::steps().size();
+  save(listed / "snares" / "my snare-dbz.json");
+  EXPECT_TRUE(steps_of(listed / "snares" / "my snare-dbz.json"));
+  EXPECT_EQ(presets::steps().size(), before + 1);
 }
 
 }  // namespace

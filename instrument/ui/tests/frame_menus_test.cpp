@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "instrument/ui/files/dialogs.h"
 #include "instrument/ui/files/testing/fake_dialogs.h"
 #include "instrument/ui/files/testing/wav_fixture.h"
+#include "instrument/ui/library/factory_kits.h"
 #include "instrument/ui/library/kit_cache.h"
 #include "instrument/ui/library/kit_menu.h"
 #include "instrument/ui/library/kit_store.h"
@@ -435,6 +437,57 @@ TEST_F(FrameMenusTree, AFolderOutcomeReopensThePresetsOnItsRow) {
   EXPECT_EQ(trail, std::optional<widgets::MenuPath>(widgets::MenuPath{*row}));
   EXPECT_NEAR(offset, widgets::reveal_offset(*row, top, 1.0f), 1e-3);
   EXPECT_GT(offset, 0.0f);
+}
+
+// A tree menu opened by its status bar button reads its folders again at each opening: a file
+// copied into a listed folder while the program runs shows without a kit or preset step.
+TEST_F(FrameMenusTree, OpeningFromTheStatusBarShowsFilesCopiedIntoAListedFolder) {
+  struct Case {
+    std::string name;
+    std::size_t page;  // where the status bar's button opens this menu
+    varne::Rect View::*button;
+    std::function<void(const fs::path&)> list;
+    std::string text;  // a file the menu lists
+  };
+  const std::optional<Sound> snare = Sound::from_json(presets::FACTORY_SOUNDS[12].text);
+  ASSERT_TRUE(snare);
+  const std::vector<Case> cases = {
+      {"kits", 1, &View::kits_anchor, [](const fs::path& f) { kits::add(f); },
+       Patch::to_json(kits::basics_patch(2))},
+      {"presets", 0, &View::presets_anchor,
+       [](const fs::path& f) { ASSERT_TRUE(folders::add(f)); }, Sound::to_json(*snare)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = home / ("music-" + c.name);
+    write_file(folder / "My Kit.json", c.text);
+    c.list(folder);
+    MenusHarness h;
+    h.view.page = c.page;
+    h.frame();
+    const auto press_button = [&] {
+      const varne::Point at = menus_centre(h.view.*c.button);
+      h.click(at.x, at.y);
+      h.frames(3);
+    };
+    const auto rows_of_folder = [&] {
+      press_button();
+      EXPECT_TRUE(h.view.menu);
+      menus_hover(h, folder.filename().string());
+      std::vector<std::string> rows;
+      for (const char* label : {"My Kit", "Aaa Copy", "Dasher"}) {
+        if (menus_row(h, label)) rows.push_back(label);
+      }
+      press_button();
+      EXPECT_FALSE(h.view.menu);
+      return rows;
+    };
+    EXPECT_EQ(rows_of_folder(), (std::vector<std::string>{"My Kit"}));
+    fs::copy_file(folder / "My Kit.json", folder / "Aaa Copy.json");
+    EXPECT_EQ(rows_of_folder(), (std::vector<std::string>{"My Kit", "Aaa Copy"}));
+    write_file(folder / "Dasher.json", c.text);
+    EXPECT_EQ(rows_of_folder(), (std::vector<std::string>{"My Kit", "Aaa Copy", "Dasher"}));
+  }
 }
 
 TEST(FrameMenusTreeRules, RevealOffsetsRowsAndFonts) {

@@ -56,6 +56,9 @@ struct View {
   // Popups; each `_fresh` flag means "opened in this frame".
   std::optional<OpenMenu> menu;
   bool menu_fresh = false;
+  // The open tree menu has yet to read its folders again: once per opening, by the first step
+  // that builds its rows, whichever step opened it.
+  bool menu_rescan = false;
   std::optional<varne::Rect> menu_rect;  // what the open menu will cover this frame
   std::optional<OpenConfirm> confirm;
   bool confirm_fresh = false;

@@ -18,6 +18,7 @@ void View::toggle_menu(MenuKind kind, varne::Rect anchor) {
   }
   menu = OpenMenu{std::move(kind), anchor};
   menu_fresh = true;
+  menu_rescan = true;
 }
 
 void View::toggle_confirm(ConfirmKind kind, varne::Rect anchor) {
