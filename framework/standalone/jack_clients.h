@@ -12,7 +12,8 @@ namespace dobrix::varne_standalone::jack_clients {
 // crashes. The book notes each client's loss (jack_on_info_shutdown), and when a client is opened
 // while a lost one is still open (and not yet counted so) it counts every open client as closed by
 // libjack: close() then only forgets it. A freed client's address can come back for a new client,
-// so a client is named by its handle here, never by its address. Thread-safe.
+// so a client is named by its handle here, never by its address. Thread-safe; no lock is held
+// across a libjack call, which a stuck server can hold for as long as it is stuck.
 
 // One client of the book; its owner keeps the handle until close().
 struct Client;
@@ -30,7 +31,7 @@ jack_client_t* jack(const Client* client);
 void close(Client* client);
 
 // Whether the client's server went away or libjack closed the client: then nothing but close()
-// may be called on it.
+// may be called on it. Never waits.
 bool gone(const Client* client);
 
 }  // namespace dobrix::varne_standalone::jack_clients
