@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -27,6 +28,10 @@ struct Book {
   std::vector<std::unique_ptr<Client>> clients;
   int opening = 0;  // jack_client_open calls under way
   int closing = 0;  // jack_client_close calls under way
+  // Losses heard so far (by any client, on libjack threads), and how many of them an open has
+  // already answered by counting the clients of its time as taken.
+  std::atomic<std::uint64_t> losses{0};
+  std::uint64_t answered = 0;
 };
 
 // Never freed: libjack threads may still report a loss while the process exits.
@@ -39,7 +44,17 @@ Book& book() {
 void heard_lost(jack_status_t code, const char* reason, void* arg) {
   auto* client = static_cast<Client*>(arg);
   client->lost.store(true);
+  book().losses.fetch_add(1);
   if (client->on_lost) client->on_lost(code, reason, client->arg);
+}
+
+// Under the book's lock, before and after libjack opens: a loss no open has answered yet counts
+// every client of the book as closed by libjack (a lost client kept open stays taken).
+void take_all_after_loss(Book& b) {
+  const std::uint64_t losses = b.losses.load();
+  if (losses == b.answered) return;
+  b.answered = losses;
+  for (const auto& client : b.clients) client->taken.store(true);
 }
 
 }  // namespace
@@ -51,14 +66,9 @@ Client* open(const std::string& name, jack_status_t* status, JackInfoShutdownCal
     std::unique_lock lock(b.mutex);
     // A close under way must not meet the open that frees its client.
     b.settled.wait(lock, [&] { return b.closing == 0; });
-    // A loss not yet followed by an open: libjack closes and frees every client in the call
-    // below, and the next server's clients live on (a lost client kept open stays taken).
-    const bool after_loss = std::any_of(b.clients.begin(), b.clients.end(), [](const auto& c) {
-      return c->lost.load() && !c->taken.load();
-    });
-    if (after_loss) {
-      for (const auto& client : b.clients) client->taken.store(true);
-    }
+    // After a loss libjack's open closes and frees every client still open, also those whose
+    // own loss it has not reported yet (and now never will); the next server's clients live on.
+    take_all_after_loss(b);
     ++b.opening;
   }
   jack_client_t* opened = jack_client_open(name.c_str(), JackNoStartServer, status);
@@ -73,6 +83,8 @@ Client* open(const std::string& name, jack_status_t* status, JackInfoShutdownCal
   std::lock_guard lock(b.mutex);
   --b.opening;
   b.settled.notify_all();
+  // A loss heard while libjack opened may have been one it cleaned up after.
+  take_all_after_loss(b);
   if (!client) return nullptr;
   b.clients.push_back(std::move(client));
   return b.clients.back().get();
