@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "framework/standalone/jack_clients.h"
+#include "framework/standalone/jack_server_probe.h"
 #include "framework/standalone/quiet_system_libraries.h"
 #include "framework/standalone/spawn_named.h"
 #include "framework/standalone/thread_names.h"
@@ -31,6 +32,7 @@ std::string status_text(jack_status_t status) {
   if (status & JackShmFailure) return "could not reach its shared memory";
   if (status & JackInitFailure) return "could not initialise the client";
   if (status & JackServerError) return "communication with the server failed";
+  if (status & JackServerFailed) return "the server turned the client away";
   char text[48];
   std::snprintf(text, sizeof text, "opening a client failed (status 0x%x)", unsigned(status));
   return text;
@@ -45,8 +47,11 @@ JackReach open_with_retries(const std::string& name, const JackLister::OpenFn& o
     status = jack_status_t{};
     client = open(name.c_str(), &status);
     if (client) return {JackReach::Kind::Connected, {}};
-    // No server to connect to at all: nothing to wait for.
-    if (status & JackServerFailed) return {JackReach::Kind::NoServer, {}};
+    // No server to connect to at all: nothing to wait for. A server that is there but turned
+    // the client away is asked again, as one that does not answer.
+    if (status & JackServerFailed && !jack_server_listening()) {
+      return {JackReach::Kind::NoServer, {}};
+    }
   }
   return {JackReach::Kind::NoAnswer, status_text(status)};
 }
