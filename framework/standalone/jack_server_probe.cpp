@@ -17,12 +17,13 @@ bool jack_server_listening() {
   // user and the socket's number (0: requests).
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  const int length = std::snprintf(address.sun_path, sizeof address.sun_path, "/dev/shm/jack_%s_%u_0",
-                                   server.c_str(), unsigned(getuid()));
+  const int length = std::snprintf(address.sun_path, sizeof address.sun_path,
+                                   "/dev/shm/jack_%s_%u_0", server.c_str(), unsigned(getuid()));
   if (length < 0 || std::size_t(length) >= sizeof address.sun_path) return false;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const bool listening = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const bool listening =
+      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   close(fd);
   return listening;
 }

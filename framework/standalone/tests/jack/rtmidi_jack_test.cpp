@@ -290,6 +290,20 @@ TEST(MidiJack, LooksDoNotWaitBehindACallToAStuckServer) {
   jack_clients::close(kept);
 }
 
+// One MIDI port's passes over the program's MIDI layer on a server of the test's own, listing
+// through a lister of their own: what the server loss and restart tests drive.
+struct PassesOnOwnServer {
+  varne_standalone::testing::OwnServer server;
+  std::string tag = std::to_string(getpid());
+  std::shared_ptr<JackLister> lister = std::make_shared<JackLister>("dbxlister" + tag);
+  RtMidiLayer layer{lister};
+  CurrentDevices current{std::vector<std::optional<std::string>>(1)};
+  std::shared_ptr<MidiQueue> queue = make_midi_queue();
+  std::ostringstream err;
+  ReconcileContext context{layer, current, queue, std::make_shared<ChannelCell>(kOmniFilter), err};
+  Slot slot;
+};
+
 // The MIDI thread's passes go on while the server goes away under a connected source, whether it
 // shuts down or crashes: the connection is dropped without touching the dead client (libjack
 // then allows only closing it), the loss is reported, and a new server's source is taken up.
@@ -303,14 +317,12 @@ TEST(MidiJack, ConnectionsOutliveTheirServer) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.crash ? "KILL" : "TERM") +
                  (row.named ? ", a named source" : ", every source"));
-    varne_standalone::testing::OwnServer server;
+    PassesOnOwnServer bench;
+    auto& [server, tag, lister, layer, current, queue, err, context, slot] = bench;
     ASSERT_TRUE(server.started());
-    const std::string tag = std::to_string(getpid());
     const std::string source = "dbxseq" + tag;
     auto sender = std::make_unique<MidiSender>(source);
     ASSERT_TRUE(sender->ok());
-    auto lister = std::make_shared<JackLister>("dbxlister" + tag);
-    RtMidiLayer layer(lister);
     // The program keeps its audio stream through a loss and a new server (until another device
     // is chosen): a lost client that stays open.
     RtAudioLayer audio("dbxaudio" + tag, lister);
@@ -321,12 +333,6 @@ TEST(MidiJack, ConnectionsOutliveTheirServer) {
         [](float* data, std::size_t n) { std::fill_n(data, n, 0.0f); }, nullptr);
     ASSERT_TRUE(stream) << stream.error();
     ASSERT_EQ(stream.value()->start(), std::nullopt);
-    CurrentDevices current{std::vector<std::optional<std::string>>(1)};
-    auto queue = make_midi_queue();
-    std::ostringstream err;
-    ReconcileContext context{layer, current, queue, std::make_shared<ChannelCell>(kOmniFilter),
-                             err};
-    Slot slot;
     slot.target = row.named ? DeviceTarget::named(source) : DeviceTarget::all();
     const std::string port = sender->port_name();
     // Passes a tenth of a second apart, as many as it takes, for at most ten seconds.
@@ -429,20 +435,12 @@ TEST(MidiJack, ConnectionsComeBackAfterAQuickRestart) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.named ? "a named source" : "every source") +
                  (row.picked_again ? ", picked again" : ""));
-    varne_standalone::testing::OwnServer server;
+    PassesOnOwnServer bench;
+    auto& [server, tag, lister, layer, current, queue, err, context, slot] = bench;
     ASSERT_TRUE(server.started());
-    const std::string tag = std::to_string(getpid());
     const std::string source = "dbxquickseq" + tag;
     auto sequencer = std::make_unique<SequencerProcess>(source);
     const std::string port = sequencer->port_name();
-    auto lister = std::make_shared<JackLister>("dbxlister" + tag);
-    RtMidiLayer layer(lister);
-    CurrentDevices current{std::vector<std::optional<std::string>>(1)};
-    auto queue = make_midi_queue();
-    std::ostringstream err;
-    ReconcileContext context{layer, current, queue, std::make_shared<ChannelCell>(kOmniFilter),
-                             err};
-    Slot slot;
     const DeviceTarget target = row.named ? DeviceTarget::named(source) : DeviceTarget::all();
     slot.target = target;
     // Passes a tenth of a second apart until `done`, for at most `limit`.
