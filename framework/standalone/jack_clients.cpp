@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,14 +15,23 @@ struct Client {
   JackInfoShutdownCallback on_lost = nullptr;
   void* arg = nullptr;
   std::atomic<bool> lost{false};
-  bool taken = false;  // closed by libjack; under the book's lock
+  std::atomic<bool> taken{false};  // closed by libjack
 };
 
 namespace {
 
+// The book's lock is held only for its own records, never across a libjack call: a stuck server
+// holds those calls for as long as it is stuck.
 struct Book {
   std::mutex mutex;
+  std::condition_variable settled;  // an open or close below returned from libjack
   std::vector<std::unique_ptr<Client>> clients;
+  int opening = 0;  // jack_client_open calls under way
+  int closing = 0;  // jack_client_close calls under way
+  // Losses heard so far (by any client, on libjack threads), and how many of them an open has
+  // already answered by counting the clients of its time as taken.
+  std::atomic<std::uint64_t> losses{0};
+  std::uint64_t answered = 0;
 };
 
 // Never freed: libjack threads may still report a loss while the process exits.
@@ -33,7 +44,17 @@ Book& book() {
 void heard_lost(jack_status_t code, const char* reason, void* arg) {
   auto* client = static_cast<Client*>(arg);
   client->lost.store(true);
+  book().losses.fetch_add(1);
   if (client->on_lost) client->on_lost(code, reason, client->arg);
+}
+
+// Under the book's lock, before and after libjack opens: a loss no open has answered yet counts
+// every client of the book as closed by libjack (a lost client kept open stays taken).
+void take_all_after_loss(Book& b) {
+  const std::uint64_t losses = b.losses.load();
+  if (losses == b.answered) return;
+  b.answered = losses;
+  for (const auto& client : b.clients) client->taken.store(true);
 }
 
 }  // namespace
@@ -41,22 +62,30 @@ void heard_lost(jack_status_t code, const char* reason, void* arg) {
 Client* open(const std::string& name, jack_status_t* status, JackInfoShutdownCallback on_lost,
              void* arg) {
   Book& b = book();
-  std::lock_guard lock(b.mutex);
-  // A loss not yet followed by an open: libjack closes and frees every client in the call below,
-  // and the next server's clients live on (a lost client kept open stays taken).
-  const bool after_loss = std::any_of(b.clients.begin(), b.clients.end(), [](const auto& client) {
-    return client->lost.load() && !client->taken;
-  });
-  if (after_loss) {
-    for (const auto& client : b.clients) client->taken = true;
+  {
+    std::unique_lock lock(b.mutex);
+    // A close under way must not meet the open that frees its client.
+    b.settled.wait(lock, [&] { return b.closing == 0; });
+    // After a loss libjack's open closes and frees every client still open, also those whose
+    // own loss it has not reported yet (and now never will); the next server's clients live on.
+    take_all_after_loss(b);
+    ++b.opening;
   }
   jack_client_t* opened = jack_client_open(name.c_str(), JackNoStartServer, status);
-  if (!opened) return nullptr;
-  auto client = std::make_unique<Client>();
-  client->jack = opened;
-  client->on_lost = on_lost;
-  client->arg = arg;
-  jack_on_info_shutdown(opened, &heard_lost, client.get());
+  std::unique_ptr<Client> client;
+  if (opened) {
+    client = std::make_unique<Client>();
+    client->jack = opened;
+    client->on_lost = on_lost;
+    client->arg = arg;
+    jack_on_info_shutdown(opened, &heard_lost, client.get());
+  }
+  std::lock_guard lock(b.mutex);
+  --b.opening;
+  b.settled.notify_all();
+  // A loss heard while libjack opened may have been one it cleaned up after.
+  take_all_after_loss(b);
+  if (!client) return nullptr;
   b.clients.push_back(std::move(client));
   return b.clients.back().get();
 }
@@ -66,16 +95,26 @@ jack_client_t* jack(const Client* client) { return client ? client->jack : nullp
 void close(Client* client) {
   if (!client) return;
   Book& b = book();
-  std::lock_guard lock(b.mutex);
+  std::unique_ptr<Client> owned;
+  {
+    std::unique_lock lock(b.mutex);
+    // An open under way may be the one that frees a lost client: close after it, if at all.
+    if (client->lost.load()) b.settled.wait(lock, [&] { return b.opening == 0; });
+    const auto at = std::find_if(b.clients.begin(), b.clients.end(),
+                                 [&](const auto& c) { return c.get() == client; });
+    if (at == b.clients.end()) return;
+    owned = std::move(*at);
+    b.clients.erase(at);
+    if (owned->taken.load()) return;
+    ++b.closing;
+  }
   // Closing waits for the client's threads, and with them for a loss being reported.
-  if (!client->taken) jack_client_close(client->jack);
-  std::erase_if(b.clients, [&](const auto& c) { return c.get() == client; });
+  jack_client_close(owned->jack);
+  std::lock_guard lock(b.mutex);
+  --b.closing;
+  b.settled.notify_all();
 }
 
-bool gone(const Client* client) {
-  Book& b = book();
-  std::lock_guard lock(b.mutex);
-  return client->taken || client->lost.load();
-}
+bool gone(const Client* client) { return client->taken.load() || client->lost.load(); }
 
 }  // namespace dobrix::varne_standalone::jack_clients

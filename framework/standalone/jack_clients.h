@@ -9,10 +9,12 @@ namespace dobrix::varne_standalone::jack_clients {
 // Every libjack client of the program is opened and closed here. Once a server has gone away,
 // libjack's next jack_client_open in the process closes and frees every client still open, as it
 // cannot tell whose they were; closing one of them again, or unregistering its port, then
-// crashes. The book notes each client's loss (jack_on_info_shutdown), and when a client is opened
-// while a lost one is still open (and not yet counted so) it counts every open client as closed by
-// libjack: close() then only forgets it. A freed client's address can come back for a new client,
-// so a client is named by its handle here, never by its address. Thread-safe.
+// crashes; a client whose loss libjack had not reported by then never hears of it. The book notes
+// each client's loss (jack_on_info_shutdown), and the first open after a loss counts every client
+// open at that time as closed by libjack: close() then only forgets it, and gone() tells its owner
+// that it is dead. A freed client's address can come back for a new client,
+// so a client is named by its handle here, never by its address. Thread-safe; no lock is held
+// across a libjack call, which a stuck server can hold for as long as it is stuck.
 
 // One client of the book; its owner keeps the handle until close().
 struct Client;
@@ -30,7 +32,7 @@ jack_client_t* jack(const Client* client);
 void close(Client* client);
 
 // Whether the client's server went away or libjack closed the client: then nothing but close()
-// may be called on it.
+// may be called on it. Never waits.
 bool gone(const Client* client);
 
 }  // namespace dobrix::varne_standalone::jack_clients

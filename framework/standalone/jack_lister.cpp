@@ -1,11 +1,19 @@
 #include "framework/standalone/jack_lister.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <iostream>
 #include <thread>
+#include <utility>
 
 #include "framework/standalone/jack_clients.h"
+#include "framework/standalone/jack_server_probe.h"
 #include "framework/standalone/quiet_system_libraries.h"
+#include "framework/standalone/spawn_named.h"
+#include "framework/standalone/thread_names.h"
+#include "framework/standalone/verbose.h"
 
 namespace dobrix::varne_standalone {
 
@@ -24,64 +32,118 @@ std::string status_text(jack_status_t status) {
   if (status & JackShmFailure) return "could not reach its shared memory";
   if (status & JackInitFailure) return "could not initialise the client";
   if (status & JackServerError) return "communication with the server failed";
+  if (status & JackServerFailed) return "the server turned the client away";
   char text[48];
   std::snprintf(text, sizeof text, "opening a client failed (status 0x%x)", unsigned(status));
   return text;
 }
 
-}  // namespace
-
-JackLister::JackLister(std::string client_name, OpenFn open)
-    : client_name_(std::move(client_name)), open_(open ? std::move(open) : OpenFn(libjack_open)) {
-  silence_system_libraries();
-}
-
-JackLister::~JackLister() {
-  std::lock_guard lock(mutex_);
-  jack_clients::close(client_);
-}
-
-JackReach JackLister::open_unlocked(jack_clients::Client*& client) {
+// Opens a client into `client`, retrying a server that does not answer.
+JackReach open_with_retries(const std::string& name, const JackLister::OpenFn& open,
+                            jack_clients::Client*& client) {
   jack_status_t status{};
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kRetryPause);
     status = jack_status_t{};
-    client = open_(client_name_.c_str(), &status);
+    client = open(name.c_str(), &status);
     if (client) return {JackReach::Kind::Connected, {}};
-    // No server to connect to at all: nothing to wait for.
-    if (status & JackServerFailed) return {JackReach::Kind::NoServer, {}};
+    // No server to connect to at all: nothing to wait for. A server that is there but turned
+    // the client away is asked again, as one that does not answer.
+    if (status & JackServerFailed && !jack_server_listening()) {
+      return {JackReach::Kind::NoServer, {}};
+    }
   }
   return {JackReach::Kind::NoAnswer, status_text(status)};
 }
 
+}  // namespace
+
+struct JackLister::Shared {
+  std::string client_name;
+  OpenFn open;
+  std::mutex mutex;
+  std::condition_variable settled;  // an opening ended
+  jack_clients::Client* client = nullptr;
+  bool opening = false;
+  std::uint64_t started = 0;   // openings begun
+  std::uint64_t finished = 0;  // openings ended
+  JackReach reach;             // what the last opening that ended found
+  bool ended = false;          // the lister is gone: an opening closes what it opened
+  std::size_t opens = 0;
+};
+
+JackLister::JackLister(std::string client_name, OpenFn open) : shared_(std::make_shared<Shared>()) {
+  shared_->client_name = std::move(client_name);
+  shared_->open = open ? std::move(open) : OpenFn(libjack_open);
+  silence_system_libraries();
+}
+
+JackLister::~JackLister() {
+  jack_clients::Client* client = nullptr;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->ended = true;
+    client = std::exchange(shared_->client, nullptr);
+  }
+  jack_clients::close(client);
+}
+
 JackReach JackLister::use(const std::function<void(jack_client_t*)>& look) {
-  std::unique_lock lock(mutex_);
+  Shared& s = *shared_;
+  std::unique_lock lock(s.mutex);
   // Another look is opening the client, which with its retries can take seconds: this one does
   // not wait behind it.
-  if (opening_) return {JackReach::Kind::NoAnswer, "another look is still opening its client"};
-  // A lost client is closed, and another one opened.
-  if (client_ && jack_clients::gone(client_)) {
-    jack_clients::close(client_);
-    client_ = nullptr;
+  if (s.opening) return {JackReach::Kind::NoAnswer, "another look is still opening its client"};
+  if (!s.client || jack_clients::gone(s.client)) {
+    // A lost client is closed, and another one opened.
+    jack_clients::Client* lost = std::exchange(s.client, nullptr);
+    Fallible<std::thread> thread =
+        try_spawn_named(std::string(kJackOpenThreadName), [shared = shared_, lost] {
+          jack_clients::close(lost);
+          jack_clients::Client* client = nullptr;
+          const JackReach reach = open_with_retries(shared->client_name, shared->open, client);
+          std::unique_lock guard(shared->mutex);
+          shared->opening = false;
+          ++shared->finished;
+          shared->reach = reach;
+          shared->settled.notify_all();
+          if (shared->ended) {
+            guard.unlock();
+            jack_clients::close(client);
+            return;
+          }
+          if (client) {
+            shared->client = client;
+            ++shared->opens;
+          }
+        });
+    if (!thread) {
+      s.client = lost;  // still lost: a later look tries again
+      return {JackReach::Kind::NoAnswer, "could not start opening a client: " + thread.error()};
+    }
+    std::move(thread).value().detach();
+    s.opening = true;
+    const std::uint64_t mine = ++s.started;
+    const auto done = [&] { return s.finished >= mine; };
+    const auto begun = std::chrono::steady_clock::now();
+    if (!s.settled.wait_for(lock, std::chrono::seconds(1), done) && cli::is_verbose()) {
+      lock.unlock();
+      std::cerr << "Waiting for the JACK server to answer...\n";
+      lock.lock();
+    }
+    if (!s.settled.wait_until(lock, begun + kOpenDeadline, done)) {
+      return {JackReach::Kind::NoAnswer,
+              "still waiting after " + std::to_string(kOpenDeadline.count()) + " s"};
+    }
+    if (!s.client) return s.reach;
   }
-  if (!client_) {
-    opening_ = true;
-    lock.unlock();
-    jack_clients::Client* client = nullptr;
-    const JackReach reach = open_unlocked(client);
-    lock.lock();
-    opening_ = false;
-    if (!client) return reach;
-    client_ = client;
-    ++opens_;
-  }
-  look(jack_clients::jack(client_));
+  look(jack_clients::jack(s.client));
   return {JackReach::Kind::Connected, {}};
 }
 
 std::size_t JackLister::opens() const {
-  std::lock_guard lock(mutex_);
-  return opens_;
+  std::lock_guard lock(shared_->mutex);
+  return shared_->opens;
 }
 
 JackLister& jack_lister() {

@@ -2,8 +2,10 @@
 
 #include <jack/jack.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -26,12 +28,18 @@ struct JackReach {
 // JACK ports. Every client a program opens makes the server reorder the graph of every program on
 // it, so looking at the ports must not open one each time. A server that goes away is noticed
 // (through jack_clients) and the client is reopened on a later look; with no server at first, the
-// client is opened once one appears. Thread-safe: every look runs under one lock, except that the
-// opening (with its retries) runs outside it, and a look meanwhile answers NoAnswer at once.
+// client is opened once one appears. Thread-safe: every look runs under one lock. Opening the
+// client (with its retries), and closing a lost one, run on a thread of their own with no lock
+// held: a look meanwhile answers NoAnswer at once, and the look that started them waits for them
+// at most kOpenDeadline. A libjack call that never returns (a stuck server) is left behind on that
+// thread.
 class JackLister {
  public:
   // Opens a client as jack_clients::open does; tests hand in a stand-in.
   using OpenFn = std::function<jack_clients::Client*(const char* name, jack_status_t* status)>;
+
+  // How long a look waits for an opening, over all its tries, before it answers NoAnswer.
+  static constexpr std::chrono::seconds kOpenDeadline{5};
 
   explicit JackLister(std::string client_name = "varne-standalone-list", OpenFn open = {});
   ~JackLister();
@@ -40,22 +48,18 @@ class JackLister {
 
   // Calls `look` with the live client under the lock, opening it first when needed. A server
   // that exists but does not answer is asked a few times more before the look gives up; a look
-  // that finds another opening under way gives up at once (NoAnswer).
+  // that finds another opening under way gives up at once (NoAnswer). In verbose mode a look that
+  // has waited a second for its opening says so, once.
   JackReach use(const std::function<void(jack_client_t*)>& look);
 
   // How many clients this lister has opened so far.
   std::size_t opens() const;
 
  private:
-  // Opens a client into `client`, retrying a server that does not answer; no lock held.
-  JackReach open_unlocked(jack_clients::Client*& client);
+  // What the lister shares with its opening thread, which may outlive it.
+  struct Shared;
 
-  std::string client_name_;
-  OpenFn open_;
-  mutable std::mutex mutex_;
-  jack_clients::Client* client_ = nullptr;
-  bool opening_ = false;
-  std::size_t opens_ = 0;
+  std::shared_ptr<Shared> shared_;
 };
 
 // The process's lister, made on first use and never freed: libjack threads may still call it

@@ -27,6 +27,8 @@ class JackMidiInput : public MidiConnection {
   JackMidiInput(const JackMidiInput&) = delete;
   JackMidiInput& operator=(const JackMidiInput&) = delete;
 
+  bool lost() const override { return jack_clients::gone(booked_); }
+
   bool open(const std::string& client_name, const std::string& source, const std::string& in_port) {
     booked_ = jack_clients::open(client_name, nullptr, &JackMidiInput::on_shutdown, this);
     client_ = jack_clients::jack(booked_);

@@ -39,6 +39,16 @@ void say_disconnected(const ReconcileContext& context, const Slot& slot, const s
   }
 }
 
+// A connection whose client died with its server counts as absent, whatever a listing shows: a
+// source of the same name on a new server needs a new connection.
+void drop_lost(Slot& slot, const ReconcileContext& context) {
+  std::erase_if(slot.connections, [&](const auto& pair) {
+    if (!pair.second->lost()) return false;
+    say_disconnected(context, slot, pair.first);
+    return true;
+  });
+}
+
 // Connects port `index` of the client's listing; on success keeps the pair and says so.
 bool connect_port(Slot& slot, const ReconcileContext& context, MidiClient& client,
                   std::size_t index, const std::optional<std::string>& port_name) {
@@ -60,7 +70,8 @@ void reconcile_none(Slot& slot, const ReconcileContext& context) {
 }
 
 void reconcile_all(Slot& slot, const ReconcileContext& context) {
-  // A look that was not answered tells nothing: the pass keeps everything as it is.
+  drop_lost(slot, context);
+  // A look that was not answered tells nothing: the pass keeps everything else as it is.
   const std::optional<std::vector<std::string>> looked = look_midi_devices(context.layer);
   if (!looked) return;
   const std::vector<std::string>& present = *looked;
@@ -87,9 +98,13 @@ void reconcile_all(Slot& slot, const ReconcileContext& context) {
 }
 
 void reconcile_named(Slot& slot, const ReconcileContext& context, std::string_view want) {
-  // A look that was not answered tells nothing: the pass keeps everything as it is.
+  drop_lost(slot, context);
+  // A look that was not answered tells nothing: the pass keeps everything else as it is.
   const std::optional<std::vector<std::string>> looked = look_midi_devices(context.layer);
-  if (!looked) return;
+  if (!looked) {
+    if (slot.connections.empty()) set_current(context.current, slot.port, std::nullopt);
+    return;
+  }
   const std::vector<std::string>& present = *looked;
   std::erase_if(slot.connections, [&](const auto& pair) {
     if (listed(present, pair.first) && contains_folded(pair.first, want)) return false;
@@ -110,7 +125,10 @@ void reconcile_named(Slot& slot, const ReconcileContext& context, std::string_vi
   }
   const std::vector<std::optional<std::string>> ports = client->input_ports();
   const std::optional<std::vector<std::string>> online = look_midi_devices(context.layer);
-  if (!online) return;
+  if (!online) {
+    set_current(context.current, slot.port, std::nullopt);
+    return;
+  }
   for (std::size_t i = 0; i < ports.size(); ++i) {
     if (!ports[i] || !listed(*online, *ports[i]) || !contains_folded(*ports[i], want)) continue;
     // Only the first match is tried in a pass.

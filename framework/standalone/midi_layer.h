@@ -28,6 +28,10 @@ using MidiBytesCallback = std::function<void(std::span<const std::uint8_t>)>;
 class MidiConnection {
  public:
   virtual ~MidiConnection() = default;
+
+  // Whether the connection died with the service it ran on (a sound server that went away): it
+  // delivers nothing more, even when a source of the same name comes back. Never waits.
+  virtual bool lost() const { return false; }
 };
 
 // A named client of the system's MIDI service, through which ports are listed and connected.

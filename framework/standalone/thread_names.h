@@ -9,5 +9,7 @@ namespace dobrix::varne_standalone {
 inline constexpr std::string_view kMidiThreadName = "varne-standalone-midi";
 inline constexpr std::string_view kInputThreadName = "varne-standalone-input";
 inline constexpr std::string_view kOutputThreadName = "varne-standalone-output";
+// Opens the JACK lister's client, which a stuck server may hold for good.
+inline constexpr std::string_view kJackOpenThreadName = "varne-standalone-jack";
 
 }  // namespace dobrix::varne_standalone

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/core/preset_paths.h"
@@ -231,6 +233,42 @@ TEST_F(RunWith, AJackServerThatDoesNotAnswerIsNamed) {
     Launch launch = fake_.with(c.args);
     launch.layers.audio = std::make_shared<RtAudioLayer>("dobrix-test", lister);
     EXPECT_EXIT(run_with<Shell>({}, launch), ::testing::ExitedWithCode(1), c.pattern) << c.name;
+  }
+}
+
+// A JACK server that never answers (a stand-in for libjack's client open that does not return):
+// the start gives up at the opening's deadline with the server named, in either run, rather than
+// waiting for ever; the blocked open is left behind.
+TEST_F(RunWith, AStuckJackServerEndsTheStartAtItsDeadline) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string pattern;
+  };
+  const std::string error = "Error: JACK server did not answer: still waiting after 5 s\n";
+  const std::vector<Case> cases = {
+      {"headless", {"--headless"}, "^" + error + "$"},
+      {"headless, verbose",
+       {"--headless", "-v"},
+       "^Waiting for the JACK server to answer\\.\\.\\.\n"
+       "Audio back end: JACK \\(the server did not answer\\)\n" +
+           error + "$"},
+      {"window", {}, "^" + error + "$"},
+  };
+  for (const Case& c : cases) {
+    // Far past the deadline; the start never sees it return.
+    auto lister =
+        std::make_shared<JackLister>("dobrix-test", [](const char*, jack_status_t* status) {
+          std::this_thread::sleep_for(20s);
+          *status = jack_status_t(JackFailure | JackServerError);
+          return static_cast<jack_clients::Client*>(nullptr);
+        });
+    Launch launch = fake_.with(c.args);
+    launch.layers.audio = std::make_shared<RtAudioLayer>("dobrix-test", lister);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EXIT(run_with<Shell>({}, launch), ::testing::ExitedWithCode(1), c.pattern) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, JackLister::kOpenDeadline + 1s) << c.name;
   }
 }
 

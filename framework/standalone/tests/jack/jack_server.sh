@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts or stops the private JACK server (dummy driver, no sound card needed) that the audio
-# tests of one build tree play into. Usage: jack_server.sh start|stop|kill <server name> <folder>
-# "stop" ends the server cleanly (SIGTERM); "kill" ends it as a crash would (SIGKILL).
+# tests of one build tree play into. Usage: jack_server.sh start|stop|kill|pause|resume <server name>
+# <folder>. "stop" ends the server cleanly (SIGTERM); "kill" ends it as a crash would (SIGKILL);
+# "pause" freezes it (SIGSTOP) as a stuck server, and "resume" lets it go on (SIGCONT).
 set -euo pipefail
 action=$1
 name=$2
@@ -26,6 +27,15 @@ stop_server() {
     done
     kill -9 "$pid" 2>/dev/null || true
   fi
+}
+
+# Sends a signal to our own server, which keeps running.
+signal_server() {
+  [[ -f $pidfile ]] || return 1
+  local pid
+  pid=$(cat "$pidfile")
+  [[ -r /proc/$pid/cmdline ]] && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- "-n $name " &&
+    kill "-$1" "$pid"
 }
 
 # Real-time scheduling where the account may use it: on a loaded machine a server without it
@@ -90,8 +100,14 @@ case $action in
   kill)
     stop_server KILL
     ;;
+  pause)
+    signal_server STOP
+    ;;
+  resume)
+    signal_server CONT
+    ;;
   *)
-    echo "usage: $0 start|stop|kill <server name> <folder>" >&2
+    echo "usage: $0 start|stop|kill|pause|resume <server name> <folder>" >&2
     exit 2
     ;;
 esac

@@ -23,6 +23,7 @@ class OwnServer {
     setenv("JACK_DEFAULT_SERVER", LOST_JACK_SERVER, 1);
   }
   ~OwnServer() {
+    resume();  // a stopped process ignores SIGTERM until it goes on
     stop();
     if (shared_) {
       setenv("JACK_DEFAULT_SERVER", shared_->c_str(), 1);
@@ -41,6 +42,9 @@ class OwnServer {
   // A crash (SIGKILL): the clients find their connection gone.
   bool kill() { return script("kill") == 0; }
   bool start() { return script("start") == 0; }
+  // A stuck server (SIGSTOP): it stays there but answers nothing until resumed (SIGCONT).
+  bool pause() { return script("pause") == 0; }
+  bool resume() { return script("resume") == 0; }
 
  private:
   int script(const char* action) const {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -349,6 +350,43 @@ TEST(RtAudioJack, DevicesAreMatchedByTheirExactClientName) {
     connected_alone("inport ", "out", row.outputs);
   }
   jack_client_close(watch);
+}
+
+// libjack reports a server that turns a client away (or drops it during the handshake) as it
+// reports no server at all. While a server takes connections, that is a server that did not
+// answer, never a reason to fall back to ALSA; with no server of that name it stays no server.
+TEST(RtAudioJack, AServerThatTurnsAClientAwayIsNotTakenForNone) {
+  struct Row {
+    const char* name;
+    bool server_there;
+    JackReach::Kind kind;
+  };
+  const Row rows[] = {{"server there", true, JackReach::Kind::NoAnswer},
+                      {"no server", false, JackReach::Kind::NoServer}};
+  const std::string shared = std::getenv("JACK_DEFAULT_SERVER");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.server_there) {
+      setenv("JACK_DEFAULT_SERVER", ("dobrix-no-server-" + std::to_string(getpid())).c_str(), 1);
+    }
+    auto lister = std::make_shared<JackLister>("dbxturned", [](const char*, jack_status_t* status) {
+      *status = jack_status_t(JackFailure | JackServerFailed);
+      return static_cast<jack_clients::Client*>(nullptr);
+    });
+    const JackReach reach = lister->use([](jack_client_t*) {});
+    EXPECT_EQ(reach.kind, row.kind);
+    RtAudioLayer audio("dbxturned", lister);
+    const Fallible<std::vector<DevicePtr>> devices = audio.devices();
+    if (row.server_there) {
+      EXPECT_EQ(reach.reason, "the server turned the client away");
+      ASSERT_FALSE(devices);
+      EXPECT_EQ(devices.error(), "JACK server did not answer: the server turned the client away");
+      EXPECT_EQ(audio.backend(), std::optional<std::string>("JACK (the server did not answer)"));
+    } else {
+      EXPECT_EQ(audio.backend(), std::optional<std::string>("ALSA (no JACK server)"));
+    }
+    setenv("JACK_DEFAULT_SERVER", shared.c_str(), 1);
+  }
 }
 
 // The lister notices its server going away and joins the next one; MIDI sources are listed, and

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "framework/standalone/devices.h"
+#include "framework/standalone/jack_clients.h"
 #include "framework/standalone/jack_lister.h"
 #include "framework/standalone/midi.h"
 #include "framework/standalone/midi_reconcile.h"
@@ -243,6 +247,63 @@ TEST(MidiJack, LooksDoNotWaitBehindAnOpeningLister) {
   }
 }
 
+// A stuck server (stopped, not gone) holds every libjack open and close of a client on it until
+// it goes on; the book's own bookkeeping and a look at the ports never wait behind such a call.
+TEST(MidiJack, LooksDoNotWaitBehindACallToAStuckServer) {
+  varne_standalone::testing::OwnServer server;
+  ASSERT_TRUE(server.started());
+  const std::string tag = std::to_string(getpid());
+  JackLister lister("dbxlooker" + tag);
+  ASSERT_TRUE(lister.use([](jack_client_t*) {}).connected());
+  jack_clients::Client* kept = jack_clients::open("dbxkept" + tag, nullptr);
+  jack_clients::Client* closed = jack_clients::open("dbxclosed" + tag, nullptr);
+  ASSERT_TRUE(kept && closed);
+  jack_clients::Client* opened = nullptr;
+  struct Row {
+    const char* name;
+    std::function<void()> blocking;
+  };
+  const Row rows[] = {
+      {"an open", [&] { opened = jack_clients::open("dbxopened" + tag, nullptr); }},
+      {"a close", [&] { jack_clients::close(closed); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(server.pause());
+    std::thread blocked(row.blocking);
+    std::this_thread::sleep_for(300ms);  // inside libjack by now, waiting for the server
+    // Lets the server go on in any case, so that a look that does wait ends.
+    std::thread resumer([&] {
+      std::this_thread::sleep_for(2s);
+      server.resume();
+    });
+    bool gone = true;
+    EXPECT_LT(time_of([&] { gone = jack_clients::gone(kept); }), 50ms);
+    EXPECT_FALSE(gone);
+    JackReach reach;
+    EXPECT_LT(time_of([&] { reach = lister.use([](jack_client_t*) {}); }), 50ms);
+    EXPECT_TRUE(reach.connected());
+    resumer.join();
+    blocked.join();
+  }
+  jack_clients::close(opened);
+  jack_clients::close(kept);
+}
+
+// One MIDI port's passes over the program's MIDI layer on a server of the test's own, listing
+// through a lister of their own: what the server loss and restart tests drive.
+struct PassesOnOwnServer {
+  varne_standalone::testing::OwnServer server;
+  std::string tag = std::to_string(getpid());
+  std::shared_ptr<JackLister> lister = std::make_shared<JackLister>("dbxlister" + tag);
+  RtMidiLayer layer{lister};
+  CurrentDevices current{std::vector<std::optional<std::string>>(1)};
+  std::shared_ptr<MidiQueue> queue = make_midi_queue();
+  std::ostringstream err;
+  ReconcileContext context{layer, current, queue, std::make_shared<ChannelCell>(kOmniFilter), err};
+  Slot slot;
+};
+
 // The MIDI thread's passes go on while the server goes away under a connected source, whether it
 // shuts down or crashes: the connection is dropped without touching the dead client (libjack
 // then allows only closing it), the loss is reported, and a new server's source is taken up.
@@ -256,14 +317,12 @@ TEST(MidiJack, ConnectionsOutliveTheirServer) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.crash ? "KILL" : "TERM") +
                  (row.named ? ", a named source" : ", every source"));
-    varne_standalone::testing::OwnServer server;
+    PassesOnOwnServer bench;
+    auto& [server, tag, lister, layer, current, queue, err, context, slot] = bench;
     ASSERT_TRUE(server.started());
-    const std::string tag = std::to_string(getpid());
     const std::string source = "dbxseq" + tag;
     auto sender = std::make_unique<MidiSender>(source);
     ASSERT_TRUE(sender->ok());
-    auto lister = std::make_shared<JackLister>("dbxlister" + tag);
-    RtMidiLayer layer(lister);
     // The program keeps its audio stream through a loss and a new server (until another device
     // is chosen): a lost client that stays open.
     RtAudioLayer audio("dbxaudio" + tag, lister);
@@ -274,12 +333,6 @@ TEST(MidiJack, ConnectionsOutliveTheirServer) {
         [](float* data, std::size_t n) { std::fill_n(data, n, 0.0f); }, nullptr);
     ASSERT_TRUE(stream) << stream.error();
     ASSERT_EQ(stream.value()->start(), std::nullopt);
-    CurrentDevices current{std::vector<std::optional<std::string>>(1)};
-    auto queue = make_midi_queue();
-    std::ostringstream err;
-    ReconcileContext context{layer, current, queue, std::make_shared<ChannelCell>(kOmniFilter),
-                             err};
-    Slot slot;
     slot.target = row.named ? DeviceTarget::named(source) : DeviceTarget::all();
     const std::string port = sender->port_name();
     // Passes a tenth of a second apart, as many as it takes, for at most ten seconds.
@@ -338,6 +391,106 @@ TEST(MidiJack, ConnectionsOutliveTheirServer) {
     slot.connections.clear();
     EXPECT_TRUE(eventually([&] { return our_ports().empty(); }))
         << ::testing::PrintToString(our_ports());
+  }
+  cli::set_verbose(false);
+}
+
+// A MIDI source in a process of its own (jack_midiseq, playing a note every tenth of a second), so
+// that its client is none of this process's libjack clients.
+class SequencerProcess {
+ public:
+  explicit SequencerProcess(const std::string& name) : port_(name + ":out") {
+    pid_ = fork();
+    if (pid_ == 0) {
+      execlp("jack_midiseq", "jack_midiseq", name.c_str(), "4800", "0", "60", "2400", nullptr);
+      _exit(127);
+    }
+  }
+  ~SequencerProcess() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  SequencerProcess(const SequencerProcess&) = delete;
+  SequencerProcess& operator=(const SequencerProcess&) = delete;
+
+  const std::string& port_name() const { return port_; }
+
+ private:
+  std::string port_;
+  pid_t pid_ = -1;
+};
+
+// The server and a source of the same name come back before the next pass looks: the pass finds
+// the same name listed, but its connection's client died with the old server. The connection
+// counts as absent, is reported lost and is made again on the new server; so it is when the user
+// picks the source again after the loss.
+TEST(MidiJack, ConnectionsComeBackAfterAQuickRestart) {
+  struct Row {
+    bool named;
+    bool picked_again;  // the port's target is set again before the first pass after the restart
+  };
+  const Row rows[] = {{false, false}, {true, false}, {true, true}};
+  cli::set_verbose(true);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.named ? "a named source" : "every source") +
+                 (row.picked_again ? ", picked again" : ""));
+    PassesOnOwnServer bench;
+    auto& [server, tag, lister, layer, current, queue, err, context, slot] = bench;
+    ASSERT_TRUE(server.started());
+    const std::string source = "dbxquickseq" + tag;
+    auto sequencer = std::make_unique<SequencerProcess>(source);
+    const std::string port = sequencer->port_name();
+    const DeviceTarget target = row.named ? DeviceTarget::named(source) : DeviceTarget::all();
+    slot.target = target;
+    // Passes a tenth of a second apart until `done`, for at most `limit`.
+    const auto passes_until = [&](auto done, std::chrono::milliseconds limit) {
+      const auto start = std::chrono::steady_clock::now();
+      while (std::chrono::steady_clock::now() - start < limit) {
+        reconcile(slot, context);
+        if (done()) return true;
+        std::this_thread::sleep_for(100ms);
+      }
+      return false;
+    };
+    const auto delivers = [&] {
+      while (queue->pop()) {
+      }
+      std::this_thread::sleep_for(300ms);
+      return queue->pop().has_value();
+    };
+    const auto connected = [&] {
+      return slot.connections.size() == 1 && slot.connections.front().first == port;
+    };
+    ASSERT_TRUE(passes_until([&] { return connected() && delivers(); }, 10s));
+
+    // No pass runs from the crash until the new server and source are up.
+    sequencer.reset();
+    ASSERT_TRUE(server.kill());
+    ASSERT_TRUE(server.start());
+    sequencer = std::make_unique<SequencerProcess>(source);
+    JackLister watcher("dbxwatcher" + tag);
+    ASSERT_TRUE(eventually([&] {
+      bool listed = false;
+      watcher.use([&](jack_client_t* client) {
+        listed = !jack_port_names(client, port.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput)
+                      .empty();
+      });
+      return listed;
+    }));
+    err.str("");
+
+    if (row.picked_again) slot.target = target;
+    EXPECT_TRUE(passes_until([&] { return connected() && delivers(); }, 3s));
+    EXPECT_NE(err.str().find("MIDI input (port 0): disconnected from " + port + "\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("MIDI input (port 0): " + port + "\n"), std::string::npos)
+        << err.str();
+    if (row.named) {
+      EXPECT_EQ((*current.lock())[0], port);
+    }
+    slot.connections.clear();
   }
   cli::set_verbose(false);
 }
