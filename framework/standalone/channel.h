@@ -118,8 +118,8 @@ class Channel {
     // The next value, waiting at most `timeout` for one.
     Received recv_for(std::chrono::nanoseconds timeout) {
       std::unique_lock lock(shared_->mutex);
-      const bool woke =
-          shared_->ready.wait_for(lock, timeout, [&] { return ended() || !shared_->items.empty(); });
+      const bool woke = shared_->ready.wait_for(lock, timeout,
+                                                [&] { return ended() || !shared_->items.empty(); });
       if (!woke) return {RecvStatus::Timeout, std::nullopt};
       std::optional<T> value = take(lock);
       return {value ? RecvStatus::Value : RecvStatus::Disconnected, std::move(value)};

@@ -238,8 +238,8 @@ MidiInputThread MidiInputThread::start(const cli::Options& options, std::size_t 
   if (names.empty()) set_current(*current, 0, std::string(kAllMark));
   // At exit the thread ends after its pass, closing its connections; it is waited for until its
   // body and everything it holds are gone.
-  auto closing = std::make_shared<closing_at_exit::UntilEnd>(
-      [closer = receiver.closer()] { closer.close(); });
+  auto closing =
+      std::make_shared<closing_at_exit::UntilEnd>([closer = receiver.closer()] { closer.close(); });
   std::optional<std::thread> thread = spawn_named(
       std::string(kMidiThreadName),
       [receiver = std::make_shared<Channel<MidiCmd>::Receiver>(std::move(receiver)),

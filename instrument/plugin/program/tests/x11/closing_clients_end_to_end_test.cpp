@@ -142,9 +142,9 @@ TEST(ClosingClientsEndToEnd, EveryEndClosesTheProgramsClients) {
     ASSERT_TRUE(server.started()) << c.name;
     const std::string source = "dbxclosing-" + std::to_string(getpid());
     // The probe's libjack prints the server's log lines too: only its "ready" counts.
-    std::unique_ptr<Spawned> probe = Spawned::start(
-        {DOBRIX_JACK_PROBE, source, (folder.path / "recording.f32").string()},
-        child_environment({}));
+    std::unique_ptr<Spawned> probe =
+        Spawned::start({DOBRIX_JACK_PROBE, source, (folder.path / "recording.f32").string()},
+                       child_environment({}));
     ASSERT_TRUE(probe && probe->wait_for(1, "ready ", 30s)) << c.name;
 
     EndedRun run(c, home);
@@ -156,8 +156,7 @@ TEST(ClosingClientsEndToEnd, EveryEndClosesTheProgramsClients) {
     // The server is done with the program's clients once their ports are gone.
     std::optional<std::string> ports;
     for (const auto end = std::chrono::steady_clock::now() + 10s;
-         std::chrono::steady_clock::now() < end;
-         std::this_thread::sleep_for(100ms)) {
+         std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
       ports = server_ports();
       if (ports && ports->find("varne-standalone") == std::string::npos) break;
     }
