@@ -131,24 +131,37 @@ std::optional<std::string> server_ports() {
   return ports;
 }
 
-TEST(ClosingClientsEndToEnd, EveryEndClosesTheProgramsClients) {
-  ASSERT_TRUE(std::getenv("DISPLAY")) << "runs under xvfb-run";
-  const ScratchFolder folder("dobrix-closing-clients-");
-  const fs::path home = folder.path / "home";
-  support_at_full_scale(home);
+// A scratch home, and the MIDI source (the probe client) on the server of the moment.
+class ClosingClientsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "runs under xvfb-run";
+    support_at_full_scale(home_);
+  }
 
+  // The probe's libjack prints a verbose server's log lines too: only its "ready" counts.
+  std::unique_ptr<Spawned> start_source() {
+    std::unique_ptr<Spawned> probe =
+        Spawned::start({DOBRIX_JACK_PROBE, source_, (folder_.path / "recording.f32").string()},
+                       child_environment({}));
+    if (!probe || !probe->wait_for(1, "ready ", 30s)) return nullptr;
+    return probe;
+  }
+
+  const ScratchFolder folder_{"dobrix-closing-clients-"};
+  const fs::path home_ = folder_.path / "home";
+  const std::string source_ = "dbxclosing-" + std::to_string(getpid());
+};
+
+TEST_F(ClosingClientsEndToEnd, EveryEndClosesTheProgramsClients) {
   for (const EndCase& c : kEnds) {
     OwnServer server(/*verbose=*/true);
     ASSERT_TRUE(server.started()) << c.name;
-    const std::string source = "dbxclosing-" + std::to_string(getpid());
-    // The probe's libjack prints the server's log lines too: only its "ready" counts.
-    std::unique_ptr<Spawned> probe =
-        Spawned::start({DOBRIX_JACK_PROBE, source, (folder.path / "recording.f32").string()},
-                       child_environment({}));
-    ASSERT_TRUE(probe && probe->wait_for(1, "ready ", 30s)) << c.name;
+    std::unique_ptr<Spawned> probe = start_source();
+    ASSERT_TRUE(probe) << c.name;
 
-    EndedRun run(c, home);
-    ASSERT_TRUE(run.ready(source)) << c.name;
+    EndedRun run(c, home_);
+    ASSERT_TRUE(run.ready(source_)) << c.name;
     run.end();
     ASSERT_TRUE(run.program().wait_exit(kDeadline + 10s)) << c.name << "\n" << run.program().err();
     run.expect_ended_by_its_end();
@@ -178,21 +191,15 @@ TEST(ClosingClientsEndToEnd, EveryEndClosesTheProgramsClients) {
 
 // A stuck server (stopped) under the running program: each end still ends it within the closing
 // deadline, leaving the blocked closing behind.
-TEST(ClosingClientsEndToEnd, AStuckServerHoldsTheEndNoLongerThanTheDeadline) {
-  ASSERT_TRUE(std::getenv("DISPLAY")) << "runs under xvfb-run";
-  const ScratchFolder folder("dobrix-closing-stuck-");
-  const fs::path home = folder.path / "home";
-  support_at_full_scale(home);
-
+TEST_F(ClosingClientsEndToEnd, AStuckServerHoldsTheEndNoLongerThanTheDeadline) {
   for (const EndCase& c : kEnds) {
     OwnServer server;
     ASSERT_TRUE(server.started()) << c.name;
-    const std::string source = "dbxstuck-" + std::to_string(getpid());
-    std::unique_ptr<Spawned> probe;
-    ASSERT_GT(start_probe(probe, source, folder.path / "recording.f32"), 0) << c.name;
+    std::unique_ptr<Spawned> probe = start_source();
+    ASSERT_TRUE(probe) << c.name;
 
-    EndedRun run(c, home);
-    ASSERT_TRUE(run.ready(source)) << c.name;
+    EndedRun run(c, home_);
+    ASSERT_TRUE(run.ready(source_)) << c.name;
     ASSERT_TRUE(server.pause()) << c.name;
     const auto asked = run.end();
     EXPECT_TRUE(run.program().wait_exit(kDeadline + 1s)) << c.name << "\n" << run.program().err();
