@@ -8,7 +8,6 @@
 #include "framework/core/plugin_export.h"
 #include "framework/standalone/defaults.h"
 #include "framework/standalone/devices.h"
-#include "framework/standalone/exit_process.h"
 #include "framework/standalone/headless.h"
 #include "framework/standalone/launch.h"
 #include "framework/standalone/midi.h"
@@ -36,7 +35,7 @@ std::optional<cli::Options> parse_or_exit(const Launch& launch);
 void list_bus_layouts(const std::vector<varne::BusLayout>& layouts, std::ostream& out);
 
 // The standalone host's entry: options, the verbose flag and the launch switches, then exactly
-// one mode. Returns when a listing ends; a headless or window run ends the process.
+// one mode. Returns when the mode ends; a headless run never returns.
 template <varne::PluginExport Runtime>
 void run_with(Defaults defaults, const Launch& launch) {
   std::optional<cli::Options> parsed = parse_or_exit(launch);
@@ -63,8 +62,7 @@ void run_with(Defaults defaults, const Launch& launch) {
       headless::run<Runtime>(options, launch.layers);
     case Mode::Window:
       windowed::run<Runtime>(options, launch.layers);
-      // The audio workers are never joined: the process ends here, its JACK clients closed.
-      exit_process(0);
+      return;
   }
 }
 
