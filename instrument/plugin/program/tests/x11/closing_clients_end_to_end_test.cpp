@@ -48,6 +48,18 @@ std::string lines_with(const std::string& text, const std::string& word) {
   return found;
 }
 
+// The verbose server's log shows the program's clients closed, and none killed: a client the
+// program did not close is killed by the server, whose notifications to it fail.
+void expect_closed_not_killed(const OwnServer& server, const std::string& name) {
+  std::this_thread::sleep_for(500ms);
+  const std::string log = whole_file(server.log());
+  EXPECT_NE(log.find("JackEngine::ClientExternalClose"), std::string::npos) << name;
+  EXPECT_EQ(log.find("JackEngine::ClientKill"), std::string::npos) << name << "\n"
+                                                                   << lines_with(log, "ClientKill");
+  EXPECT_EQ(log.find("Broken pipe"), std::string::npos) << name << "\n"
+                                                        << lines_with(log, "ClientNotify fails");
+}
+
 // How the user ends the run.
 enum class EndWay { CtrlQ, Interrupt, Terminate };
 
@@ -175,18 +187,25 @@ TEST_F(ClosingClientsEndToEnd, EveryEndClosesTheProgramsClients) {
     }
     ASSERT_TRUE(ports) << c.name;
     EXPECT_EQ(ports->find("varne-standalone"), std::string::npos) << c.name << "\n" << *ports;
-    std::this_thread::sleep_for(500ms);
-    const std::string log = whole_file(server.log());
-    EXPECT_NE(log.find("JackEngine::ClientExternalClose"), std::string::npos) << c.name;
-    // A client the program did not close is killed by the server, whose notifications to it fail.
-    EXPECT_EQ(log.find("JackEngine::ClientKill"), std::string::npos)
-        << c.name << "\n"
-        << lines_with(log, "ClientKill");
-    EXPECT_EQ(log.find("Broken pipe"), std::string::npos) << c.name << "\n"
-                                                          << lines_with(log, "ClientNotify fails");
+    expect_closed_not_killed(server, c.name);
     probe->close_input();
     EXPECT_TRUE(probe->wait_exit(10s)) << c.name;
   }
+}
+
+// A start whose output cannot open ends with status 1, its lister's client closed.
+TEST_F(ClosingClientsEndToEnd, AFailedStartClosesItsClient) {
+  OwnServer server(/*verbose=*/true);
+  ASSERT_TRUE(server.started());
+  std::unique_ptr<Spawned> program =
+      Spawned::start({DOBRIX_PROGRAM, "--headless", "--output", "dbxnosuch"},
+                     child_environment({{"HOME", home_.string()}}));
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->wait_exit(60s)) << program->err();
+  ASSERT_TRUE(program->status());
+  EXPECT_TRUE(WIFEXITED(*program->status()) && WEXITSTATUS(*program->status()) == 1)
+      << program->err();
+  expect_closed_not_killed(server, "a failed start");
 }
 
 // A stuck server (stopped) under the running program: each end still ends it within the closing
