@@ -12,7 +12,8 @@
 namespace dobrix::varne_standalone {
 
 // An unbounded queue between threads: senders never wait; the one receiver waits for a value,
-// with or without a time limit, and learns when every sender is gone.
+// with or without a time limit, and learns when every sender is gone, or when a closer closed
+// the channel.
 template <class T>
 class Channel {
   struct Shared {
@@ -21,6 +22,7 @@ class Channel {
     std::deque<T> items;
     std::size_t senders = 0;
     bool receiver_alive = true;
+    bool closed = false;
   };
 
  public:
@@ -41,7 +43,7 @@ class Channel {
     bool send(T value) const {
       {
         std::lock_guard lock(shared_->mutex);
-        if (!shared_->receiver_alive) return false;
+        if (!shared_->receiver_alive || shared_->closed) return false;
         shared_->items.push_back(std::move(value));
       }
       shared_->ready.notify_one();
@@ -63,6 +65,26 @@ class Channel {
       shared_->ready.notify_all();
     }
 
+    std::shared_ptr<Shared> shared_;
+  };
+
+  // Ends the channel from outside, whatever senders remain (a worker whose controllers live for
+  // the process's life is ended so at exit): the receiver then gets nothing more, as if every
+  // sender were gone, and later values are dropped. It keeps no sender alive.
+  class Closer {
+   public:
+    void close() const {
+      {
+        std::lock_guard lock(shared_->mutex);
+        shared_->closed = true;
+        shared_->items.clear();
+      }
+      shared_->ready.notify_all();
+    }
+
+   private:
+    friend class Channel;
+    explicit Closer(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
     std::shared_ptr<Shared> shared_;
   };
 
@@ -89,23 +111,26 @@ class Channel {
     // The next value; none once the queue is empty and every sender is gone.
     std::optional<T> recv() {
       std::unique_lock lock(shared_->mutex);
-      shared_->ready.wait(lock, [&] { return !shared_->items.empty() || shared_->senders == 0; });
+      shared_->ready.wait(lock, [&] { return ended() || !shared_->items.empty(); });
       return take(lock);
     }
 
     // The next value, waiting at most `timeout` for one.
     Received recv_for(std::chrono::nanoseconds timeout) {
       std::unique_lock lock(shared_->mutex);
-      const bool woke = shared_->ready.wait_for(
-          lock, timeout, [&] { return !shared_->items.empty() || shared_->senders == 0; });
+      const bool woke = shared_->ready.wait_for(lock, timeout,
+                                                [&] { return ended() || !shared_->items.empty(); });
       if (!woke) return {RecvStatus::Timeout, std::nullopt};
       std::optional<T> value = take(lock);
       return {value ? RecvStatus::Value : RecvStatus::Disconnected, std::move(value)};
     }
 
+    Closer closer() const { return Closer(shared_); }
+
    private:
     friend class Channel;
     explicit Receiver(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    bool ended() const { return shared_->senders == 0 || shared_->closed; }
     std::optional<T> take(std::unique_lock<std::mutex>&) {
       if (shared_->items.empty()) return std::nullopt;
       std::optional<T> value(std::move(shared_->items.front()));

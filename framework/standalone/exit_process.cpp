@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <iostream>
 
+#include "framework/standalone/closing_at_exit.h"
+
 namespace dobrix::varne_standalone {
 
 void exit_process(int status) {
+  closing_at_exit::run_all();
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);

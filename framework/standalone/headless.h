@@ -1,11 +1,10 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <iostream>
 
 #include "framework/core/plugin_export.h"
 #include "framework/standalone/audio.h"
+#include "framework/standalone/end_on_signal.h"
 #include "framework/standalone/exit_process.h"
 #include "framework/standalone/launch.h"
 #include "framework/standalone/midi.h"
@@ -43,11 +42,12 @@ Running start(const cli::Options& options, const Layers& layers) {
   return Running{std::move(handles), std::move(midi_thread)};
 }
 
-// Starts, then sleeps for ever; an interrupt signal ends the process by its default action.
+// Starts, then sleeps until an interrupt or termination signal, which ends the process as its
+// default action would, once the JACK clients are closed.
 template <varne::PluginExport Runtime>
 [[noreturn]] void run(const cli::Options& options, const Layers& layers) {
   Running running = start<Runtime>(options, layers);
-  for (;;) pause();
+  end_on_signal();
 }
 
 }  // namespace dobrix::varne_standalone::headless

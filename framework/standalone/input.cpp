@@ -5,6 +5,7 @@
 #include <iostream>
 #include <limits>
 
+#include "framework/standalone/closing_at_exit.h"
 #include "framework/standalone/devices.h"
 #include "framework/standalone/spawn_named.h"
 #include "framework/standalone/thread_names.h"
@@ -144,6 +145,8 @@ void apply_input_state(std::unique_ptr<AudioStream>& stream, bool enable_it,
 void input_worker(Channel<InputCmd>::Receiver commands, std::optional<std::string> device_name,
                   std::shared_ptr<InputCells> cells, std::shared_ptr<InputQueue> queue,
                   double sample_rate, std::shared_ptr<AudioHost> host) {
+  // At exit the stream, and with it its JACK client, is dropped here, on its owner's thread.
+  const closing_at_exit::UntilEnd closing([closer = commands.closer()] { closer.close(); });
   std::unique_ptr<AudioStream> stream;
   std::optional<std::string> requested = std::move(device_name);
   bool wanted_on = false;

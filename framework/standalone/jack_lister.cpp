@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "framework/standalone/closing_at_exit.h"
 #include "framework/standalone/jack_clients.h"
 #include "framework/standalone/jack_server_probe.h"
 #include "framework/standalone/quiet_system_libraries.h"
@@ -72,25 +73,36 @@ struct JackLister::Shared {
   std::size_t opens = 0;
 };
 
-JackLister::JackLister(std::string client_name, OpenFn open) : shared_(std::make_shared<Shared>()) {
-  shared_->client_name = std::move(client_name);
-  shared_->open = open ? std::move(open) : OpenFn(libjack_open);
-  silence_system_libraries();
-}
+namespace {
 
-JackLister::~JackLister() {
+// Closes the client and lets no look open another; an opening under way closes what it opens.
+// Not waited for: that opening may be one a stuck server holds.
+void end(JackLister::Shared& s) {
   jack_clients::Client* client = nullptr;
   {
-    std::lock_guard lock(shared_->mutex);
-    shared_->ended = true;
-    client = std::exchange(shared_->client, nullptr);
+    std::lock_guard lock(s.mutex);
+    s.ended = true;
+    client = std::exchange(s.client, nullptr);
   }
   jack_clients::close(client);
 }
 
+}  // namespace
+
+JackLister::JackLister(std::string client_name, OpenFn open) : shared_(std::make_shared<Shared>()) {
+  shared_->client_name = std::move(client_name);
+  shared_->open = open ? std::move(open) : OpenFn(libjack_open);
+  silence_system_libraries();
+  // The lister's users may still look while the process ends: they then find no client.
+  closing_ = closing_at_exit::add([shared = shared_] { end(*shared); });
+}
+
+JackLister::~JackLister() { end(*shared_); }
+
 JackReach JackLister::use(const std::function<void(jack_client_t*)>& look) {
   Shared& s = *shared_;
   std::unique_lock lock(s.mutex);
+  if (s.ended) return {JackReach::Kind::NoAnswer, "the program is ending"};
   // Another look is opening the client, which with its retries can take seconds: this one does
   // not wait behind it.
   if (s.opening) return {JackReach::Kind::NoAnswer, "another look is still opening its client"};

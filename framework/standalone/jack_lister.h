@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/standalone/closing_at_exit.h"
 #include "framework/standalone/jack_clients.h"
 
 namespace dobrix::varne_standalone {
@@ -32,7 +33,7 @@ struct JackReach {
 // client (with its retries), and closing a lost one, run on a thread of their own with no lock
 // held: a look meanwhile answers NoAnswer at once, and the look that started them waits for them
 // at most kOpenDeadline. A libjack call that never returns (a stuck server) is left behind on that
-// thread.
+// thread. At exit (closing_at_exit) the client is closed, and later looks answer NoAnswer.
 class JackLister {
  public:
   // Opens a client as jack_clients::open does; tests hand in a stand-in.
@@ -55,11 +56,12 @@ class JackLister {
   // How many clients this lister has opened so far.
   std::size_t opens() const;
 
- private:
   // What the lister shares with its opening thread, which may outlive it.
   struct Shared;
 
+ private:
   std::shared_ptr<Shared> shared_;
+  closing_at_exit::Registration closing_;  // closes the client at exit
 };
 
 // The process's lister, made on first use and never freed: libjack threads may still call it

@@ -1,11 +1,10 @@
 #include "framework/standalone/menu.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "framework/standalone/exit_process.h"
 #include "framework/standalone/midi_channel.h"
 #include "framework/standalone/verbose.h"
 
@@ -54,13 +53,9 @@ void add_tagged_item(Menu& menu, Action action, std::string title, std::int64_t 
   menu.add(std::move(item));
 }
 
-// The application keeps nothing that needs saving at exit; ending at once keeps static
-// destructors from running under the audio and MIDI threads.
-[[noreturn]] void quit_now() {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(0);
-}
+// The application keeps nothing that needs saving at exit; ending at once, with only the JACK
+// clients closed, keeps static destructors from running under the audio and MIDI threads.
+[[noreturn]] void quit_now() { exit_process(0); }
 
 void select_midi_input(MenuState& state, const MenuItem& sender) {
   std::int64_t t = sender.tag;

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "framework/standalone/closing_at_exit.h"
 #include "framework/standalone/midi_reconcile.h"
 #include "framework/standalone/rtmidi_layer.h"
 #include "framework/standalone/spawn_named.h"
@@ -235,11 +236,15 @@ MidiInputThread MidiInputThread::start(const cli::Options& options, std::size_t 
 
   // Readers see the all-devices mark at once, before the thread's first pass.
   if (names.empty()) set_current(*current, 0, std::string(kAllMark));
+  // At exit the thread ends after its pass, closing its connections; it is waited for until its
+  // body and everything it holds are gone.
+  auto closing =
+      std::make_shared<closing_at_exit::UntilEnd>([closer = receiver.closer()] { closer.close(); });
   std::optional<std::thread> thread = spawn_named(
       std::string(kMidiThreadName),
       [receiver = std::make_shared<Channel<MidiCmd>::Receiver>(std::move(receiver)),
        targets = std::move(targets), layer = std::move(layer), queue = std::move(queue), stop,
-       current, channel]() mutable {
+       current, channel, closing = std::move(closing)]() mutable {
         midi_thread(std::move(*receiver), std::move(targets), std::move(layer), std::move(queue),
                     std::move(stop), std::move(current), std::move(channel));
       });

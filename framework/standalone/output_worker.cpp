@@ -4,6 +4,7 @@
 #include <iostream>
 #include <limits>
 
+#include "framework/standalone/closing_at_exit.h"
 #include "framework/standalone/devices.h"
 
 namespace dobrix::varne_standalone::audio {
@@ -151,6 +152,8 @@ void OutputWorker::set_bus_layout(std::size_t index) {
 
 void output_worker(Channel<OutputCmd>::Receiver commands, Channel<OutputReport>::Sender report,
                    OutputWorkerSetup setup) {
+  // At exit the stream, and with it its JACK client, is dropped here, on its owner's thread.
+  const closing_at_exit::UntilEnd closing([closer = commands.closer()] { closer.close(); });
   OutputWorker worker(std::move(setup));
   report.send(worker.open_first());
   while (std::optional<OutputCmd> command = commands.recv()) worker.handle(*command);

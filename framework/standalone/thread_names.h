@@ -9,6 +9,8 @@ namespace dobrix::varne_standalone {
 inline constexpr std::string_view kMidiThreadName = "varne-standalone-midi";
 inline constexpr std::string_view kInputThreadName = "varne-standalone-input";
 inline constexpr std::string_view kOutputThreadName = "varne-standalone-output";
+// Closes the JACK clients at exit, which a stuck server may hold for good.
+inline constexpr std::string_view kExitThreadName = "varne-standalone-exit";
 // Opens the JACK lister's client, which a stuck server may hold for good.
 inline constexpr std::string_view kJackOpenThreadName = "varne-standalone-jack";
 

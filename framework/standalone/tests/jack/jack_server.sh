@@ -49,13 +49,17 @@ realtime_flag() {
   fi
 }
 
-# Starts the server; status 0 once it answers.
+# Starts the server; status 0 once it answers. JACK_SERVER_VERBOSE=1 has it log what it does
+# with its clients (jackd -v).
 start_server() {
+  local options=(-n "$name" "$(realtime_flag)")
+  [[ ${JACK_SERVER_VERBOSE:-0} == 1 ]] && options+=(-v)
   # Its own session and no inherited output, so that the test runner does not wait for it.
-  setsid jackd -n "$name" "$(realtime_flag)" -d dummy -r 48000 -p 256 >"$log" 2>&1 </dev/null &
+  setsid jackd "${options[@]}" -d dummy -r 48000 -p 256 >"$log" 2>&1 </dev/null &
   echo $! >"$pidfile"
+  # (The clients of a verbose server print its log lines too.)
   jack_wait -s "$name" -w -t 10 >/dev/null 2>&1 &&
-    [[ $(jack_wait -s "$name" -c 2>/dev/null) == running ]]
+    jack_wait -s "$name" -c 2>/dev/null | grep -qx running
 }
 
 # JACK's server registry has eight entries and frees one only when a server of the same name

@@ -15,9 +15,11 @@ namespace dobrix::varne_standalone::testing {
 
 class OwnServer {
  public:
-  OwnServer()
+  // A verbose server logs what it does with its clients (jackd -v) to log().
+  explicit OwnServer(bool verbose = false)
       : folder_(std::filesystem::temp_directory_path() /
-                ("dobrix-lost-server-" + std::to_string(getpid()))) {
+                ("dobrix-lost-server-" + std::to_string(getpid()))),
+        verbose_(verbose) {
     if (const char* shared = std::getenv("JACK_DEFAULT_SERVER")) shared_ = shared;
     started_ = script("start") == 0;
     setenv("JACK_DEFAULT_SERVER", LOST_JACK_SERVER, 1);
@@ -45,15 +47,18 @@ class OwnServer {
   // A stuck server (SIGSTOP): it stays there but answers nothing until resumed (SIGCONT).
   bool pause() { return script("pause") == 0; }
   bool resume() { return script("resume") == 0; }
+  std::filesystem::path log() const { return folder_ / "jackd.log"; }
 
  private:
   int script(const char* action) const {
-    return std::system(("'" JACK_SERVER_SCRIPT "' " + std::string(action) +
+    return std::system((std::string(verbose_ ? "JACK_SERVER_VERBOSE=1 " : "") +
+                        "'" JACK_SERVER_SCRIPT "' " + std::string(action) +
                         " " LOST_JACK_SERVER " '" + folder_.string() + "'")
                            .c_str());
   }
 
   std::filesystem::path folder_;
+  bool verbose_ = false;
   std::optional<std::string> shared_;
   bool started_ = false;
 };

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/standalone/closing_at_exit.h"
+#include "framework/standalone/tests/jack/own_jack_server.h"
+#include "instrument/plugin/program/tests/jack/probe_talk.h"
+#include "instrument/plugin/program/tests/spawned.h"
+#include "instrument/plugin/program/tests/x11/window_tools.h"
+
+// Every way a user ends the program closes its JACK clients (the stream's, the lister's and the
+// MIDI connections') before the process ends, so that the server never has to find them dead and
+// kill them; a stuck server holds the end no longer than the closing deadline. On a JACK server of
+// the test's own that logs what it does with its clients, with a MIDI source for the program to
+// connect to, under the test's X server.
+
+namespace dobrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using varne_standalone::closing_at_exit::kDeadline;
+using varne_standalone::testing::OwnServer;
+
+std::string whole_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The lines of a text that hold a word.
+std::string lines_with(const std::string& text, const std::string& word) {
+  std::string found;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(word) != std::string::npos) found += line + '\n';
+  }
+  return found;
+}
+
+// The verbose server's log shows the program's clients closed, and none killed: a client the
+// program did not close is killed by the server, whose notifications to it fail.
+void expect_closed_not_killed(const OwnServer& server, const std::string& name) {
+  std::this_thread::sleep_for(500ms);
+  const std::string log = whole_file(server.log());
+  EXPECT_NE(log.find("JackEngine::ClientExternalClose"), std::string::npos) << name;
+  EXPECT_EQ(log.find("JackEngine::ClientKill"), std::string::npos) << name << "\n"
+                                                                   << lines_with(log, "ClientKill");
+  EXPECT_EQ(log.find("Broken pipe"), std::string::npos) << name << "\n"
+                                                        << lines_with(log, "ClientNotify fails");
+}
+
+// How the user ends the run.
+enum class EndWay { CtrlQ, Interrupt, Terminate };
+
+struct EndCase {
+  const char* name;
+  bool window;
+  EndWay end;
+};
+
+const std::vector<EndCase> kEnds = {
+    {"window, Ctrl+Q", true, EndWay::CtrlQ},
+    {"headless, SIGINT", false, EndWay::Interrupt},
+    {"headless, SIGTERM", false, EndWay::Terminate},
+};
+
+// One run of the program on the server: started, connected to the MIDI source, ready to be ended.
+class EndedRun {
+ public:
+  EndedRun(const EndCase& c, const fs::path& home) : case_(c) {
+    std::vector<std::string> args = {DOBRIX_PROGRAM, "-v"};
+    if (!c.window) args.push_back("--headless");
+    program_ = Spawned::start(args, child_environment({{"HOME", home.string()}}));
+  }
+
+  // Up, with its MIDI connection made, and (in the window) its window focused.
+  ::testing::AssertionResult ready(const std::string& source) {
+    if (!program_) return ::testing::AssertionFailure() << "the program did not start";
+    const std::string up = case_.window ? "Plugin: Dobrix\n" : "Ctrl-C to quit.\n";
+    if (!program_->wait_for(2, up, 60s)) return ::testing::AssertionFailure() << program_->err();
+    if (!program_->wait_for(2, "MIDI input (port 0): " + source + ":", 30s)) {
+      return ::testing::AssertionFailure() << "no MIDI connection\n" << program_->err();
+    }
+    if (!case_.window) return ::testing::AssertionSuccess();
+    const std::optional<std::string> found =
+        x11_tool({XDOTOOL, "search", "--sync", "--name", "^Dobrix$"}, 60s);
+    if (!found) return ::testing::AssertionFailure() << "no window\n" << program_->err();
+    // Bare Xvfb has no window manager to activate windows: focus it directly.
+    if (!x11_tool({XDOTOOL, "windowfocus", "--sync", found->substr(0, found->find('\n'))}, 30s)) {
+      return ::testing::AssertionFailure() << "the window took no focus";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Ends the run as the user would; the time the request went out.
+  std::chrono::steady_clock::time_point end() {
+    if (case_.end == EndWay::CtrlQ) x11_tool({XDOTOOL, "key", "ctrl+q"}, 30s);
+    if (case_.end == EndWay::Interrupt) program_->interrupt();
+    if (case_.end == EndWay::Terminate) kill(program_->pid(), SIGTERM);
+    return std::chrono::steady_clock::now();
+  }
+
+  // The process ended as that way of ending does: status 0, or killed by the signal.
+  void expect_ended_by_its_end() {
+    ASSERT_TRUE(program_->status()) << case_.name;
+    const int status = *program_->status();
+    if (case_.end == EndWay::CtrlQ) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << case_.name << " " << status;
+      return;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status)) << case_.name << " " << status;
+    EXPECT_EQ(WTERMSIG(status), case_.end == EndWay::Interrupt ? SIGINT : SIGTERM) << case_.name;
+  }
+
+  Spawned& program() { return *program_; }
+
+ private:
+  const EndCase& case_;
+  std::unique_ptr<Spawned> program_;
+};
+
+// The names of the server's ports, or none when jack_lsp failed (without the log lines that the
+// clients of a verbose server print).
+std::optional<std::string> server_ports() {
+  const std::optional<std::string> listed = x11_tool({JACK_LSP}, 10s);
+  if (!listed) return std::nullopt;
+  std::string ports;
+  std::istringstream lines(*listed);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("Jack: ")) ports += line + '\n';
+  }
+  return ports;
+}
+
+// A scratch home, and the MIDI source (the probe client) on the server of the moment.
+class ClosingClientsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "runs under xvfb-run";
+    support_at_full_scale(home_);
+  }
+
+  // The probe's libjack prints a verbose server's log lines too: only its "ready" counts.
+  std::unique_ptr<Spawned> start_source() {
+    std::unique_ptr<Spawned> probe =
+        Spawned::start({DOBRIX_JACK_PROBE, source_, (folder_.path / "recording.f32").string()},
+                       child_environment({}));
+    if (!probe || !probe->wait_for(1, "ready ", 30s)) return nullptr;
+    return probe;
+  }
+
+  const ScratchFolder folder_{"dobrix-closing-clients-"};
+  const fs::path home_ = folder_.path / "home";
+  const std::string source_ = "dbxclosing-" + std::to_string(getpid());
+};
+
+TEST_F(ClosingClientsEndToEnd, EveryEndClosesTheProgramsClients) {
+  for (const EndCase& c : kEnds) {
+    OwnServer server(/*verbose=*/true);
+    ASSERT_TRUE(server.started()) << c.name;
+    std::unique_ptr<Spawned> probe = start_source();
+    ASSERT_TRUE(probe) << c.name;
+
+    EndedRun run(c, home_);
+    ASSERT_TRUE(run.ready(source_)) << c.name;
+    run.end();
+    ASSERT_TRUE(run.program().wait_exit(kDeadline + 10s)) << c.name << "\n" << run.program().err();
+    run.expect_ended_by_its_end();
+
+    // The server is done with the program's clients once their ports are gone.
+    std::optional<std::string> ports;
+    for (const auto end = std::chrono::steady_clock::now() + 10s;
+         std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
+      ports = server_ports();
+      if (ports && ports->find("varne-standalone") == std::string::npos) break;
+    }
+    ASSERT_TRUE(ports) << c.name;
+    EXPECT_EQ(ports->find("varne-standalone"), std::string::npos) << c.name << "\n" << *ports;
+    expect_closed_not_killed(server, c.name);
+    probe->close_input();
+    EXPECT_TRUE(probe->wait_exit(10s)) << c.name;
+  }
+}
+
+// A start whose output cannot open ends with status 1, its lister's client closed.
+TEST_F(ClosingClientsEndToEnd, AFailedStartClosesItsClient) {
+  OwnServer server(/*verbose=*/true);
+  ASSERT_TRUE(server.started());
+  std::unique_ptr<Spawned> program =
+      Spawned::start({DOBRIX_PROGRAM, "--headless", "--output", "dbxnosuch"},
+                     child_environment({{"HOME", home_.string()}}));
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->wait_exit(60s)) << program->err();
+  ASSERT_TRUE(program->status());
+  EXPECT_TRUE(WIFEXITED(*program->status()) && WEXITSTATUS(*program->status()) == 1)
+      << program->err();
+  expect_closed_not_killed(server, "a failed start");
+}
+
+// A stuck server (stopped) under the running program: each end still ends it within the closing
+// deadline, leaving the blocked closing behind.
+TEST_F(ClosingClientsEndToEnd, AStuckServerHoldsTheEndNoLongerThanTheDeadline) {
+  for (const EndCase& c : kEnds) {
+    OwnServer server;
+    ASSERT_TRUE(server.started()) << c.name;
+    std::unique_ptr<Spawned> probe = start_source();
+    ASSERT_TRUE(probe) << c.name;
+
+    EndedRun run(c, home_);
+    ASSERT_TRUE(run.ready(source_)) << c.name;
+    ASSERT_TRUE(server.pause()) << c.name;
+    const auto asked = run.end();
+    EXPECT_TRUE(run.program().wait_exit(kDeadline + 1s)) << c.name << "\n" << run.program().err();
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_LT(took, kDeadline + 1s) << c.name;
+    ASSERT_TRUE(run.program().wait_exit(30s)) << c.name;
+    run.expect_ended_by_its_end();
+    ASSERT_TRUE(server.resume()) << c.name;
+    probe->close_input();
+    EXPECT_TRUE(probe->wait_exit(10s)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace dobrix::testing
