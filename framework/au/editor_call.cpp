@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/utils/thread_slot.h"
+
 namespace varne::au {
 namespace {
 
@@ -13,8 +15,8 @@ struct EditorCallsOfThread {
 };
 
 EditorCallsOfThread& calls_of_thread() {
-  thread_local EditorCallsOfThread calls;
-  return calls;
+  static ThreadSlot<EditorCallsOfThread> calls;
+  return calls.get();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "framework/utils/regular_file.h"
 #include "framework/utils/replace_file.h"
 #include "framework/utils/thread_name.h"
+#include "framework/utils/thread_slot.h"
 #include "instrument/core/json_map.h"
 #include "instrument/core/json_pretty.h"
 #include "instrument/core/json_read.h"
@@ -43,7 +44,11 @@ std::mutex& file_mutex() {
   return *mutex;
 }
 
-thread_local bool t_file_held = false;
+// Whether this thread holds the file lock.
+bool& file_held() {
+  static varne::ThreadSlot<bool> held;
+  return held.get();
+}
 
 // Bumped by every choice before it is applied (choose) and by every remember_* under the file
 // lock: a watcher pass that read the file before a choice was made must not apply what it read
@@ -64,8 +69,8 @@ std::mutex& choice_mutex() {
 // FILE: serialises every read and read-modify-write of the file within the process.
 class FileLock {
  public:
-  FileLock() : lock_(file_mutex()) { t_file_held = true; }
-  ~FileLock() { t_file_held = false; }
+  FileLock() : lock_(file_mutex()) { file_held() = true; }
+  ~FileLock() { file_held() = false; }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
@@ -445,7 +450,7 @@ void maintain() {
   }
 }
 
-bool file_lock_held_here() { return t_file_held; }
+bool file_lock_held_here() { return file_held(); }
 
 void forget_aim_for_tests() {
   AimCell& cell = aim_cell();
