@@ -206,10 +206,13 @@ TEST_F(RunWith, AJackServerThatDoesNotAnswerIsNamed) {
        no_answer,
        {"--headless"},
        "^Error: JACK server did not answer: communication with the server failed\n$"},
+      // The retries pause 750 ms in all: on a loaded machine they can outlast the wait notice's
+      // 1 s, so the notice may come first.
       {"not answering, verbose",
        no_answer,
        {"--headless", "-v"},
-       "^Audio back end: JACK \\(the server did not answer\\)\n"
+       "^(Waiting for the JACK server to answer\\.\\.\\.\n)?"
+       "Audio back end: JACK \\(the server did not answer\\)\n"
        "Error: JACK server did not answer: communication with the server failed\n$"},
       {"not answering, named output",
        no_answer,
