@@ -87,16 +87,21 @@ struct TreeRows {
   std::vector<widgets::MenuNode> nodes;
   widgets::MenuRows rows{10};
 };
-// Whether this build of the open tree menu's rows rescans its folders: the first one after the
-// menu opened does, so that files added since show up; the later ones take the cached rows.
-bool take_rescan(View& view) { return std::exchange(view.menu_rescan, false); }
+// The open tree menu's rows: the first build after the menu opened rescans its folders, so that
+// files added since show up; the later ones, one a frame, read nothing.
+std::vector<presets::Item> preset_items(View& view) {
+  return std::exchange(view.menu_rescan, false) ? presets::items(true) : presets::last_items();
+}
+std::vector<kits::Item> kit_items(View& view) {
+  return std::exchange(view.menu_rescan, false) ? kits::items(true) : kits::last_items();
+}
 
 TreeRows preset_rows(View& view) {
-  const std::vector<presets::Item> items = presets::items(take_rescan(view));
+  const std::vector<presets::Item> items = preset_items(view);
   return {presets::menu_nodes(items, view.preset_row), tree_rows(items.size())};
 }
 TreeRows kit_rows(View& view) {
-  const std::vector<kits::Item> items = kits::items(take_rescan(view));
+  const std::vector<kits::Item> items = kit_items(view);
   return {kits::to_nodes(items, view.kit_row), tree_rows(items.size())};
 }
 
@@ -364,9 +369,9 @@ void reveal_menus(FrameStep& step) {
   View& view = step.view;
   reveal_tree(step.ui, view, is_presets(view),
               {view.preset_row, view.preset_reveal, view.preset_reveal_hold},
-              [&view] { return presets::items(take_rescan(view)).size(); });
+              [&view] { return preset_items(view).size(); });
   reveal_tree(step.ui, view, is_kits(view), {view.kit_row, view.kit_reveal, view.kit_reveal_hold},
-              [&view] { return kits::items(take_rescan(view)).size(); });
+              [&view] { return kit_items(view).size(); });
   if (!is_kits(view)) view.bank_edit.reset();
 }
 

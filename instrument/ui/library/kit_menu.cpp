@@ -29,6 +29,19 @@ const Item* kit_row_at(const std::vector<Item>& tree, std::span<const std::size_
   return row;
 }
 
+// The store the last build read, or the file's when nothing is built yet.
+Store last_store() {
+  {
+    cache_slot::Slot& slot = cache_slot::CACHE();
+    std::lock_guard lock(slot.lock);
+    if (slot.cache) return slot.cache->store;
+  }
+  (void)cache(false);
+  cache_slot::Slot& slot = cache_slot::CACHE();
+  std::lock_guard lock(slot.lock);
+  return slot.cache ? slot.cache->store : Store{};
+}
+
 }  // namespace
 
 std::vector<Item> items(bool force) {
@@ -39,8 +52,17 @@ std::vector<Item> items(bool force) {
   return slot.cache->items;
 }
 
+std::vector<Item> last_items() {
+  {
+    cache_slot::Slot& slot = cache_slot::CACHE();
+    std::lock_guard lock(slot.lock);
+    if (slot.cache) return slot.cache->items;
+  }
+  return items(false);
+}
+
 std::optional<Pick> pick(std::span<const std::size_t> path) {
-  const std::vector<Item> tree = items(false);
+  const std::vector<Item> tree = last_items();
   const Item* row = kit_row_at(tree, path);
   if (!row || !row->act) return std::nullopt;
   const Act& act = *row->act;
@@ -68,7 +90,7 @@ std::optional<Pick> pick(std::span<const std::size_t> path) {
 }
 
 std::optional<std::size_t> index_of(std::span<const std::size_t> path) {
-  return menu_rows::index_of(items(false), path, is_kit_row);
+  return menu_rows::index_of(last_items(), path, is_kit_row);
 }
 
 std::optional<std::size_t> folder_row(std::size_t folder) {
@@ -80,7 +102,7 @@ void take_up(const std::filesystem::path& file) {
 }
 
 std::optional<std::uint8_t> bank_of(std::size_t folder) {
-  const Store store = load_store();
+  const Store store = last_store();
   if (folder >= store.folders.size()) return std::nullopt;
   auto it = store.banks.find(source_key(store.folders[folder]));
   if (it == store.banks.end()) return std::nullopt;

@@ -30,9 +30,13 @@ struct Pick {
 
 // The rows of the kit menu (a copy), the catalog rebuilt first when needed or forced.
 std::vector<Item> items(bool force);
-// The meaning of the row at `path`; nothing for a submenu or a path past the rows.
+// The rows of the last build, reading no file: what an open menu shows while it stays open. Built
+// first when there is none.
+std::vector<Item> last_items();
+// The meaning of the row at `path` of `last_items`; nothing for a submenu or a path past the rows.
 std::optional<Pick> pick(std::span<const std::size_t> path);
-// The position in the catalog's flat list of the kit row at `path`; nothing for any other row.
+// The position in the catalog's flat list of the kit row at `path` of `last_items`; nothing for
+// any other row.
 std::optional<std::size_t> index_of(std::span<const std::size_t> path);
 // The top-level row of user folder `folder`.
 std::optional<std::size_t> folder_row(std::size_t folder);
@@ -40,7 +44,7 @@ std::optional<std::size_t> folder_row(std::size_t folder);
 // built again, so that the menu, the kit steps and program changes give what was written.
 void take_up(const std::filesystem::path& file);
 
-// The bank number stored for user folder `folder`.
+// The bank number of user folder `folder`, as the last build read the store.
 std::optional<std::uint8_t> bank_of(std::size_t folder);
 // The label of another source that holds bank `n`, the first in key order.
 std::optional<std::string> taken_by(std::size_t folder, std::uint8_t n);

@@ -105,6 +105,15 @@ std::vector<Item> items(bool force) {
   return tree;
 }
 
+std::vector<Item> last_items() {
+  {
+    CacheSlot& slot = CACHE();
+    std::lock_guard lock(slot.lock);
+    if (slot.cache) return slot.cache->tree;
+  }
+  return items(false);
+}
+
 Item entry_to_item(const folders::Entry& entry) {
   Item row;
   row.label = entry.label;
@@ -123,7 +132,7 @@ std::vector<Step> steps() {
 }
 
 std::optional<Pick> pick(std::span<const std::size_t> path) {
-  const std::vector<Item> tree = items(false);
+  const std::vector<Item> tree = last_items();
   auto [row, parent] = row_at(tree, path);
   if (!row || !row->act) return std::nullopt;
   const Act& act = *row->act;
@@ -142,7 +151,7 @@ std::optional<Pick> pick(std::span<const std::size_t> path) {
 }
 
 std::optional<std::size_t> index_of(std::span<const std::size_t> path) {
-  return menu_rows::index_of(items(false), path, is_sound_row);
+  return menu_rows::index_of(last_items(), path, is_sound_row);
 }
 
 std::optional<std::size_t> folder_row(std::size_t folder) {

@@ -82,12 +82,17 @@ CacheSlot& CACHE();
 // The tree (a copy). The folder list is read on every call; the folders are scanned again only
 // when it changed or `force` is set.
 std::vector<Item> items(bool force);
+// The tree of the last build, reading no file: what an open menu shows while it stays open. Built
+// first when there is none.
+std::vector<Item> last_items();
 Item entry_to_item(const folders::Entry& entry);
 // Every loadable sound in menu order: init, the factory sounds, then each folder's files.
 std::vector<Step> steps();
-// The meaning of the row at `path`; nothing for a submenu or a path past the rows.
+// The meaning of the row at `path` of `last_items`; nothing for a submenu or a path past the
+// rows.
 std::optional<Pick> pick(std::span<const std::size_t> path);
-// The position in `steps()` of the row at `path`; nothing unless it is a sound row.
+// The position in `steps()` of the row at `path` of `last_items`; nothing unless it is a sound
+// row.
 std::optional<std::size_t> index_of(std::span<const std::size_t> path);
 // The top-level row of user folder `folder`.
 std::optional<std::size_t> folder_row(std::size_t folder);

@@ -1,6 +1,8 @@
 #include "instrument/ui/frame/frame_menus.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -487,6 +489,76 @@ TEST_F(FrameMenusTree, OpeningFromTheStatusBarShowsFilesCopiedIntoAListedFolder)
     EXPECT_EQ(rows_of_folder(), (std::vector<std::string>{"My Kit", "Aaa Copy"}));
     write_file(folder / "Dasher.json", c.text);
     EXPECT_EQ(rows_of_folder(), (std::vector<std::string>{"My Kit", "Aaa Copy", "Dasher"}));
+  }
+}
+
+// The files opened in one folder from now on, by name, as the kernel reports them.
+class OpensIn {
+ public:
+  explicit OpensIn(const fs::path& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_GE(inotify_add_watch(fd_, dir.c_str(), IN_OPEN), 0) << dir;
+  }
+  ~OpensIn() { close(fd_); }
+  OpensIn(const OpensIn&) = delete;
+  OpensIn& operator=(const OpensIn&) = delete;
+
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        out.emplace_back(event->len ? event->name : "");
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+    }
+    return out;
+  }
+
+ private:
+  int fd_;
+};
+
+// An open tree menu draws the rows its opening read: the frames it stays open, hovered, and those
+// of a bank box over it, read no settings file, which on a slow home would stall each frame.
+TEST_F(FrameMenusTree, AnOpenTreeMenuReadsNoSettingsFileWhileItStaysOpen) {
+  struct Case {
+    std::string name;
+    std::size_t page;
+    varne::Rect View::*button;
+    std::function<void(const fs::path&)> list;
+    bool bank_box;
+  };
+  const std::vector<Case> cases = {
+      {"kits", 1, &View::kits_anchor, [](const fs::path& f) { kits::add(f); }, false},
+      {"kits, bank box", 1, &View::kits_anchor, [](const fs::path& f) { kits::add(f); }, true},
+      {"presets", 0, &View::presets_anchor,
+       [](const fs::path& f) { ASSERT_TRUE(folders::add(f)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = home / "drums";
+    fs::create_directories(folder);
+    c.list(folder);
+    MenusHarness h;
+    h.view.page = c.page;
+    h.frame();
+    const varne::Point button = menus_centre(h.view.*c.button);
+    h.click(button.x, button.y);
+    h.frames(3);
+    ASSERT_TRUE(h.view.menu);
+    OpensIn opens(*support_dir());
+    menus_hover(h, "drums");
+    if (c.bank_box) {
+      menus_click(h, "[assign bank number]");
+      ASSERT_TRUE(h.view.bank_edit);
+    }
+    h.frames(20);
+    EXPECT_TRUE(h.view.menu);
+    EXPECT_EQ(opens.names(), std::vector<std::string>{});
+    h.click(button.x, button.y);
+    h.frames(2);
   }
 }
 
