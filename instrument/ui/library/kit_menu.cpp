@@ -97,8 +97,10 @@ std::optional<std::size_t> folder_row(std::size_t folder) {
   return menu_rows::folder_row(items(false), folder);
 }
 
-void take_up(const std::filesystem::path& file) {
-  if (menu_rows::holds_file(load_store().folders, items(false), file)) (void)cache(true);
+bool take_up(const std::filesystem::path& file) {
+  if (!menu_rows::holds_file(load_store().folders, items(false), file)) return false;
+  (void)cache(true);
+  return true;
 }
 
 std::optional<std::uint8_t> bank_of(std::size_t folder) {

@@ -42,7 +42,8 @@ std::optional<std::size_t> index_of(std::span<const std::size_t> path);
 std::optional<std::size_t> folder_row(std::size_t folder);
 // A kit file the program wrote: when the catalog lists its folder or the file itself, it is
 // built again, so that the menu, the kit steps and program changes give what was written.
-void take_up(const std::filesystem::path& file);
+// Whether it was built again.
+bool take_up(const std::filesystem::path& file);
 
 // The bank number of user folder `folder`, as the last build read the store.
 std::optional<std::uint8_t> bank_of(std::size_t folder);

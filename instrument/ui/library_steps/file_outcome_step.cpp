@@ -11,6 +11,7 @@
 #include "instrument/ui/files/file_work.h"
 #include "instrument/ui/files/wav_intake.h"
 #include "instrument/ui/host/host_push.h"
+#include "instrument/ui/library/kit_cache.h"
 #include "instrument/ui/library/kit_catalog.h"
 #include "instrument/ui/library/kit_menu.h"
 #include "instrument/ui/library/kit_store.h"
@@ -144,7 +145,10 @@ struct OutcomeStep {
   void operator()(FileOutcome::Nothing& o) {
     // The catalog and the preset tree are read again only here, on the editor thread, after the
     // file is complete; the audio thread takes the new catalog at its next free try.
-    if (o.saved == FileOutcome::Nothing::Saved::Kit) kits::take_up(o.file);
+    // A rebuilt catalog can hold the kits in other places: the steps go on from the saved kit.
+    if (o.saved == FileOutcome::Nothing::Saved::Kit && kits::take_up(o.file)) {
+      step.view.kit_index = kits::locate_patch(step.kit);
+    }
     if (o.saved == FileOutcome::Nothing::Saved::Sound) presets::take_up(o.file);
   }
   void operator()(FileOutcome::SaveFailed& o) {

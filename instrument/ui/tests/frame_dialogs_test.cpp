@@ -18,9 +18,13 @@
 #include "instrument/ui/files/file_work.h"
 #include "instrument/ui/files/testing/dialogs_home.h"
 #include "instrument/ui/files/testing/wav_fixture.h"
+#include "instrument/ui/library/factory_kits.h"
+#include "instrument/ui/library/kit_cache.h"
+#include "instrument/ui/library/kit_store.h"
 #include "instrument/ui/library/preset_folders.h"
 #include "instrument/ui/library/preset_tree.h"
 #include "instrument/ui/library/tests/temp_home.h"
+#include "instrument/ui/library_steps/kit_step.h"
 #include "instrument/ui/show.h"
 #include "instrument/ui/testing/frame_harness.h"
 #include "instrument/ui/theme/theme.h"
@@ -394,6 +398,36 @@ TEST_F(FrameDialogs, ASoundSavedIntoAListedFolderIsAPresetAtOnce) {
   save(listed / "snares" / "my snare-dbz.json");
   EXPECT_TRUE(steps_of(listed / "snares" / "my snare-dbz.json"));
   EXPECT_EQ(presets::steps().size(), before + 1);
+}
+
+// The kit steps go on from a kit saved into a listed folder, not from the kit that the rebuilt
+// catalog moved into the loaded kit's old place.
+TEST_F(FrameDialogs, TheKitStepsGoOnFromAKitSavedIntoAListedFolder) {
+  // Kits told apart by the first sound's level, which no factory kit has.
+  const auto kit_of_level = [](int level) {
+    Patch kit = Patch::initial();
+    kit.sounds[0].level = level;
+    return kit;
+  };
+  const auto listed = home / "kits";
+  write_file(listed / "b.json", Patch::to_json(kit_of_level(11)));
+  write_file(listed / "d.json", Patch::to_json(kit_of_level(22)));
+  kits::add(listed);
+  FrameDialogsHarness h;
+  h.view.page = 1;
+  h.patch = kit_of_level(22);
+  h.view.kit_index = kits::cache(true)->find(h.patch);
+  ASSERT_TRUE(h.view.kit_index);
+  h.frame();
+  h.patch.sounds[0].level = 33;
+  fake->answer(listed / "a.json");
+  frame_dialogs_click(h, "[save kit]");
+  ASSERT_TRUE(files::testing::wait_not_busy());
+  h.frames(2);
+  ASSERT_TRUE(std::filesystem::is_regular_file(listed / "a.json"));
+  bool changed = false;
+  step_kit(h.view, h.patch, h.host(), +1, changed);
+  EXPECT_EQ(h.patch.sounds[0].level, 11);  // b, after the saved a
 }
 
 }  // namespace
