@@ -4,11 +4,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 #include "framework/standalone/closing_at_exit.h"
+#include "framework/standalone/spawn_named.h"
+#include "framework/standalone/thread_names.h"
 
 namespace dobrix::varne_standalone {
 
@@ -17,10 +22,17 @@ namespace {
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM};
 
 int g_heard[2] = {-1, -1};  // the pipe the handler writes the signal's number to
+std::atomic<bool> g_ending{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
-// Any thread may run it: only a write, which is safe in a handler.
+// Any thread may run it, the audio thread too: only a write, which is safe in a handler. The
+// first signal hands the end to the closing thread; one after it ends the process at once.
 void on_signal(int signal) {
   const int saved = errno;
+  if (g_ending.exchange(true)) {
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+  }
   const auto byte = static_cast<unsigned char>(signal);
   (void)!write(g_heard[1], &byte, 1);
   errno = saved;
@@ -35,21 +47,8 @@ void on_signal(int signal) {
   _exit(128 + signal);
 }
 
-}  // namespace
-
-void end_on_signal() {
-  if (pipe2(g_heard, O_CLOEXEC) != 0) {
-    for (;;) pause();  // the signals keep their default action
-  }
-  for (const int signal : kEndingSignals) {
-    struct sigaction old {};
-    if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = &on_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(signal, &action, nullptr);
-  }
+// The closing thread: waits for the first signal, closes the clients, ends the process by it.
+[[noreturn]] void close_at_the_signal() {
   unsigned char byte = 0;
   while (read(g_heard[0], &byte, 1) != 1) {
   }
@@ -61,6 +60,34 @@ void end_on_signal() {
   }
   closing_at_exit::run_all();
   end_by(byte);
+}
+
+void listen() {
+  if (pipe2(g_heard, O_CLOEXEC) != 0) return;
+  Fallible<std::thread> thread =
+      try_spawn_named(std::string(kSignalThreadName), [] { close_at_the_signal(); });
+  if (!thread) return;
+  std::move(thread).value().detach();
+  for (const int signal : kEndingSignals) {
+    struct sigaction old {};
+    if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = &on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+}  // namespace
+
+void end_on_signals() {
+  static std::once_flag once;
+  std::call_once(once, listen);
+}
+
+void sleep_until_the_end() {
+  for (;;) pause();
 }
 
 }  // namespace dobrix::varne_standalone

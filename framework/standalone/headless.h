@@ -46,8 +46,9 @@ Running start(const cli::Options& options, const Layers& layers) {
 // default action would, once the JACK clients are closed.
 template <varne::PluginExport Runtime>
 [[noreturn]] void run(const cli::Options& options, const Layers& layers) {
+  end_on_signals();
   Running running = start<Runtime>(options, layers);
-  end_on_signal();
+  sleep_until_the_end();
 }
 
 }  // namespace dobrix::varne_standalone::headless

@@ -8,6 +8,7 @@
 #include "framework/core/plugin_export.h"
 #include "framework/standalone/defaults.h"
 #include "framework/standalone/devices.h"
+#include "framework/standalone/end_on_signal.h"
 #include "framework/standalone/headless.h"
 #include "framework/standalone/launch.h"
 #include "framework/standalone/midi.h"
@@ -44,6 +45,8 @@ void run_with(Defaults defaults, const Launch& launch) {
   // Before any thread of the host exists: they read it without synchronising.
   cli::set_verbose(options.verbose);
   settle_launch_switches(options, defaults);
+  // A signal from here on still closes whatever JACK client the run has opened by then.
+  end_on_signals();
 
   switch (first_mode(options)) {
     case Mode::ListDevices:

@@ -11,6 +11,8 @@ inline constexpr std::string_view kInputThreadName = "varne-standalone-input";
 inline constexpr std::string_view kOutputThreadName = "varne-standalone-output";
 // Closes the JACK clients at exit, which a stuck server may hold for good.
 inline constexpr std::string_view kExitThreadName = "varne-standalone-exit";
+// Waits for an ending signal, then closes the JACK clients and ends the process by it.
+inline constexpr std::string_view kSignalThreadName = "varne-standalone-signal";
 // Opens the JACK lister's client, which a stuck server may hold for good.
 inline constexpr std::string_view kJackOpenThreadName = "varne-standalone-jack";
 

@@ -71,6 +71,8 @@ struct EndCase {
 
 const std::vector<EndCase> kEnds = {
     {"window, Ctrl+Q", true, EndWay::CtrlQ},
+    {"window, SIGINT", true, EndWay::Interrupt},
+    {"window, SIGTERM", true, EndWay::Terminate},
     {"headless, SIGINT", false, EndWay::Interrupt},
     {"headless, SIGTERM", false, EndWay::Terminate},
 };
@@ -206,6 +208,27 @@ TEST_F(ClosingClientsEndToEnd, AFailedStartClosesItsClient) {
   EXPECT_TRUE(WIFEXITED(*program->status()) && WEXITSTATUS(*program->status()) == 1)
       << program->err();
   expect_closed_not_killed(server, "a failed start");
+}
+
+// A signal while the run starts, once the device list's client is open: the clients opened so far
+// are closed before the signal ends the process.
+TEST_F(ClosingClientsEndToEnd, ASignalDuringTheStartClosesTheClientsOpenedSoFar) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    OwnServer server(/*verbose=*/true);
+    ASSERT_TRUE(server.started()) << name;
+    std::unique_ptr<Spawned> program =
+        Spawned::start({DOBRIX_PROGRAM, "-v", "--headless"},
+                       child_environment({{"HOME", home_.string()}}));
+    ASSERT_TRUE(program) << name;
+    ASSERT_TRUE(program->wait_for(2, "Audio back end: JACK\n", 60s)) << name << program->err();
+    kill(program->pid(), signal);
+    ASSERT_TRUE(program->wait_exit(kDeadline + 10s)) << name << "\n" << program->err();
+    ASSERT_TRUE(program->status()) << name;
+    EXPECT_TRUE(WIFSIGNALED(*program->status()) && WTERMSIG(*program->status()) == signal)
+        << name << " " << *program->status();
+    expect_closed_not_killed(server, name);
+  }
 }
 
 // A stuck server (stopped) under the running program: each end still ends it within the closing
