@@ -6,12 +6,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <iostream>
 #include <mutex>
 #include <thread>
 
 #include "framework/standalone/closing_at_exit.h"
+#include "framework/standalone/exit_process.h"
 #include "framework/standalone/spawn_named.h"
 #include "framework/standalone/thread_names.h"
 
@@ -22,29 +21,21 @@ namespace {
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM};
 
 int g_heard[2] = {-1, -1};  // the pipe the handler writes the signal's number to
-std::atomic<bool> g_ending{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
+std::atomic<int> g_first{0};  // the first ending signal heard
+static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
 
 // Any thread may run it, the audio thread too: only a write, which is safe in a handler. The
 // first signal hands the end to the closing thread; one after it ends the process at once.
 void on_signal(int signal) {
   const int saved = errno;
-  if (g_ending.exchange(true)) {
+  int none = 0;
+  if (!g_first.compare_exchange_strong(none, signal)) {
     ::signal(signal, SIG_DFL);
     raise(signal);
   }
   const auto byte = static_cast<unsigned char>(signal);
   (void)!write(g_heard[1], &byte, 1);
   errno = saved;
-}
-
-[[noreturn]] void end_by(int signal) {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-  ::signal(signal, SIG_DFL);
-  raise(signal);
-  _exit(128 + signal);
 }
 
 // The closing thread: waits for the first signal, closes the clients, ends the process by it.
@@ -59,7 +50,7 @@ void on_signal(int signal) {
     }
   }
   closing_at_exit::run_all();
-  end_by(byte);
+  end_by_signal(byte);
 }
 
 void listen() {
@@ -85,6 +76,8 @@ void end_on_signals() {
   static std::once_flag once;
   std::call_once(once, listen);
 }
+
+int heard_signal() { return g_first.load(); }
 
 void sleep_until_the_end() {
   for (;;) pause();

@@ -9,6 +9,9 @@ namespace dobrix::varne_standalone {
 // do nothing. When no thread can be started the signals keep their default action.
 void end_on_signals();
 
+// The first SIGINT or SIGTERM heard since `end_on_signals`, or 0.
+int heard_signal();
+
 // Sleeps until a signal or another thread ends the process.
 [[noreturn]] void sleep_until_the_end();
 
