@@ -60,6 +60,12 @@ void expect_closed_not_killed(const OwnServer& server, const std::string& name) 
                                                         << lines_with(log, "ClientNotify fails");
 }
 
+// The program's environment over a scratch home, which holds its settings too (never the
+// account's own).
+std::vector<std::string> program_environment(const fs::path& home) {
+  return child_environment({{"HOME", home.string()}, {"DOBRIX_E2E_HOME", home.string()}});
+}
+
 // How the user ends the run.
 enum class EndWay { CtrlQ, Interrupt, Terminate };
 
@@ -81,9 +87,9 @@ const std::vector<EndCase> kEnds = {
 class EndedRun {
  public:
   EndedRun(const EndCase& c, const fs::path& home) : case_(c) {
-    std::vector<std::string> args = {DOBRIX_PROGRAM, "-v"};
+    std::vector<std::string> args = {DOBRIX_E2E, "-v"};
     if (!c.window) args.push_back("--headless");
-    program_ = Spawned::start(args, child_environment({{"HOME", home.string()}}));
+    program_ = Spawned::start(args, program_environment(home));
   }
 
   // Up, with its MIDI connection made, and (in the window) its window focused.
@@ -200,8 +206,8 @@ TEST_F(ClosingClientsEndToEnd, AFailedStartClosesItsClient) {
   OwnServer server(/*verbose=*/true);
   ASSERT_TRUE(server.started());
   std::unique_ptr<Spawned> program =
-      Spawned::start({DOBRIX_PROGRAM, "--headless", "--output", "dbxnosuch"},
-                     child_environment({{"HOME", home_.string()}}));
+      Spawned::start({DOBRIX_E2E, "--headless", "--output", "dbxnosuch"},
+                     program_environment(home_));
   ASSERT_TRUE(program);
   ASSERT_TRUE(program->wait_exit(60s)) << program->err();
   ASSERT_TRUE(program->status());
@@ -218,8 +224,7 @@ TEST_F(ClosingClientsEndToEnd, ASignalDuringTheStartClosesTheClientsOpenedSoFar)
     OwnServer server(/*verbose=*/true);
     ASSERT_TRUE(server.started()) << name;
     std::unique_ptr<Spawned> program =
-        Spawned::start({DOBRIX_PROGRAM, "-v", "--headless"},
-                       child_environment({{"HOME", home_.string()}}));
+        Spawned::start({DOBRIX_E2E, "-v", "--headless"}, program_environment(home_));
     ASSERT_TRUE(program) << name;
     ASSERT_TRUE(program->wait_for(2, "Audio back end: JACK\n", 60s)) << name << program->err();
     kill(program->pid(), signal);
