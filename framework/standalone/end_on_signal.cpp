@@ -43,12 +43,6 @@ void on_signal(int signal) {
   unsigned char byte = 0;
   while (read(g_heard[0], &byte, 1) != 1) {
   }
-  for (const int signal : kEndingSignals) {
-    struct sigaction old {};
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == &on_signal) {
-      ::signal(signal, SIG_DFL);
-    }
-  }
   closing_at_exit::run_all();
   end_by_signal(byte);
 }

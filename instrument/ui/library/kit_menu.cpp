@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "instrument/ui/library/kit_cache.h"
 #include "instrument/ui/library/kit_store.h"
@@ -29,17 +30,23 @@ const Item* kit_row_at(const std::vector<Item>& tree, std::span<const std::size_
   return row;
 }
 
-// The store the last build read, or the file's when nothing is built yet.
-Store last_store() {
+// What `take` gives of the last build, reading nothing; the first call builds.
+template <class Take>
+auto of_last_build(Take take) -> decltype(take(std::declval<const Cache&>())) {
+  cache_slot::Slot& slot = cache_slot::CACHE();
   {
-    cache_slot::Slot& slot = cache_slot::CACHE();
     std::lock_guard lock(slot.lock);
-    if (slot.cache) return slot.cache->store;
+    if (slot.cache) return take(*slot.cache);
   }
   (void)cache(false);
-  cache_slot::Slot& slot = cache_slot::CACHE();
   std::lock_guard lock(slot.lock);
-  return slot.cache ? slot.cache->store : Store{};
+  if (!slot.cache) return {};
+  return take(*slot.cache);
+}
+
+// The store the last build read.
+Store last_store() {
+  return of_last_build([](const Cache& c) { return c.store; });
 }
 
 }  // namespace
@@ -53,12 +60,7 @@ std::vector<Item> items(bool force) {
 }
 
 std::vector<Item> last_items() {
-  {
-    cache_slot::Slot& slot = cache_slot::CACHE();
-    std::lock_guard lock(slot.lock);
-    if (slot.cache) return slot.cache->items;
-  }
-  return items(false);
+  return of_last_build([](const Cache& c) { return c.items; });
 }
 
 std::optional<Pick> pick(std::span<const std::size_t> path) {
