@@ -31,9 +31,10 @@ void write_back_uuid(PresetRef& ref, std::string_view vendor, std::string_view p
   std::optional<PresetFile> file = parse_preset_file(*bytes);
   if (!file) return;
   file->meta.uuid = mint_uuid();
-  if (replace_file(ref.path, write_preset_file(file->meta, file->state), FileMode::keep_or(0644))) {
-    return;
-  }
+  // A file put in place holds the new uuid even when its folder could not be flushed after.
+  const WriteResult written =
+      replace_file(ref.path, write_preset_file(file->meta, file->state), FileMode::keep_or(0644));
+  if (!written.written()) return;
   ref.uuid = file->meta.uuid;
   ref.uri = preset_uri(vendor, plugin, ref.uuid);
 }
@@ -135,7 +136,7 @@ std::variant<DeserializedState, PresetError> PresetStore::load(std::string_view 
   return std::move(*state);
 }
 
-std::variant<PresetRef, PresetError> PresetStore::save(
+std::variant<SavedPreset, PresetError> PresetStore::save(
     PresetMeta meta, std::span<const std::pair<std::uint32_t, double>> values,
     std::span<const std::uint8_t> custom) const {
   if (!user_root) return PresetError{PresetError::Kind::NoUserDir, {}};
@@ -173,13 +174,14 @@ std::variant<PresetRef, PresetError> PresetStore::save(
   std::error_code error;
   std::filesystem::create_directories(path->parent_path(), error);
   if (error) return PresetError::io(error.message());
-  error = replace_file(*path, write_preset_file(meta, envelope), FileMode::keep_or(0644));
-  if (error) return PresetError::io(error.message());
+  const WriteResult written =
+      replace_file(*path, write_preset_file(meta, envelope), FileMode::keep_or(0644));
+  if (!written.written()) return PresetError::io(written.error.message());
 
   std::optional<PresetRef> saved =
       read_preset_ref(*user_root, *path, PresetKind::User, vendor, plugin, id_hash);
   if (!saved) return PresetError{PresetError::Kind::BadState, {}};
-  return std::move(*saved);
+  return SavedPreset{std::move(*saved), written.done() ? std::error_code() : written.error};
 }
 
 }  // namespace varne

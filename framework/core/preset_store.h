@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -16,6 +17,13 @@
 #include "framework/core/state_envelope.h"
 
 namespace varne {
+
+// A user preset written to its file. `unflushed`: why the flush of its folder failed after the
+// file took its place; the preset is saved all the same.
+struct SavedPreset {
+  PresetRef ref;
+  std::error_code unflushed;
+};
 
 // One plug-in's preset files on disk: a writable user folder with a read-only "packs" subfolder,
 // and an optional read-only factory folder. Holds only its configuration; every operation reads
@@ -40,7 +48,7 @@ class PresetStore {
   // Writes a user preset with an empty persist blob. The user preset of the same name and
   // category is replaced in place, keeping its uuid; a new preset goes to a folder named after
   // its category and never overwrites another file.
-  std::variant<PresetRef, PresetError> save(
+  std::variant<SavedPreset, PresetError> save(
       PresetMeta meta, std::span<const std::pair<std::uint32_t, double>> values,
       std::span<const std::uint8_t> custom) const;
 

@@ -148,11 +148,18 @@ std::optional<std::string> write_preset_at(const fs::path& path,
   meta.uuid = varne::mint_uuid();
   meta.name = name;
   const std::vector<std::uint8_t> bytes = varne::write_preset_file(meta, envelope);
-  if (std::error_code ec = varne::replace_file(path, bytes, varne::FileMode::keep_or(0644))) {
-    std::cerr << "failed to write " << path.string() << ": " << ec.message() << '\n';
+  const varne::WriteResult written =
+      varne::replace_file(path, bytes, varne::FileMode::keep_or(0644));
+  if (!written.written()) {
+    std::cerr << "failed to write " << path.string() << ": " << written.error.message() << '\n';
     return std::nullopt;
   }
-  std::cerr << "Saved preset: " << path.string() << '\n';
+  if (written.done()) {
+    std::cerr << "Saved preset: " << path.string() << '\n';
+  } else {
+    std::cerr << "saved " << path.string()
+              << ", but could not flush its folder: " << written.error.message() << '\n';
+  }
   return name;
 }
 
@@ -270,7 +277,11 @@ std::optional<std::string> PresetController::save_to_library(varne::PresetMeta m
     std::cerr << "failed to save preset: " << error->display() << '\n';
     return std::nullopt;
   }
-  const varne::PresetRef& ref = std::get<varne::PresetRef>(saved);
+  const auto& [ref, unflushed] = std::get<varne::SavedPreset>(saved);
+  if (unflushed) {
+    std::cerr << "saved preset " << debug_quoted(ref.name)
+              << ", but could not flush its folder: " << unflushed.message() << '\n';
+  }
   if (cli::is_verbose()) {
     std::cerr << "saved preset " << debug_quoted(ref.name) << " -> " << ref.path.string() << '\n';
   }

@@ -166,38 +166,53 @@ std::error_code sync_folder(const std::filesystem::path& folder) {
   return error;
 }
 
-std::error_code replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                             FileMode mode, FolderSync sync) {
+namespace {
+
+// Ends a write whose file has just taken its name: the file stays whatever the flush gives.
+WriteResult in_place(const std::filesystem::path& path, FolderSync sync) {
+  if (sync == FolderSync::none) return {};
+  if (std::error_code error = sync_folder(folder_of(path))) return WriteResult::unflushed(error);
+  return {};
+}
+
+}  // namespace
+
+WriteResult replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         FileMode mode, FolderSync sync) {
   mode_t bits = mode.bits;
   if (!mode.always) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) bits = st.st_mode & 07777;
   }
   std::filesystem::path temporary;
-  if (std::error_code error = write_temporary(path, bytes, bits, temporary)) return error;
+  if (std::error_code error = write_temporary(path, bytes, bits, temporary)) {
+    return WriteResult::failed(error);
+  }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     std::error_code error = last_error();
     ::unlink(temporary.c_str());
-    return error;
+    return WriteResult::failed(error);
   }
   tell("rename", path);
-  return sync == FolderSync::after ? sync_folder(folder_of(path)) : std::error_code();
+  return in_place(path, sync);
 }
 
-std::error_code create_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                            mode_t bits, FolderSync sync) {
+WriteResult create_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                        mode_t bits, FolderSync sync) {
   std::filesystem::path temporary;
-  if (std::error_code error = write_temporary(path, bytes, bits, temporary)) return error;
+  if (std::error_code error = write_temporary(path, bytes, bits, temporary)) {
+    return WriteResult::failed(error);
+  }
   bool unsupported = false;
   if (std::error_code error = move_unless_taken(temporary, path, unsupported)) {
     ::unlink(temporary.c_str());
-    if (!unsupported) return error;
+    if (!unsupported) return WriteResult::failed(error);
     // No way to put a whole file in place without replacing: the file is written under its
     // name, which the exclusive open takes only while no other file has it.
-    if ((error = write_exclusive(path, bytes, bits))) return error;
+    if ((error = write_exclusive(path, bytes, bits))) return WriteResult::failed(error);
   }
   tell("create", path);
-  return sync == FolderSync::after ? sync_folder(folder_of(path)) : std::error_code();
+  return in_place(path, sync);
 }
 
 void set_replace_file_fault_for_tests(std::optional<std::size_t> bytes) {

@@ -28,21 +28,42 @@ struct FileMode {
 // puts several files into one folder flushes it once, after the last.
 enum class FolderSync { after, none };
 
+// What a write of a whole file left on the disk. Once the new file has its name it is the file
+// that readers find, and what it names must stay: a flush of its folder failing after that is
+// told apart from a failure before, which changed nothing.
+struct WriteResult {
+  enum class State : std::uint8_t {
+    done,       // the new file is in place and its folder flushed
+    unflushed,  // the new file is in place; the flush of its folder failed with `error`
+    failed,     // nothing changed (an old file stays whole); `error` says why
+  };
+  State state = State::done;
+  std::error_code error;
+
+  static WriteResult failed(std::error_code error) { return {State::failed, error}; }
+  static WriteResult unflushed(std::error_code error) { return {State::unflushed, error}; }
+
+  bool done() const { return state == State::done; }
+  // The new file took its name, flushed or not.
+  bool written() const { return state != State::failed; }
+  bool operator==(const WriteResult&) const = default;
+};
+
 // Writes `bytes` to a temporary file in the folder of `path`, flushes it to the disk, gives it its
 // mode and renames it over `path`, then flushes the folder (unless asked not to). A crash or a
 // failed write leaves the old file whole, and a failure removes the temporary file. The temporary
 // name starts with "." and ends in ".tmp", so that folder listings by extension never pick it up,
 // and is short whatever the target's name. The folder must exist.
-std::error_code replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                             FileMode mode, FolderSync sync = FolderSync::after);
+WriteResult replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         FileMode mode, FolderSync sync = FolderSync::after);
 
 // The same for a file that must not exist yet: the written file takes the name only while no
 // other has it, also one that appears during the write, and then the answer is EEXIST and nothing
 // is left behind. A new file has `bits` for its mode. On a file system with neither a no-replace
 // rename nor hard links the file is written under its own name, opened only if no file has it;
 // a failed write removes it again, and a crash may leave it part-written.
-std::error_code create_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                            mode_t bits, FolderSync sync = FolderSync::after);
+WriteResult create_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                        mode_t bits, FolderSync sync = FolderSync::after);
 
 // Renames `from` to `to` only while no file has the name `to`; EEXIST when one has.
 std::error_code rename_unless_taken(const std::filesystem::path& from,

@@ -105,10 +105,10 @@ SettingsRead read_settings_file(const std::filesystem::path& file,
   return SettingsRead::SetAside;
 }
 
-std::error_code write_settings_file(const std::filesystem::path& file, std::string_view text) {
+varne::WriteResult write_settings_file(const std::filesystem::path& file, std::string_view text) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return ec;
+  if (ec) return varne::WriteResult::failed(ec);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   return varne::replace_file(file, std::span(bytes, text.size()), varne::FileMode::exactly(0600));
 }

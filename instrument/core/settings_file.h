@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "framework/utils/function_ref.h"
+#include "framework/utils/replace_file.h"
 
 namespace dobrix {
 
@@ -39,6 +40,6 @@ SettingsRead read_settings_file(const std::filesystem::path& file,
 // Writes a settings file of the support folder, making its missing folders. The text replaces
 // the file by rename, so a crash or a full disk never leaves half a file, and the file is always
 // owner-only (0600): settings name the user's folders and devices.
-std::error_code write_settings_file(const std::filesystem::path& file, std::string_view text);
+varne::WriteResult write_settings_file(const std::filesystem::path& file, std::string_view text);
 
 }  // namespace dobrix

@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "framework/utils/regular_file.h"
-#include "framework/utils/replace_file.h"
 #include "framework/utils/thread_name.h"
 #include "framework/utils/thread_slot.h"
 #include "instrument/core/json_map.h"
 #include "instrument/core/json_pretty.h"
 #include "instrument/core/json_read.h"
+#include "instrument/core/settings_file.h"
 #include "instrument/core/support_dir.h"
+#include "instrument/core/write_report.h"
 #include "instrument/plugin/standalone_audio_bridge.h"
 #include "instrument/plugin/standalone_link.h"
 
@@ -182,9 +183,7 @@ void remember(const std::function<void(Prefs&)>& change) {
   }
   change(read.value());
   choices_made().fetch_add(1);
-  if (std::optional<std::string> error = save(path, read.value())) {
-    std::fprintf(stderr, "dobrix: could not save standalone settings: %s\n", error->c_str());
-  }
+  report_write(save(path, read.value()), "standalone settings");
 }
 
 bool listed(const std::vector<std::string>& names, const std::string& name) {
@@ -332,7 +331,7 @@ varne::Fallible<Prefs> load(const fs::path& path) {
   return prefs;
 }
 
-std::optional<std::string> save(const fs::path& path, const Prefs& prefs) {
+varne::WriteResult save(const fs::path& path, const Prefs& prefs) {
   JsonValue document = JsonValue::object();
   document.add("audio_device_chosen", JsonValue::from_bool(prefs.audio_device_chosen));
   document.add("audio_device", text_or_null(prefs.audio_device));
@@ -344,16 +343,8 @@ std::optional<std::string> save(const fs::path& path, const Prefs& prefs) {
   document.add("midi_chosen", JsonValue::from_bool(prefs.midi_chosen));
   document.add("midi_device", text_or_null(prefs.midi_device));
   std::optional<std::string> text = pretty_json(document);
-  if (!text) return std::make_error_code(std::errc::illegal_byte_sequence).message();
-
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  if (ec) return ec.message();
-  // Written aside and renamed over the old file, so that a crash mid-write loses nothing.
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text->data());
-  ec = varne::replace_file(path, std::span(bytes, text->size()), varne::FileMode::exactly(0600));
-  if (ec) return ec.message();
-  return std::nullopt;
+  if (!text) return varne::WriteResult::failed(make_error_code(std::errc::illegal_byte_sequence));
+  return write_settings_file(path, *text);
 }
 
 void remember_audio_device(const std::optional<std::string>& name) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "framework/utils/fallible.h"
+#include "framework/utils/replace_file.h"
 
 namespace dobrix::standalone_prefs {
 
@@ -40,8 +41,8 @@ inline constexpr std::string_view kFileName = "standalone.json";
 // up to nine values in key order, missing trailing ones taking their defaults.
 varne::Fallible<Prefs> load(const std::filesystem::path& path);
 // Creates the missing parent folders and replaces the file whole, owner-only (0600), with the
-// nine keys pretty-printed. Gives the error text on failure.
-std::optional<std::string> save(const std::filesystem::path& path, const Prefs& prefs);
+// nine keys pretty-printed.
+varne::WriteResult save(const std::filesystem::path& path, const Prefs& prefs);
 
 // Each stores one choice by read-modify-write under the file lock; nothing happens without a
 // support folder, and a file that cannot be read or parsed is reported and never overwritten.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,6 +39,7 @@ using varne::PresetKind;
 using varne::PresetMeta;
 using varne::PresetRef;
 using varne::PresetUri;
+using varne::SavedPreset;
 using varne::serialize_state;
 using varne::set_home_for_tests;
 using varne::set_replace_file_fault_for_tests;
@@ -107,6 +109,8 @@ class PresetStore : public ::testing::Test {
   }
   void TearDown() override {
     set_replace_file_fault_for_tests(std::nullopt);
+    varne::set_file_events_for_tests(nullptr);
+    varne::set_folder_open_fault_for_tests(std::nullopt);
     clear_home_for_tests();
     fs::remove_all(home);
   }
@@ -121,7 +125,7 @@ class PresetStore : public ::testing::Test {
       ADD_FAILURE() << error->display();
       return {};
     }
-    return std::get<PresetRef>(result);
+    return std::get<SavedPreset>(result).ref;
   }
 
   fs::path home;
@@ -186,6 +190,33 @@ TEST_F(PresetStore, FailedWriteLeavesTheOldFileWhole) {
   std::vector<fs::path> left;
   for (const auto& entry : fs::directory_iterator(root)) left.push_back(entry.path().filename());
   EXPECT_EQ(left, std::vector<fs::path>{"Keep.varnepreset"}) << "no temporary file remains";
+}
+
+// Flushes of folders fail once a file has been renamed into place.
+void fail_flushes_after_a_rename(std::string_view what, const fs::path&) {
+  if (what == "rename") varne::set_folder_open_fault_for_tests(EIO);
+}
+
+// A preset file renamed into place is the preset, also when its folder cannot be flushed after:
+// the save gives it with the flush's error, and a uuid written back is the listed one.
+TEST_F(PresetStore, AFileInPlaceWhoseFolderCannotBeFlushedIsSaved) {
+  Store s = store();
+  varne::set_file_events_for_tests(&fail_flushes_after_a_rename);
+  auto result = s.save(PresetMeta{.name = "Kept"}, {}, {});
+  varne::set_folder_open_fault_for_tests(std::nullopt);
+  const auto* saved = std::get_if<SavedPreset>(&result);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->unflushed, std::errc::io_error);
+  EXPECT_EQ(saved->ref.path, root / "Kept.varnepreset");
+  EXPECT_EQ(s.find("Kept")->uuid, saved->ref.uuid);
+
+  put_preset(root / "fresh.varnepreset", PresetMeta{.name = "fresh"});
+  std::optional<PresetRef> fresh = s.find("fresh");
+  varne::set_folder_open_fault_for_tests(std::nullopt);
+  varne::set_file_events_for_tests(nullptr);
+  ASSERT_TRUE(fresh);
+  EXPECT_TRUE(is_v4_uuid(fresh->uuid)) << fresh->uuid;
+  EXPECT_EQ(parse_preset_file(read_file(fresh->path))->meta.uuid, fresh->uuid);
 }
 
 TEST_F(PresetStore, SaveErrors) {

@@ -7,10 +7,17 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace varne {
+
+void PrintTo(const WriteResult& result, std::ostream* out) {
+  static constexpr const char* kStates[] = {"done", "unflushed", "failed"};
+  *out << kStates[int(result.state)] << " (" << result.error.message() << ")";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,13 +49,15 @@ class FileReplace : public ::testing::Test {
   // A new file takes its name, and never the place of a file or a link that has it.
   void expect_creating_never_replaces() const {
     const fs::path path = folder / "kick-sound1-osc1.wav";
-    EXPECT_FALSE(create_file(path, Bytes{'n', 'e', 'w'}, 0640));
+    EXPECT_TRUE(create_file(path, Bytes{'n', 'e', 'w'}, 0640).done());
     EXPECT_EQ(read(path), "new");
     EXPECT_EQ(mode(path), 0640u);
-    EXPECT_EQ(create_file(path, Bytes{'x'}, 0644), std::errc::file_exists);
+    EXPECT_EQ(create_file(path, Bytes{'x'}, 0644),
+              WriteResult::failed(make_error_code(std::errc::file_exists)));
     EXPECT_EQ(read(path), "new");
     fs::create_symlink("nowhere", folder / "link");
-    EXPECT_EQ(create_file(folder / "link", Bytes{'x'}, 0644), std::errc::file_exists);
+    EXPECT_EQ(create_file(folder / "link", Bytes{'x'}, 0644),
+              WriteResult::failed(make_error_code(std::errc::file_exists)));
     EXPECT_FALSE(fs::exists(folder / "nowhere"));
     EXPECT_EQ(entries(), 2u);
   }
@@ -80,7 +89,7 @@ TEST_F(FileReplace, ModesOfNewAndReplacedFiles) {
       std::ofstream(path) << "old";
       ::chmod(path.c_str(), *c.existing);
     }
-    EXPECT_FALSE(replace_file(path, text, c.mode)) << c.what;
+    EXPECT_TRUE(replace_file(path, text, c.mode).done()) << c.what;
     EXPECT_EQ(read(path), "new") << c.what;
     EXPECT_EQ(mode(path), c.expected) << c.what;
     EXPECT_EQ(entries(), 1u) << c.what;
@@ -91,13 +100,13 @@ TEST_F(FileReplace, FailuresLeaveTheOldFileAndNoTemporary) {
   const fs::path path = folder / "settings.json";
   std::ofstream(path) << "old contents";
   set_replace_file_fault_for_tests(std::size_t(4));
-  std::error_code error = replace_file(path, Bytes(100, 'x'), FileMode::exactly(0600));
-  EXPECT_EQ(error, std::errc::io_error);
+  EXPECT_EQ(replace_file(path, Bytes(100, 'x'), FileMode::exactly(0600)),
+            WriteResult::failed(make_error_code(std::errc::io_error)));
   set_replace_file_fault_for_tests(std::nullopt);
   EXPECT_EQ(read(path), "old contents");
   EXPECT_EQ(entries(), 1u);
 
-  EXPECT_TRUE(replace_file(folder / "missing/x", Bytes{1}, FileMode::keep_or(0644)));
+  EXPECT_FALSE(replace_file(folder / "missing/x", Bytes{1}, FileMode::keep_or(0644)).written());
   EXPECT_EQ(entries(), 1u);
 }
 
@@ -107,7 +116,7 @@ TEST_F(FileReplace, NamesUpToTheLimitAreWritten) {
   for (const std::size_t length : {std::size_t(1), std::size_t(230), std::size_t(250), std::size_t(255)}) {
     const fs::path path = folder / std::string(length, 'k');
     std::ofstream(path) << "old";
-    EXPECT_FALSE(replace_file(path, Bytes{'n', 'e', 'w'}, FileMode::keep_or(0644))) << length;
+    EXPECT_TRUE(replace_file(path, Bytes{'n', 'e', 'w'}, FileMode::keep_or(0644)).done()) << length;
     EXPECT_EQ(read(path), "new") << length;
     EXPECT_EQ(entries(), 1u) << length;
     fs::remove(path);
@@ -125,10 +134,11 @@ TEST_F(FileReplace, TheFolderIsFlushedAfterTheRename) {
   g_events.clear();
   set_file_events_for_tests(&record);
   const std::string name = folder.filename().string();
-  EXPECT_FALSE(replace_file(folder / "a", Bytes{1}, FileMode::keep_or(0644)));
-  EXPECT_FALSE(create_file(folder / "b", Bytes{2}, 0644));
-  EXPECT_FALSE(replace_file(folder / "c", Bytes{3}, FileMode::keep_or(0644), FolderSync::none));
-  EXPECT_FALSE(create_file(folder / "d", Bytes{4}, 0644, FolderSync::none));
+  EXPECT_TRUE(replace_file(folder / "a", Bytes{1}, FileMode::keep_or(0644)).done());
+  EXPECT_TRUE(create_file(folder / "b", Bytes{2}, 0644).done());
+  EXPECT_TRUE(
+      replace_file(folder / "c", Bytes{3}, FileMode::keep_or(0644), FolderSync::none).done());
+  EXPECT_TRUE(create_file(folder / "d", Bytes{4}, 0644, FolderSync::none).done());
   EXPECT_FALSE(sync_folder(folder));
   EXPECT_EQ(g_events, (std::vector<std::string>{"rename a", "sync " + name, "create b",
                                                 "sync " + name, "rename c", "create d",
@@ -147,7 +157,7 @@ TEST_F(FileReplace, CreatingWithoutRenameOrLinkNeverReplaces) {
 
   set_replace_file_fault_for_tests(std::size_t(4));
   EXPECT_EQ(create_file(folder / "snare-sound2-osc1.wav", Bytes(100, 'x'), 0644),
-            std::errc::io_error);
+            WriteResult::failed(make_error_code(std::errc::io_error)));
   EXPECT_FALSE(fs::exists(folder / "snare-sound2-osc1.wav"));
   EXPECT_EQ(entries(), 2u);
 }
@@ -159,9 +169,10 @@ TEST_F(FileReplace, AFolderThatCannotBeOpenedForItsFlushCountsAsFlushed) {
     set_folder_open_fault_for_tests(refused);
     const fs::path path = folder / "settings.json";
     std::ofstream(path) << "old";
-    EXPECT_FALSE(replace_file(path, Bytes{'n', 'e', 'w'}, FileMode::exactly(0600))) << refused;
+    EXPECT_TRUE(replace_file(path, Bytes{'n', 'e', 'w'}, FileMode::exactly(0600)).done())
+        << refused;
     EXPECT_EQ(read(path), "new") << refused;
-    EXPECT_FALSE(create_file(folder / "new.wav", Bytes{'w'}, 0644)) << refused;
+    EXPECT_TRUE(create_file(folder / "new.wav", Bytes{'w'}, 0644).done()) << refused;
     EXPECT_EQ(read(folder / "new.wav"), "w") << refused;
     EXPECT_FALSE(sync_folder(folder)) << refused;
     fs::remove(folder / "new.wav");
@@ -169,6 +180,32 @@ TEST_F(FileReplace, AFolderThatCannotBeOpenedForItsFlushCountsAsFlushed) {
   // Any other failure to open it is still one.
   set_folder_open_fault_for_tests(EIO);
   EXPECT_EQ(sync_folder(folder), std::errc::io_error);
+}
+
+// Once the new file has its name a failing flush of its folder no longer undoes the write: the
+// caller learns that the file is in place, and why the flush failed.
+int g_flush_error = 0;
+void fail_flushes_once_in_place(std::string_view what, const fs::path&) {
+  if (what == "rename" || what == "create") set_folder_open_fault_for_tests(g_flush_error);
+}
+
+TEST_F(FileReplace, AFlushFailingOnceTheFileIsInPlaceLeavesItWritten) {
+  const fs::path path = folder / "kit.json";
+  for (const int error : {EIO, EMFILE}) {
+    const WriteResult unflushed = WriteResult::unflushed({error, std::generic_category()});
+    std::ofstream(path) << "old";
+    g_flush_error = error;
+    set_file_events_for_tests(&fail_flushes_once_in_place);
+    EXPECT_EQ(replace_file(path, Bytes{'n', 'e', 'w'}, FileMode::keep_or(0644)), unflushed);
+    set_folder_open_fault_for_tests(std::nullopt);
+    EXPECT_EQ(create_file(folder / "new.wav", Bytes{'w'}, 0644), unflushed);
+    set_folder_open_fault_for_tests(std::nullopt);
+    set_file_events_for_tests(nullptr);
+    EXPECT_EQ(read(path), "new") << error;
+    EXPECT_EQ(read(folder / "new.wav"), "w") << error;
+    EXPECT_EQ(entries(), 2u) << error;
+    fs::remove(folder / "new.wav");
+  }
 }
 
 }  // namespace

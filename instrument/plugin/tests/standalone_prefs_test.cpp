@@ -71,7 +71,7 @@ TEST_F(StandalonePrefs, GoldenDefaultAndFullRecords) {
        "  \"left\": 2,\n  \"right\": 3,\n  \"midi_chosen\": true,\n  \"midi_device\": \"*\"\n}\n"},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(sp::save(file(), c.prefs), std::nullopt) << c.name;
+    ASSERT_TRUE(sp::save(file(), c.prefs).done()) << c.name;
     EXPECT_EQ(slurp(file()), c.text) << c.name;
     varne::Fallible<sp::Prefs> read = sp::load(file());
     ASSERT_TRUE(read) << c.name << ": " << read.error();
@@ -85,7 +85,7 @@ TEST_F(StandalonePrefs, SaveReplacesTheFileWholeAndOwnerOnly) {
   const fs::path twin = home_ / "twin";
   fs::create_hard_link(file(), twin);
 
-  ASSERT_EQ(sp::save(file(), {}), std::nullopt);
+  ASSERT_TRUE(sp::save(file(), {}).done());
   EXPECT_EQ(slurp(file()), kDefaultText);
   EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all, fs::perms(0600));
   // A new file took the old one's name: the old inode keeps its bytes.
@@ -170,7 +170,7 @@ TEST_F(StandalonePrefs, EachRememberTouchesOnlyItsFields) {
        [](sp::Prefs& p) { p.midi_device.reset(); }},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(sp::save(file(), full_prefs()), std::nullopt);
+    ASSERT_TRUE(sp::save(file(), full_prefs()).done());
     c.remember();
     sp::Prefs expected = full_prefs();
     c.change(expected);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -70,6 +71,8 @@ struct FileOutcome {
     enum class Saved : std::uint8_t { None, Kit, Sound };
     Saved saved = Saved::None;
     std::filesystem::path file;
+    // The file is in place but its folder could not be flushed after: why.
+    std::optional<std::string> unflushed;
   };
   // A kit or sound save that wrote nothing lasting: the chosen file's name and why.
   struct SaveFailed {

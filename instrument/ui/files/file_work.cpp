@@ -1,7 +1,6 @@
 #include "instrument/ui/files/file_work.h"
 
 #include <atomic>
-#include <cstdio>
 #include <new>
 #include <span>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include "instrument/core/lossy_utf8.h"
 #include "instrument/core/sample_files.h"
 #include "instrument/core/wav.h"
+#include "instrument/core/write_report.h"
 #include "instrument/ui/files/sample_export.h"
 #include "instrument/ui/files/wav_intake.h"
 
@@ -78,8 +78,9 @@ FileOutcome nothing() { return {FileOutcome::Nothing{}}; }
 
 // Writes the document once all its samples are in place, and their folder entries on the disk,
 // so that after a power cut the document never names a sample file that is not there. On any
-// failure the old document stays whole, the sample files this save created go again, and the
-// user is told which file could not be written.
+// failure before the document has its name the old document stays whole, the sample files this
+// save created go again, and the user is told which file could not be written. Once it has its
+// name the save took place, and its samples stay whatever the flush after gives.
 FileOutcome save_document(const std::filesystem::path& path, Exported exported,
                           FileOutcome::Nothing::Saved saved) {
   std::error_code error = exported.error;
@@ -90,18 +91,23 @@ FileOutcome save_document(const std::filesystem::path& path, Exported exported,
   }
   if (!error) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(exported.json.data());
-    error = varne::replace_file(path, std::span(data, exported.json.size()),
-                                varne::FileMode::keep_or(0644));
+    const varne::WriteResult written = varne::replace_file(
+        path, std::span(data, exported.json.size()), varne::FileMode::keep_or(0644));
+    if (written.written()) {
+      report_write(written, path.native());
+      FileOutcome::Nothing done{saved, path, std::nullopt};
+      if (!written.done()) done.unflushed = written.error.message();
+      return {std::move(done)};
+    }
+    error = written.error;
   }
-  if (!error) return {FileOutcome::Nothing{saved, path}};
   for (const std::filesystem::path& created : exported.created) {
     std::error_code ignored;
     std::filesystem::remove(created, ignored);
   }
   if (failed.empty()) failed = path;
-  const std::string reason = error.message();
-  std::fprintf(stderr, "dobrix: could not save %s: %s\n", failed.c_str(), reason.c_str());
-  return {FileOutcome::SaveFailed{lossy_utf8(failed.filename().native()), reason}};
+  report_write(varne::WriteResult::failed(error), failed.native());
+  return {FileOutcome::SaveFailed{lossy_utf8(failed.filename().native()), error.message()}};
 }
 
 std::optional<std::filesystem::path> ask_wav(Dialogs& shown, const std::optional<std::filesystem::path>& start,
@@ -234,7 +240,10 @@ void request_store_wav(const MailboxHandle& mailbox, std::size_t slot, std::size
     auto path = shown.save({"save WAV", "WAV audio", {"wav"}, std::nullopt, wav_hint(sample->name, {})});
     if (!path) return failed;
     const std::vector<std::uint8_t> bytes = encode_wav(*sample);
-    if (varne::replace_file(*path, bytes, varne::FileMode::keep_or(0644))) return failed;
+    const varne::WriteResult written =
+        varne::replace_file(*path, bytes, varne::FileMode::keep_or(0644));
+    if (!written.written()) return failed;
+    report_write(written, path->native());
     std::string name = path->filename().string();
     if (name.empty() || !varne::is_valid_utf8(name)) name = sample->name;
     auto stored = std::make_shared<const Sample>(std::move(name), lossy_utf8(path->native()),

@@ -52,7 +52,8 @@ using MailboxHandle = std::shared_ptr<FileMailbox>;
 void request_load_kit(const MailboxHandle& mailbox);
 // Saves write the samples beside the chosen file first and the file itself last. Any failed
 // write posts SaveFailed (with one line on stderr) and removes the sample files the save created;
-// files that were there before stay.
+// files that were there before stay. A file put in place whose folder cannot be flushed after is
+// saved: Nothing with the reason in `unflushed` (and one line on stderr), and its samples stay.
 void request_save_kit(const MailboxHandle& mailbox, const Patch& kit);
 void request_load_sound(const MailboxHandle& mailbox, std::size_t slot);
 void request_save_sound(const MailboxHandle& mailbox, std::size_t slot, const Sound& sound);

@@ -184,7 +184,7 @@ void point_sample(std::shared_ptr<const Sample>& sample, const std::filesystem::
     if (type == std::filesystem::file_type::not_found) {
       // Never over a file that appeared meanwhile: the sample takes the next name then.
       const std::error_code error =
-          varne::create_file(target, bytes(), 0644, varne::FolderSync::none);
+          varne::create_file(target, bytes(), 0644, varne::FolderSync::none).error;
       if (error == std::errc::file_exists) continue;
       if (error) {
         out.error = error;

@@ -12,6 +12,7 @@
 #include "instrument/core/lossy_utf8.h"
 #include "instrument/core/settings_file.h"
 #include "instrument/core/support_dir.h"
+#include "instrument/core/write_report.h"
 #include "instrument/ui/library/kit_cache.h"
 
 namespace dobrix::kits {
@@ -142,18 +143,16 @@ std::optional<std::string> store_text(const Store& store) {
   return pretty_json(doc);
 }
 
-std::error_code write_at(const std::filesystem::path& path, const Store& store) {
+varne::WriteResult write_at(const std::filesystem::path& path, const Store& store) {
   std::optional<std::string> text = store_text(store);
-  if (!text) return std::make_error_code(std::errc::illegal_byte_sequence);
+  if (!text) return varne::WriteResult::failed(make_error_code(std::errc::illegal_byte_sequence));
   return write_settings_file(path, *text);
 }
 
 void save(const Store& store) {
   std::optional<std::filesystem::path> file = store_path();
   if (!file) return;
-  if (std::error_code ec = write_at(*file, store)) {
-    std::fprintf(stderr, "dobrix: could not save kit folders: %s\n", ec.message().c_str());
-  }
+  report_write(write_at(*file, store), "kit folders");
 }
 
 std::size_t add(const std::filesystem::path& folder) {

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "framework/utils/replace_file.h"
+
 namespace dobrix::kits {
 
 inline constexpr std::string_view kBasicsKey = "basics";
@@ -50,7 +52,7 @@ std::optional<std::string> store_text(const Store& store);
 
 // Writes the store to support folder/"kit-folders.json"; a failure is printed.
 void save(const Store& store);
-std::error_code write_at(const std::filesystem::path& path, const Store& store);
+varne::WriteResult write_at(const std::filesystem::path& path, const Store& store);
 
 // Adds a folder (canonicalised when possible) and returns its index; an already listed folder
 // returns its index and changes nothing. While the file cannot be read nothing is added, and

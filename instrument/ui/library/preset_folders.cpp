@@ -13,6 +13,7 @@
 #include "instrument/core/patch.h"
 #include "instrument/core/settings_file.h"
 #include "instrument/core/support_dir.h"
+#include "instrument/core/write_report.h"
 
 namespace dobrix::folders {
 
@@ -103,9 +104,9 @@ void save(const std::vector<std::filesystem::path>& list) {
     folders.push(JsonValue::from_string(folder.native()));
   }
   std::optional<std::string> text = pretty_json(doc);
-  std::error_code ec = text ? write_settings_file(*file, *text)
-                            : std::make_error_code(std::errc::illegal_byte_sequence);
-  if (ec) std::fprintf(stderr, "dobrix: could not save preset folders: %s\n", ec.message().c_str());
+  report_write(text ? write_settings_file(*file, *text)
+                    : varne::WriteResult::failed(make_error_code(std::errc::illegal_byte_sequence)),
+               "preset folders");
 }
 
 std::optional<std::size_t> add(const std::filesystem::path& folder) {

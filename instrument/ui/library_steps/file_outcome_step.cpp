@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "instrument/core/lossy_utf8.h"
 #include "instrument/ui/files/file_work.h"
 #include "instrument/ui/files/wav_intake.h"
 #include "instrument/ui/host/host_push.h"
@@ -150,6 +151,12 @@ struct OutcomeStep {
       step.view.kit_index = kits::locate_patch(step.kit);
     }
     if (o.saved == FileOutcome::Nothing::Saved::Sound) presets::take_up(o.file);
+    if (o.unflushed) {
+      show_refusal(
+          step.view, step.view.save_anchor,
+          {"saved " + lossy_utf8(o.file.filename().native()) + ", but could not flush its folder",
+           std::move(*o.unflushed)});
+    }
   }
   void operator()(FileOutcome::SaveFailed& o) {
     show_refusal(step.view, step.view.save_anchor,

@@ -11,6 +11,7 @@
 #include "instrument/core/json_read.h"
 #include "instrument/core/settings_file.h"
 #include "instrument/core/support_dir.h"
+#include "instrument/core/write_report.h"
 
 namespace dobrix::prefs {
 
@@ -63,13 +64,11 @@ bool save_prefs(std::string_view name, std::string_view what, const JsonValue& d
   std::optional<std::filesystem::path> dir = support_dir();
   if (!dir) return false;
   std::optional<std::string> text = pretty_json(document);
-  std::error_code ec = text ? write_settings_file(*dir / name, *text)
-                            : std::make_error_code(std::errc::illegal_byte_sequence);
-  if (ec) {
-    complain("save", what, ec.message());
-    return false;
-  }
-  return true;
+  const varne::WriteResult written =
+      text ? write_settings_file(*dir / name, *text)
+           : varne::WriteResult::failed(make_error_code(std::errc::illegal_byte_sequence));
+  report_write(written, what);
+  return written.written();
 }
 
 }  // namespace dobrix::prefs

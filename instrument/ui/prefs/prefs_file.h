@@ -20,7 +20,9 @@ namespace dobrix::prefs {
 bool read_prefs(std::string_view name, std::string_view what, varne::FnRef<bool(JsonNode)> read);
 
 // Writes `document`, pretty-printed, to support folder/`name`. False without a support folder
-// (silently) or when the write fails, which prints "dobrix: could not save {what}: {why}".
+// (silently) or when the write fails, which prints "dobrix: could not save {what}: {why}". A
+// file put in place whose folder could not be flushed is written: true, with "dobrix: saved
+// {what}, but could not flush its folder: {why}".
 bool save_prefs(std::string_view name, std::string_view what, const JsonValue& document);
 
 }  // namespace dobrix::prefs

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -398,6 +400,44 @@ TEST_F(FrameDialogs, ASoundSavedIntoAListedFolderIsAPresetAtOnce) {
   save(listed / "snares" / "my snare-dbz.json");
   EXPECT_TRUE(steps_of(listed / "snares" / "my snare-dbz.json"));
   EXPECT_EQ(presets::steps().size(), before + 1);
+}
+
+// Flushes of folders fail with EIO once a file has been renamed into place.
+void frame_dialogs_fail_flushes_after_a_rename(std::string_view what,
+                                               const std::filesystem::path&) {
+  if (what == "rename") varne::set_folder_open_fault_for_tests(EIO);
+}
+
+// A sound renamed into place whose folder cannot be flushed after is saved: the preset tree takes
+// it up, and the notice over the save button says it was saved and why the flush failed.
+TEST_F(FrameDialogs, ASavedSoundWhoseFolderCannotBeFlushedSaysSo) {
+  const auto listed = home / "sounds";
+  std::filesystem::create_directories(listed);
+  ASSERT_TRUE(folders::add(listed));
+  FrameDialogsHarness h;
+  h.frame();
+  const std::filesystem::path file = listed / "my snare-dbz.json";
+  fake->answer(file);
+  varne::set_file_events_for_tests(&frame_dialogs_fail_flushes_after_a_rename);
+  ::testing::internal::CaptureStderr();
+  frame_dialogs_click(h, "[save sound]");
+  const bool ended = files::testing::wait_not_busy();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  varne::set_file_events_for_tests(nullptr);
+  varne::set_folder_open_fault_for_tests(std::nullopt);
+  ASSERT_TRUE(ended);
+  h.frames(2);
+  EXPECT_EQ(err, "dobrix: saved " + file.string() +
+                     ", but could not flush its folder: Input/output error\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  bool listed_step = false;
+  for (const presets::Step& step : presets::steps()) {
+    listed_step |= step.kind == presets::Step::Kind::File && step.path == file;
+  }
+  EXPECT_TRUE(listed_step);
+  ASSERT_TRUE(h.view.refusal);
+  EXPECT_TRUE(frame_dialogs_text(h, "saved my snare-dbz.json, but could not flush its folder"));
+  EXPECT_TRUE(frame_dialogs_text(h, "Input/output error"));
 }
 
 // The kit steps go on from a kit saved into a listed folder, not from the kit that the rebuilt

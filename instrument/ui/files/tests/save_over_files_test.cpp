@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -91,6 +92,24 @@ std::string stored_path(const fs::path& file, bool sound, std::size_t slot, std:
   return sample ? sample->path : "<none>";
 }
 
+// Every sample path a saved document stores.
+std::vector<std::string> sample_paths(const fs::path& file, bool sound) {
+  const std::string text = bytes_of(file);
+  std::vector<Sound> sounds;
+  if (sound) {
+    if (std::optional<Sound> s = Sound::from_json(text)) sounds.push_back(*s);
+  } else if (std::optional<Patch> kit = Patch::from_json(text)) {
+    sounds.assign(kit->sounds.begin(), kit->sounds.end());
+  }
+  std::vector<std::string> paths;
+  for (const Sound& s : sounds) {
+    for (const auto& osc : s.osc) {
+      if (osc.sample) paths.push_back(osc.sample->path);
+    }
+  }
+  return paths;
+}
+
 // The cases below arrange the folder through this fixture, so its members are public.
 class SaveOverFiles : public dobrix::testing::TempHome {
  public:
@@ -109,6 +128,7 @@ class SaveOverFiles : public dobrix::testing::TempHome {
     varne::set_no_rename_nor_link_for_tests(false);
     varne::set_identity_clock_for_tests(std::nullopt);
     varne::set_open_fault_for_tests(std::nullopt);
+    varne::set_folder_open_fault_for_tests(std::nullopt);
     TempHome::TearDown();
   }
 
@@ -362,6 +382,98 @@ TEST_F(SaveOverFiles, TheFolderIsFlushedBetweenTheSamplesAndTheDocument) {
     fs::remove_all(folder);
     fs::create_directories(folder);
   }
+}
+
+// The error the folder's flushes give once a file has been renamed into place.
+std::atomic<int> g_flush_error{0};
+void fail_flushes_after_a_rename(std::string_view what, const fs::path&) {
+  if (what == "rename") varne::set_folder_open_fault_for_tests(g_flush_error.load());
+}
+
+// Once the document is renamed into place the save took place: a flush of its folder that fails
+// after that keeps the samples it names and says so. A flush failing before the rename still
+// leaves the older document whole and nothing new.
+TEST_F(SaveOverFiles, AFlushFailingAfterTheDocumentIsInPlaceKeepsTheSave) {
+  struct Case {
+    const char* what;
+    bool sound;
+    int error;
+    bool after_rename;  // else the flush before the rename fails
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"kit, EIO after the rename", false, EIO, true, "Input/output error"},
+      {"kit, EMFILE after the rename", false, EMFILE, true, "Too many open files"},
+      {"sound, EIO after the rename", true, EIO, true, "Input/output error"},
+      {"sound, EMFILE after the rename", true, EMFILE, true, "Too many open files"},
+      {"kit, EIO before the rename", false, EIO, false, "Input/output error"},
+      {"sound, EMFILE before the rename", true, EMFILE, false, "Too many open files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = folder / (c.sound ? "My Kick-dbz.json" : "My Kit.json");
+    testing::write_bytes(folder / "loop-sound2-osc1.wav", stereo_24_bit(6));
+    write_document(file, c.sound, "loop-sound2-osc1.wav");
+    const FolderState before = folder_state(folder);
+    const Patch kit = with_sample(loose("kick.wav"), 1);
+
+    g_flush_error = c.error;
+    if (c.after_rename) {
+      varne::set_file_events_for_tests(&fail_flushes_after_a_rename);
+    } else {
+      varne::set_folder_open_fault_for_tests(c.error);
+    }
+    ::testing::internal::CaptureStderr();
+    std::optional<FileOutcome> outcome = save(kit, file, c.sound, 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    varne::set_file_events_for_tests(nullptr);
+    varne::set_folder_open_fault_for_tests(std::nullopt);
+    ASSERT_TRUE(outcome);
+
+    if (!c.after_rename) {
+      EXPECT_TRUE(std::holds_alternative<FileOutcome::SaveFailed>(outcome->what));
+      EXPECT_EQ(err, "dobrix: could not save " + folder.string() + ": " + c.reason + "\n");
+      EXPECT_EQ(folder_state(folder), before);
+      continue;
+    }
+    EXPECT_EQ(err, "dobrix: saved " + file.string() +
+                       ", but could not flush its folder: " + c.reason + "\n");
+    const auto* saved = std::get_if<FileOutcome::Nothing>(&outcome->what);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->saved,
+              c.sound ? FileOutcome::Nothing::Saved::Sound : FileOutcome::Nothing::Saved::Kit);
+    EXPECT_EQ(saved->file, file);
+    EXPECT_EQ(saved->unflushed, c.reason);
+    // The new document, naming the new sample, which is there.
+    const std::vector<std::string> named = sample_paths(file, c.sound);
+    EXPECT_EQ(named, std::vector<std::string>{"kick-sound2-osc1.wav"});
+    for (const std::string& name : named) EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+  }
+}
+
+// A stored WAV renamed into place is the sample's file, also when its folder cannot be flushed
+// after: the sample is stored, and stderr says why the flush failed.
+TEST_F(SaveOverFiles, AWavInPlaceWhoseFolderCannotBeFlushedIsStored) {
+  const fs::path file = folder / "kick.wav";
+  g_flush_error = EMFILE;
+  varne::set_file_events_for_tests(&fail_flushes_after_a_rename);
+  fake->answer(file);
+  ::testing::internal::CaptureStderr();
+  request_store_wav(mailbox, 2, 1, loose("kick"), 7);
+  std::optional<FileOutcome> outcome = finish();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  varne::set_file_events_for_tests(nullptr);
+  varne::set_folder_open_fault_for_tests(std::nullopt);
+  ASSERT_TRUE(outcome);
+  const auto* stored = std::get_if<FileOutcome::WavStored>(&outcome->what);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->id, 7u);
+  EXPECT_EQ(stored->sample->path, file.string());
+  EXPECT_TRUE(fs::is_regular_file(file));
+  EXPECT_EQ(err, "dobrix: saved " + file.string() +
+                     ", but could not flush its folder: Too many open files\n");
 }
 
 // Where the folder has neither a no-replace rename nor hard links, a kit with new samples still

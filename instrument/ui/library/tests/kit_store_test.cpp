@@ -202,7 +202,7 @@ TEST_F(KitStore, InvalidUtf8PathFailsTheWrite) {
   store.folders.push_back(fs::path("/bad\xff"));
   kits::reconcile(store);
   EXPECT_EQ(store.banks.count("/bad\xEF\xBF\xBD"), 1u);
-  EXPECT_TRUE(kits::write_at(store_file(), store));
+  EXPECT_FALSE(kits::write_at(store_file(), store).written());
   ::testing::internal::CaptureStderr();
   kits::save(store);
   const std::string err = ::testing::internal::GetCapturedStderr();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/factory_sounds.h"
@@ -133,6 +134,28 @@ TEST_F(PresetFolders, AddWritesTheListPrivatelyByRename) {
   EXPECT_EQ(folders::paths(), (std::vector<fs::path>{b}));
   folders::remove(0);
   EXPECT_EQ(read_file(list_file()), "{\n  \"folders\": []\n}\n");
+}
+
+// Flushes of folders fail with EIO once a file has been renamed into place.
+void fail_flushes_after_a_rename(std::string_view what, const fs::path&) {
+  if (what == "rename") varne::set_folder_open_fault_for_tests(EIO);
+}
+
+// A list renamed into place whose folder cannot be flushed after is written: the folder is
+// listed, and the message says the list was saved.
+TEST_F(PresetFolders, AListInPlaceWhoseFolderCannotBeFlushedIsSaved) {
+  const fs::path a = make_folder("a");
+  varne::set_file_events_for_tests(&fail_flushes_after_a_rename);
+  ::testing::internal::CaptureStderr();
+  const std::optional<std::size_t> added = folders::add(a);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  varne::set_file_events_for_tests(nullptr);
+  varne::set_folder_open_fault_for_tests(std::nullopt);
+  EXPECT_EQ(added, std::optional<std::size_t>(0));
+  EXPECT_EQ(folders::paths(), std::vector<fs::path>{a});
+  EXPECT_EQ(err,
+            "dobrix: saved preset folders, but could not flush its folder: "
+            "Input/output error\n");
 }
 
 TEST_F(PresetFolders, AddingAFolderAnotherWayLeavesTheFileAlone) {
