@@ -1,8 +1,10 @@
 #pragma once
 
-// Opens the built plug-in library as a host does. Registration and the factory preset list are
-// made once per process, so each test (one process under ctest) opens it once, after pointing
-// HOME at a fresh folder: the library keeps its own support folder there.
+// Opens the built plug-in library (its test build) as a host does. Registration and the factory
+// preset list are made once per process, so each test (one process under ctest) opens it once,
+// after pointing DOBRIX_E2E_HOME at a fresh folder: the library keeps its own support folder
+// there from its load on, and the test host started by a test inherits it. HOME points there too,
+// for the user preset folder.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@
 
 namespace dobrix::au_test {
 
-// A fresh HOME for the whole process, made before the library is opened and removed when the
+// A fresh home for the whole process, made before the library is opened and removed when the
 // tests end (the test binaries skip static destructors).
 inline std::filesystem::path fresh_home() {
   class Home : public ::testing::Environment {
@@ -35,6 +37,7 @@ inline std::filesystem::path fresh_home() {
         std::filesystem::temp_directory_path() / ("dobrix-au-" + std::to_string(::getpid()));
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
+    ::setenv("DOBRIX_E2E_HOME", path.c_str(), 1);
     ::setenv("HOME", path.c_str(), 1);
     ::testing::AddGlobalTestEnvironment(new Home(path));
     return path;
