@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "instrument/core/support_dir.h"
 
@@ -24,11 +25,34 @@ class TempHomeTest : public ::testing::Test {
     set_home_override_for_tests(home_);
   }
   void TearDown() override {
+    if (kept_) return;
     set_home_override_for_tests(std::nullopt);
     std::filesystem::remove_all(home_);
   }
 
+  // For a thread that the test starts and nothing stops: the home stays its support folder for
+  // the rest of the process. The folder goes when the tests end; the thread then finds nothing
+  // there, never the account's own settings.
+  void keep_home_for_process() {
+    class Remove : public ::testing::Environment {
+     public:
+      explicit Remove(std::filesystem::path path) : path_(std::move(path)) {}
+      void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+      }
+
+     private:
+      std::filesystem::path path_;
+    };
+    if (!kept_) ::testing::AddGlobalTestEnvironment(new Remove(home_));
+    kept_ = true;
+  }
+
   std::filesystem::path home_;
+
+ private:
+  bool kept_ = false;
 };
 
 }  // namespace dobrix
