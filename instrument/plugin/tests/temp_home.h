@@ -8,9 +8,9 @@
 
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "instrument/core/support_dir.h"
+#include "testing/remove_when_tests_end.h"
 
 namespace dobrix {
 
@@ -34,18 +34,7 @@ class TempHomeTest : public ::testing::Test {
   // the rest of the process. The folder goes when the tests end; the thread then finds nothing
   // there, never the account's own settings.
   void keep_home_for_process() {
-    class Remove : public ::testing::Environment {
-     public:
-      explicit Remove(std::filesystem::path path) : path_(std::move(path)) {}
-      void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-      }
-
-     private:
-      std::filesystem::path path_;
-    };
-    if (!kept_) ::testing::AddGlobalTestEnvironment(new Remove(home_));
+    if (!kept_) dobrix::testing::remove_when_tests_end(home_);
     kept_ = true;
   }
 

@@ -15,23 +15,13 @@
 #include <string>
 
 #include "framework/au/au_abi.h"
+#include "testing/remove_when_tests_end.h"
 
 namespace dobrix::au_test {
 
 // A fresh home for the whole process, made before the library is opened and removed when the
-// tests end (the test binaries skip static destructors).
+// tests end.
 inline std::filesystem::path fresh_home() {
-  class Home : public ::testing::Environment {
-   public:
-    explicit Home(std::filesystem::path path) : path_(std::move(path)) {}
-    void TearDown() override {
-      std::error_code ignored;
-      std::filesystem::remove_all(path_, ignored);
-    }
-
-   private:
-    std::filesystem::path path_;
-  };
   static const std::filesystem::path home = [] {
     auto path =
         std::filesystem::temp_directory_path() / ("dobrix-au-" + std::to_string(::getpid()));
@@ -39,7 +29,7 @@ inline std::filesystem::path fresh_home() {
     std::filesystem::create_directories(path);
     ::setenv("DOBRIX_E2E_HOME", path.c_str(), 1);
     ::setenv("HOME", path.c_str(), 1);
-    ::testing::AddGlobalTestEnvironment(new Home(path));
+    dobrix::testing::remove_when_tests_end(path);
     return path;
   }();
   return home;
