@@ -10,6 +10,10 @@ function(dobrix_warnings target)
   endif()
 endfunction()
 
+# For tests that draw with OpenGL (ENVIRONMENT_MODIFICATION): Mesa's shader cache stays off, as
+# Mesa would keep it in the account's home (found from the account record, whatever HOME says).
+set(DOBRIX_GL_TEST_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=set:true")
+
 # Builds every concurrency stress test binary, and nothing else (the ThreadSanitizer tree).
 add_custom_target(thread_tests)
 

@@ -60,7 +60,9 @@ TEST_F(DobrixUi, Race) {
 // The watcher starts with the first frame that finds a controller, once per process.
 TEST_F(DobrixUi, TheWatcherStartsOnceAControllerExists) {
   if (watchers() != 0) GTEST_SKIP() << "a watcher from an earlier test runs in this process";
-  // The watcher is never stopped, so what it reaches stays for the rest of the process.
+  // The watcher is never stopped, so what it reaches stays for the rest of the process: the fake
+  // link, and this test's home, whose standalone settings it reads.
+  keep_home_for_process();
   static auto* link = new testing::FakeLink;
   link->with([](testing::FakeLinkState& s) {
     s.has_output = false;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "instrument/core/support_dir.h"
+#include "testing/remove_when_tests_end.h"
 
 namespace dobrix {
 
@@ -24,11 +25,23 @@ class TempHomeTest : public ::testing::Test {
     set_home_override_for_tests(home_);
   }
   void TearDown() override {
+    if (kept_) return;
     set_home_override_for_tests(std::nullopt);
     std::filesystem::remove_all(home_);
   }
 
+  // For a thread that the test starts and nothing stops: the home stays its support folder for
+  // the rest of the process. The folder goes when the tests end; the thread then finds nothing
+  // there, never the account's own settings.
+  void keep_home_for_process() {
+    if (!kept_) dobrix::testing::remove_when_tests_end(home_);
+    kept_ = true;
+  }
+
   std::filesystem::path home_;
+
+ private:
+  bool kept_ = false;
 };
 
 }  // namespace dobrix

@@ -1,8 +1,10 @@
 #pragma once
 
-// Opens the built plug-in library as a host does. Registration and the factory preset list are
-// made once per process, so each test (one process under ctest) opens it once, after pointing
-// HOME at a fresh folder: the library keeps its own support folder there.
+// Opens the built plug-in library (its test build) as a host does. Registration and the factory
+// preset list are made once per process, so each test (one process under ctest) opens it once,
+// after pointing DOBRIX_E2E_HOME at a fresh folder: the library keeps its own support folder
+// there from its load on, and the test host started by a test inherits it. HOME points there too,
+// for the user preset folder.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -13,30 +15,21 @@
 #include <string>
 
 #include "framework/au/au_abi.h"
+#include "testing/remove_when_tests_end.h"
 
 namespace dobrix::au_test {
 
-// A fresh HOME for the whole process, made before the library is opened and removed when the
-// tests end (the test binaries skip static destructors).
+// A fresh home for the whole process, made before the library is opened and removed when the
+// tests end.
 inline std::filesystem::path fresh_home() {
-  class Home : public ::testing::Environment {
-   public:
-    explicit Home(std::filesystem::path path) : path_(std::move(path)) {}
-    void TearDown() override {
-      std::error_code ignored;
-      std::filesystem::remove_all(path_, ignored);
-    }
-
-   private:
-    std::filesystem::path path_;
-  };
   static const std::filesystem::path home = [] {
     auto path =
         std::filesystem::temp_directory_path() / ("dobrix-au-" + std::to_string(::getpid()));
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
+    ::setenv("DOBRIX_E2E_HOME", path.c_str(), 1);
     ::setenv("HOME", path.c_str(), 1);
-    ::testing::AddGlobalTestEnvironment(new Home(path));
+    dobrix::testing::remove_when_tests_end(path);
     return path;
   }();
   return home;

@@ -26,10 +26,11 @@ struct HostRun {
   std::string out;
 };
 
-// Runs the test host in its own process with the fresh HOME; arguments are plain words.
+// Runs the test host in its own process with the fresh home; arguments are plain words.
 HostRun run_host(const std::string& args) {
-  const std::string command = "HOME='" + fresh_home().string() + "' '" + DOBRIX_AU_TEST_HOST +
-                              "' " + args;
+  const std::string home = fresh_home().string();
+  const std::string command =
+      "HOME='" + home + "' DOBRIX_E2E_HOME='" + home + "' '" + DOBRIX_AU_TEST_HOST + "' " + args;
   HostRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -76,8 +77,8 @@ TEST(AuTestHost, InfoNamesTheComponentAndOneStandInLibrary) {
 
 TEST(AuTestHost, RenderedNoteStartsAtItsOffset) {
   const fs::path wav = fresh_home() / "a.wav";
-  const HostRun run = run_host(bundle_arg() + "render --note 48@100 --seconds 1 --out '" +
-                               wav.string() + "'");
+  const HostRun run =
+      run_host(bundle_arg() + "render --note 48@100 --seconds 1 --out '" + wav.string() + "'");
   ASSERT_EQ(run.status, 0) << run.out;
   const std::vector<std::uint8_t> bytes = read_bytes(wav);
   const auto payload = wav_payload(bytes);
@@ -151,7 +152,8 @@ TEST(AuTestHost, FactoryPresetsDefaultFirstAndSelectable) {
     meta.is_default = std::string(name) == "B";
     const std::vector<std::uint8_t> file = varne::write_preset_file(meta, state);
     std::ofstream(presets / (std::string(name) + ".varnepreset"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
   }
   const HostRun run = run_host(bundle_arg(copy) + "presets --select 0");
   ASSERT_EQ(run.status, 0) << run.out;

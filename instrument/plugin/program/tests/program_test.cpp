@@ -10,8 +10,9 @@
 
 #include "instrument/plugin/program/tests/spawned.h"
 
-// The dobrix program as a user starts it. Every run gets a temporary HOME and a JACK server name
-// that no server answers, so nothing here depends on the machine's audio.
+// The dobrix program (its test build) as a user starts it. Every run gets a temporary home, which
+// holds its settings too, and a JACK server name that no server answers, so nothing here depends
+// on the machine's audio or on the account's settings.
 
 namespace dobrix::testing {
 namespace {
@@ -44,8 +45,9 @@ class DobrixProgram : public ::testing::Test {
   void TearDown() override { fs::remove_all(home_); }
 
   Finished run(std::vector<std::string> args) const {
-    args.insert(args.begin(), string_of(DOBRIX_PROGRAM));
+    args.insert(args.begin(), string_of(DOBRIX_E2E));
     return run_program(args, {{"HOME", home_.string()},
+                              {"DOBRIX_E2E_HOME", home_.string()},
                               {"JACK_DEFAULT_SERVER", "dobrix-none-" + std::to_string(getpid())}});
   }
 

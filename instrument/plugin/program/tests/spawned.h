@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,15 @@ inline std::vector<std::string> child_environment(
     if (!value.empty()) env.push_back(name + "=" + value);
   }
   return env;
+}
+
+// The environment of the program's test build (DOBRIX_E2E) over a scratch home, which holds its
+// settings too (never the account's own), with further variables changed as above.
+inline std::vector<std::string> e2e_environment(const std::filesystem::path& home,
+                                                std::map<std::string, std::string> changes = {}) {
+  changes["HOME"] = home.string();
+  changes["DOBRIX_E2E_HOME"] = home.string();
+  return child_environment(changes);
 }
 
 class Spawned {

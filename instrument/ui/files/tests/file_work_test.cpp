@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "framework/utils/replace_file.h"
@@ -151,7 +154,8 @@ TEST_F(FileWork, DialogsAskWhatTheTableSays) {
       {K::Open, {"load kit", "dobrix kit", {"json"}, std::nullopt, ""}},
       {K::Save, {"save kit", "dobrix kit", {"json"}, std::nullopt, "new-kit-dbk.json"}},
       {K::Open, {"load sound", "dobrix sound", {"json"}, std::nullopt, ""}},
-      {K::Save, {"save sound", "dobrix sound", {"json"}, std::nullopt, sound_file_name("Big Kick")}},
+      {K::Save,
+       {"save sound", "dobrix sound", {"json"}, std::nullopt, sound_file_name("Big Kick")}},
       {K::Open, {"load WAV", "WAV audio", {"wav"}, std::nullopt, ""}},
       {K::Save, {"save WAV", "WAV audio", {"wav"}, std::nullopt, "snare.wav"}},
       {K::Folder, {"add custom folder", "", {}, std::nullopt, ""}},
@@ -187,8 +191,11 @@ TEST_F(FileWork, SavingIntoAReadOnlyFolderSaysSoAndKeepsTheKit) {
   const auto folder = home / "locked";
   std::filesystem::create_directories(folder);
   chmod(folder.c_str(), 0555);
-  // Root writes anyway: the fault makes every write fail as a read-only folder would.
+  // An account that may write anyway (root) meets the fault instead, which makes every write
+  // fail; any other account is refused the folder.
   varne::set_replace_file_fault_for_tests(0);
+  const std::string reason =
+      std::generic_category().message(access(folder.c_str(), W_OK) == 0 ? EIO : EACCES);
   Patch kit = Patch::initial();
   kit.sounds[0].osc[0].wave = Wave::Wav;
   kit.sounds[0].osc[0].sample = loose_sample("kick");
@@ -203,9 +210,9 @@ TEST_F(FileWork, SavingIntoAReadOnlyFolderSaysSoAndKeepsTheKit) {
   ASSERT_TRUE(failed);
   // The notice names the file that could not be written: here the first sample's.
   EXPECT_EQ(failed->file, "kick-sound1-osc1.wav");
-  EXPECT_EQ(failed->reason, "Input/output error");
-  EXPECT_EQ(err, "dobrix: could not save " + (folder / "kick-sound1-osc1.wav").string() +
-                     ": Input/output error\n");
+  EXPECT_EQ(failed->reason, reason);
+  EXPECT_EQ(err, "dobrix: could not save " + (folder / "kick-sound1-osc1.wav").string() + ": " +
+                     reason + "\n");
   EXPECT_EQ(kit, before);
   EXPECT_EQ(kit.sounds[0].osc[0].sample, before.sounds[0].osc[0].sample);
   EXPECT_FALSE(std::filesystem::exists(folder / "kit.json"));

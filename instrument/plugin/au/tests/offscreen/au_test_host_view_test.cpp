@@ -27,16 +27,20 @@ struct HostRun {
   std::string out;
 };
 
-// Runs the test host with the arguments, HOME at `home` and no DISPLAY; gives its exit status
-// and standard output.
+// Runs the test host with the arguments, HOME and the test build's home at `home` and no
+// DISPLAY; gives its exit status and standard output.
 HostRun run_test_host(const std::vector<std::string>& args, const std::filesystem::path& home) {
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
-    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("HOME=", 0) == 0) continue;
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("HOME=", 0) == 0 ||
+        entry.rfind("DOBRIX_E2E_HOME=", 0) == 0) {
+      continue;
+    }
     env_text.push_back(entry);
   }
   env_text.push_back("HOME=" + home.string());
+  env_text.push_back("DOBRIX_E2E_HOME=" + home.string());
   std::vector<std::string> argv_text{DOBRIX_AU_TEST_HOST, "--bundle", DOBRIX_AU_BUNDLE};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;

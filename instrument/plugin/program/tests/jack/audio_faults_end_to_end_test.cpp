@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "instrument/plugin/program/tests/jack/probe_talk.h"
-#include "instrument/plugin/program/tests/jack/support_folder_guard.h"
+#include "instrument/plugin/program/tests/jack/support_folder_check.h"
 #include "instrument/plugin/program/tests/spawned.h"
 
 // Faults met by a headless run as a user starts it: a state path that is no file, and the audio
@@ -47,48 +47,45 @@ std::size_t count(const std::string& text, const std::string& part) {
 TEST(HeadlessEndToEnd, StatePathThatIsNoFileEndsTheLoadAtOnce) {
   const char* server = std::getenv("JACK_DEFAULT_SERVER");
   ASSERT_TRUE(server && *server) << "runs under the jack_server fixture";
-  const std::optional<fs::path> account = account_home();
-  ASSERT_TRUE(account) << "no home folder in the account record";
   const ScratchFolder folder("dobrix-state-e2e-");
   const fs::path fifo = folder.path / "state.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
-  SupportFolderGuard guard(*account);
+  const SupportFolderCheck account_folder;
   for (const fs::path& path : {fifo, fs::path("/dev/zero")}) {
     std::unique_ptr<Spawned> program =
-        Spawned::start({DOBRIX_PROGRAM, "--headless", "-v", "--state", path.string()},
-                       child_environment({{"HOME", (folder.path / "home").string()}}));
+        Spawned::start({DOBRIX_E2E, "--headless", "-v", "--state", path.string()},
+                       e2e_environment(folder.path / "home"));
     ASSERT_TRUE(program);
     const std::string line = "failed to read state " + path.string() + ": not a regular file\n";
     ASSERT_TRUE(program->wait_for(2, "Ctrl-C to quit.\n", 15s)) << path << program->err();
     EXPECT_EQ(count(program->err(), line), 1u) << program->err();
     expect_interrupt_ends(*program);
   }
+  EXPECT_TRUE(account_folder.unchanged());
 }
 
 // The one error line, and nothing else: the program stays up, silent, until it is ended.
 TEST(HeadlessEndToEnd, LosingTheAudioServerPrintsAudioError) {
-  const std::optional<fs::path> account = account_home();
-  ASSERT_TRUE(account) << "no home folder in the account record";
   const ScratchFolder folder("dobrix-lost-server-e2e-");
   // A server of this test's own, as the shared one must outlive it. Its name is fixed per build
   // tree: JACK frees a server's registry slot left by an unclean exit only when a server of the
   // same name starts, so a name per run would use up the few slots over many runs.
   const std::string server =
-      "dobrix-lost-" + std::to_string(std::hash<std::string_view>{}(DOBRIX_PROGRAM) % 1000000);
+      "dobrix-lost-" + std::to_string(std::hash<std::string_view>{}(DOBRIX_E2E) % 1000000);
   const std::string server_dir = (folder.path / "jack").string();
-  ASSERT_EQ(std::system(("'" JACK_SERVER_SCRIPT "' start " + server + " '" + server_dir + "'")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("'" JACK_SERVER_SCRIPT "' start " + server + " '" + server_dir + "'").c_str()),
+      0);
   struct StopServer {
     std::string command;
     ~StopServer() { (void)std::system(command.c_str()); }
   } stop_server{"'" JACK_SERVER_SCRIPT "' stop " + server + " '" + server_dir + "'"};
 
-  SupportFolderGuard guard(*account);
-  std::unique_ptr<Spawned> program = Spawned::start(
-      {DOBRIX_PROGRAM, "--headless", "-v"},
-      child_environment({{"HOME", (folder.path / "home").string()}, {"JACK_DEFAULT_SERVER", server}}));
+  const SupportFolderCheck account_folder;
+  std::unique_ptr<Spawned> program =
+      Spawned::start({DOBRIX_E2E, "--headless", "-v"},
+                     e2e_environment(folder.path / "home", {{"JACK_DEFAULT_SERVER", server}}));
   ASSERT_TRUE(program);
   ASSERT_TRUE(program->wait_for(2, "Ctrl-C to quit.\n", 15s)) << program->err();
   EXPECT_EQ(program->err().find("Audio error: "), std::string::npos) << program->err();
@@ -100,6 +97,7 @@ TEST(HeadlessEndToEnd, LosingTheAudioServerPrintsAudioError) {
   EXPECT_TRUE(program->running()) << program->err();
   EXPECT_EQ(count(program->err(), "Audio error: "), 1u) << program->err();
   expect_interrupt_ends(*program);
+  EXPECT_TRUE(account_folder.unchanged());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "instrument/plugin/program/tests/jack/probe_talk.h"
-#include "instrument/plugin/program/tests/jack/support_folder_guard.h"
+#include "instrument/plugin/program/tests/jack/support_folder_check.h"
 #include "instrument/plugin/program/tests/spawned.h"
 
 // The program as a user starts it, against the build tree's private JACK server
@@ -29,8 +29,6 @@ using namespace std::chrono_literals;
 TEST(HeadlessEndToEnd, NoteThroughJackSoundsAndInterruptEndsTheRun) {
   const char* server = std::getenv("JACK_DEFAULT_SERVER");
   ASSERT_TRUE(server && *server) << "runs under the jack_server fixture";
-  const std::optional<fs::path> account = account_home();
-  ASSERT_TRUE(account) << "no home folder in the account record";
 
   const ScratchFolder folder("dobrix-headless-e2e-");
   const fs::path& scratch = folder.path;
@@ -39,15 +37,15 @@ TEST(HeadlessEndToEnd, NoteThroughJackSoundsAndInterruptEndsTheRun) {
   // the device by its name as an unanchored pattern.
   const std::string client = "dbxprobe-" + std::to_string(getpid());
 
-  SupportFolderGuard guard(*account);
+  const SupportFolderCheck account_folder;
   {
     std::unique_ptr<Spawned> probe;
     const long rate = start_probe(probe, client, recording);
     ASSERT_GT(rate, 0) << (probe ? probe->err() : "the probe did not start");
 
-    std::unique_ptr<Spawned> program = Spawned::start(
-        {DOBRIX_PROGRAM, "--headless", "-v", "--output", client, "--midi-input", client},
-        child_environment({{"HOME", (scratch / "home").string()}}));
+    std::unique_ptr<Spawned> program =
+        Spawned::start({DOBRIX_E2E, "--headless", "-v", "--output", client, "--midi-input", client},
+                       e2e_environment(scratch / "home"));
     ASSERT_TRUE(program);
     ASSERT_TRUE(program->wait_for(2, "Ctrl-C to quit.\n", 15s)) << program->err();
     ASSERT_TRUE(program->wait_for(2, "MIDI input (port 0): " + client + ":", 10s))
@@ -82,9 +80,7 @@ TEST(HeadlessEndToEnd, NoteThroughJackSoundsAndInterruptEndsTheRun) {
       sum += double(samples[i]) * samples[i];
     EXPECT_GT(std::sqrt(sum / double(window * 2)), 1e-3);
   }
-  guard.restore();
-  EXPECT_TRUE(FolderSnapshot::take(*account) == guard.before())
-      << "the support folder differs from before the run";
+  EXPECT_TRUE(account_folder.unchanged());
 }
 
 }  // namespace

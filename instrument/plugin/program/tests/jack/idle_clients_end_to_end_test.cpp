@@ -12,7 +12,7 @@
 
 #include "framework/standalone/testing/jack_registrations.h"
 #include "instrument/plugin/program/tests/jack/probe_talk.h"
-#include "instrument/plugin/program/tests/jack/support_folder_guard.h"
+#include "instrument/plugin/program/tests/jack/support_folder_check.h"
 #include "instrument/plugin/program/tests/spawned.h"
 
 // An idle program leaves the JACK server alone: after start-up it registers no further client,
@@ -35,9 +35,7 @@ std::string joined(const std::vector<std::string>& names) {
 TEST(IdleClientsEndToEnd, AnIdleHeadlessRunRegistersNoClient) {
   const char* server = std::getenv("JACK_DEFAULT_SERVER");
   ASSERT_TRUE(server && *server) << "runs under the jack_server fixture";
-  const std::optional<fs::path> account = account_home();
-  ASSERT_TRUE(account) << "no home folder in the account record";
-  SupportFolderGuard guard(*account);
+  const SupportFolderCheck account_folder;
   const ScratchFolder folder("dobrix-idle-clients-");
   const std::string tag = std::to_string(getpid());
 
@@ -46,15 +44,15 @@ TEST(IdleClientsEndToEnd, AnIdleHeadlessRunRegistersNoClient) {
     std::vector<std::string> args;
   };
   const std::vector<Case> cases = {
-      {"plain", {DOBRIX_PROGRAM, "--headless", "-v"}},
+      {"plain", {DOBRIX_E2E, "--headless", "-v"}},
       {"an absent MIDI source",
-       {DOBRIX_PROGRAM, "--headless", "-v", "--midi-input", "dbxabsent" + tag}},
+       {DOBRIX_E2E, "--headless", "-v", "--midi-input", "dbxabsent" + tag}},
   };
   for (const Case& c : cases) {
     JackRegistrations clients("dbxwatch" + tag);
     ASSERT_TRUE(clients.ok());
     std::unique_ptr<Spawned> program =
-        Spawned::start(c.args, child_environment({{"HOME", (folder.path / "home").string()}}));
+        Spawned::start(c.args, e2e_environment(folder.path / "home"));
     ASSERT_TRUE(program);
     ASSERT_TRUE(program->wait_for(2, "Ctrl-C to quit.\n", 30s)) << program->err();
     // Start-up: the stream's client, the lister's, and the MIDI thread's first passes.
@@ -67,17 +65,16 @@ TEST(IdleClientsEndToEnd, AnIdleHeadlessRunRegistersNoClient) {
     program->interrupt();
     EXPECT_TRUE(program->wait_exit(10s)) << program->err();
   }
+  EXPECT_TRUE(account_folder.unchanged());
 }
 
 // The server stopped and started again under a running program: the MIDI reconcile, which
 // lists through the program's one lister client, sees the new server's sources and connects.
 TEST(IdleClientsEndToEnd, ARestartedServerIsFollowed) {
-  const std::optional<fs::path> account = account_home();
-  ASSERT_TRUE(account) << "no home folder in the account record";
   const ScratchFolder folder("dobrix-restart-e2e-");
   // A server of this test's own, named per build tree (see the lost-server test).
   const std::string server =
-      "dobrix-restart-" + std::to_string(std::hash<std::string_view>{}(DOBRIX_PROGRAM) % 1000000);
+      "dobrix-restart-" + std::to_string(std::hash<std::string_view>{}(DOBRIX_E2E) % 1000000);
   const std::string server_dir = (folder.path / "jack").string();
   const std::string start = "'" JACK_SERVER_SCRIPT "' start " + server + " '" + server_dir + "'";
   struct StopServer {
@@ -86,12 +83,11 @@ TEST(IdleClientsEndToEnd, ARestartedServerIsFollowed) {
   } stop_server{"'" JACK_SERVER_SCRIPT "' stop " + server + " '" + server_dir + "'"};
   ASSERT_EQ(std::system(start.c_str()), 0);
 
-  SupportFolderGuard guard(*account);
+  const SupportFolderCheck account_folder;
   const std::string source = "dbxsource-" + std::to_string(getpid());
-  const auto env = child_environment(
-      {{"HOME", (folder.path / "home").string()}, {"JACK_DEFAULT_SERVER", server}});
+  const auto env = e2e_environment(folder.path / "home", {{"JACK_DEFAULT_SERVER", server}});
   std::unique_ptr<Spawned> program =
-      Spawned::start({DOBRIX_PROGRAM, "--headless", "-v", "--midi-input", source}, env);
+      Spawned::start({DOBRIX_E2E, "--headless", "-v", "--midi-input", source}, env);
   ASSERT_TRUE(program);
   ASSERT_TRUE(program->wait_for(2, "Ctrl-C to quit.\n", 30s)) << program->err();
   program->read_for(2s);
@@ -110,6 +106,7 @@ TEST(IdleClientsEndToEnd, ARestartedServerIsFollowed) {
   EXPECT_TRUE(probe->wait_exit(10s));
   program->interrupt();
   EXPECT_TRUE(program->wait_exit(10s)) << program->err();
+  EXPECT_TRUE(account_folder.unchanged());
 }
 
 }  // namespace

@@ -60,12 +60,6 @@ void expect_closed_not_killed(const OwnServer& server, const std::string& name) 
                                                         << lines_with(log, "ClientNotify fails");
 }
 
-// The program's environment over a scratch home, which holds its settings too (never the
-// account's own).
-std::vector<std::string> program_environment(const fs::path& home) {
-  return child_environment({{"HOME", home.string()}, {"DOBRIX_E2E_HOME", home.string()}});
-}
-
 // How the user ends the run.
 enum class EndWay { CtrlQ, Interrupt, Terminate };
 
@@ -76,10 +70,8 @@ struct EndCase {
 };
 
 const std::vector<EndCase> kEnds = {
-    {"window, Ctrl+Q", true, EndWay::CtrlQ},
-    {"window, SIGINT", true, EndWay::Interrupt},
-    {"window, SIGTERM", true, EndWay::Terminate},
-    {"headless, SIGINT", false, EndWay::Interrupt},
+    {"window, Ctrl+Q", true, EndWay::CtrlQ},         {"window, SIGINT", true, EndWay::Interrupt},
+    {"window, SIGTERM", true, EndWay::Terminate},    {"headless, SIGINT", false, EndWay::Interrupt},
     {"headless, SIGTERM", false, EndWay::Terminate},
 };
 
@@ -89,7 +81,7 @@ class EndedRun {
   EndedRun(const EndCase& c, const fs::path& home) : case_(c) {
     std::vector<std::string> args = {DOBRIX_E2E, "-v"};
     if (!c.window) args.push_back("--headless");
-    program_ = Spawned::start(args, program_environment(home));
+    program_ = Spawned::start(args, e2e_environment(home));
   }
 
   // Up, with its MIDI connection made, and (in the window) its window focused.
@@ -206,8 +198,7 @@ TEST_F(ClosingClientsEndToEnd, AFailedStartClosesItsClient) {
   OwnServer server(/*verbose=*/true);
   ASSERT_TRUE(server.started());
   std::unique_ptr<Spawned> program =
-      Spawned::start({DOBRIX_E2E, "--headless", "--output", "dbxnosuch"},
-                     program_environment(home_));
+      Spawned::start({DOBRIX_E2E, "--headless", "--output", "dbxnosuch"}, e2e_environment(home_));
   ASSERT_TRUE(program);
   ASSERT_TRUE(program->wait_exit(60s)) << program->err();
   ASSERT_TRUE(program->status());
@@ -224,7 +215,7 @@ TEST_F(ClosingClientsEndToEnd, ASignalDuringTheStartClosesTheClientsOpenedSoFar)
     OwnServer server(/*verbose=*/true);
     ASSERT_TRUE(server.started()) << name;
     std::unique_ptr<Spawned> program =
-        Spawned::start({DOBRIX_E2E, "-v", "--headless"}, program_environment(home_));
+        Spawned::start({DOBRIX_E2E, "-v", "--headless"}, e2e_environment(home_));
     ASSERT_TRUE(program) << name;
     ASSERT_TRUE(program->wait_for(2, "Audio back end: JACK\n", 60s)) << name << program->err();
     kill(program->pid(), signal);

@@ -51,9 +51,7 @@ TEST(DeviceListE2E, AnOpenOutputListRegistersNoClientAndAPickIsSaved) {
 
   JackRegistrations clients("dbxlistwatch-" + std::to_string(getpid()));
   ASSERT_TRUE(clients.ok());
-  std::unique_ptr<Spawned> program = Spawned::start(
-      {DOBRIX_E2E, "-v"},
-      child_environment({{"HOME", home.string()}, {"DOBRIX_E2E_HOME", home.string()}}));
+  std::unique_ptr<Spawned> program = Spawned::start({DOBRIX_E2E, "-v"}, e2e_environment(home));
   ASSERT_TRUE(program);
   ASSERT_TRUE(program->wait_for(2, "Plugin: Dobrix\n", 60s)) << program->err();
   const std::optional<std::string> found =

@@ -112,7 +112,7 @@ TEST(EditorDragE2E, APitchDragRaisesTheNote) {
 
   std::unique_ptr<Spawned> program = Spawned::start(
       {DOBRIX_E2E, "-v", "--output", client, "--midi-input", client, "--state", state.string()},
-      child_environment({{"HOME", home.string()}, {"DOBRIX_E2E_HOME", home.string()}}));
+      e2e_environment(home));
   ASSERT_TRUE(program);
   const auto stop = [&] {
     program->kill_now();

@@ -110,8 +110,7 @@ TEST(SettingsWatcherE2E, TheSavedOutputIsFollowedUnlessPinned) {
   };
   for (const Case& c : cases) {
     const std::string name = c.args.back();
-    std::unique_ptr<Spawned> program = Spawned::start(
-        c.args, child_environment({{"HOME", home.string()}, {"DOBRIX_E2E_HOME", home.string()}}));
+    std::unique_ptr<Spawned> program = Spawned::start(c.args, e2e_environment(home));
     ASSERT_TRUE(program);
     ASSERT_TRUE(program->wait_for(2, "Plugin: Dobrix\n", 60s)) << name << program->err();
     // The window maps after the first frame's set-up, which takes seconds on a loaded machine.

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "instrument/plugin/program/tests/jack/probe_talk.h"
-#include "instrument/plugin/program/tests/jack/support_folder_guard.h"
+#include "instrument/plugin/program/tests/jack/support_folder_check.h"
 #include "instrument/plugin/program/tests/spawned.h"
 
 // The program's window as a user meets it, under the test's own X server (DISPLAY) and the build
@@ -80,23 +80,20 @@ TEST(StandaloneWindowEndToEnd, WindowKeysAndQuit) {
   const char* server = std::getenv("JACK_DEFAULT_SERVER");
   ASSERT_TRUE(server && *server) << "runs under the jack_server fixture";
   ASSERT_TRUE(std::getenv("DISPLAY")) << "runs under xvfb-run";
-  const std::optional<fs::path> account = account_home();
-  ASSERT_TRUE(account) << "no home folder in the account record";
 
   const ScratchFolder folder("dobrix-window-e2e-");
   const fs::path& scratch = folder.path;
   const fs::path recording = scratch / "recording.f32";
   const std::string client = "dbxwinprobe-" + std::to_string(getpid());
 
-  SupportFolderGuard guard(*account);
+  const SupportFolderCheck account_folder;
   {
     std::unique_ptr<Spawned> probe;
     const long rate = start_probe(probe, client, recording);
     ASSERT_GT(rate, 0) << (probe ? probe->err() : "the probe did not start");
 
     std::unique_ptr<Spawned> program =
-        Spawned::start({DOBRIX_PROGRAM, "-v", "--output", client},
-                       child_environment({{"HOME", (scratch / "home").string()}}));
+        Spawned::start({DOBRIX_E2E, "-v", "--output", client}, e2e_environment(scratch / "home"));
     ASSERT_TRUE(program);
     ASSERT_TRUE(program->wait_for(2, "Plugin: Dobrix\nCategory: instrument\n", 60s))
         << program->err();
@@ -164,9 +161,7 @@ TEST(StandaloneWindowEndToEnd, WindowKeysAndQuit) {
     EXPECT_LT(rms(samples, 0, press), 1e-6) << "silent before the key";
     EXPECT_GT(rms(samples, press, std::size_t(*frames)), 1e-3) << "the key played a note";
   }
-  guard.restore();
-  EXPECT_TRUE(FolderSnapshot::take(*account) == guard.before())
-      << "the support folder differs from before the run";
+  EXPECT_TRUE(account_folder.unchanged());
 }
 
 }  // namespace
