@@ -58,6 +58,12 @@ inline std::string screen_pixel(const std::filesystem::path& picture, long x, lo
   return x11_tool({IDENTIFY, "-format", "%[pixel:p{0,0}]", part}, limit).value_or("?");
 }
 
+// The environment of the test build of the program (DOBRIX_E2E) over a scratch home, which holds
+// its settings too (never the account's own).
+inline std::vector<std::string> program_environment(const std::filesystem::path& home) {
+  return child_environment({{"HOME", home.string()}, {"DOBRIX_E2E_HOME", home.string()}});
+}
+
 // Makes the support folder of a scratch home whose editor opens at 100 %, so that the tests'
 // window coordinates hold; gives that folder.
 inline std::filesystem::path support_at_full_scale(const std::filesystem::path& home) {
