@@ -79,13 +79,17 @@ DeviceList list_output_devices(AudioHost& host) {
 }
 
 void list_devices(AudioHost& host, std::ostream& out, std::ostream& err) {
-  DeviceList outputs = enumerate_devices(host, Direction::Output);
-  DeviceList inputs = enumerate_devices(host, Direction::Input);
-  if (host.unreachable()) {
-    const auto all = host.devices_to_list();
-    if (const std::optional<std::string> problem = host.unreachable()) err << *problem << '\n';
-    outputs = {std::nullopt, names_of(devices_of(all, Direction::Output))};
-    inputs = {std::nullopt, names_of(devices_of(all, Direction::Input))};
+  // The first look is the one that waits for a server that does not answer, and says why.
+  const Fallible<std::vector<DevicePtr>> all = host.devices_to_list();
+  DeviceList outputs;
+  DeviceList inputs;
+  if (const std::optional<std::string> problem = host.unreachable()) {
+    err << *problem << '\n';
+    outputs.names = names_of(devices_of(all, Direction::Output));
+    inputs.names = names_of(devices_of(all, Direction::Input));
+  } else {
+    outputs = enumerate_devices(host, Direction::Output);
+    inputs = enumerate_devices(host, Direction::Input);
   }
   out << "Audio devices\n";
   out << "Output:\n";

@@ -66,6 +66,21 @@ void expect_closed_not_killed(const OwnServer& server, const std::string& name) 
       << name;
 }
 
+// Focuses the program's window once it shows (bare Xvfb has no window manager to do it); false
+// when it did not within `limit`.
+bool focus_the_window(std::chrono::milliseconds limit) {
+  for (const auto end = std::chrono::steady_clock::now() + limit;
+       std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
+    const std::optional<std::string> found =
+        x11_tool({XDOTOOL, "search", "--onlyvisible", "--name", "^Dobrix$"}, 10s);
+    if (found && !found->empty() &&
+        x11_tool({XDOTOOL, "windowfocus", "--sync", found->substr(0, found->find('\n'))}, 10s)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // How the user ends the run.
 enum class EndWay { CtrlQ, Interrupt, Terminate };
 
@@ -98,15 +113,8 @@ class EndedRun {
     if (!program_->wait_for(2, "MIDI input (port 0): " + source + ":", 30s)) {
       return ::testing::AssertionFailure() << "no MIDI connection\n" << program_->err();
     }
-    if (!case_.window) return ::testing::AssertionSuccess();
-    const std::optional<std::string> found =
-        x11_tool({XDOTOOL, "search", "--sync", "--name", "^Dobrix$"}, 60s);
-    if (!found) return ::testing::AssertionFailure() << "no window\n" << program_->err();
-    // Bare Xvfb has no window manager to activate windows: focus it directly.
-    if (!x11_tool({XDOTOOL, "windowfocus", "--sync", found->substr(0, found->find('\n'))}, 30s)) {
-      return ::testing::AssertionFailure() << "the window took no focus";
-    }
-    return ::testing::AssertionSuccess();
+    if (!case_.window || focus_the_window(60s)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the window took no focus\n" << program_->err();
   }
 
   // Ends the run as the user would; the time the request went out.
@@ -135,21 +143,6 @@ class EndedRun {
   const EndCase& case_;
   std::unique_ptr<Spawned> program_;
 };
-
-// Focuses the program's window once it shows (bare Xvfb has no window manager to do it); false
-// when it did not within `limit`.
-bool focus_the_window(std::chrono::milliseconds limit) {
-  for (const auto end = std::chrono::steady_clock::now() + limit;
-       std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
-    const std::optional<std::string> found =
-        x11_tool({XDOTOOL, "search", "--onlyvisible", "--name", "^Dobrix$"}, 10s);
-    if (found && !found->empty() &&
-        x11_tool({XDOTOOL, "windowfocus", "--sync", found->substr(0, found->find('\n'))}, 10s)) {
-      return true;
-    }
-  }
-  return false;
-}
 
 // The names of the server's ports, or none when jack_lsp failed (without the log lines that the
 // clients of a verbose server print).
@@ -320,6 +313,16 @@ TEST_F(ClosingClientsEndToEnd, EachEndStaysWithinTheDeadlineWhileTheServerRestar
       server.start();
     });
     std::this_thread::sleep_until(from + c.end_at);
+    if (!run.program().running()) {
+      // The server went away under the start before the end was asked: a failed start, which
+      // says so and ends with status 1.
+      restart.join();
+      ASSERT_TRUE(run.program().status()) << name;
+      EXPECT_TRUE(WIFEXITED(*run.program().status()) && WEXITSTATUS(*run.program().status()) == 1)
+          << name << " " << *run.program().status();
+      EXPECT_NE(run.program().err().find("Error: "), std::string::npos) << name;
+      continue;
+    }
     const auto asked = run.end();
     const bool ended = run.program().wait_exit(kDeadline + 1s);
     const auto took = std::chrono::steady_clock::now() - asked;
