@@ -317,6 +317,7 @@ TEST_F(ClosingClientsEndToEnd, EachEndStaysWithinTheDeadlineWhileTheServerRestar
       // The server went away under the start before the end was asked: a failed start, which
       // says so and ends with status 1.
       restart.join();
+      ASSERT_TRUE(run.program().wait_exit(10s)) << name;  // what it printed is read
       ASSERT_TRUE(run.program().status()) << name;
       EXPECT_TRUE(WIFEXITED(*run.program().status()) && WEXITSTATUS(*run.program().status()) == 1)
           << name << " " << *run.program().status();
