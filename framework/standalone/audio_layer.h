@@ -105,8 +105,12 @@ class AudioHost {
   virtual DevicePtr default_input_device() = 0;
   // Every device of both directions, in the layer's order.
   virtual Fallible<std::vector<DevicePtr>> devices() = 0;
-  // Why the last look could list no devices although a sound server exists, as one line ("JACK
-  // server did not answer: ..."); none when it could.
+  // The same for a listing only: a sound server that exists but does not answer is left out
+  // (unreachable() says so) and the other back ends' devices are still listed, where a device to
+  // play on must not come from them.
+  virtual Fallible<std::vector<DevicePtr>> devices_to_list() { return devices(); }
+  // Why the last look could not list a sound server's devices although the server exists, as one
+  // line ("JACK server "default" did not answer: ..."); none when it could.
   virtual std::optional<std::string> unreachable() const { return std::nullopt; }
   // The back end the last look tried and chose, for the verbose start-up lines.
   virtual std::optional<std::string> backend() const { return std::nullopt; }

@@ -20,13 +20,36 @@ struct Steps {
   std::map<std::uint64_t, std::function<void()>> steps;
   std::uint64_t next = 1;
   bool started = false;
-  bool finished = false;
+  int running = 0;  // threads of the closing whose steps have not all returned
 };
 
 // Never freed: steps may still run while the process ends.
 Steps& steps() {
   static auto* s = new Steps;
   return *s;
+}
+
+// Runs `body` on a thread of the closing, which the caller has counted as running. Without a
+// thread the steps cannot be bounded: the process ends without them.
+void run_counted(std::function<void()> body) {
+  const auto finish = [] {
+    Steps& done = steps();
+    {
+      std::lock_guard lock(done.mutex);
+      --done.running;
+    }
+    done.done.notify_all();
+  };
+  Fallible<std::thread> thread =
+      try_spawn_named(std::string(kExitThreadName), [body = std::move(body), finish] {
+        body();
+        finish();
+      });
+  if (!thread) {
+    finish();
+    return;
+  }
+  std::move(thread).value().detach();
 }
 
 }  // namespace
@@ -48,9 +71,16 @@ Registration::~Registration() {
 
 Registration add(std::function<void()> step) {
   Steps& s = steps();
-  std::lock_guard lock(s.mutex);
+  std::unique_lock lock(s.mutex);
   const std::uint64_t id = s.next++;
-  s.steps.emplace(id, std::move(step));
+  if (!s.started) {
+    s.steps.emplace(id, std::move(step));
+    return Registration(id);
+  }
+  // The closing has begun: its owner is asked to end at once, before it opens anything more.
+  ++s.running;
+  lock.unlock();
+  run_counted(std::move(step));
   return Registration(id);
 }
 
@@ -85,26 +115,14 @@ void run_all(std::chrono::milliseconds deadline) {
     s.started = true;
     std::vector<std::function<void()>> newest_first;
     for (auto at = s.steps.rbegin(); at != s.steps.rend(); ++at) newest_first.push_back(at->second);
+    ++s.running;
     lock.unlock();
-    Fallible<std::thread> thread =
-        try_spawn_named(std::string(kExitThreadName), [newest_first = std::move(newest_first)] {
-          for (const auto& step : newest_first) step();
-          Steps& done = steps();
-          {
-            std::lock_guard guard(done.mutex);
-            done.finished = true;
-          }
-          done.done.notify_all();
-        });
+    run_counted([newest_first = std::move(newest_first)] {
+      for (const auto& step : newest_first) step();
+    });
     lock.lock();
-    // Without a thread of their own the steps cannot be bounded: the process ends without them.
-    if (!thread) {
-      s.finished = true;
-      return;
-    }
-    std::move(thread).value().detach();
   }
-  s.done.wait_until(lock, until, [&] { return s.finished; });
+  s.done.wait_until(lock, until, [&] { return s.running == 0; });
 }
 
 }  // namespace dobrix::varne_standalone::closing_at_exit

@@ -12,7 +12,9 @@ namespace dobrix::varne_standalone::closing_at_exit {
 // close them: each owner registers a step that closes its clients (a worker thread that owns
 // them is asked to end, and waited for). The steps run newest first, on a thread of their own,
 // under one deadline: a stuck server blocks a step for as long as it is stuck, and the process
-// then ends without it.
+// then ends without it. An owner that registers once the closing has begun (a start that goes on
+// after a signal) has its step run at once, on a thread of its own, and the closing waits for it
+// too: what it opens is closed, not left to the server.
 
 // A registered step, removed when this goes; movable.
 class Registration {
@@ -50,9 +52,9 @@ class UntilEnd {
 // How long the steps may take at exit before the process ends anyway.
 inline constexpr std::chrono::seconds kDeadline{2};
 
-// Runs every registered step once; returns when they have all returned or `deadline` has passed
-// (the step under way is then left behind). A later call, or one from another thread meanwhile,
-// waits for the same run.
+// Runs every registered step once; returns when they, and those of owners registered since, have
+// all returned or `deadline` has passed (the steps under way are then left behind). A later call,
+// or one from another thread meanwhile, waits for the same run.
 void run_all(std::chrono::milliseconds deadline = kDeadline);
 
 }  // namespace dobrix::varne_standalone::closing_at_exit

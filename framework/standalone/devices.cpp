@@ -13,8 +13,7 @@ bool has_direction(const AudioDevice& d, Direction direction) {
   return direction == Direction::Output ? d.can_output() : d.can_input();
 }
 
-std::vector<DevicePtr> devices_of(AudioHost& host, Direction direction) {
-  auto all = host.devices();
+std::vector<DevicePtr> devices_of(Fallible<std::vector<DevicePtr>> all, Direction direction) {
   if (!all) return {};
   std::vector<DevicePtr> out;
   for (DevicePtr& d : all.value()) {
@@ -25,6 +24,14 @@ std::vector<DevicePtr> devices_of(AudioHost& host, Direction direction) {
 
 DevicePtr output_device(AudioHost& host, const std::optional<std::string>& name) {
   return name ? find_device(host, *name, Direction::Output) : host.default_output_device();
+}
+
+std::vector<std::string> names_of(const std::vector<DevicePtr>& devices) {
+  std::vector<std::string> names;
+  for (const DevicePtr& d : devices) {
+    if (auto name = d->name()) names.push_back(std::move(*name));
+  }
+  return names;
 }
 
 void print_names(std::ostream& out, const DeviceList& list) {
@@ -42,7 +49,7 @@ std::shared_ptr<AudioHost> default_audio_host() {
 }
 
 DevicePtr find_device(AudioHost& host, std::string_view query, Direction direction) {
-  const std::vector<DevicePtr> candidates = devices_of(host, direction);
+  const std::vector<DevicePtr> candidates = devices_of(host.devices(), direction);
   // Internal look-ups pass full names: an exact name wins over an earlier device whose name
   // merely contains it ("Out" must not pick "Out 2").
   if (!query.empty()) {
@@ -63,9 +70,7 @@ DeviceList enumerate_devices(AudioHost& host, Direction direction) {
   const DevicePtr def =
       direction == Direction::Output ? host.default_output_device() : host.default_input_device();
   if (def) list.default_name = def->name();
-  for (const DevicePtr& d : devices_of(host, direction)) {
-    if (auto name = d->name()) list.names.push_back(std::move(*name));
-  }
+  list.names = names_of(devices_of(host.devices(), direction));
   return list;
 }
 
@@ -73,9 +78,19 @@ DeviceList list_output_devices(AudioHost& host) {
   return enumerate_devices(host, Direction::Output);
 }
 
-void list_devices(AudioHost& host, std::ostream& out) {
-  const DeviceList outputs = enumerate_devices(host, Direction::Output);
-  const DeviceList inputs = enumerate_devices(host, Direction::Input);
+void list_devices(AudioHost& host, std::ostream& out, std::ostream& err) {
+  // The first look is the one that waits for a server that does not answer, and says why.
+  const Fallible<std::vector<DevicePtr>> all = host.devices_to_list();
+  DeviceList outputs;
+  DeviceList inputs;
+  if (const std::optional<std::string> problem = host.unreachable()) {
+    err << *problem << '\n';
+    outputs.names = names_of(devices_of(all, Direction::Output));
+    inputs.names = names_of(devices_of(all, Direction::Input));
+  } else {
+    outputs = enumerate_devices(host, Direction::Output);
+    inputs = enumerate_devices(host, Direction::Input);
+  }
   out << "Audio devices\n";
   out << "Output:\n";
   print_names(out, outputs);

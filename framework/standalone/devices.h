@@ -42,8 +42,10 @@ DeviceList enumerate_devices(AudioHost& host, Direction direction);
 DeviceList list_output_devices(AudioHost& host);
 
 // The listing of --list-devices: "Audio devices", then the outputs and the inputs under
-// "Output:" and "Input:", one "  {name}" line each, the default marked " (default)".
-void list_devices(AudioHost& host, std::ostream& out);
+// "Output:" and "Input:", one "  {name}" line each, the default marked " (default)". A sound
+// server that does not answer is named on `err`, and the devices of the other back ends are
+// listed with no default (a start would fail).
+void list_devices(AudioHost& host, std::ostream& out, std::ostream& err);
 
 // The buffer sizes the named output device (none: the default one) offers: none (the device's
 // default) first, then the candidates its buffer range allows.

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM};
 
-int g_heard[2] = {-1, -1};  // the pipe the handler writes the signal's number to
+int g_heard[2] = {-1, -1};    // the pipe the handler writes the signal's number to
 std::atomic<int> g_first{0};  // the first ending signal heard
 static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
 
@@ -65,6 +65,8 @@ void listen() {
 }
 
 }  // namespace
+
+void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
 
 void end_on_signals() {
   static std::once_flag once;

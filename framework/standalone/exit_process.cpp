@@ -28,6 +28,11 @@ void exit_process(int status) {
   _exit(status);
 }
 
+void exit_failed_start(const std::string& error) {
+  if (!heard_signal()) std::cerr << "Error: " << error << '\n';
+  exit_process(1);
+}
+
 void end_by_signal(int signal) {
   flush_all();
   ::signal(signal, SIG_DFL);

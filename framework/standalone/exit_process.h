@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace dobrix::varne_standalone {
 
 // Ends the process with `status` once its JACK clients are closed (closing_at_exit, within its
@@ -9,6 +11,10 @@ namespace dobrix::varne_standalone {
 // by that signal instead: the user asked for that end, which another end under way (a start
 // that fails as its clients close) must not turn into a status.
 [[noreturn]] void exit_process(int status);
+
+// Ends a start that failed with status 1 after the line "Error: {error}". A start that a SIGINT or
+// SIGTERM cut short prints no error (its failure is the signal's doing) and ends by the signal.
+[[noreturn]] void exit_failed_start(const std::string& error);
 
 // Ends the process by `signal`, as its default action would, once standard output and standard
 // error are flushed; the caller has closed the JACK clients.

@@ -25,14 +25,11 @@ struct Running {
 void report_started(const cli::Options& options, std::string_view plugin_name);
 
 // Starts audio, then MIDI input, and reports. When the audio start-up fails it prints the error
-// and ends the process with status 1; MIDI input is then not started.
+// and ends the process with status 1 (exit_failed_start); MIDI input is then not started.
 template <varne::PluginExport Runtime>
 Running start(const cli::Options& options, const Layers& layers) {
   Fallible<audio::AudioHandles> started = audio::start_audio<Runtime>(options, layers.audio_host());
-  if (!started) {
-    std::cerr << "Error: " << started.error() << '\n';
-    exit_process(1);
-  }
+  if (!started) exit_failed_start(started.error());
   audio::AudioHandles handles = std::move(started).value();
   const varne::PluginInfo info = Runtime::info_static();
   midi::MidiInputThread midi_thread = midi::MidiInputThread::start(

@@ -59,6 +59,10 @@ JackReach open_with_retries(const std::string& name, const JackLister::OpenFn& o
 
 }  // namespace
 
+std::string JackReach::no_answer_text() const {
+  return "JACK server \"" + jack_server_name() + "\" did not answer: " + reason;
+}
+
 struct JackLister::Shared {
   std::string client_name;
   OpenFn open;

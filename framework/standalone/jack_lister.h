@@ -23,6 +23,9 @@ struct JackReach {
   std::string reason;  // NoAnswer: what libjack reported
 
   bool connected() const { return kind == Kind::Connected; }
+  // For NoAnswer: the line that names the server and says why ("JACK server "default" did not
+  // answer: ...").
+  std::string no_answer_text() const;
 };
 
 // One libjack client, kept for the program's life, through which the audio and MIDI layers list

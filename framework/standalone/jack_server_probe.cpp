@@ -10,9 +10,13 @@
 
 namespace dobrix::varne_standalone {
 
-bool jack_server_listening() {
+std::string jack_server_name() {
   const char* named = std::getenv("JACK_DEFAULT_SERVER");
-  const std::string server = named && *named ? named : "default";
+  return named && *named ? named : "default";
+}
+
+bool jack_server_listening() {
+  const std::string server = jack_server_name();
   // Where libjack (JACK 2) finds a server's request socket: its folder, the server's name, the
   // user and the socket's number (0: requests).
   sockaddr_un address{};

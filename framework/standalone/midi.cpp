@@ -300,14 +300,19 @@ std::uint64_t next_look_stamp() {
   return last.fetch_add(1) + 1;
 }
 
+std::vector<std::string> online_names(std::vector<MidiSource> sources) {
+  std::vector<std::string> names;
+  for (MidiSource& source : sources) {
+    if (source.online && !source.name.empty()) names.push_back(std::move(source.name));
+  }
+  return names;
+}
+
 std::optional<std::vector<std::string>> look_midi_devices(MidiLayer& layer) {
   const std::uint64_t stamp = next_look_stamp();
   std::optional<std::vector<MidiSource>> sources = layer.try_sources();
   if (!sources) return std::nullopt;
-  std::vector<std::string> names;
-  for (MidiSource& source : *sources) {
-    if (source.online && !source.name.empty()) names.push_back(std::move(source.name));
-  }
+  const std::vector<std::string> names = online_names(std::move(*sources));
   ListingObserver observer;
   {
     ListingWatch& watch = listing_watch();
@@ -334,14 +339,16 @@ bool port_present(MidiLayer& layer, std::string_view name) {
 
 bool port_present(std::string_view name) { return port_present(*default_midi_layer(), name); }
 
-void list_midi(MidiLayer& layer, std::ostream& out) {
+void list_midi(MidiLayer& layer, std::ostream& out, std::ostream& err) {
   out << "MIDI inputs\n";
-  const std::vector<std::string> names = enumerate_midi_devices(layer);
+  // A server that did not answer is named, and what the other services gave is still listed.
+  const std::vector<std::string> names = online_names(layer.sources());
+  if (const std::optional<std::string> problem = layer.unreachable()) err << *problem << '\n';
   if (names.empty()) out << "  (none)\n";
   for (const std::string& name : names) out << "  " << name << '\n';
 }
 
-void list_midi() { list_midi(*default_midi_layer(), std::cout); }
+void list_midi() { list_midi(*default_midi_layer(), std::cout, std::cerr); }
 
 void reconcile(Slot& slot, const ReconcileContext& context) {
   switch (slot.target.kind) {

@@ -137,7 +137,9 @@ std::shared_ptr<MidiLayer> default_midi_layer();
 // found only where no look that began later has stored already.
 std::uint64_t next_look_stamp();
 
-// Names of the online sources with a name, in the layer's order; none when the layer did not
+// Names of the online sources with a name, in their order.
+std::vector<std::string> online_names(std::vector<MidiSource> sources);
+// The same of the layer's sources, in the layer's order; none when the layer did not
 // answer (MidiLayer::try_sources). Every answered listing is also handed to the observer with
 // the stamp it took as it began, so that the MIDI thread's passes keep the program's device
 // cache current.
@@ -155,8 +157,9 @@ std::vector<std::string> refresh_midi_devices();
 bool port_present(MidiLayer& layer, std::string_view name);
 bool port_present(std::string_view name);
 
-// The "--list-midi" listing: "MIDI inputs", then "  <name>" per source, or "  (none)".
-void list_midi(MidiLayer& layer, std::ostream& out);
+// The "--list-midi" listing: "MIDI inputs", then "  <name>" per source, or "  (none)". A server
+// that did not answer is named on `err` (MidiLayer::unreachable).
+void list_midi(MidiLayer& layer, std::ostream& out, std::ostream& err);
 void list_midi();
 
 }  // namespace dobrix::varne_standalone::midi

@@ -57,6 +57,9 @@ class MidiLayer {
   // The same, or none when a part of the service did not answer this time: a look that tells
   // nothing, not a list without those sources. Layers that always answer keep this default.
   virtual std::optional<std::vector<MidiSource>> try_sources() { return sources(); }
+  // Why the last look left out a part of the service that exists but did not answer, as one line
+  // ("JACK server "default" did not answer: ..."); none when every part answered.
+  virtual std::optional<std::string> unreachable() const { return std::nullopt; }
   // Null when the service refuses a client.
   virtual std::unique_ptr<MidiClient> create_client(std::string_view name) = 0;
 };

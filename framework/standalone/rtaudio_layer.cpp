@@ -93,25 +93,30 @@ std::vector<RtAudio::DeviceInfo> jack_devices(jack_client_t* client) {
 }
 
 // A JACK server that exists but does not answer fails the look: falling back to ALSA then would
-// pick a device the user never meant while JACK holds the sound card.
-Fallible<Session> open_session(JackLister& lister, RtAudioLayer::BackendNote& note) {
+// pick a device the user never meant while JACK holds the sound card. A look that only lists
+// (`listing`) goes on to ALSA's devices then, the problem noted all the same.
+Fallible<Session> open_session(JackLister& lister, RtAudioLayer::BackendNote& note,
+                               bool listing = false) {
   silence_system_libraries();
   Session session;
   const JackReach reach =
       lister.use([&](jack_client_t* client) { session.jack = jack_devices(client); });
+  std::optional<std::string> problem;
   if (reach.kind == JackReach::Kind::NoAnswer) {
-    std::string problem = "JACK server did not answer: " + reach.reason;
+    problem = reach.no_answer_text();
     note.set("JACK (the server did not answer)", problem);
-    return Fallible<Session>::failure(std::move(problem));
+    if (!listing) return Fallible<Session>::failure(*problem);
   }
   if (reach.connected() && !session.jack.empty()) {
     note.set("JACK", std::nullopt);
     session.api = RtAudio::UNIX_JACK;
     return session;
   }
-  note.set(
-      reach.connected() ? "ALSA (the JACK server has no audio ports)" : "ALSA (no JACK server)",
-      std::nullopt);
+  if (!problem) {
+    note.set(
+        reach.connected() ? "ALSA (the JACK server has no audio ports)" : "ALSA (no JACK server)",
+        std::nullopt);
+  }
   session.jack.clear();
   session.alsa = open_rtaudio(RtAudio::LINUX_ALSA);
   session.alsa_count = session.alsa->getDeviceCount();
@@ -544,10 +549,14 @@ DevicePtr RtAudioLayer::default_input_device() {
   return default_device(Direction::Input, client_name_, *lister_, note_);
 }
 
-Fallible<std::vector<DevicePtr>> RtAudioLayer::devices() {
+Fallible<std::vector<DevicePtr>> RtAudioLayer::devices() { return look(false); }
+
+Fallible<std::vector<DevicePtr>> RtAudioLayer::devices_to_list() { return look(true); }
+
+Fallible<std::vector<DevicePtr>> RtAudioLayer::look(bool listing) {
   using R = Fallible<std::vector<DevicePtr>>;
   try {
-    const Fallible<Session> s = open_session(*lister_, note_);
+    const Fallible<Session> s = open_session(*lister_, note_, listing);
     if (!s) return R::failure(s.error());
     const Session& session = s.value();
     std::vector<DevicePtr> out;

@@ -32,6 +32,7 @@ class RtAudioLayer : public AudioHost {
   DevicePtr default_output_device() override;
   DevicePtr default_input_device() override;
   Fallible<std::vector<DevicePtr>> devices() override;
+  Fallible<std::vector<DevicePtr>> devices_to_list() override;
   std::optional<std::string> unreachable() const override;
   std::optional<std::string> backend() const override;
 
@@ -49,6 +50,9 @@ class RtAudioLayer : public AudioHost {
   };
 
  private:
+  // Every device; a listing goes on to ALSA when a JACK server does not answer.
+  Fallible<std::vector<DevicePtr>> look(bool listing);
+
   std::string client_name_;
   std::shared_ptr<JackLister> lister_;
   BackendNote note_;

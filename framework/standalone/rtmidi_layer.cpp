@@ -211,7 +211,14 @@ std::vector<MidiSource> RtMidiLayer::list(bool& answered) {
   for (std::string& name : jack_midi_sources(*lister_, reach))
     out.push_back({std::move(name), true});
   answered = reach.kind != JackReach::Kind::NoAnswer;
+  std::lock_guard lock(problem_mutex_);
+  problem_ = answered ? std::nullopt : std::optional<std::string>(reach.no_answer_text());
   return out;
+}
+
+std::optional<std::string> RtMidiLayer::unreachable() const {
+  std::lock_guard lock(problem_mutex_);
+  return problem_;
 }
 
 std::unique_ptr<MidiClient> RtMidiLayer::create_client(std::string_view name) {

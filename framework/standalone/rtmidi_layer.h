@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/standalone/jack_lister.h"
@@ -25,12 +27,15 @@ class RtMidiLayer : public MidiLayer {
   // None when a JACK server exists but did not answer.
   std::optional<std::vector<MidiSource>> try_sources() override;
   std::unique_ptr<MidiClient> create_client(std::string_view name) override;
+  std::optional<std::string> unreachable() const override;
 
  private:
   // The sources, and whether every service that exists answered.
   std::vector<MidiSource> list(bool& answered);
 
   std::shared_ptr<JackLister> lister_;
+  mutable std::mutex problem_mutex_;
+  std::optional<std::string> problem_;  // of the last look
 };
 
 }  // namespace dobrix::varne_standalone

@@ -50,10 +50,10 @@ void run_with(Defaults defaults, const Launch& launch) {
 
   switch (first_mode(options)) {
     case Mode::ListDevices:
-      list_devices(*launch.layers.audio_host(), std::cout);
+      list_devices(*launch.layers.audio_host(), std::cout, std::cerr);
       return;
     case Mode::ListMidi:
-      midi::list_midi(*launch.layers.midi_layer(), std::cout);
+      midi::list_midi(*launch.layers.midi_layer(), std::cout, std::cerr);
       return;
     case Mode::ListPresets:
       presets::print_list(Runtime::info_static(), options.presets_dir);

@@ -50,10 +50,7 @@ void run(const cli::Options& options, const Layers& layers,
   report_plugin(info);
 
   auto started = audio::start_audio<Runtime>(options, layers.audio_host());
-  if (!started) {
-    std::cerr << "Error: " << started.error() << '\n';
-    exit_process(1);
-  }
+  if (!started) exit_failed_start(started.error());
   std::optional<audio::AudioHandles> handles(std::move(started).value());
 
   std::optional<midi::MidiInputThread> midi_thread;
@@ -104,8 +101,7 @@ void run(const cli::Options& options, const Layers& layers,
 
   std::string error;
   if (!run_window(std::move(setup), &error)) {
-    std::cerr << "Error: could not open the window: " << error << '\n';
-    exit_process(1);
+    exit_failed_start("could not open the window: " + error);
   }
   handles.reset();
   if (cli::is_verbose()) std::cerr << "Goodbye!\n";

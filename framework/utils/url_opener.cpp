@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "framework/utils/spawn_signals.h"
 #include "framework/utils/thread_name.h"
 
 extern char** environ;
@@ -44,8 +45,9 @@ void XdgUrlOpener::open(std::string_view url) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const SpawnSignals signals;
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = posix_spawnp(&pid, program.c_str(), &actions, signals.get(), argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned == 0) reap(pid);
 }

@@ -86,6 +86,19 @@ TEST(ClosingAtExit, OwnersCloseNewestFirstAndAStuckOneIsLeftAtTheDeadline) {
     std::lock_guard lock(log.mutex);
     EXPECT_EQ(log.lines.size(), expected.size());
   }
+
+  // An owner that registers once the closing has begun (a start going on after a signal) is
+  // asked to end at once, and the closing waits for it too.
+  std::thread late;
+  {
+    auto [late_sender, late_commands] = Channel<int>::open();
+    late = start_worker(std::move(late_commands), "late", log);
+    run_all(10s);
+    EXPECT_FALSE(late_sender.send(1));
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.lines.back(), "late closed its clients");
+  }
+  late.join();
 }
 
 }  // namespace

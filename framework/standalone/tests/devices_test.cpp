@@ -145,7 +145,7 @@ TEST(DeviceQueries, FindDevice) {
 TEST(DeviceQueries, ListsAndListing) {
   FakeAudioLayer empty;
   std::ostringstream out;
-  list_devices(empty, out);
+  list_devices(empty, out, std::cerr);
   EXPECT_EQ(out.str(), "Audio devices\nOutput:\nInput:\n");
   EXPECT_EQ(list_output_devices(empty), DeviceList{});
 
@@ -163,7 +163,7 @@ TEST(DeviceQueries, ListsAndListing) {
             (DeviceList{"Speakers", {"Speakers", "Speakers 2", "Interface"}}));
   EXPECT_EQ(enumerate_devices(host, Direction::Input), (DeviceList{"Interface", {"Interface"}}));
   std::ostringstream listing;
-  list_devices(host, listing);
+  list_devices(host, listing, std::cerr);
   EXPECT_EQ(listing.str(),
             "Audio devices\n"
             "Output:\n"

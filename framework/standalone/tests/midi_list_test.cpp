@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 
 #include "framework/standalone/midi.h"
@@ -18,7 +19,7 @@ TEST(MidiList, ListsOnlineNamedSources) {
   layer.add_source("Gone", false);
   layer.add_source("Pads");
   std::ostringstream out;
-  list_midi(layer, out);
+  list_midi(layer, out, std::cerr);
   EXPECT_EQ(out.str(), "MIDI inputs\n  Keys\n  Pads\n");
   EXPECT_TRUE(port_present(layer, "Keys"));
   EXPECT_FALSE(port_present(layer, "keys"));
@@ -32,7 +33,7 @@ TEST(MidiList, WithoutSequencerOrServerListsNoneQuietly) {
   RtMidiLayer layer;
   std::ostringstream out;
   ::testing::internal::CaptureStderr();
-  list_midi(layer, out);
+  list_midi(layer, out, std::cerr);
   EXPECT_EQ(layer.create_client("varne-standalone"), nullptr);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(out.str(), "MIDI inputs\n  (none)\n");

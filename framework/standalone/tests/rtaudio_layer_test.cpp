@@ -69,7 +69,7 @@ TEST(RtAudioLayer, NoServerNoCardListsHeadersOnly) {
   {
     CaptureFd capture_err(2);
     CaptureFd capture_out(1);
-    list_devices(layer, std::cout);
+    list_devices(layer, std::cout, std::cerr);
     EXPECT_EQ(layer.default_output_device(), nullptr);
     EXPECT_EQ(layer.default_input_device(), nullptr);
     out = capture_out.text();

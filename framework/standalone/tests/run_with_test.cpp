@@ -205,7 +205,7 @@ TEST_F(RunWith, AJackServerThatDoesNotAnswerIsNamed) {
       {"not answering",
        no_answer,
        {"--headless"},
-       "^Error: JACK server did not answer: communication with the server failed\n$"},
+       "^Error: JACK server \"[^\"]*\" did not answer: communication with the server failed\n$"},
       // The retries pause 750 ms in all: on a loaded machine they can outlast the wait notice's
       // 1 s, so the notice may come first.
       {"not answering, verbose",
@@ -213,11 +213,11 @@ TEST_F(RunWith, AJackServerThatDoesNotAnswerIsNamed) {
        {"--headless", "-v"},
        "^(Waiting for the JACK server to answer\\.\\.\\.\n)?"
        "Audio back end: JACK \\(the server did not answer\\)\n"
-       "Error: JACK server did not answer: communication with the server failed\n$"},
+       "Error: JACK server \"[^\"]*\" did not answer: communication with the server failed\n$"},
       {"not answering, named output",
        no_answer,
        {"--headless", "--output", "system"},
-       "^Error: JACK server did not answer: communication with the server failed\n$"},
+       "^Error: JACK server \"[^\"]*\" did not answer: communication with the server failed\n$"},
       {"no server",
        jack_status_t(JackFailure | JackServerFailed),
        {"--headless", "-v"},
@@ -249,7 +249,8 @@ TEST_F(RunWith, AStuckJackServerEndsTheStartAtItsDeadline) {
     std::vector<std::string> args;
     std::string pattern;
   };
-  const std::string error = "Error: JACK server did not answer: still waiting after 5 s\n";
+  const std::string error =
+      "Error: JACK server \"[^\"]*\" did not answer: still waiting after 5 s\n";
   const std::vector<Case> cases = {
       {"headless", {"--headless"}, "^" + error + "$"},
       {"headless, verbose",

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/standalone/end_on_signal.h"
 #include "framework/standalone/run_with.h"
 #include "instrument/plugin/channel_filter.h"
 #include "instrument/plugin/program/program_link.h"
@@ -21,6 +22,7 @@ void link_standalone(const varne_standalone::Launch& launch) {
 }
 
 int main(int argc, const char* const* argv) {
+  varne_standalone::ignore_broken_pipes();
   prefer_internal_clock();
   varne_standalone::Launch launch = varne_standalone::Launch::from_process(argc, argv);
   link_standalone(launch);

@@ -14,8 +14,9 @@ void prefer_internal_clock();
 // is never freed; a later call replaces it.
 void link_standalone(const varne_standalone::Launch& launch);
 
-// The program: the clock flag first, then the standalone link, then the standalone host with
-// both launch defaults unset. Answers the exit status when the chosen mode returns.
+// The program: SIGPIPE ignored first (before any thread exists), then the clock flag, then the
+// standalone link, then the standalone host with both launch defaults unset. Answers the exit
+// status when the chosen mode returns.
 int main(int argc, const char* const* argv);
 
 }  // namespace dobrix

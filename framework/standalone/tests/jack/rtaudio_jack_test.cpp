@@ -17,6 +17,7 @@
 
 #include "framework/standalone/devices.h"
 #include "framework/standalone/jack_lister.h"
+#include "framework/standalone/jack_server_probe.h"
 #include "framework/standalone/rtaudio_layer.h"
 #include "framework/standalone/rtmidi_layer.h"
 #include "framework/standalone/testing/busy_without_throwing.h"
@@ -46,7 +47,7 @@ bool eventually(F&& f) {
 TEST(RtAudioJack, ListsTheServerAsDefaultDevice) {
   RtAudioLayer layer(testing::jack_client_name());
   std::ostringstream out;
-  list_devices(layer, out);
+  list_devices(layer, out, std::cerr);
   const std::string listing = out.str();
   EXPECT_EQ(listing.rfind("Audio devices\nOutput:\n  system (default)\n", 0), 0u) << listing;
   EXPECT_NE(listing.find("Input:\n  system (default)\n"), std::string::npos) << listing;
@@ -380,7 +381,8 @@ TEST(RtAudioJack, AServerThatTurnsAClientAwayIsNotTakenForNone) {
     if (row.server_there) {
       EXPECT_EQ(reach.reason, "the server turned the client away");
       ASSERT_FALSE(devices);
-      EXPECT_EQ(devices.error(), "JACK server did not answer: the server turned the client away");
+      EXPECT_EQ(devices.error(), "JACK server \"" + jack_server_name() +
+                                     "\" did not answer: the server turned the client away");
       EXPECT_EQ(audio.backend(), std::optional<std::string>("JACK (the server did not answer)"));
     } else {
       EXPECT_EQ(audio.backend(), std::optional<std::string>("ALSA (no JACK server)"));

@@ -90,7 +90,7 @@ TEST(MidiJack, NamedSourceIsListedAndItsNotesQueued) {
   auto layer = std::make_shared<RtMidiLayer>();
 
   std::ostringstream listing;
-  list_midi(*layer, listing);
+  list_midi(*layer, listing, std::cerr);
   EXPECT_NE(listing.str().find("\n  " + sender.port_name() + "\n"), std::string::npos)
       << listing.str();
 

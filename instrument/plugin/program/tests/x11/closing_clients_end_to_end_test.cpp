@@ -48,16 +48,37 @@ std::string lines_with(const std::string& text, const std::string& word) {
   return found;
 }
 
-// The verbose server's log shows the program's clients closed, and none killed: a client the
-// program did not close is killed by the server, whose notifications to it fail.
-void expect_closed_not_killed(const OwnServer& server, const std::string& name) {
+// The verbose server's log shows none of the program's clients killed: a client the program did
+// not close is killed by the server, whose notifications to it fail.
+void expect_none_killed(const OwnServer& server, const std::string& name) {
   std::this_thread::sleep_for(500ms);
   const std::string log = whole_file(server.log());
-  EXPECT_NE(log.find("JackEngine::ClientExternalClose"), std::string::npos) << name;
   EXPECT_EQ(log.find("JackEngine::ClientKill"), std::string::npos) << name << "\n"
                                                                    << lines_with(log, "ClientKill");
   EXPECT_EQ(log.find("Broken pipe"), std::string::npos) << name << "\n"
                                                         << lines_with(log, "ClientNotify fails");
+}
+
+// The same, with the program's clients closed by the program.
+void expect_closed_not_killed(const OwnServer& server, const std::string& name) {
+  expect_none_killed(server, name);
+  EXPECT_NE(whole_file(server.log()).find("JackEngine::ClientExternalClose"), std::string::npos)
+      << name;
+}
+
+// Focuses the program's window once it shows (bare Xvfb has no window manager to do it); false
+// when it did not within `limit`.
+bool focus_the_window(std::chrono::milliseconds limit) {
+  for (const auto end = std::chrono::steady_clock::now() + limit;
+       std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
+    const std::optional<std::string> found =
+        x11_tool({XDOTOOL, "search", "--onlyvisible", "--name", "^Dobrix$"}, 10s);
+    if (found && !found->empty() &&
+        x11_tool({XDOTOOL, "windowfocus", "--sync", found->substr(0, found->find('\n'))}, 10s)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // How the user ends the run.
@@ -92,15 +113,8 @@ class EndedRun {
     if (!program_->wait_for(2, "MIDI input (port 0): " + source + ":", 30s)) {
       return ::testing::AssertionFailure() << "no MIDI connection\n" << program_->err();
     }
-    if (!case_.window) return ::testing::AssertionSuccess();
-    const std::optional<std::string> found =
-        x11_tool({XDOTOOL, "search", "--sync", "--name", "^Dobrix$"}, 60s);
-    if (!found) return ::testing::AssertionFailure() << "no window\n" << program_->err();
-    // Bare Xvfb has no window manager to activate windows: focus it directly.
-    if (!x11_tool({XDOTOOL, "windowfocus", "--sync", found->substr(0, found->find('\n'))}, 30s)) {
-      return ::testing::AssertionFailure() << "the window took no focus";
-    }
-    return ::testing::AssertionSuccess();
+    if (!case_.window || focus_the_window(60s)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the window took no focus\n" << program_->err();
   }
 
   // Ends the run as the user would; the time the request went out.
@@ -224,6 +238,100 @@ TEST_F(ClosingClientsEndToEnd, ASignalDuringTheStartClosesTheClientsOpenedSoFar)
     EXPECT_TRUE(WIFSIGNALED(*program->status()) && WTERMSIG(*program->status()) == signal)
         << name << " " << *program->status();
     expect_closed_not_killed(server, name);
+  }
+}
+
+// A signal at any moment of the start, also before the program opened its first client and
+// just after its output opened (the MIDI input, which connects the source, starts then): every
+// client it opened by then, and any it opens after the signal, is closed by the program, and no
+// device error is printed for a start the signal cut short.
+TEST_F(ClosingClientsEndToEnd, ASignalAtAnyMomentOfTheStartLeavesNoClientToTheServer) {
+  struct Moment {
+    const char* line;  // waited for on standard error first, when given
+    std::chrono::milliseconds after;
+  };
+  const std::vector<Moment> moments = {
+      {nullptr, 100ms}, {nullptr, 300ms}, {"Output: ", 0ms}, {"Output: ", 20ms}, {"Output: ", 60ms},
+  };
+  for (const Moment& m : moments) {
+    const std::string name = std::string("SIGINT ") + std::to_string(m.after.count()) +
+                             " ms after " + (m.line ? m.line : "the launch");
+    OwnServer server(/*verbose=*/true);
+    ASSERT_TRUE(server.started()) << name;
+    std::unique_ptr<Spawned> probe = start_source();
+    ASSERT_TRUE(probe) << name;
+    std::unique_ptr<Spawned> program =
+        Spawned::start({DOBRIX_E2E, "-v", "--headless"}, e2e_environment(home_));
+    ASSERT_TRUE(program) << name;
+    if (m.line) {
+      ASSERT_TRUE(program->wait_for(2, m.line, 60s)) << name << program->err();
+    }
+    std::this_thread::sleep_for(m.after);
+    program->interrupt();
+    ASSERT_TRUE(program->wait_exit(kDeadline + 10s)) << name << "\n" << program->err();
+    ASSERT_TRUE(program->status()) << name;
+    EXPECT_TRUE(WIFSIGNALED(*program->status()) && WTERMSIG(*program->status()) == SIGINT)
+        << name << " " << *program->status() << "\n"
+        << program->err();
+    EXPECT_EQ(program->err().find("Error:"), std::string::npos) << name << "\n" << program->err();
+    expect_none_killed(server, name);
+    probe->close_input();
+    EXPECT_TRUE(probe->wait_exit(10s)) << name;
+  }
+}
+
+// The server killed and started again around the program's start: Ctrl+Q soon after the window
+// shows and SIGTERM while the run starts or runs each end it within the closing deadline (and a
+// second for the process to go), the end it asked for.
+TEST_F(ClosingClientsEndToEnd, EachEndStaysWithinTheDeadlineWhileTheServerRestarts) {
+  struct RestartCase {
+    EndCase end;
+    bool after_window;                  // the kill waits for the window, else for the launch
+    std::chrono::milliseconds kill_at;  // after that
+    std::chrono::milliseconds end_at;   // after the same moment
+  };
+  const std::vector<RestartCase> cases = {
+      {{"Ctrl+Q as the server is killed", true, EndWay::CtrlQ}, true, 0ms, 500ms},
+      {{"Ctrl+Q as the server starts again", true, EndWay::CtrlQ}, true, 0ms, 1500ms},
+      {{"window, SIGTERM while it starts", true, EndWay::Terminate}, false, 200ms, 600ms},
+      {{"window, SIGTERM as the server is killed", true, EndWay::Terminate}, true, 0ms, 500ms},
+      {{"headless, SIGTERM while it starts", false, EndWay::Terminate}, false, 200ms, 600ms},
+      {{"headless, SIGTERM later in the start", false, EndWay::Terminate}, false, 400ms, 1200ms},
+  };
+  for (const RestartCase& c : cases) {
+    const char* name = c.end.name;
+    OwnServer server;
+    ASSERT_TRUE(server.started()) << name;
+    EndedRun run(c.end, home_);
+    if (c.after_window) {
+      ASSERT_TRUE(focus_the_window(60s)) << name << "\n" << run.program().err();
+    }
+    const auto from = std::chrono::steady_clock::now();
+    std::thread restart([&] {
+      std::this_thread::sleep_until(from + c.kill_at);
+      server.kill();
+      server.start();
+    });
+    std::this_thread::sleep_until(from + c.end_at);
+    if (!run.program().running()) {
+      // The server went away under the start before the end was asked: a failed start, which
+      // says so and ends with status 1.
+      restart.join();
+      ASSERT_TRUE(run.program().wait_exit(10s)) << name;  // what it printed is read
+      ASSERT_TRUE(run.program().status()) << name;
+      EXPECT_TRUE(WIFEXITED(*run.program().status()) && WEXITSTATUS(*run.program().status()) == 1)
+          << name << " " << *run.program().status();
+      EXPECT_NE(run.program().err().find("Error: "), std::string::npos) << name;
+      continue;
+    }
+    const auto asked = run.end();
+    const bool ended = run.program().wait_exit(kDeadline + 1s);
+    const auto took = std::chrono::steady_clock::now() - asked;
+    restart.join();
+    EXPECT_TRUE(ended) << name << "\n" << run.program().err();
+    EXPECT_LT(took, kDeadline + 1s) << name;
+    ASSERT_TRUE(run.program().wait_exit(30s)) << name;
+    run.expect_ended_by_its_end();
   }
 }
 
