@@ -29,9 +29,8 @@ Client* open(const std::string& name, jack_status_t* status,
 jack_client_t* jack(const Client* client);
 
 // Calls `call` with the libjack client unless it is gone(), after any open under way (which may
-// free it) and before any later one; answers whether it called. For a client that lives on while
-// other clients open: a call with no open in between may be made on jack() directly. Outside any
-// libjack callback.
+// free it) and before any later one; answers whether it called. A client kept while other clients
+// open and close makes its libjack calls here. Outside any libjack callback.
 bool use(Client* client, const std::function<void(jack_client_t*)>& call);
 
 // Closes a client from open(), unless libjack did already, and ends the handle. Outside any

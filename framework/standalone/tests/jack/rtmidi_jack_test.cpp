@@ -303,6 +303,17 @@ struct PassesOnOwnServer {
   std::ostringstream err;
   ReconcileContext context{layer, current, queue, std::make_shared<ChannelCell>(kOmniFilter), err};
   Slot slot;
+
+  // Passes a tenth of a second apart, as many as it takes, for at most ten seconds.
+  template <typename F>
+  bool passes_until(F done) {
+    for (int i = 0; i < 100; ++i) {
+      reconcile(slot, context);
+      if (done()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
 };
 
 // A client that registers and unregisters MIDI ports of both directions on a thread of its own,
@@ -358,15 +369,7 @@ TEST(MidiJack, SourcesComeAndGoOnOneInputPort) {
   PortChurn churn("dbxchurn" + tag);
   ASSERT_TRUE(churn.ok());
   slot.target = DeviceTarget::all();
-  // Passes a tenth of a second apart, as many as it takes, for at most ten seconds.
-  const auto passes_until = [&](auto done) {
-    for (int i = 0; i < 100; ++i) {
-      reconcile(slot, context);
-      if (done()) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  };
+  const auto passes_until = [&](auto done) { return bench.passes_until(done); };
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE("source " + std::to_string(i));
     auto sender = std::make_unique<MidiSender>("dbxsource" + std::to_string(i) + "-" + tag);
@@ -434,15 +437,7 @@ TEST(MidiJack, ConnectionsOutliveTheirServer) {
     ASSERT_EQ(stream.value()->start(), std::nullopt);
     slot.target = row.named ? DeviceTarget::named(source) : DeviceTarget::all();
     const std::string port = sender->port_name();
-    // Passes a tenth of a second apart, as many as it takes, for at most ten seconds.
-    const auto passes_until = [&](auto done) {
-      for (int i = 0; i < 100; ++i) {
-        reconcile(slot, context);
-        if (done()) return true;
-        std::this_thread::sleep_for(100ms);
-      }
-      return false;
-    };
+    const auto passes_until = [&](auto done) { return bench.passes_until(done); };
     const auto connected = [&] {
       return slot.connections.size() == 1 && slot.connections.front().first == port;
     };
