@@ -24,10 +24,10 @@ namespace {
 // holds those calls for as long as it is stuck.
 struct Book {
   std::mutex mutex;
-  std::condition_variable settled;  // an open or close below returned from libjack
+  std::condition_variable settled;  // an open, close or use below returned from libjack
   std::vector<std::unique_ptr<Client>> clients;
   int opening = 0;  // jack_client_open calls under way
-  int closing = 0;  // jack_client_close calls under way
+  int calling = 0;  // jack_client_close calls, and uses, under way
   // Losses heard so far (by any client, on libjack threads), and how many of them an open has
   // already answered by counting the clients of its time as taken.
   std::atomic<std::uint64_t> losses{0};
@@ -64,8 +64,8 @@ Client* open(const std::string& name, jack_status_t* status, JackInfoShutdownCal
   Book& b = book();
   {
     std::unique_lock lock(b.mutex);
-    // A close under way must not meet the open that frees its client.
-    b.settled.wait(lock, [&] { return b.closing == 0; });
+    // A close or a use under way must not meet the open that frees its client.
+    b.settled.wait(lock, [&] { return b.calling == 0; });
     // After a loss libjack's open closes and frees every client still open, also those whose
     // own loss it has not reported yet (and now never will); the next server's clients live on.
     take_all_after_loss(b);
@@ -106,13 +106,30 @@ void close(Client* client) {
     owned = std::move(*at);
     b.clients.erase(at);
     if (owned->taken.load()) return;
-    ++b.closing;
+    ++b.calling;
   }
   // Closing waits for the client's threads, and with them for a loss being reported.
   jack_client_close(owned->jack);
   std::lock_guard lock(b.mutex);
-  --b.closing;
+  --b.calling;
   b.settled.notify_all();
+}
+
+bool use(Client* client, const std::function<void(jack_client_t*)>& call) {
+  if (!client) return false;
+  Book& b = book();
+  {
+    std::unique_lock lock(b.mutex);
+    // After a loss it has not heard of, an open under way frees the client.
+    b.settled.wait(lock, [&] { return b.opening == 0; });
+    if (gone(client)) return false;
+    ++b.calling;
+  }
+  call(client->jack);
+  std::lock_guard lock(b.mutex);
+  --b.calling;
+  b.settled.notify_all();
+  return true;
 }
 
 bool gone(const Client* client) { return client->taken.load() || client->lost.load(); }

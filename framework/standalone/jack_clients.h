@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 
+#include <functional>
 #include <string>
 
 namespace dobrix::varne_standalone::jack_clients {
@@ -26,6 +27,11 @@ Client* open(const std::string& name, jack_status_t* status,
 
 // The libjack client, for libjack calls while it is not gone().
 jack_client_t* jack(const Client* client);
+
+// Calls `call` with the libjack client unless it is gone(), after any open under way (which may
+// free it) and before any later one; answers whether it called. A client kept while other clients
+// open and close makes its libjack calls here. Outside any libjack callback.
+bool use(Client* client, const std::function<void(jack_client_t*)>& call);
 
 // Closes a client from open(), unless libjack did already, and ends the handle. Outside any
 // libjack callback; null does nothing.

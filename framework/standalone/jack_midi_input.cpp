@@ -3,101 +3,298 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "framework/standalone/jack_clients.h"
 #include "framework/standalone/uncancelled.h"
 
 namespace dobrix::varne_standalone {
 
+struct JackMidiInput::Shared {
+  // The plug-in's MIDI input ports are numbered by one byte.
+  static constexpr std::size_t kMostPorts = 256;
+
+  // Where one of our input ports delivers, whichever client registered it.
+  struct Delivery {
+    std::string name;  // the port's own name
+    // The callback of one of the port's connections, or none; replaced only while no process
+    // thread reads it (`reading`), so that the connection that owns it may go.
+    std::atomic<const MidiBytesCallback*> callback{nullptr};
+    std::atomic<int> reading{0};
+    std::vector<const MidiBytesCallback*> connected;  // every connection's, under `mutex`
+  };
+
+  // One opened client and the ports it registered.
+  struct Session {
+    struct Port {
+      jack_port_t* port = nullptr;
+      Delivery* delivery = nullptr;
+      std::string full_name;
+      bool in_sysex = false;  // process thread only
+    };
+
+    jack_clients::Client* booked = nullptr;
+    std::uint64_t generation = 0;
+    std::array<Port, kMostPorts> ports;
+    std::atomic<std::size_t> registered{0};  // ports[0, registered) are set
+    std::atomic<bool> lost{false};
+  };
+
+  // Held across the libjack calls of connecting, disconnecting and closing, never by a callback.
+  std::mutex mutex;
+  std::vector<std::unique_ptr<Delivery>> deliveries;
+  std::uint64_t generations = 0;
+  bool ended = false;
+  // Held only to replace the session, or to look whether a connection's session lives on.
+  std::mutex session_mutex;
+  std::unique_ptr<Session> session;
+};
+
 namespace {
 
-class JackMidiInput : public MidiConnection {
+using Shared = JackMidiInput::Shared;
+using Delivery = Shared::Delivery;
+using Session = Shared::Session;
+constexpr std::size_t kMostPorts = Shared::kMostPorts;
+
+// What RtMidi's input passed on by default: system exclusive messages, however many events they
+// span, and timing clock, time code and active sensing messages are left out. Sources merged on
+// one port can interleave: a message with a status byte (other than a real-time one) ends an
+// unfinished system exclusive message, as on a MIDI cable.
+bool passes_on(std::span<const std::uint8_t> bytes, bool& in_sysex) {
+  const std::uint8_t status = bytes.front();
+  if (status == 0xF0) {
+    in_sysex = bytes.back() != 0xF7;
+    return false;
+  }
+  if (status < 0x80 || status == 0xF7) {
+    if (!in_sysex) return true;
+    in_sysex = bytes.back() != 0xF7;
+    return false;
+  }
+  if (status < 0xF8) in_sysex = false;
+  return status != 0xF1 && status != 0xF8 && status != 0xFE;
+}
+
+void receive(Session& session, jack_nframes_t frames) {
+  if (session.lost.load(std::memory_order_relaxed)) return;
+  const std::size_t count = session.registered.load(std::memory_order_acquire);
+  for (std::size_t p = 0; p < count; ++p) {
+    Session::Port& port = session.ports[p];
+    void* buffer = jack_port_get_buffer(port.port, frames);
+    const std::uint32_t events = jack_midi_get_event_count(buffer);
+    if (events == 0) continue;
+    Delivery& delivery = *port.delivery;
+    delivery.reading.fetch_add(1);
+    const MidiBytesCallback* callback = delivery.callback.load();
+    for (std::uint32_t i = 0; i < events; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
+      const std::span<const std::uint8_t> bytes(event.buffer, event.size);
+      if (passes_on(bytes, port.in_sysex) && callback) (*callback)(bytes);
+    }
+    delivery.reading.fetch_sub(1);
+  }
+}
+
+int on_receive(jack_nframes_t frames, void* arg) {
+  // Closing the client cancels this thread, even in the middle of a delivery.
+  uncancelled([&] { receive(*static_cast<Session*>(arg), frames); });
+  return 0;
+}
+
+// On a libjack thread: only mark the loss; the next connect closes the client.
+void on_session_lost(jack_status_t, const char*, void* arg) {
+  static_cast<Session*>(arg)->lost.store(true, std::memory_order_relaxed);
+}
+
+// Registers the delivery's port on the session's client, which may be active.
+bool register_port(jack_client_t* client, Session& session, Delivery& delivery) {
+  const std::size_t next = session.registered.load(std::memory_order_relaxed);
+  if (next >= kMostPorts) return false;
+  jack_port_t* port =
+      jack_port_register(client, delivery.name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  if (!port) return false;
+  session.ports[next].port = port;
+  session.ports[next].delivery = &delivery;
+  session.ports[next].full_name = jack_port_name(port);
+  session.registered.store(next + 1, std::memory_order_release);
+  return true;
+}
+
+// Under Shared::mutex: closes the session's client, which libjack may have freed already.
+void close_session(Shared& s) {
+  std::unique_ptr<Session> session;
+  {
+    std::lock_guard lock(s.session_mutex);
+    session = std::move(s.session);
+  }
+  if (session) jack_clients::close(session->booked);
+}
+
+// Under Shared::mutex: the live session, opened with every port known so far when there is none
+// or its server went away.
+Session* live_session(Shared& s, const std::string& client_name) {
+  if (s.session && !jack_clients::gone(s.session->booked)) return s.session.get();
+  close_session(s);
+  auto session = std::make_unique<Session>();
+  session->generation = ++s.generations;
+  session->booked = jack_clients::open(client_name, nullptr, &on_session_lost, session.get());
+  if (!session->booked) return nullptr;
+  bool active = false;
+  jack_clients::use(session->booked, [&](jack_client_t* client) {
+    for (const auto& delivery : s.deliveries) {
+      if (!register_port(client, *session, *delivery)) return;
+    }
+    jack_set_process_callback(client, &on_receive, session.get());
+    active = jack_activate(client) == 0;
+  });
+  if (!active) {
+    jack_clients::close(session->booked);
+    return nullptr;
+  }
+  std::lock_guard lock(s.session_mutex);
+  s.session = std::move(session);
+  return s.session.get();
+}
+
+// Under Shared::mutex: the port named `name` of the live session, registered when it has none.
+Session::Port* port_named(Shared& s, Session& session, const std::string& name) {
+  const auto known = std::find_if(s.deliveries.begin(), s.deliveries.end(),
+                                  [&](const auto& delivery) { return delivery->name == name; });
+  Delivery* delivery = known != s.deliveries.end() ? known->get() : nullptr;
+  if (!delivery) {
+    if (s.deliveries.size() >= kMostPorts) return nullptr;
+    s.deliveries.push_back(std::make_unique<Delivery>());
+    delivery = s.deliveries.back().get();
+    delivery->name = name;
+  }
+  const std::size_t count = session.registered.load(std::memory_order_relaxed);
+  for (std::size_t p = 0; p < count; ++p) {
+    if (session.ports[p].delivery == delivery) return &session.ports[p];
+  }
+  bool registered = false;
+  jack_clients::use(session.booked, [&](jack_client_t* client) {
+    registered = register_port(client, session, *delivery);
+  });
+  return registered ? &session.ports[count] : nullptr;
+}
+
+// Under Shared::mutex: the port's messages reach `callback` when no other connection's do.
+void publish(Delivery& delivery, const MidiBytesCallback* callback) {
+  delivery.connected.push_back(callback);
+  if (!delivery.callback.load()) delivery.callback.store(callback);
+}
+
+// Under Shared::mutex: `callback` is not called again, and no call is under way, when it returns.
+void unpublish(Delivery& delivery, const MidiBytesCallback* callback) {
+  std::erase(delivery.connected, callback);
+  if (delivery.callback.load() != callback) return;
+  delivery.callback.store(delivery.connected.empty() ? nullptr : delivery.connected.front());
+  // A delivery is a few queue pushes: waiting for it is short.
+  while (delivery.reading.load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+// One source connected to one of our ports. Dropping it disconnects the source while the session
+// it was made on lives, and never touches a lost one.
+class Connection : public MidiConnection {
  public:
-  explicit JackMidiInput(MidiBytesCallback callback) : callback_(std::move(callback)) {}
+  Connection(std::shared_ptr<Shared> shared, std::uint64_t generation, Delivery& delivery,
+             std::string source, std::string port, MidiBytesCallback callback)
+      : callback_(std::move(callback)),
+        shared_(std::move(shared)),
+        generation_(generation),
+        delivery_(delivery),
+        source_(std::move(source)),
+        port_(std::move(port)) {}
 
-  // Closing deactivates the client, and removes its port while the server lives; no delivery
-  // runs once it returns. Nothing else is called on the client: after a loss libjack allows only
-  // this (unregistering a port of a dead server's client crashes).
-  ~JackMidiInput() override { jack_clients::close(booked_); }
+  ~Connection() override {
+    if (!linked_) return;
+    Shared& s = *shared_;
+    std::lock_guard lock(s.mutex);
+    if (s.session && s.session->generation == generation_) {
+      jack_clients::use(s.session->booked, [&](jack_client_t* client) {
+        jack_disconnect(client, source_.c_str(), port_.c_str());
+      });
+    }
+    unpublish(delivery_, &callback_);
+  }
 
-  JackMidiInput(const JackMidiInput&) = delete;
-  JackMidiInput& operator=(const JackMidiInput&) = delete;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
 
-  bool lost() const override { return jack_clients::gone(booked_); }
+  bool lost() const override {
+    Shared& s = *shared_;
+    std::lock_guard lock(s.session_mutex);
+    return !s.session || s.session->generation != generation_ ||
+           jack_clients::gone(s.session->booked);
+  }
 
-  bool open(const std::string& client_name, const std::string& source, const std::string& in_port) {
-    booked_ = jack_clients::open(client_name, nullptr, &JackMidiInput::on_shutdown, this);
-    client_ = jack_clients::jack(booked_);
-    if (!client_) return false;
-    port_ =
-        jack_port_register(client_, in_port.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (!port_) return false;
-    jack_set_process_callback(client_, &JackMidiInput::on_process, this);
-    if (jack_activate(client_) != 0) return false;
-    return jack_connect(client_, source.c_str(), jack_port_name(port_)) == 0;
+  // Under Shared::mutex: published, then connected; false (and not published) on failure.
+  bool link(Session& session) {
+    publish(delivery_, &callback_);
+    bool connected = false;
+    jack_clients::use(session.booked, [&](jack_client_t* client) {
+      connected = jack_connect(client, source_.c_str(), port_.c_str()) == 0;
+    });
+    if (!connected) {
+      unpublish(delivery_, &callback_);
+      return false;
+    }
+    linked_ = true;
+    return true;
   }
 
  private:
-  static int on_process(jack_nframes_t frames, void* user) {
-    auto* self = static_cast<JackMidiInput*>(user);
-    // Closing the client cancels this thread, even in the middle of a delivery.
-    uncancelled([&] { self->process(frames); });
-    return 0;
-  }
-
-  void process(jack_nframes_t frames) {
-    if (lost_.load(std::memory_order_relaxed)) return;
-    void* buffer = jack_port_get_buffer(port_, frames);
-    const std::uint32_t count = jack_midi_get_event_count(buffer);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      jack_midi_event_t event;
-      if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
-      deliver(std::span<const std::uint8_t>(event.buffer, event.size));
-    }
-  }
-
-  // What RtMidi's input passed on by default: a system exclusive message, however many events it
-  // spans, and timing clock, time code and active sensing messages are left out.
-  void deliver(std::span<const std::uint8_t> bytes) {
-    const std::uint8_t status = bytes.front();
-    if (status == 0xF0) {
-      in_sysex_ = bytes.back() != 0xF7;
-      return;
-    }
-    if (status == 0xF1 || status == 0xF8 || status == 0xFE) return;
-    if (in_sysex_) {
-      in_sysex_ = bytes.back() != 0xF7;
-      return;
-    }
-    callback_(bytes);
-  }
-
-  // On a libjack thread: only mark the loss; the connection's owner closes the client.
-  static void on_shutdown(jack_status_t, const char*, void* user) {
-    static_cast<JackMidiInput*>(user)->lost_.store(true, std::memory_order_relaxed);
-  }
-
-  MidiBytesCallback callback_;
-  jack_clients::Client* booked_ = nullptr;
-  jack_client_t* client_ = nullptr;  // booked_'s
-  jack_port_t* port_ = nullptr;
-  bool in_sysex_ = false;  // process thread only
-  std::atomic<bool> lost_{false};
+  const MidiBytesCallback callback_;
+  std::shared_ptr<Shared> shared_;
+  std::uint64_t generation_;
+  Delivery& delivery_;
+  std::string source_;
+  std::string port_;  // ours, in full
+  bool linked_ = false;
 };
+
+// Closes the client and lets no connect open another.
+void end_input(Shared& s) {
+  std::lock_guard lock(s.mutex);
+  s.ended = true;
+  close_session(s);
+}
 
 }  // namespace
 
-std::unique_ptr<MidiConnection> connect_jack_midi(const std::string& client_name,
-                                                  const std::string& source,
-                                                  const std::string& in_port,
-                                                  MidiBytesCallback callback) {
-  auto input = std::make_unique<JackMidiInput>(std::move(callback));
-  if (!input->open(client_name, source, in_port)) return nullptr;
-  return input;
+JackMidiInput::JackMidiInput() : shared_(std::make_shared<Shared>()) {
+  closing_ = closing_at_exit::add([shared = shared_] { end_input(*shared); });
+}
+
+JackMidiInput::~JackMidiInput() { end_input(*shared_); }
+
+std::unique_ptr<MidiConnection> JackMidiInput::connect(const std::string& client_name,
+                                                       const std::string& source,
+                                                       const std::string& in_port,
+                                                       MidiBytesCallback callback) {
+  Shared& s = *shared_;
+  std::lock_guard lock(s.mutex);
+  if (s.ended) return nullptr;
+  Session* session = live_session(s, client_name);
+  if (!session) return nullptr;
+  Session::Port* port = port_named(s, *session, in_port);
+  if (!port) return nullptr;
+  auto connection = std::make_unique<Connection>(shared_, session->generation, *port->delivery,
+                                                 source, port->full_name, std::move(callback));
+  if (!connection->link(*session)) return nullptr;
+  return connection;
 }
 
 }  // namespace dobrix::varne_standalone

@@ -25,6 +25,12 @@ constexpr std::string_view kAllMark = "*";
 // thread, so that a stop does not wait for the next timeout.
 constexpr std::uint8_t kWakePort = 255;
 
+// Our input port for one plug-in port: the first keeps the plain name.
+std::string in_port_name(std::uint8_t port) {
+  if (port == 0) return std::string(kInPortName);
+  return std::string(kInPortName) + "-" + std::to_string(unsigned(port) + 1);
+}
+
 bool contains_folded(std::string_view name, std::string_view want) {
   return unicode_lower(name).find(unicode_lower(want)) != std::string::npos;
 }
@@ -53,8 +59,9 @@ void drop_lost(Slot& slot, const ReconcileContext& context) {
 // Connects port `index` of the client's listing; on success keeps the pair and says so.
 bool connect_port(Slot& slot, const ReconcileContext& context, MidiClient& client,
                   std::size_t index, const std::optional<std::string>& port_name) {
-  std::unique_ptr<MidiConnection> connection = client.connect(
-      index, kInPortName, connection_callback(context.channel, context.queue, slot.port));
+  std::unique_ptr<MidiConnection> connection =
+      client.connect(index, in_port_name(slot.port),
+                     connection_callback(context.channel, context.queue, slot.port));
   if (!connection) return false;
   std::string name = port_name.value_or(std::string(kUnnamed));
   if (cli::is_verbose()) {

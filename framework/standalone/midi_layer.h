@@ -24,7 +24,7 @@ struct MidiSource {
 // real-time thread: it must not lock or allocate.
 using MidiBytesCallback = std::function<void(std::span<const std::uint8_t>)>;
 
-// An open connection from one source to one of our input ports; dropping it closes it.
+// An open connection from one source to one of our input ports; dropping it lets the source go.
 class MidiConnection {
  public:
   virtual ~MidiConnection() = default;
@@ -42,8 +42,10 @@ class MidiClient {
   // The sources' port names in the layer's order; none for a port whose name cannot be read.
   virtual std::vector<std::optional<std::string>> input_ports() = 0;
 
-  // Connects port `index` of the last listing to a new input port of ours named `in_port`,
-  // delivering its messages to `callback`. Null on failure.
+  // Connects port `index` of the last listing to our input port named `in_port`, delivering its
+  // messages to `callback`. Sources connected to one port may be merged there, each message
+  // reaching one of their callbacks: the callbacks of a port's connections must do the same.
+  // Null on failure.
   virtual std::unique_ptr<MidiConnection> connect(std::size_t index, std::string_view in_port,
                                                   MidiBytesCallback callback) = 0;
 };

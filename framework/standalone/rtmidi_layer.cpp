@@ -9,7 +9,6 @@
 #include <mutex>
 #include <utility>
 
-#include "framework/standalone/jack_midi_input.h"
 #include "framework/standalone/quiet_system_libraries.h"
 
 namespace dobrix::varne_standalone {
@@ -99,10 +98,11 @@ class RtConnection : public MidiConnection {
 
 class RtClient : public MidiClient {
  public:
-  RtClient(std::string name, std::vector<RtMidi::Api> apis, std::shared_ptr<JackLister> lister)
-      : name_(std::move(name)), lister_(std::move(lister)) {
+  RtClient(std::string name, std::vector<RtMidi::Api> apis, std::shared_ptr<JackLister> lister,
+           std::shared_ptr<JackMidiInput> jack_input)
+      : name_(std::move(name)), lister_(std::move(lister)), jack_input_(std::move(jack_input)) {
     for (RtMidi::Api api : apis) {
-      // A JACK input is a JACK client of our own: it is made only when a source is connected.
+      // JACK sources are received on the layer's one JACK client.
       if (api == RtMidi::UNIX_JACK) {
         backends_.push_back({api, Input{}});
         backends_.back().lister.in.reset();
@@ -138,10 +138,10 @@ class RtClient : public MidiClient {
     if (index >= ports_.size()) return nullptr;
     const Port& port = ports_[index];
     Backend& backend = backends_[port.backend];
-    // JACK sources go through a client of our own, which a server going away cannot crash.
+    // JACK sources go to the layer's client, which a server going away cannot crash.
     // Connecting by name reaches only the port listed, whatever changed since.
     if (backend.api == RtMidi::UNIX_JACK) {
-      return connect_jack_midi(name_, port.name, std::string(in_port), std::move(callback));
+      return jack_input_->connect(name_, port.name, std::string(in_port), std::move(callback));
     }
     // The lister becomes the connection's input, so that each connection has its own client.
     std::optional<Input> input;
@@ -176,6 +176,7 @@ class RtClient : public MidiClient {
 
   std::string name_;
   std::shared_ptr<JackLister> lister_;
+  std::shared_ptr<JackMidiInput> jack_input_;
   std::vector<Backend> backends_;
   std::vector<Port> ports_;
 };
@@ -224,7 +225,7 @@ std::optional<std::string> RtMidiLayer::unreachable() const {
 std::unique_ptr<MidiClient> RtMidiLayer::create_client(std::string_view name) {
   std::vector<RtMidi::Api> apis = answering_backends(*lister_);
   if (apis.empty()) return nullptr;
-  return std::make_unique<RtClient>(std::string(name), std::move(apis), lister_);
+  return std::make_unique<RtClient>(std::string(name), std::move(apis), lister_, jack_input_);
 }
 
 }  // namespace dobrix::varne_standalone

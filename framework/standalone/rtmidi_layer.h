@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/standalone/jack_lister.h"
+#include "framework/standalone/jack_midi_input.h"
 #include "framework/standalone/midi_layer.h"
 
 namespace dobrix::varne_standalone {
@@ -14,10 +15,10 @@ namespace dobrix::varne_standalone {
 // The MIDI layer: the ALSA sequencer through RtMidi when it opens and JACK MIDI when a server
 // answers, both when both do, ALSA's ports first. Linux has no "offline" state, so every listed
 // source is online. JACK sources are named by their full port names ("client:port"). JACK ports
-// are listed through one long-lived lister client; a JACK client of our own (connect_jack_midi) is
-// opened only to connect a source, so that looking for an absent source registers nothing with
-// the server. RtMidi's JACK input is not used: it unregisters its port on a client whose server
-// has gone, which crashes.
+// are listed through one long-lived lister client, and received on one JACK client of our own
+// (JackMidiInput), opened when the first source is connected, so that looking for an absent source
+// registers nothing with the server. RtMidi's JACK input is not used: it unregisters its port on a
+// client whose server has gone, which crashes.
 class RtMidiLayer : public MidiLayer {
  public:
   // `lister` lists the JACK ports (none: the process's own).
@@ -36,6 +37,7 @@ class RtMidiLayer : public MidiLayer {
   std::shared_ptr<JackLister> lister_;
   mutable std::mutex problem_mutex_;
   std::optional<std::string> problem_;  // of the last look
+  std::shared_ptr<JackMidiInput> jack_input_ = std::make_shared<JackMidiInput>();
 };
 
 }  // namespace dobrix::varne_standalone

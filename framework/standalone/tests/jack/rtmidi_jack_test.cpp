@@ -27,6 +27,7 @@
 #include "framework/standalone/rtaudio_layer.h"
 #include "framework/standalone/rtmidi_layer.h"
 #include "framework/standalone/testing/busy_without_throwing.h"
+#include "framework/standalone/testing/jack_registrations.h"
 #include "framework/standalone/tests/jack/own_jack_server.h"
 #include "framework/standalone/verbose.h"
 
@@ -302,7 +303,108 @@ struct PassesOnOwnServer {
   std::ostringstream err;
   ReconcileContext context{layer, current, queue, std::make_shared<ChannelCell>(kOmniFilter), err};
   Slot slot;
+
+  // Passes a tenth of a second apart, as many as it takes, for at most ten seconds.
+  template <typename F>
+  bool passes_until(F done) {
+    for (int i = 0; i < 100; ++i) {
+      reconcile(slot, context);
+      if (done()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
 };
+
+// A client that registers and unregisters MIDI ports of both directions on a thread of its own,
+// as long as it lives.
+class PortChurn {
+ public:
+  explicit PortChurn(const std::string& name) {
+    client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+    if (!client_ || jack_activate(client_) != 0) return;
+    thread_ = std::thread([this] {
+      for (unsigned turn = 0; !stop_.load(); ++turn) {
+        const bool input = turn % 2 == 0;
+        jack_port_t* port =
+            jack_port_register(client_, input ? "churn-in" : "churn-out", JACK_DEFAULT_MIDI_TYPE,
+                               input ? JackPortIsInput : JackPortIsOutput, 0);
+        if (port) registered_.fetch_add(1);
+        std::this_thread::sleep_for(15ms);
+        if (port) jack_port_unregister(client_, port);
+        std::this_thread::sleep_for(5ms);
+      }
+    });
+  }
+  ~PortChurn() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+    if (client_) jack_client_close(client_);
+  }
+  PortChurn(const PortChurn&) = delete;
+  PortChurn& operator=(const PortChurn&) = delete;
+
+  bool ok() const { return thread_.joinable(); }
+  int registered() const { return registered_.load(); }
+
+ private:
+  jack_client_t* client_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> registered_{0};
+  std::thread thread_;
+};
+
+// With every source chosen, sources come and go one after another while another client registers
+// and unregisters MIDI ports. The program registers its input port once and connects each source
+// to it: a port of its own registered as a source's port is released could take that port's
+// record, and libjack would follow the stale connection to it. Each source is still connected
+// while it lives, its notes arrive, and the connect and disconnect lines are printed.
+TEST(MidiJack, SourcesComeAndGoOnOneInputPort) {
+  cli::set_verbose(true);
+  PassesOnOwnServer bench;
+  auto& [server, tag, lister, layer, current, queue, err, context, slot] = bench;
+  ASSERT_TRUE(server.started());
+  varne_standalone::testing::JackRegistrations registered("dbxwatch" + tag);
+  ASSERT_TRUE(registered.ok());
+  PortChurn churn("dbxchurn" + tag);
+  ASSERT_TRUE(churn.ok());
+  slot.target = DeviceTarget::all();
+  const auto passes_until = [&](auto done) { return bench.passes_until(done); };
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE("source " + std::to_string(i));
+    auto sender = std::make_unique<MidiSender>("dbxsource" + std::to_string(i) + "-" + tag);
+    ASSERT_TRUE(sender->ok());
+    const std::string port = sender->port_name();
+    const auto connected = [&] {
+      return std::any_of(slot.connections.begin(), slot.connections.end(),
+                         [&](const auto& pair) { return pair.first == port; });
+    };
+    ASSERT_TRUE(passes_until(connected));
+    ASSERT_TRUE(passes_until([&] {
+      while (queue->pop()) {
+      }
+      sender->send_note_on();
+      std::this_thread::sleep_for(20ms);
+      const std::optional<MidiEvent> event = queue->pop();
+      return event && event->body == varne::EventBody(varne::NoteOn{0, 0, 60, 100});
+    }));
+    sender.reset();
+    ASSERT_TRUE(passes_until([&] { return !connected(); }));
+    EXPECT_NE(err.str().find("MIDI input (port 0): " + port + "\n"), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("MIDI input (port 0): disconnected from " + port + "\n"),
+              std::string::npos)
+        << err.str();
+  }
+  EXPECT_GT(churn.registered(), 10);
+  std::vector<std::string> ours;
+  for (std::string& name : registered.take_ports()) {
+    if (name.ends_with(":varne-standalone-in")) ours.push_back(std::move(name));
+  }
+  EXPECT_EQ(ours.size(), 1u) << ::testing::PrintToString(ours);
+  slot.connections.clear();
+  cli::set_verbose(false);
+}
 
 // The MIDI thread's passes go on while the server goes away under a connected source, whether it
 // shuts down or crashes: the connection is dropped without touching the dead client (libjack
@@ -335,15 +437,7 @@ TEST(MidiJack, ConnectionsOutliveTheirServer) {
     ASSERT_EQ(stream.value()->start(), std::nullopt);
     slot.target = row.named ? DeviceTarget::named(source) : DeviceTarget::all();
     const std::string port = sender->port_name();
-    // Passes a tenth of a second apart, as many as it takes, for at most ten seconds.
-    const auto passes_until = [&](auto done) {
-      for (int i = 0; i < 100; ++i) {
-        reconcile(slot, context);
-        if (done()) return true;
-        std::this_thread::sleep_for(100ms);
-      }
-      return false;
-    };
+    const auto passes_until = [&](auto done) { return bench.passes_until(done); };
     const auto connected = [&] {
       return slot.connections.size() == 1 && slot.connections.front().first == port;
     };
@@ -376,7 +470,8 @@ TEST(MidiJack, ConnectionsOutliveTheirServer) {
     EXPECT_TRUE(passes_until(connected));
     EXPECT_TRUE(passes_until(delivers));
 
-    // A connection dropped on the new server closes its client: its port leaves the server.
+    // A connection dropped on the new server lets its source go: the one port of ours stays, and
+    // no port is connected to it.
     const auto our_ports = [&] {
       std::vector<std::string> ours;
       lister->use([&](jack_client_t* client) {
@@ -387,10 +482,23 @@ TEST(MidiJack, ConnectionsOutliveTheirServer) {
       });
       return ours;
     };
-    EXPECT_EQ(our_ports().size(), 1u);
+    const std::vector<std::string> ours = our_ports();
+    ASSERT_EQ(ours.size(), 1u) << ::testing::PrintToString(ours);
+    const auto connected_to_ours = [&] {
+      std::vector<std::string> names;
+      lister->use([&](jack_client_t* client) {
+        const char** ports =
+            jack_port_get_all_connections(client, jack_port_by_name(client, ours[0].c_str()));
+        for (const char** p = ports; p && *p; ++p) names.emplace_back(*p);
+        jack_free(ports);
+      });
+      return names;
+    };
+    EXPECT_EQ(connected_to_ours(), std::vector<std::string>{port});
     slot.connections.clear();
-    EXPECT_TRUE(eventually([&] { return our_ports().empty(); }))
-        << ::testing::PrintToString(our_ports());
+    EXPECT_TRUE(eventually([&] { return connected_to_ours().empty(); }))
+        << ::testing::PrintToString(connected_to_ours());
+    EXPECT_EQ(our_ports(), ours);
   }
   cli::set_verbose(false);
 }
