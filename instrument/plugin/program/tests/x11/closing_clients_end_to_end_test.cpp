@@ -66,17 +66,21 @@ void expect_closed_not_killed(const OwnServer& server, const std::string& name) 
       << name;
 }
 
-// Focuses the program's window once it shows (bare Xvfb has no window manager to do it); false
-// when it did not within `limit`.
-bool focus_the_window(std::chrono::milliseconds limit) {
-  for (const auto end = std::chrono::steady_clock::now() + limit;
-       std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
+// Focuses the program's window once its editor has drawn (bare Xvfb has no window manager to do
+// it); false when it did not within `limit`. The first frames of a start are slow in a sanitizer
+// build on a busy machine, and a key sent meanwhile waits for them: the time an end takes is
+// measured from a window that answers keys.
+bool focus_the_window(const fs::path& shot, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (; std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
     const std::optional<std::string> found =
         x11_tool({XDOTOOL, "search", "--onlyvisible", "--name", "^Dobrix$"}, 10s);
-    if (found && !found->empty() &&
-        x11_tool({XDOTOOL, "windowfocus", "--sync", found->substr(0, found->find('\n'))}, 10s)) {
-      return true;
-    }
+    if (!found || found->empty()) continue;
+    const std::string window = found->substr(0, found->find('\n'));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    return wait_for_editor(window, shot, left, 10s).strip >= 0 &&
+           x11_tool({XDOTOOL, "windowfocus", "--sync", window}, 10s);
   }
   return false;
 }
@@ -99,7 +103,7 @@ const std::vector<EndCase> kEnds = {
 // One run of the program on the server: started, connected to the MIDI source, ready to be ended.
 class EndedRun {
  public:
-  EndedRun(const EndCase& c, const fs::path& home) : case_(c) {
+  EndedRun(const EndCase& c, const fs::path& home) : case_(c), shot_(home / "screen.png") {
     std::vector<std::string> args = {DOBRIX_E2E, "-v"};
     if (!c.window) args.push_back("--headless");
     program_ = Spawned::start(args, e2e_environment(home));
@@ -113,7 +117,7 @@ class EndedRun {
     if (!program_->wait_for(2, "MIDI input (port 0): " + source + ":", 30s)) {
       return ::testing::AssertionFailure() << "no MIDI connection\n" << program_->err();
     }
-    if (!case_.window || focus_the_window(60s)) return ::testing::AssertionSuccess();
+    if (!case_.window || focus_the_window(shot_, 60s)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the window took no focus\n" << program_->err();
   }
 
@@ -141,6 +145,7 @@ class EndedRun {
 
  private:
   const EndCase& case_;
+  const fs::path shot_;
   std::unique_ptr<Spawned> program_;
 };
 
@@ -280,7 +285,7 @@ TEST_F(ClosingClientsEndToEnd, ASignalAtAnyMomentOfTheStartLeavesNoClientToTheSe
   }
 }
 
-// The server killed and started again around the program's start: Ctrl+Q soon after the window
+// The server killed and started again around the program's start: Ctrl+Q soon after the editor
 // shows and SIGTERM while the run starts or runs each end it within the closing deadline (and a
 // second for the process to go), the end it asked for.
 TEST_F(ClosingClientsEndToEnd, EachEndStaysWithinTheDeadlineWhileTheServerRestarts) {
@@ -304,7 +309,7 @@ TEST_F(ClosingClientsEndToEnd, EachEndStaysWithinTheDeadlineWhileTheServerRestar
     ASSERT_TRUE(server.started()) << name;
     EndedRun run(c.end, home_);
     if (c.after_window) {
-      ASSERT_TRUE(focus_the_window(60s)) << name << "\n" << run.program().err();
+      ASSERT_TRUE(focus_the_window(folder_.path / "screen.png", 60s)) << name << "\n" << run.program().err();
     }
     const auto from = std::chrono::steady_clock::now();
     std::thread restart([&] {
@@ -313,15 +318,18 @@ TEST_F(ClosingClientsEndToEnd, EachEndStaysWithinTheDeadlineWhileTheServerRestar
       server.start();
     });
     std::this_thread::sleep_until(from + c.end_at);
-    if (!run.program().running()) {
-      // The server went away under the start before the end was asked: a failed start, which
-      // says so and ends with status 1.
-      restart.join();
-      ASSERT_TRUE(run.program().wait_exit(10s)) << name;  // what it printed is read
+    // The server going away under the start fails it: the program says so and ends with status
+    // 1, before the end is asked or while it comes.
+    const auto expect_failed_start = [&] {
       ASSERT_TRUE(run.program().status()) << name;
       EXPECT_TRUE(WIFEXITED(*run.program().status()) && WEXITSTATUS(*run.program().status()) == 1)
           << name << " " << *run.program().status();
       EXPECT_NE(run.program().err().find("Error: "), std::string::npos) << name;
+    };
+    if (!run.program().running()) {
+      restart.join();
+      ASSERT_TRUE(run.program().wait_exit(10s)) << name;  // what it printed is read
+      expect_failed_start();
       continue;
     }
     const auto asked = run.end();
@@ -331,7 +339,12 @@ TEST_F(ClosingClientsEndToEnd, EachEndStaysWithinTheDeadlineWhileTheServerRestar
     EXPECT_TRUE(ended) << name << "\n" << run.program().err();
     EXPECT_LT(took, kDeadline + 1s) << name;
     ASSERT_TRUE(run.program().wait_exit(30s)) << name;
-    run.expect_ended_by_its_end();
+    const std::optional<int> status = run.program().status();
+    if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 1) {
+      expect_failed_start();
+    } else {
+      run.expect_ended_by_its_end();
+    }
   }
 }
 
