@@ -264,7 +264,7 @@ MidiInputThread::~MidiInputThread() {
   if (!stop_) return;  // moved from
   stop_->store(true);
   controller_.send({kWakePort, DeviceTarget::none()});
-  if (thread_ && thread_->joinable()) thread_->join();
+  if (thread_ && thread_->joinable()) thread_->detach();
 }
 
 void install_global(MidiController controller) {

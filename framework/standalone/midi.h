@@ -99,7 +99,9 @@ class MidiController {
 };
 
 // The running MIDI input: its thread owns every connection and reconciles them with the wanted
-// devices once a second. Dropping the handle stops the thread and closes its connections.
+// devices once a second. Dropping the handle asks the thread to stop; it closes its connections
+// and ends by itself, without being waited for: a connection's close can hang on a stuck server,
+// and the closing at exit waits for the thread under its deadline.
 class MidiInputThread {
  public:
   // Reads `--midi-input` and `--midi-channel`; `ports` is the plug-in's MIDI input port count.

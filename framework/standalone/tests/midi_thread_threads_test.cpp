@@ -54,9 +54,10 @@ TEST(MidiReconcile, StartMarksAllDevicesAtOnceAndObeysCommands) {
     controller.set_channel(std::nullopt);
     EXPECT_EQ(controller.channel_cell().load(), kOmniFilter);
   }
+  // The dropped handle's thread closes its connections by itself.
+  EXPECT_TRUE(eventually([&] { return layer->open_connections().empty(); }));
   sending.store(false);
   source.join();
-  EXPECT_TRUE(layer->open_connections().empty());
 }
 
 }  // namespace

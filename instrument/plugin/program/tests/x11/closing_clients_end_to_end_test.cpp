@@ -17,6 +17,7 @@
 #include "framework/standalone/tests/jack/own_jack_server.h"
 #include "instrument/plugin/program/tests/jack/probe_talk.h"
 #include "instrument/plugin/program/tests/spawned.h"
+#include "instrument/plugin/program/tests/x11/close_request.h"
 #include "instrument/plugin/program/tests/x11/window_tools.h"
 
 // Every way a user ends the program closes its JACK clients (the stream's, the lister's and the
@@ -67,10 +68,10 @@ void expect_closed_not_killed(const OwnServer& server, const std::string& name) 
 }
 
 // Focuses the program's window once its editor has drawn (bare Xvfb has no window manager to do
-// it); false when it did not within `limit`. The first frames of a start are slow in a sanitizer
-// build on a busy machine, and a key sent meanwhile waits for them: the time an end takes is
-// measured from a window that answers keys.
-bool focus_the_window(const fs::path& shot, std::chrono::milliseconds limit) {
+// it); its id, or none when it did not within `limit`. The first frames of a start are slow in a
+// sanitizer build on a busy machine, and a key sent meanwhile waits for them: the time an end takes
+// is measured from a window that answers keys.
+std::optional<std::string> focus_the_window(const fs::path& shot, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   for (; std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
     const std::optional<std::string> found =
@@ -79,14 +80,17 @@ bool focus_the_window(const fs::path& shot, std::chrono::milliseconds limit) {
     const std::string window = found->substr(0, found->find('\n'));
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - std::chrono::steady_clock::now());
-    return wait_for_editor(window, shot, left, 10s).strip >= 0 &&
-           x11_tool({XDOTOOL, "windowfocus", "--sync", window}, 10s);
+    if (wait_for_editor(window, shot, left, 10s).strip < 0 ||
+        !x11_tool({XDOTOOL, "windowfocus", "--sync", window}, 10s)) {
+      return std::nullopt;
+    }
+    return window;
   }
-  return false;
+  return std::nullopt;
 }
 
 // How the user ends the run.
-enum class EndWay { CtrlQ, Interrupt, Terminate };
+enum class EndWay { CtrlQ, CloseWindow, Interrupt, Terminate };
 
 struct EndCase {
   const char* name;
@@ -95,8 +99,11 @@ struct EndCase {
 };
 
 const std::vector<EndCase> kEnds = {
-    {"window, Ctrl+Q", true, EndWay::CtrlQ},         {"window, SIGINT", true, EndWay::Interrupt},
-    {"window, SIGTERM", true, EndWay::Terminate},    {"headless, SIGINT", false, EndWay::Interrupt},
+    {"window, Ctrl+Q", true, EndWay::CtrlQ},
+    {"window, its close button", true, EndWay::CloseWindow},
+    {"window, SIGINT", true, EndWay::Interrupt},
+    {"window, SIGTERM", true, EndWay::Terminate},
+    {"headless, SIGINT", false, EndWay::Interrupt},
     {"headless, SIGTERM", false, EndWay::Terminate},
 };
 
@@ -117,24 +124,34 @@ class EndedRun {
     if (!program_->wait_for(2, "MIDI input (port 0): " + source + ":", 30s)) {
       return ::testing::AssertionFailure() << "no MIDI connection\n" << program_->err();
     }
-    if (!case_.window || focus_the_window(shot_, 60s)) return ::testing::AssertionSuccess();
+    if (!case_.window) return ::testing::AssertionSuccess();
+    window_ = focus_the_window(shot_, 60s);
+    if (window_) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the window took no focus\n" << program_->err();
   }
 
   // Ends the run as the user would; the time the request went out.
   std::chrono::steady_clock::time_point end() {
     if (case_.end == EndWay::CtrlQ) x11_tool({XDOTOOL, "key", "ctrl+q"}, 30s);
+    if (case_.end == EndWay::CloseWindow) {
+      EXPECT_TRUE(ask_window_to_close(*window_)) << case_.name;
+    }
     if (case_.end == EndWay::Interrupt) program_->interrupt();
     if (case_.end == EndWay::Terminate) kill(program_->pid(), SIGTERM);
     return std::chrono::steady_clock::now();
   }
 
-  // The process ended as that way of ending does: status 0, or killed by the signal.
+  // The process ended as that way of ending does: status 0 (a closed window saying goodbye), or
+  // killed by the signal.
   void expect_ended_by_its_end() {
     ASSERT_TRUE(program_->status()) << case_.name;
     const int status = *program_->status();
-    if (case_.end == EndWay::CtrlQ) {
+    if (case_.end == EndWay::CtrlQ || case_.end == EndWay::CloseWindow) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << case_.name << " " << status;
+      EXPECT_EQ(program_->err().find("Goodbye!") != std::string::npos,
+                case_.end == EndWay::CloseWindow)
+          << case_.name << "\n"
+          << program_->err();
       return;
     }
     EXPECT_TRUE(WIFSIGNALED(status)) << case_.name << " " << status;
@@ -147,6 +164,7 @@ class EndedRun {
   const EndCase& case_;
   const fs::path shot_;
   std::unique_ptr<Spawned> program_;
+  std::optional<std::string> window_;
 };
 
 // The names of the server's ports, or none when jack_lsp failed (without the log lines that the
@@ -309,7 +327,8 @@ TEST_F(ClosingClientsEndToEnd, EachEndStaysWithinTheDeadlineWhileTheServerRestar
     ASSERT_TRUE(server.started()) << name;
     EndedRun run(c.end, home_);
     if (c.after_window) {
-      ASSERT_TRUE(focus_the_window(folder_.path / "screen.png", 60s)) << name << "\n" << run.program().err();
+      ASSERT_TRUE(focus_the_window(folder_.path / "screen.png", 60s)) << name << "\n"
+                                                                      << run.program().err();
     }
     const auto from = std::chrono::steady_clock::now();
     std::thread restart([&] {
