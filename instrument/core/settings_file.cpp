@@ -12,6 +12,7 @@
 #include "framework/utils/file_identity.h"
 #include "framework/utils/regular_file.h"
 #include "framework/utils/replace_file.h"
+#include "instrument/core/json_pretty.h"
 
 namespace dobrix {
 
@@ -96,7 +97,8 @@ SettingsRead read_settings_file(const std::filesystem::path& file,
   std::filesystem::path kept;
   if (std::error_code error = set_aside(file, kept)) {
     const std::string why = error.message();
-    std::fprintf(stderr, "dobrix: could not read %s (%s) nor keep it as %s (%s); left it as it is\n",
+    std::fprintf(stderr,
+                 "dobrix: could not read %s (%s) nor keep it as %s (%s); left it as it is\n",
                  file.c_str(), reason.c_str(), kept.c_str(), why.c_str());
     return SettingsRead::LeftInPlace;
   }
@@ -105,12 +107,15 @@ SettingsRead read_settings_file(const std::filesystem::path& file,
   return SettingsRead::SetAside;
 }
 
-varne::WriteResult write_settings_file(const std::filesystem::path& file, std::string_view text) {
+varne::WriteResult write_settings_file(const std::filesystem::path& file,
+                                       const JsonValue& document) {
+  const std::optional<std::string> text = pretty_json(document);
+  if (!text) return varne::WriteResult::failed(make_error_code(std::errc::illegal_byte_sequence));
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return varne::WriteResult::failed(ec);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  return varne::replace_file(file, std::span(bytes, text.size()), varne::FileMode::exactly(0600));
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
+  return varne::replace_file(file, std::span(bytes, text->size()), varne::FileMode::exactly(0600));
 }
 
 }  // namespace dobrix

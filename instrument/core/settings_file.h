@@ -12,6 +12,7 @@
 
 #include "framework/utils/function_ref.h"
 #include "framework/utils/replace_file.h"
+#include "instrument/core/json_value.h"
 
 namespace dobrix {
 
@@ -37,9 +38,11 @@ SettingsRead read_settings_file(const std::filesystem::path& file,
                                 varne::FnRef<bool(std::string_view text)> parse,
                                 varne::FnRef<void(const std::string& reason)> unread);
 
-// Writes a settings file of the support folder, making its missing folders. The text replaces
-// the file by rename, so a crash or a full disk never leaves half a file, and the file is always
-// owner-only (0600): settings name the user's folders and devices.
-varne::WriteResult write_settings_file(const std::filesystem::path& file, std::string_view text);
+// Writes a settings file of the support folder, the document pretty-printed, making its missing
+// folders. The text replaces the file by rename, so a crash or a full disk never leaves half a
+// file, and the file is always owner-only (0600): settings name the user's folders and devices.
+// A document that cannot be printed (text that is not UTF-8) fails with nothing written.
+varne::WriteResult write_settings_file(const std::filesystem::path& file,
+                                       const JsonValue& document);
 
 }  // namespace dobrix

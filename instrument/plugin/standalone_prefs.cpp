@@ -18,7 +18,6 @@
 #include "framework/utils/thread_name.h"
 #include "framework/utils/thread_slot.h"
 #include "instrument/core/json_map.h"
-#include "instrument/core/json_pretty.h"
 #include "instrument/core/json_read.h"
 #include "instrument/core/settings_file.h"
 #include "instrument/core/support_dir.h"
@@ -342,9 +341,7 @@ varne::WriteResult save(const fs::path& path, const Prefs& prefs) {
   document.add("right", number_or_null(prefs.right));
   document.add("midi_chosen", JsonValue::from_bool(prefs.midi_chosen));
   document.add("midi_device", text_or_null(prefs.midi_device));
-  std::optional<std::string> text = pretty_json(document);
-  if (!text) return varne::WriteResult::failed(make_error_code(std::errc::illegal_byte_sequence));
-  return write_settings_file(path, *text);
+  return write_settings_file(path, document);
 }
 
 void remember_audio_device(const std::optional<std::string>& name) {

@@ -132,7 +132,9 @@ bool reconcile(Store& store) {
   return changed;
 }
 
-std::optional<std::string> store_text(const Store& store) {
+namespace {
+
+JsonValue store_document(const Store& store) {
   JsonValue doc = JsonValue::object();
   JsonValue& folders = doc.add("folders", JsonValue::array());
   for (const std::filesystem::path& folder : store.folders) {
@@ -140,13 +142,17 @@ std::optional<std::string> store_text(const Store& store) {
   }
   JsonValue& banks = doc.add("banks", JsonValue::object());
   for (const auto& [key, n] : store.banks) banks.add(key, JsonValue::from_uint(n));
-  return pretty_json(doc);
+  return doc;
+}
+
+}  // namespace
+
+std::optional<std::string> store_text(const Store& store) {
+  return pretty_json(store_document(store));
 }
 
 varne::WriteResult write_at(const std::filesystem::path& path, const Store& store) {
-  std::optional<std::string> text = store_text(store);
-  if (!text) return varne::WriteResult::failed(make_error_code(std::errc::illegal_byte_sequence));
-  return write_settings_file(path, *text);
+  return write_settings_file(path, store_document(store));
 }
 
 void save(const Store& store) {

@@ -7,7 +7,6 @@
 #include "framework/utils/regular_file.h"
 #include "framework/utils/unicode_text.h"
 #include "instrument/core/json_map.h"
-#include "instrument/core/json_pretty.h"
 #include "instrument/core/json_read.h"
 #include "instrument/core/last_settings_read.h"
 #include "instrument/core/patch.h"
@@ -103,10 +102,7 @@ void save(const std::vector<std::filesystem::path>& list) {
   for (const std::filesystem::path& folder : list) {
     folders.push(JsonValue::from_string(folder.native()));
   }
-  std::optional<std::string> text = pretty_json(doc);
-  report_write(text ? write_settings_file(*file, *text)
-                    : varne::WriteResult::failed(make_error_code(std::errc::illegal_byte_sequence)),
-               "preset folders");
+  report_write(write_settings_file(*file, doc), "preset folders");
 }
 
 std::optional<std::size_t> add(const std::filesystem::path& folder) {

@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "framework/utils/regular_file.h"
-#include "instrument/core/json_pretty.h"
 #include "instrument/core/json_read.h"
 #include "instrument/core/settings_file.h"
 #include "instrument/core/support_dir.h"
@@ -63,10 +62,7 @@ bool read_prefs(std::string_view name, std::string_view what, varne::FnRef<bool(
 bool save_prefs(std::string_view name, std::string_view what, const JsonValue& document) {
   std::optional<std::filesystem::path> dir = support_dir();
   if (!dir) return false;
-  std::optional<std::string> text = pretty_json(document);
-  const varne::WriteResult written =
-      text ? write_settings_file(*dir / name, *text)
-           : varne::WriteResult::failed(make_error_code(std::errc::illegal_byte_sequence));
+  const varne::WriteResult written = write_settings_file(*dir / name, document);
   report_write(written, what);
   return written.written();
 }
