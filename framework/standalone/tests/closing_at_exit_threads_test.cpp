@@ -62,10 +62,11 @@ TEST(ClosingAtExit, OwnersCloseNewestFirstAndAStuckOneIsLeftAtTheDeadline) {
     const Registration gone = add([&] { gone_ran = true; });
   }
 
+  // The deadline leaves the two closes ahead of the stuck step time to end on a busy machine.
   const auto began = std::chrono::steady_clock::now();
-  run_all(300ms);
+  run_all(kDeadline);
   const auto took = std::chrono::steady_clock::now() - began;
-  EXPECT_GE(took, 300ms) << "returned before the stuck step's deadline";
+  EXPECT_GE(took, kDeadline) << "returned before the stuck step's deadline";
   EXPECT_LT(took, 10s);
   const std::vector<std::string> expected = {"second closed its clients",
                                              "first closed its clients", "stuck step began"};
