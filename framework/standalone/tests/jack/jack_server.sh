@@ -50,10 +50,11 @@ realtime_flag() {
 }
 
 # Starts the server; status 0 once it answers. JACK_SERVER_VERBOSE=1 has it log what it does
-# with its clients (jackd -v).
+# with its clients (jackd -v); JACK_SERVER_TIMEOUT sets its client timeout in ms (jackd -t).
 start_server() {
   local options=(-n "$name" "$(realtime_flag)")
   [[ ${JACK_SERVER_VERBOSE:-0} == 1 ]] && options+=(-v)
+  [[ -n ${JACK_SERVER_TIMEOUT:-} ]] && options+=(-t "$JACK_SERVER_TIMEOUT")
   # Its own session and no inherited output, so that the test runner does not wait for it.
   setsid jackd "${options[@]}" -d dummy -r 48000 -p 256 >"$log" 2>&1 </dev/null &
   echo $! >"$pidfile"

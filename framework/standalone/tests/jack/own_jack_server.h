@@ -15,11 +15,13 @@ namespace dobrix::varne_standalone::testing {
 
 class OwnServer {
  public:
-  // A verbose server logs what it does with its clients (jackd -v) to log().
-  explicit OwnServer(bool verbose = false)
+  // A verbose server logs what it does with its clients (jackd -v) to log(). A client timeout
+  // (jackd -t, in ms) other than the server's default is given when not 0.
+  explicit OwnServer(bool verbose = false, int client_timeout_ms = 0)
       : folder_(std::filesystem::temp_directory_path() /
                 ("dobrix-lost-server-" + std::to_string(getpid()))),
-        verbose_(verbose) {
+        verbose_(verbose),
+        client_timeout_ms_(client_timeout_ms) {
     if (const char* shared = std::getenv("JACK_DEFAULT_SERVER")) shared_ = shared;
     started_ = script("start") == 0;
     setenv("JACK_DEFAULT_SERVER", LOST_JACK_SERVER, 1);
@@ -51,7 +53,9 @@ class OwnServer {
 
  private:
   int script(const char* action) const {
-    return std::system((std::string(verbose_ ? "JACK_SERVER_VERBOSE=1 " : "") +
+    const std::string timeout =
+        client_timeout_ms_ ? "JACK_SERVER_TIMEOUT=" + std::to_string(client_timeout_ms_) + " " : "";
+    return std::system((std::string(verbose_ ? "JACK_SERVER_VERBOSE=1 " : "") + timeout +
                         "'" JACK_SERVER_SCRIPT "' " + std::string(action) +
                         " " LOST_JACK_SERVER " '" + folder_.string() + "'")
                            .c_str());
@@ -59,6 +63,7 @@ class OwnServer {
 
   std::filesystem::path folder_;
   bool verbose_ = false;
+  int client_timeout_ms_ = 0;
   std::optional<std::string> shared_;
   bool started_ = false;
 };
