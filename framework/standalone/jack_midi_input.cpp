@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "framework/standalone/jack_clients.h"
+#include "framework/standalone/jack_port_peers.h"
 #include "framework/standalone/uncancelled.h"
 
 namespace dobrix::varne_standalone {
@@ -34,20 +36,47 @@ struct JackMidiInput::Shared {
     std::vector<const MidiBytesCallback*> connected;  // every connection's, under `mutex`
   };
 
+  // What one connection knows of its place in the graph. It counts only once libjack has told
+  // of it (a disconnection told before it belongs to an earlier port of that record), and it is
+  // gone once libjack tells that it went: the source left, or someone disconnected it.
+  struct Link {
+    Link(jack_port_t* from, std::size_t to) : source(from), port(to) {}
+    jack_port_t* const source;
+    const std::size_t port;  // which of the session's ports
+    std::atomic<bool> confirmed{false};
+    std::atomic<bool> gone{false};
+  };
+
   // One opened client and the ports it registered.
   struct Session {
     struct Port {
       jack_port_t* port = nullptr;
       Delivery* delivery = nullptr;
       std::string full_name;
+      JackPortPeers peers;
       bool in_sysex = false;  // process thread only
     };
 
     jack_clients::Client* booked = nullptr;
+    // For libjack's callbacks, which may use it directly; set before the client is active, on
+    // another thread than theirs.
+    std::atomic<jack_client_t*> client{nullptr};
     std::uint64_t generation = 0;
     std::array<Port, kMostPorts> ports;
     std::atomic<std::size_t> registered{0};  // ports[0, registered) are set
     std::atomic<bool> lost{false};
+    // Held briefly by whoever changes the ports' peers or the links, never across a libjack call:
+    // libjack's notification thread takes it too.
+    std::mutex peers_mutex;
+    std::vector<std::shared_ptr<Link>> links;
+
+    // Process cycles in which a port was not read.
+    std::uint64_t skipped() const {
+      std::uint64_t sum = 0;
+      const std::size_t count = registered.load(std::memory_order_acquire);
+      for (std::size_t p = 0; p < count; ++p) sum += ports[p].peers.refused();
+      return sum;
+    }
   };
 
   // Held across the libjack calls of connecting, disconnecting and closing, never by a callback.
@@ -58,6 +87,7 @@ struct JackMidiInput::Shared {
   // Held only to replace the session, or to look whether a connection's session lives on.
   std::mutex session_mutex;
   std::unique_ptr<Session> session;
+  std::uint64_t skipped_before = 0;  // by the sessions closed, under session_mutex
 };
 
 namespace {
@@ -65,6 +95,7 @@ namespace {
 using Shared = JackMidiInput::Shared;
 using Delivery = Shared::Delivery;
 using Session = Shared::Session;
+using Link = Shared::Link;
 constexpr std::size_t kMostPorts = Shared::kMostPorts;
 
 // What RtMidi's input passed on by default: system exclusive messages, however many events they
@@ -91,6 +122,8 @@ void receive(Session& session, jack_nframes_t frames) {
   const std::size_t count = session.registered.load(std::memory_order_acquire);
   for (std::size_t p = 0; p < count; ++p) {
     Session::Port& port = session.ports[p];
+    // A cycle whose graph may still lead the port into a stale connection is let go.
+    if (!port.peers.readable(port.port, port.full_name.c_str())) continue;
     void* buffer = jack_port_get_buffer(port.port, frames);
     const std::uint32_t events = jack_midi_get_event_count(buffer);
     if (events == 0) continue;
@@ -118,6 +151,35 @@ void on_session_lost(jack_status_t, const char*, void* arg) {
   static_cast<Session*>(arg)->lost.store(true, std::memory_order_relaxed);
 }
 
+// On libjack's notification thread: a connection to one of our ports came or went, made by us or
+// anyone. The port's peers follow, and so does the link of a connection of ours.
+void on_port_connect(jack_port_id_t a, jack_port_id_t b, int connect, void* arg) {
+  Session& session = *static_cast<Session*>(arg);
+  jack_client_t* client = session.client.load();
+  jack_port_t* first = jack_port_by_id(client, a);
+  jack_port_t* second = jack_port_by_id(client, b);
+  const std::size_t count = session.registered.load(std::memory_order_acquire);
+  for (std::size_t p = 0; p < count; ++p) {
+    Session::Port& port = session.ports[p];
+    jack_port_t* other = port.port == first ? second : port.port == second ? first : nullptr;
+    if (!other) continue;
+    std::lock_guard lock(session.peers_mutex);
+    if (connect) {
+      port.peers.add(other);
+    } else {
+      port.peers.depart(other);
+    }
+    for (const auto& link : session.links) {
+      if (link->port != p || link->source != other) continue;
+      if (connect) {
+        link->confirmed.store(true);
+      } else if (link->confirmed.load()) {
+        link->gone.store(true);
+      }
+    }
+  }
+}
+
 // Registers the delivery's port on the session's client, which may be active.
 bool register_port(jack_client_t* client, Session& session, Delivery& delivery) {
   const std::size_t next = session.registered.load(std::memory_order_relaxed);
@@ -139,7 +201,10 @@ void close_session(Shared& s) {
     std::lock_guard lock(s.session_mutex);
     session = std::move(s.session);
   }
-  if (session) jack_clients::close(session->booked);
+  if (!session) return;
+  jack_clients::close(session->booked);
+  std::lock_guard lock(s.session_mutex);
+  s.skipped_before += session->skipped();
 }
 
 // Under Shared::mutex: the live session, opened with every port known so far when there is none
@@ -153,10 +218,12 @@ Session* live_session(Shared& s, const std::string& client_name) {
   if (!session->booked) return nullptr;
   bool active = false;
   jack_clients::use(session->booked, [&](jack_client_t* client) {
+    session->client.store(client);
     for (const auto& delivery : s.deliveries) {
       if (!register_port(client, *session, *delivery)) return;
     }
     jack_set_process_callback(client, &on_receive, session.get());
+    jack_set_port_connect_callback(client, &on_port_connect, session.get());
     active = jack_activate(client) == 0;
   });
   if (!active) {
@@ -190,6 +257,11 @@ Session::Port* port_named(Shared& s, Session& session, const std::string& name) 
   return registered ? &session.ports[count] : nullptr;
 }
 
+// Under Shared::mutex: the index of one of the session's ports.
+std::size_t index_of(const Session& session, const Session::Port& port) {
+  return std::size_t(&port - session.ports.data());
+}
+
 // Under Shared::mutex: the port's messages reach `callback` when no other connection's do.
 void publish(Delivery& delivery, const MidiBytesCallback* callback) {
   delivery.connected.push_back(callback);
@@ -219,13 +291,19 @@ class Connection : public MidiConnection {
         port_(std::move(port)) {}
 
   ~Connection() override {
-    if (!linked_) return;
+    if (!link_) return;
     Shared& s = *shared_;
     std::lock_guard lock(s.mutex);
     if (s.session && s.session->generation == generation_) {
-      jack_clients::use(s.session->booked, [&](jack_client_t* client) {
-        jack_disconnect(client, source_.c_str(), port_.c_str());
-      });
+      Session& session = *s.session;
+      // A connection that went is not asked to go again: the source's name may be a new port's.
+      if (!link_->gone.load()) {
+        jack_clients::use(session.booked, [&](jack_client_t* client) {
+          jack_disconnect(client, source_.c_str(), port_.c_str());
+        });
+      }
+      std::lock_guard peers(session.peers_mutex);
+      std::erase(session.links, link_);
     }
     unpublish(delivery_, &callback_);
   }
@@ -237,21 +315,38 @@ class Connection : public MidiConnection {
     Shared& s = *shared_;
     std::lock_guard lock(s.session_mutex);
     return !s.session || s.session->generation != generation_ ||
-           jack_clients::gone(s.session->booked);
+           jack_clients::gone(s.session->booked) || (link_ && link_->gone.load());
   }
 
-  // Under Shared::mutex: published, then connected; false (and not published) on failure.
-  bool link(Session& session) {
+  // Under Shared::mutex: published, then connected; false (and not published) on failure. The
+  // source joins the port's peers before the graph can show the connection.
+  bool link(Session& session, Session::Port& port) {
     publish(delivery_, &callback_);
-    bool connected = false;
+    std::shared_ptr<Link> link;
+    int result = -1;
     jack_clients::use(session.booked, [&](jack_client_t* client) {
-      connected = jack_connect(client, source_.c_str(), port_.c_str()) == 0;
+      jack_port_t* source = jack_port_by_name(client, source_.c_str());
+      if (!source) return;
+      link = std::make_shared<Link>(source, index_of(session, port));
+      {
+        std::lock_guard lock(session.peers_mutex);
+        port.peers.add(source);
+        session.links.push_back(link);
+      }
+      result = jack_connect(client, source_.c_str(), port_.c_str());
     });
-    if (!connected) {
+    // Already connected (a connection left by an earlier one): libjack will not tell of it.
+    if (result == EEXIST) link->confirmed.store(true);
+    if (result != 0 && result != EEXIST) {
+      if (link) {
+        std::lock_guard lock(session.peers_mutex);
+        port.peers.depart(link->source);
+        std::erase(session.links, link);
+      }
       unpublish(delivery_, &callback_);
       return false;
     }
-    linked_ = true;
+    link_ = std::move(link);
     return true;
   }
 
@@ -261,8 +356,8 @@ class Connection : public MidiConnection {
   std::uint64_t generation_;
   Delivery& delivery_;
   std::string source_;
-  std::string port_;  // ours, in full
-  bool linked_ = false;
+  std::string port_;            // ours, in full
+  std::shared_ptr<Link> link_;  // none until linked
 };
 
 // Closes the client and lets no connect open another.
@@ -280,6 +375,12 @@ JackMidiInput::JackMidiInput() : shared_(std::make_shared<Shared>()) {
 
 JackMidiInput::~JackMidiInput() { end_input(*shared_); }
 
+std::uint64_t JackMidiInput::skipped_cycles() const {
+  Shared& s = *shared_;
+  std::lock_guard lock(s.session_mutex);
+  return s.skipped_before + (s.session ? s.session->skipped() : 0);
+}
+
 std::unique_ptr<MidiConnection> JackMidiInput::connect(const std::string& client_name,
                                                        const std::string& source,
                                                        const std::string& in_port,
@@ -293,7 +394,7 @@ std::unique_ptr<MidiConnection> JackMidiInput::connect(const std::string& client
   if (!port) return nullptr;
   auto connection = std::make_unique<Connection>(shared_, session->generation, *port->delivery,
                                                  source, port->full_name, std::move(callback));
-  if (!connection->link(*session)) return nullptr;
+  if (!connection->link(*session, *port)) return nullptr;
   return connection;
 }
 

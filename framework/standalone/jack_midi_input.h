@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,9 @@ namespace dobrix::varne_standalone {
 // source is connected to it and let go again: a source coming or going registers no port. libjack
 // frees a released port's record at once, and a port registered meanwhile takes it; a client still
 // connected to the old port then follows the stale connection without end.
+//
+// A connection counts as lost once libjack tells that it went (the source left, or someone
+// disconnected it), so that a source back under the same name is connected again.
 //
 // A server that goes away only marks the client lost; the connections made on it report lost(),
 // and the next connect closes it (the one call libjack then allows) and opens the client again on
@@ -34,6 +38,11 @@ class JackMidiInput {
   // the connection fails.
   std::unique_ptr<MidiConnection> connect(const std::string& client_name, const std::string& source,
                                           const std::string& in_port, MidiBytesCallback callback);
+
+  // Process cycles in which one of our ports was not read, in all: its connections had not
+  // settled, and the graph could have led the read into a port record released or registered
+  // again since.
+  std::uint64_t skipped_cycles() const;
 
   // What the client shares with its connections and the closing at exit.
   struct Shared;

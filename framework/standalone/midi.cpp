@@ -46,8 +46,9 @@ void say_disconnected(const ReconcileContext& context, const Slot& slot, const s
   }
 }
 
-// A connection whose client died with its server counts as absent, whatever a listing shows: a
-// source of the same name on a new server needs a new connection.
+// A connection whose client died with its server, or whose source went, counts as absent,
+// whatever a listing shows: a source of the same name, on a new server or back on this one,
+// needs a new connection.
 void drop_lost(Slot& slot, const ReconcileContext& context) {
   std::erase_if(slot.connections, [&](const auto& pair) {
     if (!pair.second->lost()) return false;
@@ -149,6 +150,17 @@ void reconcile_named(Slot& slot, const ReconcileContext& context, std::string_vi
   set_current(context.current, slot.port, std::nullopt);
 }
 
+// With -v, the cycles let go unread so far, when there are more than last said.
+void say_skipped(const MidiLayer& layer, std::uint64_t& said) {
+  const std::uint64_t skipped = layer.skipped_cycles();
+  if (skipped <= said) return;
+  said = skipped;
+  if (cli::is_verbose()) {
+    std::cerr << "MIDI input: " << skipped
+              << " process cycles skipped in all, while connections settled\n";
+  }
+}
+
 void midi_thread(Channel<MidiCmd>::Receiver commands, std::vector<DeviceTarget> targets,
                  std::shared_ptr<MidiLayer> layer, std::shared_ptr<MidiQueue> queue,
                  std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<CurrentDevices> current,
@@ -159,8 +171,10 @@ void midi_thread(Channel<MidiCmd>::Receiver commands, std::vector<DeviceTarget> 
     slots[i].port = std::uint8_t(i);
   }
   const ReconcileContext context{*layer, *current, std::move(queue), std::move(channel), std::cerr};
+  std::uint64_t skipped = 0;
   while (!stop->load()) {
     for (Slot& slot : slots) reconcile(slot, context);
+    say_skipped(*layer, skipped);
     if (stop->load()) break;
     auto received = commands.recv_for(std::chrono::seconds(1));
     if (received.status == Channel<MidiCmd>::RecvStatus::Disconnected) break;

@@ -29,8 +29,9 @@ class MidiConnection {
  public:
   virtual ~MidiConnection() = default;
 
-  // Whether the connection died with the service it ran on (a sound server that went away): it
-  // delivers nothing more, even when a source of the same name comes back. Never waits.
+  // Whether the connection died with the service it ran on (a sound server that went away), or
+  // its source went from it: it delivers nothing more, even when a source of the same name comes
+  // back. Never waits.
   virtual bool lost() const { return false; }
 };
 
@@ -62,6 +63,8 @@ class MidiLayer {
   // Why the last look left out a part of the service that exists but did not answer, as one line
   // ("JACK server "default" did not answer: ..."); none when every part answered.
   virtual std::optional<std::string> unreachable() const { return std::nullopt; }
+  // Message cycles the service let go unread so far, where it has to (see JackMidiInput).
+  virtual std::uint64_t skipped_cycles() const { return 0; }
   // Null when the service refuses a client.
   virtual std::unique_ptr<MidiClient> create_client(std::string_view name) = 0;
 };

@@ -29,6 +29,7 @@ class RtMidiLayer : public MidiLayer {
   std::optional<std::vector<MidiSource>> try_sources() override;
   std::unique_ptr<MidiClient> create_client(std::string_view name) override;
   std::optional<std::string> unreachable() const override;
+  std::uint64_t skipped_cycles() const override { return jack_input_->skipped_cycles(); }
 
  private:
   // The sources, and whether every service that exists answered.

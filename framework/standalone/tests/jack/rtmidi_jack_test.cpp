@@ -524,10 +524,28 @@ class SequencerProcess {
 
   const std::string& port_name() const { return port_; }
 
+  // Ends it as a user would (SIGTERM, which closes its client) and waits for it.
+  void end() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
  private:
   std::string port_;
   pid_t pid_ = -1;
 };
+
+// Whether the port named `port` is listed on the server, as a watcher of the test's own sees it.
+bool listed_on_server(JackLister& watcher, const std::string& port) {
+  bool listed = false;
+  watcher.use([&](jack_client_t* client) {
+    listed =
+        !jack_port_names(client, port.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput).empty();
+  });
+  return listed;
+}
 
 // The server and a source of the same name come back before the next pass looks: the pass finds
 // the same name listed, but its connection's client died with the old server. The connection
@@ -578,14 +596,7 @@ TEST(MidiJack, ConnectionsComeBackAfterAQuickRestart) {
     ASSERT_TRUE(server.start());
     sequencer = std::make_unique<SequencerProcess>(source);
     JackLister watcher("dbxwatcher" + tag);
-    ASSERT_TRUE(eventually([&] {
-      bool listed = false;
-      watcher.use([&](jack_client_t* client) {
-        listed = !jack_port_names(client, port.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput)
-                      .empty();
-      });
-      return listed;
-    }));
+    ASSERT_TRUE(eventually([&] { return listed_on_server(watcher, port); }));
     err.str("");
 
     if (row.picked_again) slot.target = target;
@@ -600,6 +611,48 @@ TEST(MidiJack, ConnectionsComeBackAfterAQuickRestart) {
     }
     slot.connections.clear();
   }
+  cli::set_verbose(false);
+}
+
+// A source ended 0.3 s after it was connected and started again at once under its name, with no
+// pass in between: the pass finds the name listed as before, but the old port's connection went
+// with it. The connection counts as gone, and the new port is connected within 2 s, with the
+// lines said and its notes delivered.
+TEST(MidiJack, ASourceBackUnderItsNameIsConnectedAgain) {
+  cli::set_verbose(true);
+  PassesOnOwnServer bench;
+  auto& [server, tag, lister, layer, current, queue, err, context, slot] = bench;
+  ASSERT_TRUE(server.started());
+  JackLister watcher("dbxwatcher" + tag);
+  const std::string source = "dbxbackseq" + tag;
+  auto sequencer = std::make_unique<SequencerProcess>(source);
+  const std::string port = sequencer->port_name();
+  slot.target = DeviceTarget::all();
+  const auto said = [&](const std::string& line) {
+    return err.str().find("MIDI input (port 0): " + line + "\n") != std::string::npos;
+  };
+  const auto delivers = [&] {
+    while (queue->pop()) {
+    }
+    std::this_thread::sleep_for(300ms);
+    return queue->pop().has_value();
+  };
+  ASSERT_TRUE(bench.passes_until([&] { return said(port); }));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::this_thread::sleep_for(300ms);
+    sequencer->end();
+    sequencer = std::make_unique<SequencerProcess>(source);
+    ASSERT_TRUE(eventually([&] { return listed_on_server(watcher, port); }));
+    err.str("");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(bench.passes_until([&] { return said(port); })) << err.str();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_TRUE(said("disconnected from " + port)) << err.str();
+    EXPECT_EQ(slot.connections.size(), 1u);
+    EXPECT_TRUE(bench.passes_until(delivers));
+  }
+  slot.connections.clear();
   cli::set_verbose(false);
 }
 
