@@ -16,6 +16,7 @@ struct Client {
   void* arg = nullptr;
   std::atomic<bool> lost{false};
   std::atomic<bool> taken{false};  // closed by libjack
+  std::uint64_t losses_before = 0;  // the book's losses when its open began
 };
 
 namespace {
@@ -57,11 +58,24 @@ void take_all_after_loss(Book& b) {
   for (const auto& client : b.clients) client->taken.store(true);
 }
 
+// Under the book's lock, for a client that is not gone: makes `call`, with the lock released and
+// counted so that no open begins meanwhile.
+void counted_call(Book& b, std::unique_lock<std::mutex>& lock, Client* client,
+                  const std::function<void(jack_client_t*)>& call) {
+  ++b.calling;
+  lock.unlock();
+  call(client->jack);
+  lock.lock();
+  --b.calling;
+  b.settled.notify_all();
+}
+
 }  // namespace
 
 Client* open(const std::string& name, jack_status_t* status, JackInfoShutdownCallback on_lost,
              void* arg) {
   Book& b = book();
+  std::uint64_t losses_before = 0;
   {
     std::unique_lock lock(b.mutex);
     // A close or a use under way must not meet the open that frees its client.
@@ -70,6 +84,7 @@ Client* open(const std::string& name, jack_status_t* status, JackInfoShutdownCal
     // own loss it has not reported yet (and now never will); the next server's clients live on.
     take_all_after_loss(b);
     ++b.opening;
+    losses_before = b.losses.load();
   }
   jack_client_t* opened = jack_client_open(name.c_str(), JackNoStartServer, status);
   std::unique_ptr<Client> client;
@@ -78,6 +93,7 @@ Client* open(const std::string& name, jack_status_t* status, JackInfoShutdownCal
     client->jack = opened;
     client->on_lost = on_lost;
     client->arg = arg;
+    client->losses_before = losses_before;
     jack_on_info_shutdown(opened, &heard_lost, client.get());
   }
   std::lock_guard lock(b.mutex);
@@ -118,18 +134,24 @@ void close(Client* client) {
 bool use(Client* client, const std::function<void(jack_client_t*)>& call) {
   if (!client) return false;
   Book& b = book();
-  {
-    std::unique_lock lock(b.mutex);
-    // After a loss it has not heard of, an open under way frees the client.
-    b.settled.wait(lock, [&] { return b.opening == 0; });
-    if (gone(client)) return false;
-    ++b.calling;
-  }
-  call(client->jack);
-  std::lock_guard lock(b.mutex);
-  --b.calling;
-  b.settled.notify_all();
+  std::unique_lock lock(b.mutex);
+  // After a loss it has not heard of, an open under way frees the client.
+  b.settled.wait(lock, [&] { return b.opening == 0; });
+  if (gone(client)) return false;
+  counted_call(b, lock, client, call);
   return true;
+}
+
+Use use_now(Client* client, const std::function<void(jack_client_t*)>& call) {
+  if (!client) return Use::Gone;
+  Book& b = book();
+  std::unique_lock lock(b.mutex);
+  if (gone(client)) return Use::Gone;
+  // A stuck server holds an open for as long as it is stuck: only one that may free the client
+  // stops the call.
+  if (b.opening > 0 && b.losses.load() != client->losses_before) return Use::Busy;
+  counted_call(b, lock, client, call);
+  return Use::Called;
 }
 
 bool gone(const Client* client) { return client->taken.load() || client->lost.load(); }

@@ -33,6 +33,14 @@ jack_client_t* jack(const Client* client);
 // open and close makes its libjack calls here. Outside any libjack callback.
 bool use(Client* client, const std::function<void(jack_client_t*)>& call);
 
+// How use_now() went.
+enum class Use { Called, Gone, Busy };
+
+// As use(), for a call that only reads libjack's shared memory, but never waits: with an open
+// under way it calls unless a loss has been heard since `client` opened, and then answers Busy.
+// libjack's open frees the clients only once one of them has heard its server go away.
+Use use_now(Client* client, const std::function<void(jack_client_t*)>& call);
+
 // Closes a client from open(), unless libjack did already, and ends the handle. Outside any
 // libjack callback; null does nothing.
 void close(Client* client);

@@ -153,8 +153,17 @@ JackReach JackLister::use(const std::function<void(jack_client_t*)>& look) {
     }
     if (!s.client) return s.reach;
   }
-  look(jack_clients::jack(s.client));
-  return {JackReach::Kind::Connected, {}};
+  switch (jack_clients::use_now(s.client, look)) {
+    case jack_clients::Use::Called:
+      return {JackReach::Kind::Connected, {}};
+    case jack_clients::Use::Busy:
+      return {JackReach::Kind::NoAnswer, "another client of the program is still opening"};
+    case jack_clients::Use::Gone:
+      break;
+  }
+  // Lost since it was looked at: the look starts again, and opens another.
+  lock.unlock();
+  return use(look);
 }
 
 std::size_t JackLister::opens() const {

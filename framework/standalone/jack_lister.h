@@ -50,10 +50,12 @@ class JackLister {
   JackLister(const JackLister&) = delete;
   JackLister& operator=(const JackLister&) = delete;
 
-  // Calls `look` with the live client under the lock, opening it first when needed. A server
-  // that exists but does not answer is asked a few times more before the look gives up; a look
-  // that finds another opening under way gives up at once (NoAnswer). In verbose mode a look that
-  // has waited a second for its opening says so, once.
+  // Calls `look` with the live client under the lock, opening it first when needed, through
+  // jack_clients::use_now: `look` only reads libjack's shared memory (listing ports, reading the
+  // sample rate). A server that exists but does not answer is asked a few times more before the
+  // look gives up; a look that finds another opening under way, the lister's or one that may free
+  // its client, gives up at once (NoAnswer). In verbose mode a look that has waited a second for
+  // its opening says so, once.
   JackReach use(const std::function<void(jack_client_t*)>& look);
 
   // How many clients this lister has opened so far.

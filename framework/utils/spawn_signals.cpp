@@ -9,8 +9,11 @@ SpawnSignals::SpawnSignals() {
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigset_t none;
+  sigemptyset(&none);
   if (posix_spawnattr_setsigdefault(&attributes_, &defaults) != 0 ||
-      posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF) != 0) {
+      posix_spawnattr_setsigmask(&attributes_, &none) != 0 ||
+      posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) != 0) {
     posix_spawnattr_destroy(&attributes_);
     return;
   }

@@ -4,9 +4,11 @@
 
 namespace varne {
 
-// posix_spawn attributes that give a child SIGPIPE's default action back. The program ignores
-// SIGPIPE for itself (a write to a peer that went away must fail, not end it), and an ignored
-// signal would pass on to every program it starts, which expect to end on a closed pipe.
+// posix_spawn attributes that give a child SIGPIPE's default action back, and no blocked signal.
+// The program ignores SIGPIPE for itself (a write to a peer that went away must fail, not end it),
+// and an ignored signal would pass on to every program it starts, which expect to end on a closed
+// pipe. A child also inherits the mask of the thread that starts it, and libjack blocks SIGPIPE on
+// the thread that sets up its globals.
 class SpawnSignals {
  public:
   SpawnSignals();

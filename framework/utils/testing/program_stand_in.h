@@ -11,7 +11,7 @@ namespace varne::testing {
 
 // A stand-in for a program the code starts by name (`zenity`, `xdg-open`), written into the given
 // (existing) folder, which goes first on PATH while the object lives. The script records its
-// arguments, one per NUL-terminated record, then runs the body given to `script`.
+// arguments, one per NUL-terminated record, then runs the body given to `script` with `shell`.
 class ProgramStandIn {
  public:
   ProgramStandIn(std::filesystem::path dir, std::string program)
@@ -24,9 +24,11 @@ class ProgramStandIn {
   ProgramStandIn(const ProgramStandIn&) = delete;
   ProgramStandIn& operator=(const ProgramStandIn&) = delete;
 
-  void script(const std::string& body) const {
+  // (/bin/sh, dash, unblocks every signal as it starts; bash keeps the mask it was started with
+  // and passes it on.)
+  void script(const std::string& body, const std::string& shell = "/bin/sh") const {
     const std::filesystem::path file = dir_ / program_;
-    std::ofstream(file) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '"
+    std::ofstream(file) << "#!" << shell << "\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '"
                         << (dir_ / "args").string() << "'\n"
                         << body << '\n';
     std::filesystem::permissions(file, std::filesystem::perms::owner_all);
