@@ -10,6 +10,7 @@
 //   note     a sends the note-on 0x90 0x30 0x64 at the start of its next cycle; answers "sent"
 //   swap     a holds its next process cycle for 0.3 s; while it holds, b unregisters "out" and at
 //            once registers the MIDI input "in"; answers "swapped" once the hold is over
+//   plain-swap  the same swap without the hold: an ordinary client's port churn
 //   restore  b unregisters "in" and registers "out" again; answers "restored"
 // A command that fails answers "failed <command>". End of input closes both clients.
 //
@@ -122,16 +123,17 @@ int main(int argc, char** argv) {
       slow.note_pending.store(true, std::memory_order_release);
       ok = within(5000ms, [] { return !slow.note_pending.load(std::memory_order_acquire); });
       if (ok) std::cout << "sent" << std::endl;
-    } else if (line == "swap" && b_is_output) {
-      slow.hold_pending.store(true);
-      if (within(5000ms, [] { return slow.holding.load(); })) {
+    } else if ((line == "swap" || line == "plain-swap") && b_is_output) {
+      const bool held = line == "swap";
+      if (held) slow.hold_pending.store(true);
+      if (!held || within(5000ms, [] { return slow.holding.load(); })) {
         // The old port is never touched again once unregistered.
         swapping.out.store(nullptr);
         while (swapping.busy.load()) std::this_thread::yield();
         jack_port_unregister(b, b_port);
         b_port = midi_port(b, "in", JackPortIsInput);
         b_is_output = false;
-        ok = b_port && within(5000ms, [] { return !slow.holding.load(); });
+        ok = b_port && (!held || within(5000ms, [] { return !slow.holding.load(); }));
       }
       if (ok) std::cout << "swapped" << std::endl;
     } else if (line == "restore" && !b_is_output) {
