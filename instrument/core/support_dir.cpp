@@ -16,6 +16,8 @@ namespace {
 struct HomeOverride {
   std::mutex mutex;
   std::optional<std::filesystem::path> home;
+  // What a reset puts back: a kept home outlives the test that set it.
+  std::optional<std::filesystem::path> kept;
 };
 
 HomeOverride& home_override() {
@@ -68,6 +70,13 @@ std::optional<std::filesystem::path> support_dir() {
 void set_home_override_for_tests(std::optional<std::filesystem::path> home) {
   HomeOverride& cell = home_override();
   std::lock_guard lock(cell.mutex);
+  cell.home = home ? std::move(home) : cell.kept;
+}
+
+void keep_home_override_for_tests(std::filesystem::path home) {
+  HomeOverride& cell = home_override();
+  std::lock_guard lock(cell.mutex);
+  cell.kept = home;
   cell.home = std::move(home);
 }
 

@@ -113,6 +113,9 @@ TEST_F(DobrixUi, AQuietFrameNeitherPublishesNorCaches) {
 }
 
 TEST_F(DobrixUi, StateChangedTakesOnlyANewRestoredKit) {
+  // The link has a MIDI controller, so the first frame starts the settings watcher, which is
+  // never stopped and reads this home's settings for the rest of the process.
+  keep_home_for_process();
   testing::FakeLink link;
   testing::LinkInstalled installed(link);
   dobrix::DobrixUi ui = make();

@@ -35,7 +35,9 @@ TEST_F(SettingsWatcher, StartsOnceAndPassesAtOnce) {
   if (threads_named("dobrix-standalo") != 0) {
     GTEST_SKIP() << "a watcher from an earlier test runs in this process";
   }
-  // The watcher is never stopped, so what it reaches stays for the rest of the process.
+  // The watcher is never stopped, so what it reaches stays for the rest of the process: the fake
+  // link, and this test's home, whose standalone settings it reads.
+  keep_home_for_process();
   static auto* link = new testing::FakeLink;
   link->with([](testing::FakeLinkState& s) {
     s.devices = {"Speakers", {"Speakers"}};

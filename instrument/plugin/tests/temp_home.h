@@ -31,11 +31,13 @@ class TempHomeTest : public ::testing::Test {
   }
 
   // For a thread that the test starts and nothing stops: the home stays its support folder for
-  // the rest of the process. The folder goes when the tests end; the thread then finds nothing
+  // the rest of the process, also through the tear-downs of later tests, which put it back rather
+  // than the real lookup. The folder goes when the tests end; the thread then finds nothing
   // there, never the account's own settings.
   void keep_home_for_process() {
     if (!kept_) dobrix::testing::remove_when_tests_end(home_);
     kept_ = true;
+    keep_home_override_for_tests(home_);
   }
 
   std::filesystem::path home_;

@@ -65,6 +65,9 @@ class DeviceListFrames : public testing::DobrixUiFixture {
  protected:
   void SetUp() override {
     testing::DobrixUiFixture::SetUp();
+    // The link has controllers, so the first frame starts the settings watcher, which is never
+    // stopped and reads this home's settings for the rest of the process.
+    keep_home_for_process();
     audio_->add(vs::testing::FakeAudioLayer::output_device("Speakers"));
     audio_->add(vs::testing::FakeAudioLayer::output_device("USB Box"));
     audio_->set_default_output(0);
