@@ -24,9 +24,14 @@ namespace dobrix::varne_standalone {
 // range. Streams are 32-bit float; RtAudio converts to what an ALSA device takes.
 class RtAudioLayer : public AudioHost {
  public:
+  // The program's JACK client name for its streams. It differs from the MIDI input's client
+  // name: with one name jack2 numbers whichever client opens second, so that the two swap names
+  // after a server restart, and PipeWire's libjack gives both the same name.
+  static constexpr const char* kClientName = "varne-standalone-audio";
+
   // `client_name` names the streams to the system (the JACK client name).
   // `lister` lists the JACK ports (none: the process's own).
-  explicit RtAudioLayer(std::string client_name = "varne-standalone",
+  explicit RtAudioLayer(std::string client_name = kClientName,
                         std::shared_ptr<JackLister> lister = nullptr);
 
   DevicePtr default_output_device() override;

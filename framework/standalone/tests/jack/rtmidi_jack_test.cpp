@@ -503,6 +503,64 @@ TEST(MidiJack, ConnectionsOutliveTheirServer) {
   cli::set_verbose(false);
 }
 
+// The program's two clients keep their names whichever opens first, also when MIDI comes back on a
+// restarted server before the output is picked again: connections saved by name (a patchbay, a
+// session manager) find them again.
+TEST(MidiJack, TheTwoClientsKeepTheirNamesThroughARestart) {
+  PassesOnOwnServer bench;
+  auto& [server, tag, lister, layer, current, queue, err, context, slot] = bench;
+  ASSERT_TRUE(server.started());
+  const std::string source = "dbxseq" + tag;
+  auto sender = std::make_unique<MidiSender>(source);
+  ASSERT_TRUE(sender->ok());
+  slot.target = DeviceTarget::all();
+  RtAudioLayer audio(RtAudioLayer::kClientName, lister);
+  const auto open_output = [&]() -> std::unique_ptr<AudioStream> {
+    const DevicePtr system = find_device(audio, "system", Direction::Output);
+    if (!system) return nullptr;
+    auto stream = system->build_output_stream(
+        StreamConfig{std::nullopt, 48000, 2},
+        [](float* data, std::size_t n) { std::fill_n(data, n, 0.0f); }, nullptr);
+    if (!stream || stream.value()->start()) return nullptr;
+    return std::move(stream.value());
+  };
+  const auto midi_connected = [&] { return slot.connections.size() == 1; };
+  // Every port of ours, whatever its type and direction.
+  const auto our_ports = [&] {
+    std::vector<std::string> ours;
+    lister->use([&](jack_client_t* client) {
+      for (std::string& name : jack_port_names(client, nullptr, nullptr, 0)) {
+        if (name.starts_with("varne-standalone")) ours.push_back(std::move(name));
+      }
+    });
+    std::sort(ours.begin(), ours.end());
+    return ours;
+  };
+  const std::vector<std::string> expected{"varne-standalone-audio:outport 0",
+                                          "varne-standalone-audio:outport 1",
+                                          "varne-standalone:varne-standalone-in"};
+
+  // At start the output opens first.
+  std::unique_ptr<AudioStream> stream = open_output();
+  ASSERT_TRUE(stream);
+  ASSERT_TRUE(bench.passes_until(midi_connected));
+  EXPECT_EQ(our_ports(), expected);
+
+  // The lost output stays open (silent) until it is picked again, after MIDI came back.
+  ASSERT_TRUE(server.stop());
+  sender.reset();
+  ASSERT_TRUE(bench.passes_until([&] { return slot.connections.empty(); }));
+  ASSERT_TRUE(server.start());
+  sender = std::make_unique<MidiSender>(source);
+  ASSERT_TRUE(sender->ok());
+  ASSERT_TRUE(bench.passes_until(midi_connected));
+  stream.reset();
+  stream = open_output();
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(our_ports(), expected);
+  slot.connections.clear();
+}
+
 // A MIDI source in a process of its own (jack_midiseq, playing a note every tenth of a second), so
 // that its client is none of this process's libjack clients.
 class SequencerProcess {

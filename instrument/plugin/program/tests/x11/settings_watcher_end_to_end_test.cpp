@@ -120,16 +120,16 @@ TEST(SettingsWatcherE2E, TheSavedOutputIsFollowedUnlessPinned) {
     // The watcher's first pass runs with the editor's first frame, which takes many seconds in a
     // sanitizer build under load now that the sound page draws every panel.
     const auto end = std::chrono::steady_clock::now() + 60s;
-    while (!connected("varne-standalone:outport 0", c.first_port) &&
+    while (!connected("varne-standalone-audio:outport 0", c.first_port) &&
            std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(100ms);
     }
-    EXPECT_TRUE(connected("varne-standalone:outport 0", c.first_port))
-        << name << ": " << ::testing::PrintToString(connections("varne-standalone:outport 0"))
+    EXPECT_TRUE(connected("varne-standalone-audio:outport 0", c.first_port))
+        << name << ": " << ::testing::PrintToString(connections("varne-standalone-audio:outport 0"))
         << program->err();
     // A pinned output stays where the option put it, pass after pass.
     std::this_thread::sleep_for(1500ms);
-    EXPECT_TRUE(connected("varne-standalone:outport 0", c.first_port)) << name;
+    EXPECT_TRUE(connected("varne-standalone-audio:outport 0", c.first_port)) << name;
     // Threads inherit their creator's name, so any thread a pass starts for a moment carries the
     // watcher's: the watcher alone is there all the time.
     int fewest = watchers(program->pid());
