@@ -36,8 +36,10 @@ std::unique_ptr<RtAudio> open_rtaudio(RtAudio::Api api) {
 // graph notifications to every program on it). The JACK devices are those RtAudio would give:
 // one per run of ports of one client, in the server's order, named after the client; the
 // device's channels are its client's ports that take (output) or give (input) audio (found by
-// the exact client name, where RtAudio used it as a pattern); the only rate is the server's, and
-// device 0 is the default.
+// the exact client name, where RtAudio used it as a pattern); the only rate is the server's. The
+// default of a direction is the first device that has it, where RtAudio names device 0 for both:
+// a server can list a client that only gives audio (PipeWire lists its sources first) ahead of
+// the one that plays it.
 // An ALSA session keeps its RtAudio object and probes a device only when asked about it.
 struct Session {
   RtAudio::Api api = RtAudio::LINUX_ALSA;
@@ -47,10 +49,14 @@ struct Session {
 
   unsigned count() const { return alsa ? alsa_count : unsigned(jack.size()); }
   RtAudio::DeviceInfo info(unsigned i) const { return alsa ? alsa->getDeviceInfo(i) : jack[i]; }
+  // count() when there is none.
   unsigned default_device(Direction direction) const {
-    if (!alsa) return 0;
-    return direction == Direction::Output ? alsa->getDefaultOutputDevice()
-                                          : alsa->getDefaultInputDevice();
+    const bool output = direction == Direction::Output;
+    if (alsa) return output ? alsa->getDefaultOutputDevice() : alsa->getDefaultInputDevice();
+    const auto first = std::find_if(jack.begin(), jack.end(), [&](const RtAudio::DeviceInfo& d) {
+      return output ? d.isDefaultOutput : d.isDefaultInput;
+    });
+    return unsigned(first - jack.begin());
   }
 };
 
@@ -74,8 +80,9 @@ std::vector<RtAudio::DeviceInfo> jack_devices(jack_client_t* client) {
       jack_port_names(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
   const std::vector<std::string> gives =
       jack_port_names(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-  for (std::size_t i = 0; i < infos.size(); ++i) {
-    RtAudio::DeviceInfo& info = infos[i];
+  bool output_default = false;
+  bool input_default = false;
+  for (RtAudio::DeviceInfo& info : infos) {
     info.outputChannels = unsigned(ports_of_client(takes, info.name).size());
     info.inputChannels = unsigned(ports_of_client(gives, info.name).size());
     info.preferredSampleRate = rate;
@@ -85,8 +92,10 @@ std::vector<RtAudio::DeviceInfo> jack_devices(jack_client_t* client) {
       info.duplexChannels = std::min(info.outputChannels, info.inputChannels);
     }
     info.nativeFormats = RTAUDIO_FLOAT32;
-    info.isDefaultOutput = i == 0 && info.outputChannels > 0;
-    info.isDefaultInput = i == 0 && info.inputChannels > 0;
+    info.isDefaultOutput = !output_default && info.outputChannels > 0;
+    info.isDefaultInput = !input_default && info.inputChannels > 0;
+    output_default = output_default || info.isDefaultOutput;
+    input_default = input_default || info.isDefaultInput;
     info.probed = true;
   }
   return infos;

@@ -50,13 +50,16 @@ realtime_flag() {
 }
 
 # Starts the server; status 0 once it answers. JACK_SERVER_VERBOSE=1 has it log what it does
-# with its clients (jackd -v); JACK_SERVER_TIMEOUT sets its client timeout in ms (jackd -t).
+# with its clients (jackd -v); JACK_SERVER_TIMEOUT sets its client timeout in ms (jackd -t);
+# JACK_SERVER_PLAYBACK sets the number of playback ports of its "system" client (dummy -P).
 start_server() {
   local options=(-n "$name" "$(realtime_flag)")
   [[ ${JACK_SERVER_VERBOSE:-0} == 1 ]] && options+=(-v)
   [[ -n ${JACK_SERVER_TIMEOUT:-} ]] && options+=(-t "$JACK_SERVER_TIMEOUT")
+  local driver=(-r 48000 -p 256)
+  [[ -n ${JACK_SERVER_PLAYBACK:-} ]] && driver+=(-P "$JACK_SERVER_PLAYBACK")
   # Its own session and no inherited output, so that the test runner does not wait for it.
-  setsid jackd "${options[@]}" -d dummy -r 48000 -p 256 >"$log" 2>&1 </dev/null &
+  setsid jackd "${options[@]}" -d dummy "${driver[@]}" >"$log" 2>&1 </dev/null &
   echo $! >"$pidfile"
   # (The clients of a verbose server print its log lines too.)
   jack_wait -s "$name" -w -t 10 >/dev/null 2>&1 &&

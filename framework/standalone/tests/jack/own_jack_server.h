@@ -16,12 +16,14 @@ namespace dobrix::varne_standalone::testing {
 class OwnServer {
  public:
   // A verbose server logs what it does with its clients (jackd -v) to log(). A client timeout
-  // (jackd -t, in ms) other than the server's default is given when not 0.
-  explicit OwnServer(bool verbose = false, int client_timeout_ms = 0)
+  // (jackd -t, in ms) other than the server's default is given when not 0. The "system" client
+  // has the given number of playback ports when it is not negative (else the driver's two).
+  explicit OwnServer(bool verbose = false, int client_timeout_ms = 0, int playback_ports = -1)
       : folder_(std::filesystem::temp_directory_path() /
                 ("dobrix-lost-server-" + std::to_string(getpid()))),
         verbose_(verbose),
-        client_timeout_ms_(client_timeout_ms) {
+        client_timeout_ms_(client_timeout_ms),
+        playback_ports_(playback_ports) {
     if (const char* shared = std::getenv("JACK_DEFAULT_SERVER")) shared_ = shared;
     started_ = script("start") == 0;
     setenv("JACK_DEFAULT_SERVER", LOST_JACK_SERVER, 1);
@@ -55,7 +57,9 @@ class OwnServer {
   int script(const char* action) const {
     const std::string timeout =
         client_timeout_ms_ ? "JACK_SERVER_TIMEOUT=" + std::to_string(client_timeout_ms_) + " " : "";
-    return std::system((std::string(verbose_ ? "JACK_SERVER_VERBOSE=1 " : "") + timeout +
+    const std::string playback =
+        playback_ports_ >= 0 ? "JACK_SERVER_PLAYBACK=" + std::to_string(playback_ports_) + " " : "";
+    return std::system((std::string(verbose_ ? "JACK_SERVER_VERBOSE=1 " : "") + timeout + playback +
                         "'" JACK_SERVER_SCRIPT "' " + std::string(action) +
                         " " LOST_JACK_SERVER " '" + folder_.string() + "'")
                            .c_str());
@@ -64,6 +68,7 @@ class OwnServer {
   std::filesystem::path folder_;
   bool verbose_ = false;
   int client_timeout_ms_ = 0;
+  int playback_ports_ = -1;
   std::optional<std::string> shared_;
   bool started_ = false;
 };

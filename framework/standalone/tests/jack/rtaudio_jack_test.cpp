@@ -279,6 +279,34 @@ TEST(RtAudioJack, OneListerClientListsWhatRtAudioLists) {
   EXPECT_TRUE(eventually([&] { return !joined.take().empty(); }));
 }
 
+// A server whose first client only gives audio (a microphone listed ahead of the speakers, as
+// PipeWire lists them): the default output is the first device that takes audio, the default
+// input the first that gives it, and the listing marks the same ones.
+TEST(RtAudioJack, DefaultsAreTheFirstDevicesOfTheirDirection) {
+  OwnServer server(/*verbose=*/false, /*client_timeout_ms=*/0, /*playback_ports=*/0);
+  ASSERT_TRUE(server.started());
+  const std::string tag = std::to_string(getpid());
+  PortClient source("dbxsource" + tag, 0, 2);
+  PortClient sink("dbxsink" + tag, 2, 0);
+  PortClient later("dbxlater" + tag, 1, 1);
+  ASSERT_TRUE(source.ok() && sink.ok() && later.ok());
+  auto lister = std::make_shared<JackLister>("dbxlister" + tag);
+  RtAudioLayer layer(testing::jack_client_name(), lister);
+
+  const DevicePtr out = layer.default_output_device();
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->name(), "dbxsink" + tag);
+  const DevicePtr in = layer.default_input_device();
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->name(), "system");
+
+  std::ostringstream listing;
+  list_devices(layer, listing, std::cerr);
+  EXPECT_EQ(listing.str(), "Audio devices\nOutput:\n  dbxsink" + tag + " (default)\n  dbxlater" +
+                               tag + "\nInput:\n  system (default)\n  dbxsource" + tag +
+                               "\n  dbxlater" + tag + "\n");
+}
+
 // The full names of the ports connected to a port, in no particular order.
 std::vector<std::string> connections_of(jack_client_t* client, const std::string& port) {
   std::vector<std::string> names;
