@@ -58,6 +58,9 @@ struct JackMidiInput::Shared {
     };
 
     jack_clients::Client* booked = nullptr;
+    // Whether a port is read only once its peers allow (JackPortPeers::needed); set before the
+    // client is active.
+    bool guarded = true;
     // For libjack's callbacks, which may use it directly; set before the client is active, on
     // another thread than theirs.
     std::atomic<jack_client_t*> client{nullptr};
@@ -123,7 +126,7 @@ void receive(Session& session, jack_nframes_t frames) {
   for (std::size_t p = 0; p < count; ++p) {
     Session::Port& port = session.ports[p];
     // A cycle whose graph may still lead the port into a stale connection is let go.
-    if (!port.peers.readable(port.port, port.full_name.c_str())) continue;
+    if (session.guarded && !port.peers.readable(port.port, port.full_name.c_str())) continue;
     void* buffer = jack_port_get_buffer(port.port, frames);
     const std::uint32_t events = jack_midi_get_event_count(buffer);
     if (events == 0) continue;
@@ -214,6 +217,7 @@ Session* live_session(Shared& s, const std::string& client_name) {
   close_session(s);
   auto session = std::make_unique<Session>();
   session->generation = ++s.generations;
+  session->guarded = JackPortPeers::needed();
   session->booked = jack_clients::open(client_name, nullptr, &on_session_lost, session.get());
   if (!session->booked) return nullptr;
   bool active = false;

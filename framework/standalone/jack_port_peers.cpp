@@ -1,5 +1,7 @@
 #include "framework/standalone/jack_port_peers.h"
 
+#include <cstring>
+
 namespace dobrix::varne_standalone {
 
 void JackPortPeers::add(jack_port_t* peer) {
@@ -31,10 +33,30 @@ void JackPortPeers::depart(jack_port_t* peer) {
   }
 }
 
+bool JackPortPeers::needed() {
+  const char* version = jack_get_version_string();
+  return !version || !std::strstr(version, "PipeWire");
+}
+
 bool JackPortPeers::readable(jack_port_t* ours, const char* our_name) {
-  if (check(ours, our_name)) return true;
+  if (check(ours, our_name) && still_outputs(our_name)) return true;
   refused_.fetch_add(1, std::memory_order_relaxed);
   return false;
+}
+
+// The check's last look, as close to the read as can be: a peer swapped for an input since the
+// check read its flags, while the graph still connects its record to ours, would send the read
+// into the stale connection.
+bool JackPortPeers::still_outputs(const char* our_name) const {
+  for (const Slot& slot : slots_) {
+    if (slot.state.load(std::memory_order_acquire) == kEmpty) continue;
+    jack_port_t* peer = slot.peer.load(std::memory_order_relaxed);
+    if ((jack_port_flags(peer) & JackPortIsOutput) == 0 &&
+        jack_port_connected_to(peer, our_name) > 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool JackPortPeers::check(jack_port_t* ours, const char* our_name) {

@@ -20,7 +20,11 @@ namespace dobrix::varne_standalone {
 // but ports of this set.
 //
 // Writers (connecting threads and libjack's notification thread) go one at a time; readable() is
-// the process callback's and never locks, allocates or waits.
+// the process callback's and never locks, allocates or waits on jack2's libjack.
+//
+// PipeWire's libjack reads a port's own buffers and never follows a released record, while it
+// answers jack_port_connected and jack_port_connected_to under a lock, with a walk through all
+// its objects: there the port is read directly, without readable().
 class JackPortPeers {
  public:
   static constexpr std::size_t kMostPeers = 128;
@@ -30,8 +34,14 @@ class JackPortPeers {
   // A port whose connection to ours went; it stays until the graph no longer counts it.
   void depart(jack_port_t* peer);
 
-  // In the process callback: whether `ours` (named `our_name` in full) may be read this cycle.
-  // Reads only libjack's shared memory; counts the cycles it refuses.
+  // Whether the process's libjack can follow a stale connection into a released port record,
+  // so that its ports are read only once readable(): jack2's can, PipeWire's cannot. Asked when
+  // a client opens.
+  static bool needed();
+
+  // In the process callback, right before the port's buffer is taken: whether `ours` (named
+  // `our_name` in full) may be read this cycle. Reads only libjack's shared memory; counts the
+  // cycles it refuses.
   bool readable(jack_port_t* ours, const char* our_name);
 
   // Cycles in which readable() refused.
@@ -47,6 +57,7 @@ class JackPortPeers {
   };
 
   bool check(jack_port_t* ours, const char* our_name);
+  bool still_outputs(const char* our_name) const;
 
   std::array<Slot, kMostPeers> slots_;
   bool settled_ = false;  // process thread only

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,15 @@ inline std::vector<std::string> e2e_environment(const std::filesystem::path& hom
   changes["HOME"] = home.string();
   changes["DOBRIX_E2E_HOME"] = home.string();
   return child_environment(changes);
+}
+
+// How often `text` shows in `all`.
+inline std::size_t occurrences(std::string_view all, std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = all.find(text); at != std::string_view::npos; at = all.find(text, at + 1)) {
+    ++count;
+  }
+  return count;
 }
 
 class Spawned {
@@ -121,14 +131,15 @@ class Spawned {
     in_fd_ = -1;
   }
 
-  // Waits until the text shows in the given stream (1 stdout, 2 stderr).
-  bool wait_for(int stream, std::string_view text, std::chrono::milliseconds timeout) {
+  // Waits until the text shows in the given stream (1 stdout, 2 stderr), at least `times` times.
+  bool wait_for(int stream, std::string_view text, std::chrono::milliseconds timeout,
+                std::size_t times = 1) {
     const std::string& seen = stream == 1 ? out_ : err_;
     const auto end = Clock::now() + timeout;
-    while (seen.find(text) == std::string::npos) {
+    while (occurrences(seen, text) < times) {
       if (Clock::now() >= end) return false;
       if (!read_some(end) && !running() && !read_some(Clock::now())) {
-        return seen.find(text) != std::string::npos;
+        return occurrences(seen, text) >= times;
       }
     }
     return true;

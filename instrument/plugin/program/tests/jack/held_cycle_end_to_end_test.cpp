@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,105 +18,101 @@
 #include "instrument/plugin/program/tests/jack/support_folder_check.h"
 #include "instrument/plugin/program/tests/spawned.h"
 
-// The program on a busy server at its worst moment: a slow client holds a process cycle while
-// another swaps the output the program is connected to for an input. The server cannot switch
-// the graph until the held cycle ends, so the new input takes the released port's record under
-// its old connection to the program's input port.
+// The program on a busy server at its worst moment: a port the program is connected to is
+// swapped for an input while the graph of the cycle cannot switch, so the new input takes the
+// released port's record under its old connection to the program's input port. The server
+// switches the graph only once every client has finished the cycle: a slow client holding its
+// cycle, or the program's own process thread held between its look at the port's peers and its
+// read, keeps the stale connection in place.
 
 namespace dobrix::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-// How often `text` shows in `all`.
-std::size_t occurrences(const std::string& all, const std::string& text) {
-  std::size_t count = 0;
-  for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
-// Waits until the program's standard error shows `text` at least `count` times.
-bool said_times(Spawned& program, const std::string& text, std::size_t count,
-                std::chrono::milliseconds limit) {
+// Waits until `check` holds, at most `limit`.
+template <typename Check>
+bool eventually(Check check, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
-  while (occurrences(program.err(), text) < count) {
-    if (std::chrono::steady_clock::now() > end || !program.running()) return false;
-    program.read_for(50ms);
+  while (!check()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(2ms);
   }
   return true;
 }
 
-// Sends a command to the swapper and waits for its one-word answer.
-bool ask(Spawned& swapper, const std::string& command, const std::string& reply) {
-  const std::size_t from = swapper.out().size();
-  if (!swapper.write_line(command)) return false;
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < end && swapper.running()) {
-    const std::size_t at = swapper.out().find(reply + "\n", from);
-    if (at != std::string::npos) return true;
-    swapper.read_for(20ms);
+// A private server that waits 2 s for a slow client, the probe recording the program, the
+// swapper's two clients and the program with every source; `program_env` adds to the program's
+// environment.
+class HeldCycleEndToEnd : public ::testing::Test {
+ protected:
+  void start(std::map<std::string, std::string> program_env = {}) {
+    ASSERT_TRUE(server_.started());
+    rate_ = start_probe(probe_, probe_client_, folder_.path / "recording.f32");
+    ASSERT_GT(rate_, 0) << (probe_ ? probe_->err() : "the probe did not start");
+    swapper_ = Spawned::start({DOBRIX_JACK_SWAPPER, swapper_client_}, child_environment({}));
+    ASSERT_TRUE(swapper_ && swapper_->wait_for(1, "ready\n", 30s))
+        << (swapper_ ? swapper_->err() : "the swapper did not start");
+    program_ = Spawned::start({DOBRIX_E2E, "--headless", "-v", "--output", probe_client_},
+                              e2e_environment(folder_.path / "home", std::move(program_env)));
+    ASSERT_TRUE(program_);
+    ASSERT_TRUE(said_times("MIDI input (port 0): " + slow_ + "\n", 1)) << program_->err();
+    ASSERT_TRUE(said_times("MIDI input (port 0): " + swapped_ + "\n", 1)) << program_->err();
   }
-  return false;
-}
 
-// Six rounds of the swap on a server that waits 2 s for a slow client. The program lives, the
-// slow client's source stays connected all along, and its note sounds after the rounds; the
-// swapped source is let go and taken up again each round.
-TEST(HeldCycleEndToEnd, AProgramLivesThroughAPortSwappedWhileACycleIsHeld) {
-  varne_standalone::testing::OwnServer server(false, 2000);
-  ASSERT_TRUE(server.started());
-  const ScratchFolder folder("dobrix-held-cycle-e2e-");
-  const std::string tag = std::to_string(getpid());
-  const std::string probe_client = "dbxheldprobe-" + tag;
-  const std::string swapper_client = "dbxheldswap-" + tag;
-  const std::string slow = swapper_client + "-a:out";
-  const std::string swapped = swapper_client + "-b:out";
-
-  const SupportFolderCheck account_folder;
-  {
-    std::unique_ptr<Spawned> probe;
-    const long rate = start_probe(probe, probe_client, folder.path / "recording.f32");
-    ASSERT_GT(rate, 0) << (probe ? probe->err() : "the probe did not start");
-    std::unique_ptr<Spawned> swapper =
-        Spawned::start({DOBRIX_JACK_SWAPPER, swapper_client}, child_environment({}));
-    ASSERT_TRUE(swapper && swapper->wait_for(1, "ready\n", 10s))
-        << (swapper ? swapper->err() : "the swapper did not start");
-
-    // Every source, as by default.
-    std::unique_ptr<Spawned> program =
-        Spawned::start({DOBRIX_E2E, "--headless", "-v", "--output", probe_client},
-                       e2e_environment(folder.path / "home"));
-    ASSERT_TRUE(program);
-    ASSERT_TRUE(said_times(*program, "MIDI input (port 0): " + slow + "\n", 1, 15s))
-        << program->err();
-    ASSERT_TRUE(said_times(*program, "MIDI input (port 0): " + swapped + "\n", 1, 10s))
-        << program->err();
-
-    for (std::size_t round = 1; round <= 6; ++round) {
-      SCOPED_TRACE("round " + std::to_string(round));
-      ASSERT_TRUE(ask(*swapper, "swap", "swapped")) << swapper->out() << swapper->err();
-      ASSERT_TRUE(said_times(*program, "disconnected from " + swapped + "\n", round, 10s))
-          << program->err();
-      ASSERT_TRUE(ask(*swapper, "restore", "restored")) << swapper->out() << swapper->err();
-      ASSERT_TRUE(said_times(*program, "MIDI input (port 0): " + swapped + "\n", round + 1, 10s))
-          << program->err();
+  void TearDown() override {
+    if (program_) {
+      program_->interrupt();
+      EXPECT_TRUE(program_->wait_exit(30s)) << program_->err();
     }
-    ASSERT_TRUE(program->running()) << program->err();
-    EXPECT_EQ(occurrences(program->err(), "MIDI input (port 0): " + slow + "\n"), 1u)
-        << program->err();
-    EXPECT_EQ(occurrences(program->err(), "disconnected from " + slow + "\n"), 0u)
-        << program->err();
+    for (Spawned* child : {swapper_.get(), probe_.get()}) {
+      if (!child) continue;
+      child->close_input();
+      EXPECT_TRUE(child->wait_exit(30s));
+    }
+    program_.reset();
+    swapper_.reset();
+    probe_.reset();
+    EXPECT_TRUE(account_folder_.unchanged());
+  }
 
-    const std::optional<long> before = answer(*probe, "frame", "frame");
+  // Waits until the program's standard error shows `text` at least `count` times.
+  bool said_times(const std::string& text, std::size_t count) {
+    return program_->wait_for(2, text, 60s, count);
+  }
+
+  // Sends a command to the swapper and waits for its one-word answer.
+  bool ask(const std::string& command, const std::string& reply) {
+    const std::size_t wanted = occurrences(swapper_->out(), reply + "\n") + 1;
+    return swapper_->write_line(command) && swapper_->wait_for(1, reply + "\n", 30s, wanted);
+  }
+
+  // The swapped source is let go after its swap, and taken up again once restored: the
+  // round-th time of each.
+  void restore_and_reconnect(std::size_t round) {
+    ASSERT_TRUE(said_times("disconnected from " + swapped_ + "\n", round)) << program_->err();
+    ASSERT_TRUE(ask("restore", "restored")) << swapper_->out() << swapper_->err();
+    ASSERT_TRUE(said_times("MIDI input (port 0): " + swapped_ + "\n", round + 1))
+        << program_->err();
+  }
+
+  // The program lived, the slow client's source stayed connected all along, and its note
+  // sounds now.
+  void expect_alive_and_playing() {
+    ASSERT_TRUE(program_->running()) << program_->err();
+    EXPECT_EQ(occurrences(program_->err(), "MIDI input (port 0): " + slow_ + "\n"), 1u)
+        << program_->err();
+    EXPECT_EQ(occurrences(program_->err(), "disconnected from " + slow_ + "\n"), 0u)
+        << program_->err();
+
+    const std::optional<long> before = answer(*probe_, "frame", "frame");
     ASSERT_TRUE(before);
-    ASSERT_TRUE(ask(*swapper, "note", "sent")) << swapper->out();
-    const long window = rate / 2;
-    ASSERT_TRUE(wait_for_frame(*probe, *before + window, 30s)) << probe->out() << probe->err();
-    const std::optional<long> frames = answer(*probe, "stop", "saved");
-    ASSERT_TRUE(frames) << probe->out() << probe->err();
-    const std::vector<float> samples = read_floats(folder.path / "recording.f32");
+    ASSERT_TRUE(ask("note", "sent")) << swapper_->out();
+    ASSERT_TRUE(wait_for_frame(*probe_, *before + rate_ / 2, 60s))
+        << probe_->out() << probe_->err();
+    const std::optional<long> frames = answer(*probe_, "stop", "saved");
+    ASSERT_TRUE(frames) << probe_->out() << probe_->err();
+    const std::vector<float> samples = read_floats(folder_.path / "recording.f32");
     ASSERT_EQ(samples.size(), std::size_t(*frames) * 2);
     double sum = 0.0;
     for (std::size_t i = std::size_t(*before) * 2; i < samples.size(); ++i) {
@@ -122,16 +120,56 @@ TEST(HeldCycleEndToEnd, AProgramLivesThroughAPortSwappedWhileACycleIsHeld) {
     }
     EXPECT_GT(std::sqrt(sum / double(samples.size() - std::size_t(*before) * 2)), 1e-3)
         << "the slow client's note did not sound\n"
-        << program->err();
-
-    program->interrupt();
-    EXPECT_TRUE(program->wait_exit(5s)) << program->err();
-    swapper->close_input();
-    probe->close_input();
-    EXPECT_TRUE(swapper->wait_exit(5s));
-    EXPECT_TRUE(probe->wait_exit(5s));
+        << program_->err();
   }
-  EXPECT_TRUE(account_folder.unchanged());
+
+  varne_standalone::testing::OwnServer server_{false, 2000};
+  const ScratchFolder folder_{"dobrix-held-cycle-e2e-"};
+  const std::string tag_ = std::to_string(getpid());
+  const std::string probe_client_ = "dbxheldprobe-" + tag_;
+  const std::string swapper_client_ = "dbxheldswap-" + tag_;
+  const std::string slow_ = swapper_client_ + "-a:out";
+  const std::string swapped_ = swapper_client_ + "-b:out";
+  const SupportFolderCheck account_folder_;
+  long rate_ = 0;
+  std::unique_ptr<Spawned> probe_;
+  std::unique_ptr<Spawned> swapper_;
+  std::unique_ptr<Spawned> program_;
+};
+
+// Six rounds of the swap while the slow client holds a cycle.
+TEST_F(HeldCycleEndToEnd, AProgramLivesThroughAPortSwappedWhileACycleIsHeld) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  for (std::size_t round = 1; round <= 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(ask("swap", "swapped")) << swapper_->out() << swapper_->err();
+    ASSERT_NO_FATAL_FAILURE(restore_and_reconnect(round));
+  }
+  expect_alive_and_playing();
+}
+
+// Three rounds of an ordinary swap while the program's own process thread is held right after
+// it read the swapped port's flags, before it reads its input port: the port must be looked at
+// once more right before the read.
+TEST_F(HeldCycleEndToEnd, AProgramLivesThroughAPortSwappedBetweenItsLookAndItsRead) {
+  const std::filesystem::path hold = folder_.path / "hold";
+  const std::filesystem::path held = folder_.path / "hold.held";
+  ASSERT_NO_FATAL_FAILURE(
+      start({{"LD_PRELOAD", std::string(DOBRIX_PRELOAD_FIRST) + " " + DOBRIX_JACK_FLAGS_HOLD},
+             {"DOBRIX_HOLD_FILE", hold.string()},
+             {"DOBRIX_HOLD_PORT", swapped_}}));
+  for (std::size_t round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::ofstream(hold).put('\n');
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(held); }, 60s))
+        << "the process thread was not held\n"
+        << program_->err();
+    ASSERT_TRUE(ask("plain-swap", "swapped")) << swapper_->out() << swapper_->err();
+    std::filesystem::remove(hold);
+    ASSERT_TRUE(eventually([&] { return !std::filesystem::exists(held); }, 60s));
+    ASSERT_NO_FATAL_FAILURE(restore_and_reconnect(round));
+  }
+  expect_alive_and_playing();
 }
 
 }  // namespace
