@@ -156,8 +156,8 @@ void say_skipped(const MidiLayer& layer, std::uint64_t& said) {
   if (skipped <= said) return;
   said = skipped;
   if (cli::is_verbose()) {
-    std::cerr << "MIDI input: " << skipped
-              << " process cycles skipped in all, while connections settled\n";
+    std::cerr << "MIDI input: " << skipped << (skipped == 1 ? " process cycle" : " process cycles")
+              << " skipped in all, while connections settled\n";
   }
 }
 
