@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,13 +37,16 @@ struct ScratchFolder {
   std::filesystem::path path;
 };
 
-// Starts the probe client (built as DOBRIX_JACK_PROBE) recording to `recording` and waits for its
-// "ready <rate>" line: the server's rate, or 0 when the probe did not get ready.
+// Starts the probe client (built as DOBRIX_JACK_PROBE) recording to `recording`, with the given
+// environment changes, and waits for its "ready <rate>" line: the server's rate, or 0 when the
+// probe did not get ready.
 inline long start_probe(std::unique_ptr<Spawned>& probe, const std::string& client,
-                        const std::filesystem::path& recording) {
+                        const std::filesystem::path& recording,
+                        const std::map<std::string, std::string>& env_changes = {}) {
   using namespace std::chrono_literals;
-  probe = Spawned::start({DOBRIX_JACK_PROBE, client, recording.string()}, child_environment({}));
-  if (!probe || !probe->wait_for(1, "ready ", 10s)) return 0;
+  probe = Spawned::start({DOBRIX_JACK_PROBE, client, recording.string()},
+                         child_environment(env_changes));
+  if (!probe || !probe->wait_for(1, "ready ", 60s)) return 0;
   return std::strtol(probe->out().c_str() + 6, nullptr, 10);
 }
 

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "instrument/plugin/program/tests/jack/probe_talk.h"
+#include "instrument/plugin/program/tests/jack/support_folder_check.h"
+#include "instrument/plugin/program/tests/pipewire/own_pipewire.h"
+#include "instrument/plugin/program/tests/spawned.h"
+
+// The program as many desktops run it: on PipeWire's libjack (`pw-jack dobrix`), against a
+// private PipeWire with a null sink. There, libjack's looks at a port's connections take a mutex
+// and walk the object list, so the MIDI process callback must not make them; a preloaded counter
+// (DOBRIX_JACK_CALL_COUNTER) tells. The program's two clients keep their own names there too.
+
+namespace dobrix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The counter's file: per process callback, its cycles and the calls made in it; and the calls
+// made in none.
+struct CallCounts {
+  struct Callback {
+    std::uint64_t cycles = 0;
+    std::uint64_t calls = 0;  // of either function
+  };
+  std::vector<Callback> callbacks;
+  std::uint64_t outside = 0;
+  std::string text;
+};
+
+std::optional<CallCounts> read_counts(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  CallCounts counts;
+  for (std::string line; std::getline(in, line);) {
+    counts.text += line + "\n";
+    std::istringstream words(line);
+    std::string kind, word;
+    std::uint64_t connected = 0, connected_to = 0;
+    words >> kind;
+    if (kind == "callback") {
+      CallCounts::Callback callback;
+      std::size_t index = 0;
+      words >> index >> word >> callback.cycles >> word >> connected >> word >> connected_to;
+      callback.calls = connected + connected_to;
+      counts.callbacks.push_back(callback);
+    } else if (kind == "outside") {
+      words >> word >> connected >> word >> connected_to;
+      counts.outside = connected + connected_to;
+      return counts;  // the last line: the file is whole
+    }
+  }
+  return std::nullopt;
+}
+
+// A whole count file, written after this call began (the counter writes one every 100 ms).
+std::optional<CallCounts> fresh_counts(const std::filesystem::path& path) {
+  std::this_thread::sleep_for(300ms);
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  for (;;) {
+    if (std::optional<CallCounts> counts = read_counts(path)) return counts;
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
+// The program's test build under PipeWire's libjack, over a scratch home, with the counter
+// preloaded (after the sanitizer's runtime, which must come first).
+std::unique_ptr<Spawned> start_program(const OwnPipeWire& pipewire, const ScratchFolder& folder,
+                                       const std::vector<std::string>& options) {
+  std::map<std::string, std::string> env = pipewire.jack_environment();
+  env["LD_PRELOAD"] = std::string(DOBRIX_PRELOAD_FIRST) + " " + DOBRIX_JACK_CALL_COUNTER;
+  env["DOBRIX_JACK_CALL_COUNTS"] = (folder.path / "counts").string();
+  std::vector<std::string> argv = {DOBRIX_E2E, "--headless", "-v"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  return Spawned::start(argv, e2e_environment(folder.path / "home", env));
+}
+
+// The program's output plays into the probe, whose note sounds; `jack_lsp` shows the program's
+// clients under their own names; and over 5 s with the probe's source connected, no process
+// callback asks libjack about a port's connections.
+TEST(PipeWireEndToEnd, ANoteSoundsAndTheProcessCallbacksLeaveTheGraphAlone) {
+  const OwnPipeWire pipewire;
+  ASSERT_TRUE(pipewire.started());
+  const ScratchFolder folder("dobrix-pipewire-e2e-");
+  const std::string probe_client = "dbxpwprobe-" + std::to_string(getpid());
+  const std::string source = probe_client + ":midi_out";
+
+  const SupportFolderCheck account_folder;
+  {
+    std::unique_ptr<Spawned> probe;
+    const long rate = start_probe(probe, probe_client, folder.path / "recording.f32",
+                                  pipewire.jack_environment());
+    ASSERT_GT(rate, 0) << (probe ? probe->err() : "the probe did not start");
+    std::unique_ptr<Spawned> program = start_program(pipewire, folder, {"--output", probe_client});
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(program->wait_for(2, "MIDI input (port 0): " + source + "\n", 60s))
+        << program->err();
+
+    {
+      SCOPED_TRACE("the clients' names");
+      const Finished listed = run_program({JACK_LSP}, pipewire.jack_environment(), 20s);
+      ASSERT_EQ(listed.status, 0) << listed.err;
+      for (const std::string port :
+           {"varne-standalone:varne-standalone-in", "varne-standalone-audio:outport 0",
+            "varne-standalone-audio:outport 1"}) {
+        EXPECT_NE(listed.out.find(port + "\n"), std::string::npos) << port << " is not listed:\n"
+                                                                   << listed.out;
+      }
+    }
+
+    {
+      SCOPED_TRACE("a note");
+      const std::optional<long> before = answer(*probe, "frame", "frame");
+      ASSERT_TRUE(before);
+      const std::optional<long> sent = answer(*probe, "note", "sent");
+      ASSERT_TRUE(sent) << probe->out() << probe->err();
+      ASSERT_TRUE(wait_for_frame(*probe, *sent + rate / 2, 30s)) << probe->out() << probe->err();
+      const std::optional<long> frames = answer(*probe, "stop", "saved");
+      ASSERT_TRUE(frames) << probe->out() << probe->err();
+      const std::vector<float> samples = read_floats(folder.path / "recording.f32");
+      ASSERT_EQ(samples.size(), std::size_t(*frames) * 2);
+      const std::size_t from = std::size_t(*sent) * 2;
+      ASSERT_LT(from, samples.size());
+      double sum = 0.0;
+      for (std::size_t i = from; i < samples.size(); ++i) sum += double(samples[i]) * samples[i];
+      EXPECT_GT(std::sqrt(sum / double(samples.size() - from)), 1e-3) << "the note did not sound\n"
+                                                                      << program->err();
+    }
+
+    {
+      SCOPED_TRACE("the process callbacks' calls over 5 s");
+      const std::optional<CallCounts> first = fresh_counts(folder.path / "counts");
+      ASSERT_TRUE(first) << "the counter wrote nothing";
+      program->read_for(5s);
+      const std::optional<CallCounts> last = fresh_counts(folder.path / "counts");
+      ASSERT_TRUE(last);
+      ASSERT_EQ(occurrences(program->err(), "disconnected from " + source + "\n"), 0u)
+          << program->err();
+      ASSERT_GE(last->callbacks.size(), first->callbacks.size());
+      std::uint64_t calls = 0;
+      std::size_t running = 0;  // callbacks that ran meanwhile
+      for (std::size_t i = 0; i < last->callbacks.size(); ++i) {
+        const CallCounts::Callback before =
+            i < first->callbacks.size() ? first->callbacks[i] : CallCounts::Callback{};
+        calls += last->callbacks[i].calls - before.calls;
+        if (last->callbacks[i].cycles > before.cycles) ++running;
+      }
+      // The audio output's and the MIDI input's.
+      ASSERT_GE(running, 2u) << "first:\n" << first->text << "last:\n" << last->text;
+      EXPECT_EQ(calls, 0u) << "first:\n" << first->text << "last:\n" << last->text;
+    }
+
+    program->interrupt();
+    EXPECT_TRUE(program->wait_exit(10s)) << program->err();
+    probe->close_input();
+    EXPECT_TRUE(probe->wait_exit(10s));
+  }
+  EXPECT_TRUE(account_folder.unchanged());
+}
+
+// A sequencer ended (SIGTERM, which closes its client) and started again at once under its name
+// is let go and connected again: on PipeWire the new client takes the old one's name at once.
+TEST(PipeWireEndToEnd, ASourceBackUnderItsNameIsConnectedAgain) {
+  const OwnPipeWire pipewire;
+  ASSERT_TRUE(pipewire.started());
+  const ScratchFolder folder("dobrix-pipewire-back-e2e-");
+  const std::string name = "dbxpwseq-" + std::to_string(getpid());
+  const std::string port = name + ":out";
+  const auto start_sequencer = [&] {
+    return Spawned::start({JACK_MIDISEQ, name, "4800", "0", "60", "2400"},
+                          child_environment(pipewire.jack_environment()));
+  };
+
+  const SupportFolderCheck account_folder;
+  {
+    std::unique_ptr<Spawned> sequencer = start_sequencer();
+    ASSERT_TRUE(sequencer);
+    std::unique_ptr<Spawned> program = start_program(pipewire, folder, {"--output", "dbx-null"});
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(program->wait_for(2, "MIDI input (port 0): " + port + "\n", 60s))
+        << program->err();
+    for (std::size_t round = 1; round <= 3; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      std::this_thread::sleep_for(300ms);
+      kill(sequencer->pid(), SIGTERM);
+      ASSERT_TRUE(sequencer->wait_exit(10s));
+      sequencer = start_sequencer();
+      ASSERT_TRUE(sequencer);
+      ASSERT_TRUE(program->wait_for(2, "disconnected from " + port + "\n", 60s, round))
+          << program->err();
+      ASSERT_TRUE(program->wait_for(2, "MIDI input (port 0): " + port + "\n", 60s, round + 1))
+          << program->err();
+    }
+    ASSERT_TRUE(program->running()) << program->err();
+    program->interrupt();
+    EXPECT_TRUE(program->wait_exit(10s)) << program->err();
+  }
+  EXPECT_TRUE(account_folder.unchanged());
+}
+
+}  // namespace
+}  // namespace dobrix::testing

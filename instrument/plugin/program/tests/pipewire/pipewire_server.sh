@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Starts or stops a private PipeWire (its own session bus, WirePlumber and a null sink named
+# dbx-null, no devices) for the tests that run JACK programs on PipeWire's libjack.
+# Usage: pipewire_server.sh start|stop <folder>
+# Everything lives under <folder>: the runtime folder (sockets), and the home, settings and
+# state folders WirePlumber writes to, so that nothing reaches the account's own PipeWire, bus
+# or settings. A client joins with the variables of `env.sh` there. "stop" ends what "start"
+# started, by pid, and removes the folder.
+set -euo pipefail
+action=$1
+dir=$2
+run=$dir/run
+
+# Our own process only: the pid in <folder>/<name>.pid must still run the program we started.
+stop_one() {
+  local name=$1 pidfile=$2/$1.pid pid
+  [[ -f $pidfile ]] || return 0
+  pid=$(cat "$pidfile")
+  rm -f "$pidfile"
+  [[ $(cat "/proc/$pid/comm" 2>/dev/null) == "$name" ]] || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 100); do
+    [[ $(cat "/proc/$pid/comm" 2>/dev/null) == "$name" ]] || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+# Ends what a start in the folder started, and removes the folder.
+stop_all() {
+  local folder=$1
+  stop_one wireplumber "$folder"
+  stop_one pipewire "$folder"
+  stop_one dbus-daemon "$folder"
+  rm -rf "$folder"
+}
+
+# The environment every process of this PipeWire runs with: its folders, its session bus, and no
+# system bus (the machine's stays out of reach).
+environment() {
+  cat <<EOF
+export HOME='$dir/home'
+export XDG_CONFIG_HOME='$dir/config'
+export XDG_STATE_HOME='$dir/state'
+export XDG_DATA_HOME='$dir/data'
+export XDG_RUNTIME_DIR='$run'
+export PIPEWIRE_RUNTIME_DIR='$run'
+export PIPEWIRE_REMOTE=pipewire-0
+export DBUS_SESSION_BUS_ADDRESS='unix:path=$run/bus'
+export DBUS_SYSTEM_BUS_ADDRESS='unix:path=$run/no-system-bus'
+EOF
+}
+
+# WirePlumber looks for no sound cards, cameras nor Bluetooth: the null sink is all there is.
+no_devices() {
+  mkdir -p "$dir/config/wireplumber/main.lua.d" "$dir/config/wireplumber/bluetooth.lua.d"
+  cat >"$dir/config/wireplumber/main.lua.d/51-no-devices.lua" <<'EOF'
+alsa_monitor.enabled = false
+v4l2_monitor.enabled = false
+libcamera_monitor.enabled = false
+EOF
+  echo 'bluez_monitor.enabled = false' >"$dir/config/wireplumber/bluetooth.lua.d/51-no-devices.lua"
+}
+
+# Waits (at most `limit` tenths of a second) until the command succeeds.
+within() {
+  local limit=$1
+  shift
+  for _ in $(seq "$limit"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+sink_listed() {
+  timeout 10 pw-jack jack_lsp 2>/dev/null | grep -qx 'dbx-null:playback_FL'
+}
+
+start() {
+  mkdir -p "$run" "$dir/home" "$dir/state" "$dir/data"
+  chmod 700 "$dir" "$run"
+  no_devices
+  environment >"$dir/env.sh"
+  # shellcheck disable=SC1091
+  source "$dir/env.sh"
+  dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nosyslog --fork --print-pid \
+    >"$dir/dbus-daemon.pid" </dev/null
+  # Their own sessions and no inherited output, so that the test runner does not wait for them.
+  setsid pipewire >"$dir/pipewire.log" 2>&1 </dev/null &
+  echo $! >"$dir/pipewire.pid"
+  within 300 test -S "$run/pipewire-0" || return 1
+  setsid wireplumber >"$dir/wireplumber.log" 2>&1 </dev/null &
+  echo $! >"$dir/wireplumber.pid"
+  within 300 timeout 10 pw-cli create-node adapter '{ factory.name=support.null-audio-sink
+    node.name=dbx-null media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' \
+    >/dev/null 2>&1 || return 1
+  within 600 sink_listed
+}
+
+# The PipeWires of runs interrupted before they stopped theirs: a folder named after a test
+# process (<prefix>-<pid>) that has ended.
+stop_orphans() {
+  local other pid
+  for other in "${dir%-*}"-*; do
+    pid=${other##*-}
+    [[ -d $other && $pid =~ ^[0-9]+$ && $other != "$dir" ]] || continue
+    kill -0 "$pid" 2>/dev/null && continue
+    stop_all "$other"
+  done
+}
+
+case $action in
+  start)
+    stop_all "$dir" # one left over by an interrupted run
+    stop_orphans
+    if start; then
+      exit 0
+    fi
+    echo "pipewire_server: the private PipeWire did not come up; its logs:" >&2
+    cat "$dir"/*.log >&2 || true
+    stop_all "$dir"
+    exit 1
+    ;;
+  stop)
+    stop_all "$dir"
+    ;;
+  *)
+    echo "usage: $0 start|stop <folder>" >&2
+    exit 2
+    ;;
+esac
