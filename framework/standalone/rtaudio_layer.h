@@ -25,8 +25,8 @@ namespace dobrix::varne_standalone {
 class RtAudioLayer : public AudioHost {
  public:
   // The program's JACK client name for its streams. It differs from the MIDI input's client
-  // name: with one name jack2 numbers whichever client opens second, so that the two swap names
-  // after a server restart, and PipeWire's libjack gives both the same name.
+  // name: with one name the server numbers whichever client opens second (jack2 "-01", PipeWire
+  // with its node id), so that the two swap names after a server restart.
   static constexpr const char* kClientName = "varne-standalone-audio";
 
   // `client_name` names the streams to the system (the JACK client name).
