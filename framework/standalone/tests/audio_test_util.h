@@ -65,10 +65,12 @@ inline std::shared_ptr<FakeAudioLayer> layer_with(FakeAudioLayer::Device device)
   return layer;
 }
 
-// True once `f` holds, checked every 10 ms for about three seconds.
+// True once `f` holds, checked every 10 ms for up to 30 s: room for a sanitizer build on a busy
+// machine.
 template <typename F>
 bool eventually(F&& f) {
-  for (int i = 0; i < 300; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
     if (f()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -260,11 +260,12 @@ TEST_F(RunWith, AStuckJackServerEndsTheStartAtItsDeadline) {
            error + "$"},
       {"window", {}, "^" + error + "$"},
   };
+  // Far past the deadline; the start never sees it return.
+  const auto hang = 60s;
   for (const Case& c : cases) {
-    // Far past the deadline; the start never sees it return.
     auto lister =
-        std::make_shared<JackLister>("dobrix-test", [](const char*, jack_status_t* status) {
-          std::this_thread::sleep_for(20s);
+        std::make_shared<JackLister>("dobrix-test", [hang](const char*, jack_status_t* status) {
+          std::this_thread::sleep_for(hang);
           *status = jack_status_t(JackFailure | JackServerError);
           return static_cast<jack_clients::Client*>(nullptr);
         });
@@ -272,7 +273,11 @@ TEST_F(RunWith, AStuckJackServerEndsTheStartAtItsDeadline) {
     launch.layers.audio = std::make_shared<RtAudioLayer>("dobrix-test", lister);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EXIT(run_with<Shell>({}, launch), ::testing::ExitedWithCode(1), c.pattern) << c.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, JackLister::kOpenDeadline + 1s) << c.name;
+    // The whole deadline waited out, and well short of the hang: what the forked start takes
+    // besides it grows on a busy machine with sanitizers.
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, JackLister::kOpenDeadline) << c.name;
+    EXPECT_LT(took, JackLister::kOpenDeadline + 20s) << c.name;
   }
 }
 

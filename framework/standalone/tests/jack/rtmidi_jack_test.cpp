@@ -186,6 +186,10 @@ class StalledLister {
   std::thread first_;
 };
 
+// What "at once" allows a look on a busy machine: well short of the seconds that a look standing
+// behind the opening or the stuck call would take.
+constexpr std::chrono::milliseconds kAtOnce{500};
+
 template <typename F>
 std::chrono::milliseconds time_of(F&& f) {
   const auto start = std::chrono::steady_clock::now();
@@ -205,13 +209,13 @@ TEST(MidiJack, LooksDoNotWaitBehindAnOpeningLister) {
   stalled.stall();
 
   JackReach reach;
-  EXPECT_LT(time_of([&] { reach = stalled.lister()->use([](jack_client_t*) {}); }), 50ms);
+  EXPECT_LT(time_of([&] { reach = stalled.lister()->use([](jack_client_t*) {}); }), kAtOnce);
   EXPECT_EQ(reach.kind, JackReach::Kind::NoAnswer);
 
   // The audio look fails rather than falling back to ALSA.
   RtAudioLayer audio("dbxaudio" + tag, stalled.lister());
   Fallible<std::vector<DevicePtr>> devices = Fallible<std::vector<DevicePtr>>::failure("");
-  EXPECT_LT(time_of([&] { devices = audio.devices(); }), 50ms);
+  EXPECT_LT(time_of([&] { devices = audio.devices(); }), kAtOnce);
   EXPECT_FALSE(devices);
   EXPECT_EQ(audio.backend(), std::optional<std::string>("JACK (the server did not answer)"));
 
@@ -235,7 +239,7 @@ TEST(MidiJack, LooksDoNotWaitBehindAnOpeningLister) {
     EXPECT_LT(time_of([&] {
                 reconcile(slot, ReconcileContext{busy, current, queue, channel, err});
               }),
-              50ms);
+              kAtOnce);
     ASSERT_EQ(slot.connections.size(), 1u);
     EXPECT_EQ(slot.connections.front().second.get(), live);
     EXPECT_EQ((*current.lock())[0], entry);
@@ -279,10 +283,10 @@ TEST(MidiJack, LooksDoNotWaitBehindACallToAStuckServer) {
       server.resume();
     });
     bool gone = true;
-    EXPECT_LT(time_of([&] { gone = jack_clients::gone(kept); }), 50ms);
+    EXPECT_LT(time_of([&] { gone = jack_clients::gone(kept); }), kAtOnce);
     EXPECT_FALSE(gone);
     JackReach reach;
-    EXPECT_LT(time_of([&] { reach = lister.use([](jack_client_t*) {}); }), 50ms);
+    EXPECT_LT(time_of([&] { reach = lister.use([](jack_client_t*) {}); }), kAtOnce);
     EXPECT_TRUE(reach.connected());
     resumer.join();
     blocked.join();
@@ -304,10 +308,10 @@ struct PassesOnOwnServer {
   ReconcileContext context{layer, current, queue, std::make_shared<ChannelCell>(kOmniFilter), err};
   Slot slot;
 
-  // Passes a tenth of a second apart, as many as it takes, for at most ten seconds.
+  // Passes a tenth of a second apart, as many as it takes, for at most thirty seconds.
   template <typename F>
   bool passes_until(F done) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
       reconcile(slot, context);
       if (done()) return true;
       std::this_thread::sleep_for(100ms);
@@ -705,7 +709,8 @@ TEST(MidiJack, ASourceBackUnderItsNameIsConnectedAgain) {
     err.str("");
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(bench.passes_until([&] { return said(port); })) << err.str();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    // Within a few passes, with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_TRUE(said("disconnected from " + port)) << err.str();
     EXPECT_EQ(slot.connections.size(), 1u);
     EXPECT_TRUE(bench.passes_until(delivers));

@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 // Ctrl-C ends the run as usual.
 void expect_interrupt_ends(Spawned& program) {
   program.interrupt();
-  ASSERT_TRUE(program.wait_exit(5s)) << program.err();
+  ASSERT_TRUE(program.wait_exit(30s)) << program.err();
   ASSERT_TRUE(program.status());
   EXPECT_TRUE(WIFSIGNALED(*program.status()));
   EXPECT_EQ(WTERMSIG(*program.status()), SIGINT);
@@ -58,7 +58,7 @@ TEST(HeadlessEndToEnd, StatePathThatIsNoFileEndsTheLoadAtOnce) {
                        e2e_environment(folder.path / "home"));
     ASSERT_TRUE(program);
     const std::string line = "failed to read state " + path.string() + ": not a regular file\n";
-    ASSERT_TRUE(program->wait_for(2, "Ctrl-C to quit.\n", 15s)) << path << program->err();
+    ASSERT_TRUE(program->wait_for(2, "Ctrl-C to quit.\n", 60s)) << path << program->err();
     EXPECT_EQ(count(program->err(), line), 1u) << program->err();
     expect_interrupt_ends(*program);
   }
@@ -87,11 +87,11 @@ TEST(HeadlessEndToEnd, LosingTheAudioServerPrintsAudioError) {
       Spawned::start({DOBRIX_E2E, "--headless", "-v"},
                      e2e_environment(folder.path / "home", {{"JACK_DEFAULT_SERVER", server}}));
   ASSERT_TRUE(program);
-  ASSERT_TRUE(program->wait_for(2, "Ctrl-C to quit.\n", 15s)) << program->err();
+  ASSERT_TRUE(program->wait_for(2, "Ctrl-C to quit.\n", 60s)) << program->err();
   EXPECT_EQ(program->err().find("Audio error: "), std::string::npos) << program->err();
 
   ASSERT_EQ(std::system(stop_server.command.c_str()), 0);
-  ASSERT_TRUE(program->wait_for(2, "Audio error: JACK server has been closed\n", 10s))
+  ASSERT_TRUE(program->wait_for(2, "Audio error: JACK server has been closed\n", 30s))
       << program->err();
   program->read_for(1s);
   EXPECT_TRUE(program->running()) << program->err();

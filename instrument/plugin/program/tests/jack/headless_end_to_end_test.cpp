@@ -47,8 +47,8 @@ TEST(HeadlessEndToEnd, NoteThroughJackSoundsAndInterruptEndsTheRun) {
         Spawned::start({DOBRIX_E2E, "--headless", "-v", "--output", client, "--midi-input", client},
                        e2e_environment(scratch / "home"));
     ASSERT_TRUE(program);
-    ASSERT_TRUE(program->wait_for(2, "Ctrl-C to quit.\n", 15s)) << program->err();
-    ASSERT_TRUE(program->wait_for(2, "MIDI input (port 0): " + client + ":", 10s))
+    ASSERT_TRUE(program->wait_for(2, "Ctrl-C to quit.\n", 60s)) << program->err();
+    ASSERT_TRUE(program->wait_for(2, "MIDI input (port 0): " + client + ":", 30s))
         << program->err();
 
     std::this_thread::sleep_for(500ms);
@@ -60,13 +60,13 @@ TEST(HeadlessEndToEnd, NoteThroughJackSoundsAndInterruptEndsTheRun) {
     ASSERT_TRUE(frames) << probe->out() << probe->err();
 
     program->interrupt();
-    ASSERT_TRUE(program->wait_exit(5s)) << program->err();
+    ASSERT_TRUE(program->wait_exit(30s)) << program->err();
     ASSERT_TRUE(program->status());
     EXPECT_TRUE(WIFSIGNALED(*program->status()));
     EXPECT_EQ(WTERMSIG(*program->status()), SIGINT);
     EXPECT_EQ(program->err().find("Goodbye!"), std::string::npos) << program->err();
     probe->close_input();
-    EXPECT_TRUE(probe->wait_exit(5s));
+    EXPECT_TRUE(probe->wait_exit(30s));
 
     const std::vector<float> samples = read_floats(recording);
     ASSERT_EQ(samples.size(), std::size_t(*frames) * 2);

@@ -63,7 +63,7 @@ TEST(IdleClientsEndToEnd, AnIdleHeadlessRunRegistersNoClient) {
     EXPECT_EQ(joined(clients.take()), "") << c.name << "\n" << program->err();
     EXPECT_TRUE(program->running()) << program->err();
     program->interrupt();
-    EXPECT_TRUE(program->wait_exit(10s)) << program->err();
+    EXPECT_TRUE(program->wait_exit(30s)) << program->err();
   }
   EXPECT_TRUE(account_folder.unchanged());
 }
@@ -103,9 +103,9 @@ TEST(IdleClientsEndToEnd, ARestartedServerIsFollowed) {
   EXPECT_TRUE(program->wait_for(2, "MIDI input (port 0): " + source + ":", 30s)) << program->err();
   EXPECT_TRUE(program->running()) << program->err();
   probe->close_input();
-  EXPECT_TRUE(probe->wait_exit(10s));
+  EXPECT_TRUE(probe->wait_exit(30s));
   program->interrupt();
-  EXPECT_TRUE(program->wait_exit(10s)) << program->err();
+  EXPECT_TRUE(program->wait_exit(30s)) << program->err();
   EXPECT_TRUE(account_folder.unchanged());
 }
 

@@ -67,27 +67,37 @@ void expect_closed_not_killed(const OwnServer& server, const std::string& name) 
       << name;
 }
 
-// Focuses the program's window once its editor has drawn (bare Xvfb has no window manager to do
-// it); its id, or none when it did not within `limit`. The first frames of a start are slow in a
-// sanitizer build on a busy machine, and a key sent meanwhile waits for them: the time an end takes
-// is measured from a window that answers keys.
-std::optional<std::string> focus_the_window(const fs::path& shot, std::chrono::milliseconds limit) {
+// Focuses the program's window once its editor has drawn; its id, or none when that did not
+// happen within `limit` or the program ended. The first frames of a start are slow in a sanitizer
+// build on a busy machine, and a key sent meanwhile waits for them: the time an end takes is
+// measured from a window that answers keys. Each step is tried again until then, on each window of
+// the name, with the program's output read meanwhile so that its verbose lines never fill the
+// pipe and hold it.
+std::optional<std::string> focus_the_window(Spawned& program, const fs::path& shot,
+                                            std::chrono::milliseconds limit) {
+  using std::chrono::milliseconds;
   const auto end = std::chrono::steady_clock::now() + limit;
-  for (; std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
-    const std::optional<std::string> found =
-        x11_tool({XDOTOOL, "search", "--onlyvisible", "--name", "^Dobrix$"}, 10s);
-    if (!found || found->empty()) continue;
-    const std::string window = found->substr(0, found->find('\n'));
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
-    if (wait_for_editor(window, shot, left, 10s).strip < 0 ||
-        !x11_tool({XDOTOOL, "windowfocus", "--sync", window}, 10s)) {
-      return std::nullopt;
+  const auto left = [&] {
+    return std::chrono::duration_cast<milliseconds>(end - std::chrono::steady_clock::now());
+  };
+  while (program.running() && left() > 0ms) {
+    std::istringstream found(
+        x11_tool({XDOTOOL, "search", "--onlyvisible", "--name", "^Dobrix$"}, 30s).value_or(""));
+    for (std::string window; std::getline(found, window);) {
+      const milliseconds step = std::min(left(), milliseconds(20s));
+      if (wait_for_editor(window, shot, step, 30s).strip >= 0 && focus_window(window, step)) {
+        return window;
+      }
     }
-    return window;
+    program.read_for(200ms);
   }
   return std::nullopt;
 }
+
+// The most an end may take from its request: the closing deadline, and the time a sanitizer build
+// on a busy machine takes to reach the closing and to end the process after it (half a second
+// seen at load 17); a closing that waits for a stuck server instead holds the end for ever.
+constexpr auto kEndBound = kDeadline + 3s;
 
 // How the user ends the run.
 enum class EndWay { CtrlQ, CloseWindow, Interrupt, Terminate };
@@ -125,7 +135,7 @@ class EndedRun {
       return ::testing::AssertionFailure() << "no MIDI connection\n" << program_->err();
     }
     if (!case_.window) return ::testing::AssertionSuccess();
-    window_ = focus_the_window(shot_, 60s);
+    window_ = focus_the_window(*program_, shot_, 120s);
     if (window_) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the window took no focus\n" << program_->err();
   }
@@ -226,7 +236,7 @@ TEST_F(ClosingClientsEndToEnd, EveryEndClosesTheProgramsClients) {
     EXPECT_EQ(ports->find("varne-standalone"), std::string::npos) << c.name << "\n" << *ports;
     expect_closed_not_killed(server, c.name);
     probe->close_input();
-    EXPECT_TRUE(probe->wait_exit(10s)) << c.name;
+    EXPECT_TRUE(probe->wait_exit(30s)) << c.name;
   }
 }
 
@@ -299,13 +309,13 @@ TEST_F(ClosingClientsEndToEnd, ASignalAtAnyMomentOfTheStartLeavesNoClientToTheSe
     EXPECT_EQ(program->err().find("Error:"), std::string::npos) << name << "\n" << program->err();
     expect_none_killed(server, name);
     probe->close_input();
-    EXPECT_TRUE(probe->wait_exit(10s)) << name;
+    EXPECT_TRUE(probe->wait_exit(30s)) << name;
   }
 }
 
 // The server killed and started again around the program's start: Ctrl+Q soon after the editor
-// shows and SIGTERM while the run starts or runs each end it within the closing deadline (and a
-// second for the process to go), the end it asked for.
+// shows and SIGTERM while the run starts or runs each end it within the closing deadline (and the
+// time for the process to go), the end it asked for.
 TEST_F(ClosingClientsEndToEnd, EachEndStaysWithinTheDeadlineWhileTheServerRestarts) {
   struct RestartCase {
     EndCase end;
@@ -327,8 +337,9 @@ TEST_F(ClosingClientsEndToEnd, EachEndStaysWithinTheDeadlineWhileTheServerRestar
     ASSERT_TRUE(server.started()) << name;
     EndedRun run(c.end, home_);
     if (c.after_window) {
-      ASSERT_TRUE(focus_the_window(folder_.path / "screen.png", 60s)) << name << "\n"
-                                                                      << run.program().err();
+      ASSERT_TRUE(focus_the_window(run.program(), folder_.path / "screen.png", 120s))
+          << name << "\n"
+          << run.program().err();
     }
     const auto from = std::chrono::steady_clock::now();
     std::thread restart([&] {
@@ -347,16 +358,16 @@ TEST_F(ClosingClientsEndToEnd, EachEndStaysWithinTheDeadlineWhileTheServerRestar
     };
     if (!run.program().running()) {
       restart.join();
-      ASSERT_TRUE(run.program().wait_exit(10s)) << name;  // what it printed is read
+      ASSERT_TRUE(run.program().wait_exit(30s)) << name;  // what it printed is read
       expect_failed_start();
       continue;
     }
     const auto asked = run.end();
-    const bool ended = run.program().wait_exit(kDeadline + 1s);
+    const bool ended = run.program().wait_exit(kEndBound);
     const auto took = std::chrono::steady_clock::now() - asked;
     restart.join();
     EXPECT_TRUE(ended) << name << "\n" << run.program().err();
-    EXPECT_LT(took, kDeadline + 1s) << name;
+    EXPECT_LT(took, kEndBound) << name;
     ASSERT_TRUE(run.program().wait_exit(30s)) << name;
     const std::optional<int> status = run.program().status();
     if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 1) {
@@ -380,14 +391,14 @@ TEST_F(ClosingClientsEndToEnd, AStuckServerHoldsTheEndNoLongerThanTheDeadline) {
     ASSERT_TRUE(run.ready(source_)) << c.name;
     ASSERT_TRUE(server.pause()) << c.name;
     const auto asked = run.end();
-    EXPECT_TRUE(run.program().wait_exit(kDeadline + 1s)) << c.name << "\n" << run.program().err();
+    EXPECT_TRUE(run.program().wait_exit(kEndBound)) << c.name << "\n" << run.program().err();
     const auto took = std::chrono::steady_clock::now() - asked;
-    EXPECT_LT(took, kDeadline + 1s) << c.name;
+    EXPECT_LT(took, kEndBound) << c.name;
     ASSERT_TRUE(run.program().wait_exit(30s)) << c.name;
     run.expect_ended_by_its_end();
     ASSERT_TRUE(server.resume()) << c.name;
     probe->close_input();
-    EXPECT_TRUE(probe->wait_exit(10s)) << c.name;
+    EXPECT_TRUE(probe->wait_exit(30s)) << c.name;
   }
 }
 

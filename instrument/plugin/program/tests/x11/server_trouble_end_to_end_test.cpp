@@ -70,9 +70,13 @@ TEST(ServerTroubleEndToEnd, ListModesNameAServerThatDoesNotAnswer) {
         Spawned::start({DOBRIX_E2E, mode}, e2e_environment(folder.path / "home"));
     ASSERT_TRUE(program) << mode;
     program->close_input();
-    const bool ended = program->wait_exit(JackLister::kOpenDeadline + 2s);
+    // The stopped server would hold the list for ever: the margin beyond the deadline is for the
+    // start and end of a sanitizer build on a busy machine.
+    const bool ended = program->wait_exit(JackLister::kOpenDeadline + 25s);
+    const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_TRUE(ended) << mode << "\n" << program->err();
-    EXPECT_LT(std::chrono::steady_clock::now() - began, JackLister::kOpenDeadline + 2s) << mode;
+    EXPECT_GE(took, JackLister::kOpenDeadline) << mode;
+    EXPECT_LT(took, JackLister::kOpenDeadline + 25s) << mode;
     ASSERT_TRUE(ended || program->wait_exit(30s)) << mode;
     EXPECT_TRUE(WIFEXITED(*program->status()) && WEXITSTATUS(*program->status()) == 0)
         << mode << " " << *program->status();

@@ -141,7 +141,7 @@ TEST(SettingsWatcherE2E, TheSavedOutputIsFollowedUnlessPinned) {
     program->kill_now();
   }
   probe->close_input();
-  EXPECT_TRUE(probe->wait_exit(5s));
+  EXPECT_TRUE(probe->wait_exit(30s));
 }
 
 }  // namespace

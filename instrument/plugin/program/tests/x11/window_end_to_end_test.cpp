@@ -127,7 +127,7 @@ TEST(StandaloneWindowEndToEnd, WindowKeysAndQuit) {
     // Bare Xvfb has no window manager to activate windows: focus it directly.
     ASSERT_TRUE(tool({XDOTOOL, "windowfocus", "--sync", window}));
     ASSERT_TRUE(tool({XDOTOOL, "key", "ctrl+k"}));
-    ASSERT_TRUE(program->wait_for(2, "computer keyboard: ON (request)\n", 5s)) << program->err();
+    ASSERT_TRUE(program->wait_for(2, "computer keyboard: ON (request)\n", 30s)) << program->err();
 
     std::this_thread::sleep_for(500ms);
     const std::optional<long> before = answer(*probe, "frame", "frame");
@@ -138,7 +138,7 @@ TEST(StandaloneWindowEndToEnd, WindowKeysAndQuit) {
     std::this_thread::sleep_for(300ms);
 
     ASSERT_TRUE(tool({XDOTOOL, "key", "space"}));
-    EXPECT_TRUE(program->wait_for(2, "transport: playing\n", 5s)) << program->err();
+    EXPECT_TRUE(program->wait_for(2, "transport: playing\n", 30s)) << program->err();
 
     const std::optional<long> frames = answer(*probe, "stop", "saved");
     ASSERT_TRUE(frames) << probe->out() << probe->err();
@@ -152,7 +152,7 @@ TEST(StandaloneWindowEndToEnd, WindowKeysAndQuit) {
     EXPECT_EQ(WEXITSTATUS(*program->status()), 0);
     EXPECT_EQ(program->err().find("Goodbye!"), std::string::npos) << program->err();
     probe->close_input();
-    EXPECT_TRUE(probe->wait_exit(5s));
+    EXPECT_TRUE(probe->wait_exit(30s));
 
     const std::vector<float> samples = read_floats(recording);
     ASSERT_EQ(samples.size(), std::size_t(*frames) * 2);

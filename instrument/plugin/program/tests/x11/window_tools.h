@@ -97,4 +97,18 @@ inline EditorPlace wait_for_editor(const std::string& window, const std::filesys
   return place;
 }
 
+// Gives the window the keyboard focus (bare Xvfb has no window manager to do it) and sees that it
+// has it, asking again until `within` has passed: a focus asked of a window that is not viewable
+// fails, and on a busy machine a window can be found a moment before it is.
+inline bool focus_window(const std::string& window, std::chrono::milliseconds within) {
+  using namespace std::chrono_literals;
+  for (const auto end = std::chrono::steady_clock::now() + within;;
+       std::this_thread::sleep_for(200ms)) {
+    x11_tool({XDOTOOL, "windowfocus", window}, 30s);
+    const std::optional<std::string> focused = x11_tool({XDOTOOL, "getwindowfocus", "-f"}, 30s);
+    if (focused && focused->substr(0, focused->find('\n')) == window) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+  }
+}
+
 }  // namespace dobrix::testing
