@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/standalone/tests/eventually.h"
 #include "framework/standalone/audio.h"
 #include "framework/standalone/testing/fake_audio_layer.h"
 #include "framework/standalone/testing/output_global_reset.h"
@@ -65,16 +66,6 @@ inline std::shared_ptr<FakeAudioLayer> layer_with(FakeAudioLayer::Device device)
   return layer;
 }
 
-// True once `f` holds, checked every 10 ms for up to 30 s: room for a sanitizer build on a busy
-// machine.
-template <typename F>
-bool eventually(F&& f) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < end) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return f();
-}
+using varne_standalone::testing::eventually;
 
 }  // namespace dobrix::varne_standalone::audio::testing
