@@ -33,13 +33,17 @@ std::unique_ptr<RtAudio> open_rtaudio(RtAudio::Api api) {
 // The devices of one look: JACK when a server answers and has audio ports, else ALSA. JACK ports
 // are listed through the program's one lister client, never through RtAudio's JACK back end,
 // which opens and closes a client for every query (and every client costs the server a round of
-// graph notifications to every program on it). The JACK devices are those RtAudio would give:
-// one per run of ports of one client, in the server's order, named after the client; the
-// device's channels are its client's ports that take (output) or give (input) audio (found by
-// the exact client name, where RtAudio used it as a pattern); the only rate is the server's. The
-// default of a direction is the first device that has it, where RtAudio names device 0 for both:
-// a server can list a client that only gives audio (PipeWire lists its sources first) ahead of
-// the one that plays it.
+// graph notifications to every program on it). The JACK devices are those RtAudio would give,
+// but one per client: RtAudio makes one per run of a client's ports, and PipeWire lists a
+// client's outputs apart from its inputs, so that an effect showed twice. They come in the order
+// of the clients' first ports, named after the client; the device's channels are its client's
+// ports that take (output) or give (input) audio (found by the exact client name, where RtAudio
+// used it as a pattern); the only rate is the server's. Our JACK streams find their device by
+// name, so these indices need not match RtAudio's. The default output is the first device with
+// physical playback ports (jackd's "system", PipeWire's sinks), else the first that takes audio;
+// the default input likewise with physical capture ports. RtAudio names device 0 for both, and
+// PipeWire lists the ports that give audio first: an effect or another synthesizer, which takes
+// audio too, came ahead of the sink.
 // An ALSA session keeps its RtAudio object and probes a device only when asked about it.
 struct Session {
   RtAudio::Api api = RtAudio::LINUX_ALSA;
@@ -62,13 +66,13 @@ struct Session {
 
 std::vector<RtAudio::DeviceInfo> jack_devices(jack_client_t* client) {
   std::vector<RtAudio::DeviceInfo> infos;
-  std::string previous;
   for (const std::string& port : jack_port_names(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0)) {
     const std::size_t colon = port.find(':');
     if (colon == std::string::npos) continue;
     std::string device = port.substr(0, colon);
-    if (device == previous) continue;
-    previous = device;
+    const bool known = std::any_of(infos.begin(), infos.end(),
+                                   [&](const RtAudio::DeviceInfo& d) { return d.name == device; });
+    if (known) continue;
     RtAudio::DeviceInfo info;
     info.probed = false;  // RtAudio leaves it uninitialised
     info.name = std::move(device);
@@ -80,9 +84,15 @@ std::vector<RtAudio::DeviceInfo> jack_devices(jack_client_t* client) {
       jack_port_names(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
   const std::vector<std::string> gives =
       jack_port_names(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-  bool output_default = false;
-  bool input_default = false;
-  for (RtAudio::DeviceInfo& info : infos) {
+  // A sound card's or a sink's.
+  const std::vector<std::string> physical_takes = jack_port_names(
+      client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput | JackPortIsPhysical);
+  const std::vector<std::string> physical_gives = jack_port_names(
+      client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput | JackPortIsPhysical);
+  std::optional<std::size_t> playback;  // the first device with physical playback ports
+  std::optional<std::size_t> capture;
+  for (std::size_t i = 0; i < infos.size(); ++i) {
+    RtAudio::DeviceInfo& info = infos[i];
     info.outputChannels = unsigned(ports_of_client(takes, info.name).size());
     info.inputChannels = unsigned(ports_of_client(gives, info.name).size());
     info.preferredSampleRate = rate;
@@ -92,12 +102,20 @@ std::vector<RtAudio::DeviceInfo> jack_devices(jack_client_t* client) {
       info.duplexChannels = std::min(info.outputChannels, info.inputChannels);
     }
     info.nativeFormats = RTAUDIO_FLOAT32;
-    info.isDefaultOutput = !output_default && info.outputChannels > 0;
-    info.isDefaultInput = !input_default && info.inputChannels > 0;
-    output_default = output_default || info.isDefaultOutput;
-    input_default = input_default || info.isDefaultInput;
     info.probed = true;
+    if (!playback && !ports_of_client(physical_takes, info.name).empty()) playback = i;
+    if (!capture && !ports_of_client(physical_gives, info.name).empty()) capture = i;
   }
+  // infos.size() when no device has the channels.
+  const auto first_with = [&](unsigned RtAudio::DeviceInfo::*channels) {
+    const auto found = std::find_if(infos.begin(), infos.end(),
+                                    [&](const RtAudio::DeviceInfo& d) { return d.*channels > 0; });
+    return std::size_t(found - infos.begin());
+  };
+  const std::size_t output = playback.value_or(first_with(&RtAudio::DeviceInfo::outputChannels));
+  const std::size_t input = capture.value_or(first_with(&RtAudio::DeviceInfo::inputChannels));
+  if (output < infos.size()) infos[output].isDefaultOutput = true;
+  if (input < infos.size()) infos[input].isDefaultInput = true;
   return infos;
 }
 

@@ -51,13 +51,15 @@ realtime_flag() {
 
 # Starts the server; status 0 once it answers. JACK_SERVER_VERBOSE=1 has it log what it does
 # with its clients (jackd -v); JACK_SERVER_TIMEOUT sets its client timeout in ms (jackd -t);
-# JACK_SERVER_PLAYBACK sets the number of playback ports of its "system" client (dummy -P).
+# JACK_SERVER_PLAYBACK and JACK_SERVER_CAPTURE set the numbers of playback and capture ports of
+# its "system" client (dummy -P and -C).
 start_server() {
   local options=(-n "$name" "$(realtime_flag)")
   [[ ${JACK_SERVER_VERBOSE:-0} == 1 ]] && options+=(-v)
   [[ -n ${JACK_SERVER_TIMEOUT:-} ]] && options+=(-t "$JACK_SERVER_TIMEOUT")
   local driver=(-r 48000 -p 256)
   [[ -n ${JACK_SERVER_PLAYBACK:-} ]] && driver+=(-P "$JACK_SERVER_PLAYBACK")
+  [[ -n ${JACK_SERVER_CAPTURE:-} ]] && driver+=(-C "$JACK_SERVER_CAPTURE")
   # Its own session and no inherited output, so that the test runner does not wait for it.
   setsid jackd "${options[@]}" -d dummy "${driver[@]}" >"$log" 2>&1 </dev/null &
   echo $! >"$pidfile"

@@ -17,13 +17,16 @@ class OwnServer {
  public:
   // A verbose server logs what it does with its clients (jackd -v) to log(). A client timeout
   // (jackd -t, in ms) other than the server's default is given when not 0. The "system" client
-  // has the given number of playback ports when it is not negative (else the driver's two).
-  explicit OwnServer(bool verbose = false, int client_timeout_ms = 0, int playback_ports = -1)
+  // has the given numbers of playback and capture ports when they are not negative (else the
+  // driver's two).
+  explicit OwnServer(bool verbose = false, int client_timeout_ms = 0, int playback_ports = -1,
+                     int capture_ports = -1)
       : folder_(std::filesystem::temp_directory_path() /
                 ("dobrix-lost-server-" + std::to_string(getpid()))),
         verbose_(verbose),
         client_timeout_ms_(client_timeout_ms),
-        playback_ports_(playback_ports) {
+        playback_ports_(playback_ports),
+        capture_ports_(capture_ports) {
     if (const char* shared = std::getenv("JACK_DEFAULT_SERVER")) shared_ = shared;
     started_ = script("start") == 0;
     setenv("JACK_DEFAULT_SERVER", LOST_JACK_SERVER, 1);
@@ -59,7 +62,10 @@ class OwnServer {
         client_timeout_ms_ ? "JACK_SERVER_TIMEOUT=" + std::to_string(client_timeout_ms_) + " " : "";
     const std::string playback =
         playback_ports_ >= 0 ? "JACK_SERVER_PLAYBACK=" + std::to_string(playback_ports_) + " " : "";
+    const std::string capture =
+        capture_ports_ >= 0 ? "JACK_SERVER_CAPTURE=" + std::to_string(capture_ports_) + " " : "";
     return std::system((std::string(verbose_ ? "JACK_SERVER_VERBOSE=1 " : "") + timeout + playback +
+                        capture +
                         "'" JACK_SERVER_SCRIPT "' " + std::string(action) +
                         " " LOST_JACK_SERVER " '" + folder_.string() + "'")
                            .c_str());
@@ -69,6 +75,7 @@ class OwnServer {
   bool verbose_ = false;
   int client_timeout_ms_ = 0;
   int playback_ports_ = -1;
+  int capture_ports_ = -1;
   std::optional<std::string> shared_;
   bool started_ = false;
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -184,20 +185,14 @@ TEST(RtAudioJack, WrongRateFailsToBuild) {
   EXPECT_FALSE(stream.error().empty());
 }
 
-// A client with the given audio ports, active while it lives.
+// A client with the given audio ports, active while it lives. `flags` go on every port besides
+// its direction (a sound card's: JackPortIsPhysical | JackPortIsTerminal).
 class PortClient {
  public:
-  PortClient(const std::string& name, int inputs, int outputs) {
+  PortClient(const std::string& name, int inputs, int outputs, unsigned long flags = 0) {
     client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
     if (!client_) return;
-    for (int i = 0; i < inputs; ++i) {
-      jack_port_register(client_, ("in" + std::to_string(i)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
-                         JackPortIsInput, 0);
-    }
-    for (int i = 0; i < outputs; ++i) {
-      jack_port_register(client_, ("out" + std::to_string(i)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
-                         JackPortIsOutput, 0);
-    }
+    add(inputs, outputs, flags);
     jack_activate(client_);
   }
   ~PortClient() {
@@ -206,10 +201,26 @@ class PortClient {
   PortClient(const PortClient&) = delete;
   PortClient& operator=(const PortClient&) = delete;
 
-  bool ok() const { return client_ != nullptr; }
+  bool ok() const { return client_ != nullptr && !failed_; }
+
+  // More ports, after those that other clients registered meanwhile in the server's list.
+  void add(int inputs, int outputs, unsigned long flags = 0) {
+    for (int i = 0; i < inputs; ++i) reg("in" + std::to_string(inputs_++), JackPortIsInput | flags);
+    for (int i = 0; i < outputs; ++i) {
+      reg("out" + std::to_string(outputs_++), JackPortIsOutput | flags);
+    }
+  }
 
  private:
+  void reg(const std::string& port, unsigned long flags) {
+    failed_ = failed_ ||
+              !jack_port_register(client_, port.c_str(), JACK_DEFAULT_AUDIO_TYPE, flags, 0);
+  }
+
   jack_client_t* client_ = nullptr;
+  int inputs_ = 0;
+  int outputs_ = 0;
+  bool failed_ = false;
 };
 
 // name, output channels, input channels, rate (0: unreadable), default output
@@ -305,6 +316,71 @@ TEST(RtAudioJack, DefaultsAreTheFirstDevicesOfTheirDirection) {
   EXPECT_EQ(listing.str(), "Audio devices\nOutput:\n  dbxsink" + tag + " (default)\n  dbxlater" +
                                tag + "\nInput:\n  system (default)\n  dbxsource" + tag +
                                "\n  dbxlater" + tag + "\n");
+}
+
+// The default output is the first device with physical playback ports (a sound card, a PipeWire
+// sink), else the first that takes audio; the default input likewise with physical capture ports;
+// and a client is one device however its ports run in the server's list. PipeWire lists the ports
+// that give audio first, so that an effect's outputs come ahead of the sink and its inputs after.
+TEST(RtAudioJack, DefaultsArePhysicalPortsFirst) {
+  constexpr unsigned long kPhysical = JackPortIsPhysical | JackPortIsTerminal;
+  // Ports of a client, in the order they join the graph; a client named again adds to its own.
+  struct Ports {
+    std::string client;
+    int inputs = 0;
+    int outputs = 0;
+    unsigned long flags = 0;
+  };
+  // A sink as PipeWire shows it: physical playback ports and plain monitor ports.
+  const std::vector<Ports> sink = {{"sink", 2, 0, kPhysical}, {"sink", 0, 2}};
+  const auto with = [](std::vector<Ports> before, const std::vector<Ports>& more,
+                       std::vector<Ports> after = {}) {
+    before.insert(before.end(), more.begin(), more.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+  };
+  struct Graph {
+    const char* what;
+    bool system;  // jackd's "system" client, two ports each way, ahead of the others
+    std::vector<Ports> ports;
+    std::string listing;  // the defaults marked
+  };
+  const std::vector<Graph> graphs = {
+      {"a duplex client ahead of the sink", false, with({{"fx", 2, 2}}, sink),
+       "Output:\n  fx\n  sink (default)\nInput:\n  fx (default)\n  sink\n"},
+      {"a duplex client around the sink, in PipeWire's order", false,
+       with({{"fx", 0, 2}}, sink, {{"fx", 2, 0}}),
+       "Output:\n  fx\n  sink (default)\nInput:\n  fx (default)\n  sink\n"},
+      {"a capture source ahead of the sink", false, with({{"mic", 0, 2, kPhysical}}, sink),
+       "Output:\n  sink (default)\nInput:\n  mic (default)\n  sink\n"},
+      {"a duplex client ahead of a capture source", false,
+       with({{"fx", 2, 2}, {"mic", 0, 2, kPhysical}}, sink),
+       "Output:\n  fx\n  sink (default)\nInput:\n  fx\n  mic (default)\n  sink\n"},
+      {"only the sink", false, sink, "Output:\n  sink (default)\nInput:\n  sink (default)\n"},
+      {"jackd's system with a duplex client", true, {{"fx", 2, 2}},
+       "Output:\n  system (default)\n  fx\nInput:\n  system (default)\n  fx\n"},
+  };
+  for (const Graph& graph : graphs) {
+    SCOPED_TRACE(graph.what);
+    const int system_ports = graph.system ? -1 : 0;
+    OwnServer server(/*verbose=*/false, /*client_timeout_ms=*/0, system_ports, system_ports);
+    ASSERT_TRUE(server.started());
+    std::map<std::string, std::unique_ptr<PortClient>> clients;
+    for (const Ports& p : graph.ports) {
+      auto& client = clients[p.client];
+      if (client) {
+        client->add(p.inputs, p.outputs, p.flags);
+      } else {
+        client = std::make_unique<PortClient>(p.client, p.inputs, p.outputs, p.flags);
+      }
+      ASSERT_TRUE(client->ok()) << p.client;
+    }
+    RtAudioLayer layer(testing::jack_client_name(), std::make_shared<JackLister>("dbxlister"));
+    std::ostringstream listing;
+    list_devices(layer, listing, std::cerr);
+    // The marks are the devices that a start without --output or --input opens.
+    EXPECT_EQ(listing.str(), "Audio devices\n" + graph.listing);
+  }
 }
 
 // The full names of the ports connected to a port, in no particular order.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -210,6 +211,60 @@ TEST(PipeWireEndToEnd, ASourceBackUnderItsNameIsConnectedAgain) {
     ASSERT_TRUE(program->running()) << program->err();
     program->interrupt();
     EXPECT_TRUE(program->wait_exit(10s)) << program->err();
+  }
+  EXPECT_TRUE(account_folder.unchanged());
+}
+
+// With a duplex client on the graph (jack_iodelay's "jack_delay", one port each way, which
+// PipeWire lists around the sink's: its output first, its input after the sink), the sink is the
+// default output: the listing marks it and names the client once per direction, and a start
+// without --output plays into the sink.
+TEST(PipeWireEndToEnd, TheSinkIsTheDefaultOutputWithADuplexClientOnTheGraph) {
+  const OwnPipeWire pipewire;
+  ASSERT_TRUE(pipewire.started());
+  const ScratchFolder folder("dobrix-pipewire-default-e2e-");
+  std::map<std::string, std::string> env = pipewire.jack_environment();
+  env["HOME"] = env["DOBRIX_E2E_HOME"] = (folder.path / "home").string();
+
+  const SupportFolderCheck account_folder;
+  {
+    const std::unique_ptr<Spawned> effect =
+        Spawned::start({JACK_IODELAY}, child_environment(pipewire.jack_environment()));
+    ASSERT_TRUE(effect);
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+      const Finished listed = run_program({JACK_LSP}, pipewire.jack_environment(), 20s);
+      if (occurrences(listed.out, "jack_delay:") == 2) break;
+      ASSERT_LT(std::chrono::steady_clock::now(), end) << "jack_delay is not listed:\n"
+                                                       << listed.out << effect->err();
+      std::this_thread::sleep_for(100ms);
+    }
+
+    {
+      SCOPED_TRACE("--list-devices");
+      const Finished devices = run_program({DOBRIX_E2E, "--list-devices"}, env, 60s);
+      ASSERT_EQ(devices.status, 0) << devices.err;
+      const std::size_t inputs = devices.out.find("Input:\n");
+      ASSERT_NE(inputs, std::string::npos) << devices.out;
+      const std::string_view outputs_part = std::string_view(devices.out).substr(0, inputs);
+      const std::string_view inputs_part = std::string_view(devices.out).substr(inputs);
+      EXPECT_EQ(occurrences(outputs_part, "  dbx-null (default)\n"), 1u) << devices.out;
+      EXPECT_EQ(occurrences(outputs_part, "  jack_delay"), 1u) << devices.out;
+      EXPECT_EQ(occurrences(inputs_part, "  jack_delay"), 1u) << devices.out;
+    }
+
+    {
+      SCOPED_TRACE("a start");
+      std::unique_ptr<Spawned> program = start_program(pipewire, folder, {});
+      ASSERT_TRUE(program);
+      ASSERT_TRUE(program->wait_for(2, "Plugin: ", 60s)) << program->err();
+      EXPECT_EQ(occurrences(program->err(), "Output: dbx-null @ 48000 Hz, 2 ch\n"), 1u)
+          << program->err();
+      program->interrupt();
+      EXPECT_TRUE(program->wait_exit(10s)) << program->err();
+    }
+    effect->interrupt();
+    EXPECT_TRUE(effect->wait_exit(10s));
   }
   EXPECT_TRUE(account_folder.unchanged());
 }
