@@ -37,7 +37,7 @@ still_ours() {
 
 # Our own process only: the one noted in <folder>/<name>.pid, if it still runs.
 stop_one() {
-  local name=$1 pidfile=$2/$1.pid pid started
+  local pidfile=$2/$1.pid pid started
   [[ -f $pidfile ]] || return 0
   read -r pid started <"$pidfile" || true
   rm -f "$pidfile"

@@ -16,7 +16,7 @@ stand_ins=()
 cleanup() {
   local pid
   for pid in "${stand_ins[@]}"; do
-    kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+    if kill -KILL "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
   done
   "$script" stop "$own" >/dev/null 2>&1 || true
   chmod -R u+w "$scratch" 2>/dev/null || true
