@@ -5,22 +5,46 @@
 # Everything lives under <folder>: the runtime folder (sockets), and the home, settings and
 # state folders WirePlumber writes to, so that nothing reaches the account's own PipeWire, bus
 # or settings. A client joins with the variables of `env.sh` there. "stop" ends what "start"
-# started, by pid, and removes the folder.
+# started, by pid and start time, and removes the folder.
 set -euo pipefail
 action=$1
 dir=$2
 run=$dir/run
 
-# Our own process only: the pid in <folder>/<name>.pid must still run the program we started.
+# When a process started, in clock ticks since boot (field 22 of its stat, counted after the
+# name, which may hold spaces): with its pid, it names one process for good.
+start_time() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  cut -d' ' -f20 <<<"$stat"
+}
+
+# Notes in <folder>/<name>.pid the process a start started: its pid and start time.
+note() {
+  echo "$2 $(start_time "$2")" >"$dir/$1.pid"
+}
+
+# Whether the process noted in <folder>/<name>.pid still runs: the same pid, started at the
+# same time, of the running account. A pid used again since, by this account or another, is
+# not ours.
+still_ours() {
+  local pid=$1 started=$2
+  [[ $pid =~ ^[0-9]+$ && -n $started ]] || return 1
+  [[ $(start_time "$pid") == "$started" ]] &&
+    [[ $(awk '/^Uid:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) == "$(id -u)" ]]
+}
+
+# Our own process only: the one noted in <folder>/<name>.pid, if it still runs.
 stop_one() {
-  local name=$1 pidfile=$2/$1.pid pid
+  local pidfile=$2/$1.pid pid started
   [[ -f $pidfile ]] || return 0
-  pid=$(cat "$pidfile")
+  read -r pid started <"$pidfile" || true
   rm -f "$pidfile"
-  [[ $(cat "/proc/$pid/comm" 2>/dev/null) == "$name" ]] || return 0
+  still_ours "$pid" "$started" || return 0
   kill -TERM "$pid" 2>/dev/null || true
   for _ in $(seq 100); do
-    [[ $(cat "/proc/$pid/comm" 2>/dev/null) == "$name" ]] || return 0
+    still_ours "$pid" "$started" || return 0
     sleep 0.1
   done
   kill -KILL "$pid" 2>/dev/null || true
@@ -80,33 +104,49 @@ sink_listed() {
 start() {
   mkdir -p "$run" "$dir/home" "$dir/state" "$dir/data"
   chmod 700 "$dir" "$run"
+  # The test process the folder is named after, when it runs: while it does, the folder is not
+  # an orphan.
+  local test_pid=${dir##*-}
+  if [[ $test_pid =~ ^[0-9]+$ ]] && start_time "$test_pid" >/dev/null; then
+    note test "$test_pid"
+  fi
   no_devices
   environment >"$dir/env.sh"
   # shellcheck disable=SC1091
   source "$dir/env.sh"
-  dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nosyslog --fork --print-pid \
-    >"$dir/dbus-daemon.pid" </dev/null
+  local bus
+  bus=$(dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nosyslog --fork \
+    --print-pid </dev/null)
+  note dbus-daemon "$bus"
   # Their own sessions and no inherited output, so that the test runner does not wait for them.
   setsid pipewire >"$dir/pipewire.log" 2>&1 </dev/null &
-  echo $! >"$dir/pipewire.pid"
+  note pipewire $!
   within 300 test -S "$run/pipewire-0" || return 1
   setsid wireplumber >"$dir/wireplumber.log" 2>&1 </dev/null &
-  echo $! >"$dir/wireplumber.pid"
+  note wireplumber $!
   within 300 timeout 10 pw-cli create-node adapter '{ factory.name=support.null-audio-sink
     node.name=dbx-null media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' \
     >/dev/null 2>&1 || return 1
   within 600 sink_listed
 }
 
-# The PipeWires of runs interrupted before they stopped theirs: a folder named after a test
-# process (<prefix>-<pid>) that has ended.
+# The PipeWires of runs interrupted before they stopped theirs: a folder of the running account
+# named after a test process (<prefix>-<pid>) that has ended. Other accounts' folders, live or
+# not, are theirs to sweep; a folder that cannot be removed stays, and the start goes on.
 stop_orphans() {
-  local other pid
+  local other pid started
   for other in "${dir%-*}"-*; do
     pid=${other##*-}
-    [[ -d $other && $pid =~ ^[0-9]+$ && $other != "$dir" ]] || continue
-    kill -0 "$pid" 2>/dev/null && continue
-    stop_all "$other"
+    [[ -d $other && ! -L $other && -O $other && $pid =~ ^[0-9]+$ && $other != "$dir" ]] || continue
+    # The test process is the one of that pid only if it started when the folder noted.
+    if [[ -f $other/test.pid ]]; then
+      read -r _ started <"$other/test.pid" || true
+      [[ -n $started && $(start_time "$pid") == "$started" ]] && continue
+    elif kill -0 "$pid" 2>/dev/null; then
+      continue
+    fi
+    stop_all "$other" 2>/dev/null ||
+      echo "pipewire_server: left $other, which cannot be removed" >&2
   done
 }
 
