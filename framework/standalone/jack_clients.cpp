@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "framework/standalone/libjack_kind.h"
+
 namespace dobrix::varne_standalone::jack_clients {
 
 struct Client {
@@ -41,17 +43,29 @@ Book& book() {
   return *b;
 }
 
-// On a libjack thread: only flags, then the owner's own callback.
-void heard_lost(jack_status_t code, const char* reason, void* arg) {
-  auto* client = static_cast<Client*>(arg);
-  client->lost.store(true);
+// On a libjack thread: the first report of the client's loss, through either callback, flags it
+// and tells the owner; a later one does nothing.
+void lost_once(Client* client, jack_status_t code, const char* reason) {
+  if (client->lost.exchange(true)) return;
   book().losses.fetch_add(1);
   if (client->on_lost) client->on_lost(code, reason, client->arg);
 }
 
+void heard_lost(jack_status_t code, const char* reason, void* arg) {
+  lost_once(static_cast<Client*>(arg), code, reason);
+}
+
+// PipeWire's libjack before 0.3.71 reports a loss only here (and may report it more than once);
+// jack2, and PipeWire's from 0.3.71, call only heard_lost when both are set.
+void heard_shutdown(void* arg) {
+  lost_once(static_cast<Client*>(arg), jack_status_t(JackFailure | JackServerError), nullptr);
+}
+
 // Under the book's lock, before and after libjack opens: a loss no open has answered yet counts
-// every client of the book as closed by libjack (a lost client kept open stays taken).
+// every client of the book as closed by libjack (a lost client kept open stays taken). PipeWire's
+// libjack frees no client on open: each one lives until it is closed, lost or not.
 void take_all_after_loss(Book& b) {
+  if (libjack_is_pipewire()) return;
   const std::uint64_t losses = b.losses.load();
   if (losses == b.answered) return;
   b.answered = losses;
@@ -95,6 +109,7 @@ Client* open(const std::string& name, jack_status_t* status, JackInfoShutdownCal
     client->arg = arg;
     client->losses_before = losses_before;
     jack_on_info_shutdown(opened, &heard_lost, client.get());
+    jack_on_shutdown(opened, &heard_shutdown, client.get());
   }
   std::lock_guard lock(b.mutex);
   --b.opening;

@@ -8,12 +8,15 @@
 namespace dobrix::varne_standalone::jack_clients {
 
 // Every libjack client of the program is opened and closed here. Once a server has gone away,
-// libjack's next jack_client_open in the process closes and frees every client still open, as it
-// cannot tell whose they were; closing one of them again, or unregistering its port, then
-// crashes; a client whose loss libjack had not reported by then never hears of it. The book notes
-// each client's loss (jack_on_info_shutdown), and the first open after a loss counts every client
-// open at that time as closed by libjack: close() then only forgets it, and gone() tells its owner
-// that it is dead. A freed client's address can come back for a new client,
+// jack2's libjack, at its next jack_client_open in the process, closes and frees every client
+// still open, as it cannot tell whose they were; closing one of them again, or unregistering its
+// port, then crashes; a client whose loss libjack had not reported by then never hears of it.
+// The book notes each client's loss, once, through whichever of jack_on_info_shutdown and
+// jack_on_shutdown libjack calls (PipeWire's before 0.3.71 calls only the latter). On jack2 the
+// first open after a loss counts every client open at that time as closed by libjack: close()
+// then only forgets it. PipeWire's libjack frees nothing on open and keeps a lost client, with
+// its threads and files, until it is closed: there close() closes it. gone() tells the owner
+// that its client is dead. A freed client's address can come back for a new client,
 // so a client is named by its handle here, never by its address. Thread-safe; no lock is held
 // across a libjack call, which a stuck server can hold for as long as it is stuck.
 

@@ -1,6 +1,6 @@
 #include "framework/standalone/jack_port_peers.h"
 
-#include <cstring>
+#include "framework/standalone/libjack_kind.h"
 
 namespace dobrix::varne_standalone {
 
@@ -33,10 +33,7 @@ void JackPortPeers::depart(jack_port_t* peer) {
   }
 }
 
-bool JackPortPeers::needed() {
-  const char* version = jack_get_version_string();
-  return !version || !std::strstr(version, "PipeWire");
-}
+bool JackPortPeers::needed() { return !libjack_is_pipewire(); }
 
 bool JackPortPeers::readable(jack_port_t* ours, const char* our_name) {
   if (check(ours, our_name) && still_outputs(our_name)) return true;

@@ -29,6 +29,10 @@ class OwnPipeWire {
 
   bool started() const { return started_; }
 
+  // Ends PipeWire and WirePlumber (SIGTERM, as `systemctl --user restart pipewire` does) and
+  // starts them again with the null sink, on the same bus and folders; true once the sink is back.
+  bool restart() const { return started_ && script("restart") == 0; }
+
   // The variables a JACK client runs with to join this PipeWire (and nothing of the account's):
   // its folders and bus, and PipeWire's libjack ahead of JACK's own, as `pw-jack` sets it (ld.so
   // fills in $LIB).

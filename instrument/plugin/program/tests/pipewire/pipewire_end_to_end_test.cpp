@@ -2,18 +2,22 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -92,6 +96,71 @@ std::unique_ptr<Spawned> start_program(const OwnPipeWire& pipewire, const Scratc
   return Spawned::start(argv, e2e_environment(folder.path / "home", env));
 }
 
+// The probe, which the program's output plays into, sends a note: it sounds in the probe's
+// recording (`recording`), which ends half a second after the note.
+void expect_a_note(Spawned& probe, long rate, const std::filesystem::path& recording,
+                   Spawned& program) {
+  ASSERT_TRUE(answer(probe, "frame", "frame")) << probe.out() << probe.err();
+  const std::optional<long> sent = answer(probe, "note", "sent");
+  ASSERT_TRUE(sent) << probe.out() << probe.err();
+  ASSERT_TRUE(wait_for_frame(probe, *sent + rate / 2, 30s)) << probe.out() << probe.err();
+  const std::optional<long> frames = answer(probe, "stop", "saved");
+  ASSERT_TRUE(frames) << probe.out() << probe.err();
+  const std::vector<float> samples = read_floats(recording);
+  ASSERT_EQ(samples.size(), std::size_t(*frames) * 2);
+  const std::size_t from = std::size_t(*sent) * 2;
+  ASSERT_LT(from, samples.size());
+  double sum = 0.0;
+  for (std::size_t i = from; i < samples.size(); ++i) sum += double(samples[i]) * samples[i];
+  EXPECT_GT(std::sqrt(sum / double(samples.size() - from)), 1e-3) << "the note did not sound\n"
+                                                                  << program.err();
+}
+
+// What a process holds: its threads and open files.
+struct Holdings {
+  std::size_t threads = 0;
+  std::size_t files = 0;
+};
+
+std::size_t entries(const std::filesystem::path& folder) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator at(folder, error), end; !error && at != end;
+       at.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
+// The program's threads and open files, each the fewest of ten looks over 2 s, while its output
+// is read: a thread or a file that lives for a moment (an opening, a listing) is not counted.
+Holdings holdings_of(Spawned& program) {
+  const std::filesystem::path proc = "/proc/" + std::to_string(program.pid());
+  Holdings least{std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max()};
+  for (int look = 0; look < 10; ++look) {
+    least.threads = std::min(least.threads, entries(proc / "task"));
+    least.files = std::min(least.files, entries(proc / "fd"));
+    program.read_for(200ms);
+  }
+  return least;
+}
+
+// The ports that `jack_lsp -c` on the server shows connected to `port`; none when it fails.
+std::vector<std::string> connections_of(const OwnPipeWire& pipewire, const std::string& port) {
+  const Finished listed = run_program({JACK_LSP, "-c"}, pipewire.jack_environment(), 20s);
+  std::vector<std::string> peers;
+  std::istringstream lines(listed.out);
+  bool in_block = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(" ")) {
+      in_block = line == port;
+      continue;
+    }
+    if (in_block) peers.push_back(line.substr(line.find_first_not_of(' ')));
+  }
+  return peers;
+}
+
 // The program's output plays into the probe, whose note sounds; `jack_lsp` shows the program's
 // clients under their own names; and over 5 s with the probe's source connected, no process
 // callback asks libjack about a port's connections.
@@ -127,21 +196,7 @@ TEST(PipeWireEndToEnd, ANoteSoundsAndTheProcessCallbacksLeaveTheGraphAlone) {
 
     {
       SCOPED_TRACE("a note");
-      const std::optional<long> before = answer(*probe, "frame", "frame");
-      ASSERT_TRUE(before);
-      const std::optional<long> sent = answer(*probe, "note", "sent");
-      ASSERT_TRUE(sent) << probe->out() << probe->err();
-      ASSERT_TRUE(wait_for_frame(*probe, *sent + rate / 2, 30s)) << probe->out() << probe->err();
-      const std::optional<long> frames = answer(*probe, "stop", "saved");
-      ASSERT_TRUE(frames) << probe->out() << probe->err();
-      const std::vector<float> samples = read_floats(folder.path / "recording.f32");
-      ASSERT_EQ(samples.size(), std::size_t(*frames) * 2);
-      const std::size_t from = std::size_t(*sent) * 2;
-      ASSERT_LT(from, samples.size());
-      double sum = 0.0;
-      for (std::size_t i = from; i < samples.size(); ++i) sum += double(samples[i]) * samples[i];
-      EXPECT_GT(std::sqrt(sum / double(samples.size() - from)), 1e-3) << "the note did not sound\n"
-                                                                      << program->err();
+      ASSERT_NO_FATAL_FAILURE(expect_a_note(*probe, rate, folder.path / "recording.f32", *program));
     }
 
     {
@@ -265,6 +320,78 @@ TEST(PipeWireEndToEnd, TheSinkIsTheDefaultOutputWithADuplexClientOnTheGraph) {
     }
     effect->interrupt();
     EXPECT_TRUE(effect->wait_exit(10s));
+  }
+  EXPECT_TRUE(account_folder.unchanged());
+}
+
+// PipeWire and WirePlumber restarted under the program (what `systemctl --user restart pipewire`
+// or a package update does), the sink back and the source started again under its name, three
+// times. The program hears the loss as on jackd: the audio error once, then at each restart the
+// source's disconnection, and its connection again on the new server. What each lost server left
+// is closed: the program's threads and open files do not grow from the first restart to the
+// third.
+TEST(PipeWireEndToEnd, ARestartedPipeWireIsHeardAndItsSourceFollowed) {
+  const OwnPipeWire pipewire;
+  ASSERT_TRUE(pipewire.started());
+  const ScratchFolder folder("dobrix-pipewire-restart-e2e-");
+  const std::string probe_client = "dbxpwrestart-" + std::to_string(getpid());
+  const std::string source = probe_client + ":midi_out";
+  const std::string input = "varne-standalone:varne-standalone-in";
+
+  const SupportFolderCheck account_folder;
+  {
+    std::unique_ptr<Spawned> probe;
+    const long rate = start_probe(probe, probe_client, folder.path / "recording.f32",
+                                  pipewire.jack_environment());
+    ASSERT_GT(rate, 0) << (probe ? probe->err() : "the probe did not start");
+    std::unique_ptr<Spawned> program = start_program(
+        pipewire, folder, {"--output", probe_client, "--midi-input", probe_client});
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(program->wait_for(2, "MIDI input (port 0): " + source + "\n", 60s))
+        << program->err();
+    {
+      SCOPED_TRACE("a note before the restarts");
+      ASSERT_NO_FATAL_FAILURE(expect_a_note(*probe, rate, folder.path / "recording.f32", *program));
+    }
+
+    std::optional<Holdings> first;
+    for (std::size_t round = 1; round <= 3; ++round) {
+      SCOPED_TRACE("restart " + std::to_string(round));
+      ASSERT_TRUE(pipewire.restart());
+      // The source of the server that went, and the same source again on the new one.
+      probe->kill_now();
+      ASSERT_GT(start_probe(probe, probe_client, folder.path / "recording.f32",
+                            pipewire.jack_environment()),
+                0)
+          << (probe ? probe->err() : "the probe did not start");
+      if (round == 1) {
+        ASSERT_TRUE(program->wait_for(2, "Audio error: ", 60s)) << program->err();
+      }
+      ASSERT_TRUE(program->wait_for(2, "MIDI input (port 0): disconnected from " + source + "\n",
+                                    60s, round))
+          << program->err();
+      ASSERT_TRUE(
+          program->wait_for(2, "MIDI input (port 0): " + source + "\n", 60s, round + 1))
+          << program->err();
+      EXPECT_EQ(connections_of(pipewire, source), std::vector<std::string>{input})
+          << program->err();
+
+      const Holdings now = holdings_of(*program);
+      std::cerr << "restart " << round << ": " << now.threads << " threads, " << now.files
+                << " open files\n";
+      if (!first) first = now;
+      EXPECT_LE(now.threads, first->threads) << program->err();
+      EXPECT_LE(now.files, first->files) << program->err();
+    }
+    // Each loss was told once, whichever callbacks libjack called for it.
+    EXPECT_EQ(occurrences(program->err(), "Audio error: "), 1u) << program->err();
+    EXPECT_EQ(occurrences(program->err(), "disconnected from " + source + "\n"), 3u)
+        << program->err();
+    ASSERT_TRUE(program->running()) << program->err();
+    program->interrupt();
+    EXPECT_TRUE(program->wait_exit(30s)) << program->err();
+    probe->close_input();
+    EXPECT_TRUE(probe->wait_exit(10s));
   }
   EXPECT_TRUE(account_folder.unchanged());
 }

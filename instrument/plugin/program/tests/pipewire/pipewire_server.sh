@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Starts or stops a private PipeWire (its own session bus, WirePlumber and a null sink named
 # dbx-null, no devices) for the tests that run JACK programs on PipeWire's libjack.
-# Usage: pipewire_server.sh start|stop <folder>
+# Usage: pipewire_server.sh start|restart|stop <folder>
 # Everything lives under <folder>: the runtime folder (sockets), and the home, settings and
 # state folders WirePlumber writes to, so that nothing reaches the account's own PipeWire, bus
-# or settings. A client joins with the variables of `env.sh` there. "stop" ends what "start"
-# started, by pid and start time, and removes the folder.
+# or settings. A client joins with the variables of `env.sh` there. "restart" ends PipeWire and
+# WirePlumber (SIGTERM, as `systemctl --user restart pipewire` or a package update does) and
+# starts them and the null sink again on the same bus. "stop" ends what "start" started, by pid
+# and start time, and removes the folder.
 set -euo pipefail
 action=$1
 dir=$2
@@ -118,11 +120,16 @@ start() {
   bus=$(dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nosyslog --fork \
     --print-pid </dev/null)
   note dbus-daemon "$bus"
+  start_sound
+}
+
+# PipeWire, WirePlumber and the null sink, on the bus already there.
+start_sound() {
   # Their own sessions and no inherited output, so that the test runner does not wait for them.
-  setsid pipewire >"$dir/pipewire.log" 2>&1 </dev/null &
+  setsid pipewire >>"$dir/pipewire.log" 2>&1 </dev/null &
   note pipewire $!
   within 300 test -S "$run/pipewire-0" || return 1
-  setsid wireplumber >"$dir/wireplumber.log" 2>&1 </dev/null &
+  setsid wireplumber >>"$dir/wireplumber.log" 2>&1 </dev/null &
   note wireplumber $!
   within 300 timeout 10 pw-cli create-node adapter '{ factory.name=support.null-audio-sink
     node.name=dbx-null media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' \
@@ -162,11 +169,24 @@ case $action in
     stop_all "$dir"
     exit 1
     ;;
+  restart)
+    [[ -f $dir/env.sh ]] || exit 1
+    # shellcheck disable=SC1091
+    source "$dir/env.sh"
+    stop_one wireplumber "$dir"
+    stop_one pipewire "$dir"
+    if start_sound; then
+      exit 0
+    fi
+    echo "pipewire_server: the private PipeWire did not come back; its logs:" >&2
+    cat "$dir"/*.log >&2 || true
+    exit 1
+    ;;
   stop)
     stop_all "$dir"
     ;;
   *)
-    echo "usage: $0 start|stop <folder>" >&2
+    echo "usage: $0 start|restart|stop <folder>" >&2
     exit 2
     ;;
 esac
