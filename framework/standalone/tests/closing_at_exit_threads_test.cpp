@@ -67,7 +67,7 @@ TEST(ClosingAtExit, OwnersCloseNewestFirstAndAStuckOneIsLeftAtTheDeadline) {
   run_all(kDeadline);
   const auto took = std::chrono::steady_clock::now() - began;
   EXPECT_GE(took, kDeadline) << "returned before the stuck step's deadline";
-  EXPECT_LT(took, 10s);
+  EXPECT_LT(took, 2 * kDeadline) << "waited past the deadline";
   const std::vector<std::string> expected = {"second closed its clients",
                                              "first closed its clients", "stuck step began"};
   {

@@ -262,6 +262,12 @@ TEST_F(RunWith, AStuckJackServerEndsTheStartAtItsDeadline) {
   };
   // Far past the deadline; the start never sees it return.
   const auto hang = 60s;
+  // The forked start writes when it began, so that what the fork and a sanitizer build on a busy
+  // machine take before it is not counted.
+  const fs::path began = home_ / "began";
+  const auto mark_began = [&] {
+    std::ofstream(began) << std::chrono::steady_clock::now().time_since_epoch().count();
+  };
   for (const Case& c : cases) {
     auto lister =
         std::make_shared<JackLister>("dobrix-test", [hang](const char*, jack_status_t* status) {
@@ -271,13 +277,19 @@ TEST_F(RunWith, AStuckJackServerEndsTheStartAtItsDeadline) {
         });
     Launch launch = fake_.with(c.args);
     launch.layers.audio = std::make_shared<RtAudioLayer>("dobrix-test", lister);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EXIT(run_with<Shell>({}, launch), ::testing::ExitedWithCode(1), c.pattern) << c.name;
-    // The whole deadline waited out, and well short of the hang: what the forked start takes
-    // besides it grows on a busy machine with sanitizers.
-    const auto took = std::chrono::steady_clock::now() - start;
+    fs::remove(began);
+    EXPECT_EXIT((mark_began(), run_with<Shell>({}, launch)), ::testing::ExitedWithCode(1),
+                c.pattern)
+        << c.name;
+    const auto ended = std::chrono::steady_clock::now();
+    std::istringstream written(read_file(began));
+    std::chrono::steady_clock::rep ticks = 0;
+    ASSERT_TRUE(written >> ticks) << c.name;
+    // The whole deadline waited out once: one waited twice is caught.
+    const auto took =
+        ended - std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks));
     EXPECT_GE(took, JackLister::kOpenDeadline) << c.name;
-    EXPECT_LT(took, JackLister::kOpenDeadline + 20s) << c.name;
+    EXPECT_LT(took, 2 * JackLister::kOpenDeadline) << c.name;
   }
 }
 

@@ -171,6 +171,16 @@ class Spawned {
   }
   std::optional<int> status() const { return status_; }
 
+  // How the child ended, for a failure's message: "still running", "exited with status N" or
+  // "killed by signal N (name)".
+  std::string ending() {
+    if (running()) return "still running";
+    if (WIFEXITED(*status_)) return "exited with status " + std::to_string(WEXITSTATUS(*status_));
+    const int signal = WTERMSIG(*status_);
+    const char* name = strsignal(signal);
+    return "killed by signal " + std::to_string(signal) + " (" + (name ? name : "?") + ")";
+  }
+
   void interrupt() { kill(pid_, SIGINT); }
   void kill_now() {
     if (status_) return;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -56,19 +57,23 @@ class HeldCycleEndToEnd : public ::testing::Test {
     program_ = Spawned::start({DOBRIX_E2E, "--headless", "-v", "--output", probe_client_},
                               e2e_environment(folder_.path / "home", std::move(program_env)));
     ASSERT_TRUE(program_);
-    ASSERT_TRUE(said_times("MIDI input (port 0): " + slow_ + "\n", 1)) << program_->err();
-    ASSERT_TRUE(said_times("MIDI input (port 0): " + swapped_ + "\n", 1)) << program_->err();
+    ASSERT_TRUE(said_times("MIDI input (port 0): " + slow_ + "\n", 1)) << program_state();
+    ASSERT_TRUE(said_times("MIDI input (port 0): " + swapped_ + "\n", 1)) << program_state();
   }
 
   void TearDown() override {
     if (program_) {
       program_->interrupt();
-      EXPECT_TRUE(program_->wait_exit(30s)) << program_->err();
+      EXPECT_TRUE(program_->wait_exit(30s)) << "the program did not end within 30 s of SIGINT\n"
+                                            << program_->err();
     }
-    for (Spawned* child : {swapper_.get(), probe_.get()}) {
+    for (auto [child, name] :
+         {std::pair{swapper_.get(), "the swapper"}, std::pair{probe_.get(), "the probe"}}) {
       if (!child) continue;
       child->close_input();
-      EXPECT_TRUE(child->wait_exit(30s));
+      EXPECT_TRUE(child->wait_exit(30s))
+          << name << " did not end within 30 s of its input closing\n"
+          << child->out() << child->err();
     }
     program_.reset();
     swapper_.reset();
@@ -76,39 +81,72 @@ class HeldCycleEndToEnd : public ::testing::Test {
     EXPECT_TRUE(account_folder_.unchanged());
   }
 
+  // The program's state and what it said, for a failure's message.
+  std::string program_state() {
+    return "the program: " + program_->ending() + "\n" + program_->err();
+  }
+
   // Waits until the program's standard error shows `text` at least `count` times.
   bool said_times(const std::string& text, std::size_t count) {
     return program_->wait_for(2, text, 60s, count);
   }
 
+  // Sends a command to the swapper and waits for one of its one-word answers: the one it gave,
+  // or none.
+  std::optional<std::string> ask_for(const std::string& command,
+                                     const std::vector<std::string>& replies) {
+    const std::size_t from = swapper_->out().size();
+    if (!swapper_->write_line(command)) return std::nullopt;
+    std::optional<std::string> given;
+    const auto answered = [&] {
+      const std::string_view out = std::string_view(swapper_->out()).substr(from);
+      for (const std::string& reply : replies) {
+        if (out.find(reply + "\n") != std::string_view::npos) given = reply;
+      }
+      return given.has_value();
+    };
+    // Each line the swapper writes is looked at, until one is an answer.
+    while (!answered()) {
+      const std::size_t lines = occurrences(swapper_->out(), "\n");
+      if (!swapper_->wait_for(1, "\n", 30s, lines + 1)) return std::nullopt;
+    }
+    return given;
+  }
+
   // Sends a command to the swapper and waits for its one-word answer.
   bool ask(const std::string& command, const std::string& reply) {
-    const std::size_t wanted = occurrences(swapper_->out(), reply + "\n") + 1;
-    return swapper_->write_line(command) && swapper_->wait_for(1, reply + "\n", 30s, wanted);
+    return ask_for(command, {reply}).has_value();
   }
 
   // The swapped source is let go after its swap, and taken up again once restored: the
   // round-th time of each.
   void restore_and_reconnect(std::size_t round) {
-    ASSERT_TRUE(said_times("disconnected from " + swapped_ + "\n", round)) << program_->err();
+    ASSERT_TRUE(said_times("disconnected from " + swapped_ + "\n", round)) << program_state();
     ASSERT_TRUE(ask("restore", "restored")) << swapper_->out() << swapper_->err();
     ASSERT_TRUE(said_times("MIDI input (port 0): " + swapped_ + "\n", round + 1))
-        << program_->err();
+        << program_state();
   }
 
-  // The program lived, the slow client's source stayed connected all along, and its note
-  // sounds now.
+  // The program lived, the slow client's source stayed connected all along, and its notes sound
+  // now. A server that falls behind on a loaded machine drops a client's cycle now and then, and
+  // the MIDI written in it: a few notes, a quarter of a second of frames apart, leave one of
+  // them sure to reach a program that reads its port.
   void expect_alive_and_playing() {
-    ASSERT_TRUE(program_->running()) << program_->err();
+    ASSERT_TRUE(program_->running()) << program_state();
     EXPECT_EQ(occurrences(program_->err(), "MIDI input (port 0): " + slow_ + "\n"), 1u)
         << program_->err();
     EXPECT_EQ(occurrences(program_->err(), "disconnected from " + slow_ + "\n"), 0u)
         << program_->err();
 
+    constexpr int kNotes = 8;
     const std::optional<long> before = answer(*probe_, "frame", "frame");
     ASSERT_TRUE(before);
-    ASSERT_TRUE(ask("note", "sent")) << swapper_->out();
-    ASSERT_TRUE(wait_for_frame(*probe_, *before + rate_ / 2, 60s))
+    for (int note = 1; note <= kNotes; ++note) {
+      ASSERT_TRUE(ask("note", "sent")) << swapper_->out();
+      ASSERT_TRUE(wait_for_frame(*probe_, *before + note * rate_ / 4, 60s))
+          << probe_->out() << probe_->err();
+    }
+    ASSERT_TRUE(wait_for_frame(*probe_, *before + kNotes * rate_ / 4 + rate_ / 2, 60s))
         << probe_->out() << probe_->err();
     const std::optional<long> frames = answer(*probe_, "stop", "saved");
     ASSERT_TRUE(frames) << probe_->out() << probe_->err();
@@ -119,8 +157,8 @@ class HeldCycleEndToEnd : public ::testing::Test {
       sum += double(samples[i]) * samples[i];
     }
     EXPECT_GT(std::sqrt(sum / double(samples.size() - std::size_t(*before) * 2)), 1e-3)
-        << "the slow client's note did not sound\n"
-        << program_->err();
+        << "none of the slow client's " << kNotes << " notes sounded\n"
+        << program_state();
   }
 
   varne_standalone::testing::OwnServer server_{false, 2000};
@@ -137,37 +175,64 @@ class HeldCycleEndToEnd : public ::testing::Test {
   std::unique_ptr<Spawned> program_;
 };
 
-// Six rounds of the swap while the slow client holds a cycle.
+// Six rounds of the swap while the slow client holds a cycle. A loaded machine may finish a swap
+// only after the hold: such a round tests nothing, and another is run.
 TEST_F(HeldCycleEndToEnd, AProgramLivesThroughAPortSwappedWhileACycleIsHeld) {
   ASSERT_NO_FATAL_FAILURE(start());
-  for (std::size_t round = 1; round <= 6; ++round) {
+  constexpr std::size_t kHeldRounds = 6;
+  constexpr std::size_t kMostRounds = 20;
+  std::size_t held_rounds = 0;
+  for (std::size_t round = 1; held_rounds < kHeldRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    ASSERT_TRUE(ask("swap", "swapped")) << swapper_->out() << swapper_->err();
+    ASSERT_LE(round, kMostRounds) << "only " << held_rounds << " swaps were done within the hold";
+    const std::optional<std::string> swapped = ask_for("swap", {"swapped", "late"});
+    ASSERT_TRUE(swapped) << swapper_->out() << swapper_->err();
+    if (*swapped == "swapped") ++held_rounds;
     ASSERT_NO_FATAL_FAILURE(restore_and_reconnect(round));
   }
   expect_alive_and_playing();
 }
 
-// Three rounds of an ordinary swap while the program's own process thread is held right after
-// it read the swapped port's flags, before it reads its input port: the port must be looked at
-// once more right before the read.
+// Rounds of an ordinary swap while the program's own process thread is held in its look at the
+// swapped port's flags, before its read of its input port: the port must be looked at once more
+// right before the read. Only a round whose swap the graph of the held cycle still shows, as the
+// hold is let go, tests that look; the server switches its graph under a client held past its
+// timeout, so a slow round may miss it, and another is run.
 TEST_F(HeldCycleEndToEnd, AProgramLivesThroughAPortSwappedBetweenItsLookAndItsRead) {
   const std::filesystem::path hold = folder_.path / "hold";
   const std::filesystem::path held = folder_.path / "hold.held";
+  const std::filesystem::path released = folder_.path / "hold.released";
   ASSERT_NO_FATAL_FAILURE(
       start({{"LD_PRELOAD", std::string(DOBRIX_PRELOAD_FIRST) + " " + DOBRIX_JACK_FLAGS_HOLD},
              {"DOBRIX_HOLD_FILE", hold.string()},
              {"DOBRIX_HOLD_PORT", swapped_}}));
-  for (std::size_t round = 1; round <= 3; ++round) {
+  constexpr std::size_t kStaleRounds = 3;
+  constexpr std::size_t kMostRounds = 12;
+  std::size_t stale_rounds = 0;
+  for (std::size_t round = 1; stale_rounds < kStaleRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_LE(round, kMostRounds) << "only " << stale_rounds << " rounds swapped the port while "
+                                  << "the held cycle's graph still connected it";
+    std::filesystem::remove(released);
     std::ofstream(hold).put('\n');
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(held); }, 60s))
         << "the process thread was not held\n"
-        << program_->err();
+        << program_state();
     ASSERT_TRUE(ask("plain-swap", "swapped")) << swapper_->out() << swapper_->err();
     std::filesystem::remove(hold);
-    ASSERT_TRUE(eventually([&] { return !std::filesystem::exists(held); }, 60s));
-    ASSERT_NO_FATAL_FAILURE(restore_and_reconnect(round));
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(released); }, 60s))
+        << program_state();
+    std::string how;
+    ASSERT_TRUE(eventually(
+        [&] {
+          std::ifstream in(released);
+          std::getline(in, how);
+          return !how.empty();
+        },
+        10s));
+    ASSERT_TRUE(how.starts_with("removed ")) << "the hold ended before its swap: " << how;
+    if (how.ends_with(" stale")) ++stale_rounds;
+    ASSERT_NO_FATAL_FAILURE(restore_and_reconnect(round)) << how;
   }
   expect_alive_and_playing();
 }

@@ -9,7 +9,8 @@
 // both are active. Commands on stdin, one per line:
 //   note     a sends the note-on 0x90 0x30 0x64 at the start of its next cycle; answers "sent"
 //   swap     a holds its next process cycle for 0.3 s; while it holds, b unregisters "out" and at
-//            once registers the MIDI input "in"; answers "swapped" once the hold is over
+//            once registers the MIDI input "in"; answers once the hold is over: "swapped" when
+//            both were done within the hold, "late" when the hold ended first (a loaded machine)
 //   plain-swap  the same swap without the hold: an ordinary client's port churn
 //   restore  b unregisters "in" and registers "out" again; answers "restored"
 // A command that fails answers "failed <command>". End of input closes both clients.
@@ -133,9 +134,10 @@ int main(int argc, char** argv) {
         jack_port_unregister(b, b_port);
         b_port = midi_port(b, "in", JackPortIsInput);
         b_is_output = false;
+        const bool in_hold = !held || slow.holding.load();
         ok = b_port && (!held || within(5000ms, [] { return !slow.holding.load(); }));
+        if (ok) std::cout << (in_hold ? "swapped" : "late") << std::endl;
       }
-      if (ok) std::cout << "swapped" << std::endl;
     } else if (line == "restore" && !b_is_output) {
       if (b_port) jack_port_unregister(b, b_port);
       b_port = midi_port(b, "out", JackPortIsOutput);

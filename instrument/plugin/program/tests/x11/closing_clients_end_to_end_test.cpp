@@ -94,10 +94,12 @@ std::optional<std::string> focus_the_window(Spawned& program, const fs::path& sh
   return std::nullopt;
 }
 
-// The most an end may take from its request: the closing deadline, and the time a sanitizer build
-// on a busy machine takes to reach the closing and to end the process after it (half a second
-// seen at load 17); a closing that waits for a stuck server instead holds the end for ever.
-constexpr auto kEndBound = kDeadline + 3s;
+// The most an end may take from its request to a program that answers it at once (its window
+// focused and drawn, or its signal handled): under twice the closing deadline, which leaves a
+// sanitizer build on a busy machine the time to reach the closing and to end the process after it
+// (half a second seen at load 17), while a closing that waits the deadline twice, or for a stuck
+// server, is caught.
+constexpr auto kEndBound = 2 * kDeadline;
 
 // How the user ends the run.
 enum class EndWay { CtrlQ, CloseWindow, Interrupt, Terminate };

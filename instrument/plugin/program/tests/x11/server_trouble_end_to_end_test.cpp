@@ -70,13 +70,14 @@ TEST(ServerTroubleEndToEnd, ListModesNameAServerThatDoesNotAnswer) {
         Spawned::start({DOBRIX_E2E, mode}, e2e_environment(folder.path / "home"));
     ASSERT_TRUE(program) << mode;
     program->close_input();
-    // The stopped server would hold the list for ever: the margin beyond the deadline is for the
-    // start and end of a sanitizer build on a busy machine.
-    const bool ended = program->wait_exit(JackLister::kOpenDeadline + 25s);
+    // The stopped server would hold the list for ever. Timed from the launch, which comes before
+    // the program can act: the deadline waited once, with a second deadline's time for the start
+    // and end of a sanitizer build on a busy machine, while one waited twice is caught.
+    const bool ended = program->wait_exit(2 * JackLister::kOpenDeadline + 25s);
     const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_TRUE(ended) << mode << "\n" << program->err();
     EXPECT_GE(took, JackLister::kOpenDeadline) << mode;
-    EXPECT_LT(took, JackLister::kOpenDeadline + 25s) << mode;
+    EXPECT_LT(took, 2 * JackLister::kOpenDeadline) << mode;
     ASSERT_TRUE(ended || program->wait_exit(30s)) << mode;
     EXPECT_TRUE(WIFEXITED(*program->status()) && WEXITSTATUS(*program->status()) == 0)
         << mode << " " << *program->status();
