@@ -9,9 +9,18 @@ set -euo pipefail
 original=$1
 
 scratch=$(mktemp -d)
+# ours <run folder> <pid>: whether that process is still one the stand-ins of the run started, and
+# not one that took its pid again since: they all have the run's folder in their environment.
+ours() {
+  { tr '\0' '\n' <"/proc/$2/environ"; } 2>/dev/null | grep -qxF "RUN=$1"
+}
 cleanup() {
-  local pid
-  for pid in $(cat "$scratch"/runs/*/pids 2>/dev/null); do kill -KILL "$pid" 2>/dev/null || true; done
+  local folder pid
+  for folder in "$scratch"/runs/*; do
+    for pid in $(cat "$folder/pids" 2>/dev/null); do
+      if ours "$folder" "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
+    done
+  done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -119,7 +128,7 @@ finish() {
 nothing_left() {
   local pid left=""
   for pid in $(cat "$run/pids"); do
-    if [[ -e /proc/$pid && $(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null) != Z ]]; then
+    if ours "$run" "$pid" && [[ $(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null) != Z ]]; then
       left+=" $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline"))"
     fi
   done
