@@ -37,12 +37,7 @@ mkdir -p "$scratch/bin"
 cat >"$scratch/bin/cmake" <<'FAKE'
 #!/usr/bin/env bash
 echo $$ >>"$RUN/pids"
-[[ $1 == --build ]] || exit 0
-tree=$2
-case $tree in
-  build/asan) ;;
-  *) exit 0 ;;
-esac
+[[ $1 == --build && $2 == build/asan ]] || exit 0
 setsid sleep 300 </dev/null &
 compiler=$!
 echo "$compiler" >>"$RUN/pids"
