@@ -3,8 +3,10 @@
 # wait and write down what happened: a build that runs beside the tests at a milder priority goes
 # back to ./test's own once those tests end, and every way out of ./test (a signal, or a step
 # that fails where nothing expects it to) ends every build and test run it started, compilers
-# started in groups of their own included.
-# Usage: test_run_test.sh <./test>
+# started in groups of their own included. A build that has ended no longer is ./test's: a process
+# that takes its group's number afterwards is neither signalled nor reniced.
+# Usage: test_run_test.sh <./test> [own-pid-space]
+# (own-pid-space: the cases that need a private pid space, which the test starts by itself.)
 set -euo pipefail
 original=$1
 
@@ -14,8 +16,11 @@ scratch=$(mktemp -d)
 ours() {
   { tr '\0' '\n' <"/proc/$2/environ"; } 2>/dev/null | grep -qxF "RUN=$1"
 }
+# The unrelated process that the test starts itself, while it runs.
+unrelated=""
 cleanup() {
   local folder pid
+  if [[ -n $unrelated ]]; then kill -KILL "$unrelated" 2>/dev/null || true; fi
   for folder in "$scratch"/runs/*; do
     for pid in $(cat "$folder/pids" 2>/dev/null); do
       if ours "$folder" "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
@@ -38,6 +43,11 @@ cat >"$scratch/bin/cmake" <<'FAKE'
 #!/usr/bin/env bash
 echo $$ >>"$RUN/pids"
 [[ $1 == --build && $2 == build/asan ]] || exit 0
+# A build that ends at once, so that its group's number is free while the tests run.
+if [[ $SCENARIO == reused ]]; then
+  ps -o pgid= -p $$ | tr -d ' ' >"$RUN/group"
+  exit 0
+fi
 setsid sleep 300 </dev/null &
 compiler=$!
 echo "$compiler" >>"$RUN/pids"
@@ -66,6 +76,14 @@ cat >"$scratch/bin/ctest" <<'FAKE'
 #!/usr/bin/env bash
 echo $$ >>"$RUN/pids"
 if [[ $* == *jack_server_stop* ]]; then touch "$RUN/server stopped"; exit 0; fi
+# Starts no process until the test has given the ended build's group number to one of its own:
+# builtins only, and a wait on a pipe that the test writes to once the tests may end.
+if [[ $2 == build && $SCENARIO == reused ]]; then
+  : >"$RUN/testing"
+  read -r _ <"$RUN/go"
+  echo "100% tests passed, 0 tests failed out of 1"
+  exit 0
+fi
 if [[ $2 == build ]]; then
   for _ in $(seq 1200); do
     [[ -e $RUN/building ]] && break
@@ -101,6 +119,7 @@ fi
 start() {
   run=$scratch/runs/$1
   mkdir -p "$run"
+  mkfifo "$run/go"
   rm -rf "$scratch/tree/build"
   # With job control, so that the run takes SIGINT as from a terminal: a background command
   # of a script ignores it otherwise.
@@ -136,6 +155,91 @@ summary_says() {
   }
 }
 
+# within <tenths of a second> <command...>: waits until the command succeeds, at most that long.
+within() {
+  local limit=$1
+  shift
+  for _ in $(seq "$limit"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+gone() { [[ ! -e /proc/$1 ]]; }
+sleeping() { [[ $(cat "/proc/$1/comm" 2>/dev/null) == sleep ]]; }
+# stat_field <pid> <n>: the nth field of the process's stat after its name (1 its state, 3 its
+# group, 17 its nice value), or nothing once it is gone.
+stat_field() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  cut -d' ' -f"$2" <<<"$stat"
+}
+
+# The number of the group of a build that ended at once beside the tests goes to an unrelated
+# process, which the test gives it in a private pid space by setting the pid before the next:
+# ./test neither renices that process when the tests end nor signals it when it is stopped.
+number_taken() {
+  local name way code group other nice_before state
+  while read -r name way code; do
+    start "$name" reused
+    within 1200 test -e "$run/testing" || fail "$name: the Release tests did not start"
+    # The build runs beside the tests: it may note its group after they have started.
+    within 1200 test -s "$run/group" || true
+    group=$(cat "$run/group" 2>/dev/null) || group=""
+    if [[ -z $group ]] || ! within 1200 gone "$group"; then
+      fail "$name: the build beside the tests did not end (its group: \"$group\")"
+      kill -TERM "$run_pid"
+      finish
+      continue
+    fi
+    # Nothing in the pid space forks meanwhile: ./test and its stand-ins wait.
+    for _ in 1 2 3; do
+      echo $((group - 1)) >/proc/sys/kernel/ns_last_pid
+      nice -n 5 setsid sleep 1000 </dev/null >/dev/null 2>&1 &
+      other=$!
+      unrelated=$other
+      ((other == group)) && break
+      kill -KILL "$other"
+      wait "$other" || true
+      unrelated=""
+    done
+    if ((other != group)); then
+      fail "$name: the unrelated process took $other, not the ended group's $group"
+      kill -TERM "$run_pid"
+      finish
+      continue
+    fi
+    within 1200 sleeping "$other" || fail "$name: the unrelated process did not start"
+    [[ $(stat_field "$other" 3) == "$group" ]] ||
+      fail "$name: the unrelated process is not in a group $group of its own"
+    nice_before=$(stat_field "$other" 17)
+    case $way in
+      SIGTERM) kill -TERM "$run_pid" ;;
+      tests-end) echo go >"$run/go" ;;
+    esac
+    finish
+    ((run_status == code)) || fail "$name: ./test exited with $run_status, not $code"
+    state=$(stat_field "$other" 1)
+    if [[ -z $state || $state == [ZX] ]]; then
+      fail "$name: ./test ended the unrelated process that took the number of its ended build's group"
+    elif [[ $(stat_field "$other" 17) != "$nice_before" ]]; then
+      fail "$name: ./test reniced the unrelated process that took the number of its ended build's group"
+    fi
+    kill -KILL "$other" 2>/dev/null || true
+    wait "$other" 2>/dev/null || true
+    unrelated=""
+    nothing_left "$name"
+  done <<'CASES'
+taken-end tests-end 0
+taken-TERM SIGTERM 143
+CASES
+}
+if [[ ${2:-} == own-pid-space ]]; then
+  number_taken
+  exit "$failed"
+fi
+
 # A run that passes: the build beside the tests, milder while they run, then at ./test's own.
 start priority priority
 finish
@@ -168,5 +272,23 @@ start unexpected unexpected
 finish
 ((run_status != 0)) || fail "unexpected: ./test exited with 0"
 nothing_left unexpected
+
+# The cases that set the next pid, in a private pid space: as root, or else in a user namespace of
+# this account's own where the kernel allows one. Everything in the space ends with it.
+pid_space=()
+for way in "-pf --mount-proc" "-rpf --mount-proc"; do
+  # shellcheck disable=SC2086
+  if unshare --kill-child $way sh -c 'echo 100 >/proc/sys/kernel/ns_last_pid' 2>/dev/null; then
+    # shellcheck disable=SC2206
+    pid_space=(unshare --kill-child $way)
+    break
+  fi
+done
+if ((${#pid_space[@]})); then
+  "${pid_space[@]}" bash "${BASH_SOURCE[0]}" "$original" own-pid-space || failed=1
+else
+  echo "skipped: a build's group number taken by another process: no private pid space whose next"
+  echo "pid this account may set (unshare -p needs root, or user namespaces that the kernel allows)"
+fi
 
 exit "$failed"
