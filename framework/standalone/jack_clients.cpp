@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "framework/standalone/connection_sockets.h"
 #include "framework/standalone/libjack_kind.h"
 
 namespace dobrix::varne_standalone::jack_clients {
@@ -19,6 +20,9 @@ struct Client {
   std::atomic<bool> lost{false};
   std::atomic<bool> taken{false};  // closed by libjack
   std::uint64_t losses_before = 0;  // the book's losses when its open began
+  // On PipeWire's libjack, the sockets its open connected: a loss that libjack tells only to an
+  // activated client still ends them.
+  std::vector<connection_sockets::Socket> sockets;
 };
 
 namespace {
@@ -100,10 +104,16 @@ Client* open(const std::string& name, jack_status_t* status, JackInfoShutdownCal
     ++b.opening;
     losses_before = b.losses.load();
   }
+  const bool watch_sockets = libjack_is_pipewire();
+  std::vector<connection_sockets::Socket> sockets_before;
+  if (watch_sockets) sockets_before = connection_sockets::held();
   jack_client_t* opened = jack_client_open(name.c_str(), JackNoStartServer, status);
   std::unique_ptr<Client> client;
   if (opened) {
     client = std::make_unique<Client>();
+    if (watch_sockets) {
+      client->sockets = connection_sockets::connected_since(sockets_before, connection_sockets::held());
+    }
     client->jack = opened;
     client->on_lost = on_lost;
     client->arg = arg;
@@ -169,6 +179,9 @@ Use use_now(Client* client, const std::function<void(jack_client_t*)>& call) {
   return Use::Called;
 }
 
-bool gone(const Client* client) { return client->taken.load() || client->lost.load(); }
+bool gone(const Client* client) {
+  return client->taken.load() || client->lost.load() ||
+         connection_sockets::all_ended(client->sockets);
+}
 
 }  // namespace dobrix::varne_standalone::jack_clients

@@ -15,8 +15,10 @@ namespace dobrix::varne_standalone::jack_clients {
 // jack_on_shutdown libjack calls (PipeWire's before 0.3.71 calls only the latter). On jack2 the
 // first open after a loss counts every client open at that time as closed by libjack: close()
 // then only forgets it. PipeWire's libjack frees nothing on open and keeps a lost client, with
-// its threads and files, until it is closed: there close() closes it. gone() tells the owner
-// that its client is dead. A freed client's address can come back for a new client,
+// its threads and files, until it is closed: there close() closes it. It also tells a loss only
+// to an activated client, but closes the lost connection's socket: there a client whose open's
+// connection has ended counts as lost too, so that one never activated hears it as well. gone()
+// tells the owner that its client is dead. A freed client's address can come back for a new client,
 // so a client is named by its handle here, never by its address. Thread-safe; no lock is held
 // across a libjack call, which a stuck server can hold for as long as it is stuck.
 
@@ -48,8 +50,9 @@ Use use_now(Client* client, const std::function<void(jack_client_t*)>& call);
 // libjack callback; null does nothing.
 void close(Client* client);
 
-// Whether the client's server went away or libjack closed the client: then nothing but close()
-// may be called on it. Never waits.
+// Whether the client's server went away (told by libjack, or on PipeWire's libjack seen in its
+// connection's end) or libjack closed the client: then nothing but close() may be called on it.
+// Never waits.
 bool gone(const Client* client);
 
 }  // namespace dobrix::varne_standalone::jack_clients

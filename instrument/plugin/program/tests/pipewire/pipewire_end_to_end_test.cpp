@@ -396,5 +396,85 @@ TEST(PipeWireEndToEnd, ARestartedPipeWireIsHeardAndItsSourceFollowed) {
   EXPECT_TRUE(account_folder.unchanged());
 }
 
+// PipeWire restarted three times under two programs. The one that follows every source connects,
+// after each restart, a source new to the graph and one stopped before the restart and started
+// again after it under its name. The one that follows a single name has, from the second restart
+// on, no client on the graph but its device lister (its output went with the first server, and no
+// source of that name has come yet); it connects that source once it comes, after the third.
+// PipeWire's libjack tells a lost server only to activated clients, and the lister is never
+// activated: it must notice the loss by itself, or it lists the first server's graph for good.
+TEST(PipeWireEndToEnd, EachNewServersSourcesAreFollowed) {
+  const OwnPipeWire pipewire;
+  ASSERT_TRUE(pipewire.started());
+  const ScratchFolder all_folder("dobrix-pipewire-follow-all-");
+  const ScratchFolder one_folder("dobrix-pipewire-follow-one-");
+  const std::string tag = std::to_string(getpid());
+  const std::string back = "dbxpwback-" + tag;
+  const std::string late = "dbxpwlate-" + tag;
+  const auto sequencer = [&](const std::string& name) {
+    return Spawned::start({JACK_MIDISEQ, name, "4800", "0", "60", "2400"},
+                          child_environment(pipewire.jack_environment()));
+  };
+  const auto connected = [](Spawned& program, const std::string& source, std::size_t times) {
+    return program.wait_for(2, "MIDI input (port 0): " + source + ":out\n", 60s, times);
+  };
+  // The source's one peer is a program's MIDI input.
+  const auto expect_followed = [&](const std::string& source) {
+    const std::vector<std::string> peers = connections_of(pipewire, source + ":out");
+    ASSERT_EQ(peers.size(), 1u) << source;
+    EXPECT_TRUE(peers[0].ends_with(":varne-standalone-in")) << source << ": " << peers[0];
+  };
+
+  const SupportFolderCheck account_folder;
+  {
+    std::unique_ptr<Spawned> returning = sequencer(back);
+    ASSERT_TRUE(returning);
+    std::unique_ptr<Spawned> all = start_program(pipewire, all_folder, {"--output", "dbx-null"});
+    ASSERT_TRUE(all);
+    std::unique_ptr<Spawned> one =
+        start_program(pipewire, one_folder, {"--output", "dbx-null", "--midi-input", late});
+    ASSERT_TRUE(one);
+    ASSERT_TRUE(connected(*all, back, 1)) << all->err();
+    ASSERT_TRUE(one->wait_for(2, "Output: dbx-null", 60s)) << one->err();
+
+    std::unique_ptr<Spawned> fresh;
+    for (std::size_t round = 1; round <= 3; ++round) {
+      SCOPED_TRACE("restart " + std::to_string(round));
+      // SIGTERM, which closes the sequencer's client.
+      kill(returning->pid(), SIGTERM);
+      ASSERT_TRUE(returning->wait_exit(10s));
+      if (fresh) {
+        kill(fresh->pid(), SIGTERM);
+        ASSERT_TRUE(fresh->wait_exit(10s));
+      }
+      ASSERT_TRUE(pipewire.restart());
+      const std::string fresh_name = "dbxpwnew" + std::to_string(round) + "-" + tag;
+      returning = sequencer(back);
+      fresh = sequencer(fresh_name);
+      ASSERT_TRUE(returning && fresh);
+      ASSERT_TRUE(connected(*all, back, round + 1)) << all->err();
+      ASSERT_TRUE(connected(*all, fresh_name, 1)) << all->err();
+      expect_followed(back);
+      expect_followed(fresh_name);
+    }
+
+    std::unique_ptr<Spawned> latecomer = sequencer(late);
+    ASSERT_TRUE(latecomer);
+    EXPECT_TRUE(connected(*one, late, 1)) << one->err();
+    EXPECT_EQ(occurrences(one->err(), "Audio error: "), 1u) << one->err();
+
+    for (Spawned* program : {all.get(), one.get()}) {
+      ASSERT_TRUE(program->running()) << program->err();
+      program->interrupt();
+      EXPECT_TRUE(program->wait_exit(30s)) << program->err();
+    }
+    for (Spawned* source : {returning.get(), fresh.get(), latecomer.get()}) {
+      kill(source->pid(), SIGTERM);
+      EXPECT_TRUE(source->wait_exit(10s));
+    }
+  }
+  EXPECT_TRUE(account_folder.unchanged());
+}
+
 }  // namespace
 }  // namespace dobrix::testing
