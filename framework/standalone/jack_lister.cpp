@@ -39,12 +39,14 @@ std::string status_text(jack_status_t status) {
   return text;
 }
 
-// Opens a client into `client`, retrying a server that does not answer.
+// Opens a client into `client`, retrying a server that does not answer until `ending` says the
+// program ends.
 JackReach open_with_retries(const std::string& name, const JackLister::OpenFn& open,
-                            jack_clients::Client*& client) {
+                            const std::function<bool()>& ending, jack_clients::Client*& client) {
   jack_status_t status{};
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kRetryPause);
+    if (ending()) return {JackReach::Kind::NoAnswer, "the program is ending"};
     status = jack_status_t{};
     client = open(name.c_str(), &status);
     if (client) return {JackReach::Kind::Connected, {}};
@@ -72,23 +74,39 @@ struct JackLister::Shared {
   bool opening = false;
   std::uint64_t started = 0;   // openings begun
   std::uint64_t finished = 0;  // openings ended
+  int threads = 0;             // opening threads that have not yet closed what they had to
   JackReach reach;             // what the last opening that ended found
   bool ended = false;          // the lister is gone: an opening closes what it opened
   std::size_t opens = 0;
+  closing_at_exit::Registration waiting;  // at exit, the wait for an opening under way
 };
 
 namespace {
 
 // Closes the client and lets no look open another; an opening under way closes what it opens.
-// Not waited for: that opening may be one a stuck server holds.
-void end(JackLister::Shared& s) {
+// At exit that opening is waited for, so that the process does not end with a client libjack has
+// just opened, which the server would then find dead: the wait is a step of the closing that
+// runs at once on a thread of its own (the closing has begun), so the closing's deadline bounds
+// it and the other owners' steps do not wait behind it. Otherwise it is not waited for: it may
+// be one a stuck server holds.
+void end(const std::shared_ptr<JackLister::Shared>& shared, bool at_exit) {
+  JackLister::Shared& s = *shared;
   jack_clients::Client* client = nullptr;
+  bool opening = false;
   {
     std::lock_guard lock(s.mutex);
     s.ended = true;
     client = std::exchange(s.client, nullptr);
+    opening = s.threads > 0;
   }
   jack_clients::close(client);
+  if (!at_exit || !opening) return;
+  closing_at_exit::Registration waiting = closing_at_exit::add([shared] {
+    std::unique_lock lock(shared->mutex);
+    shared->settled.wait(lock, [&] { return shared->threads == 0; });
+  });
+  std::lock_guard lock(s.mutex);
+  s.waiting = std::move(waiting);
 }
 
 }  // namespace
@@ -98,10 +116,10 @@ JackLister::JackLister(std::string client_name, OpenFn open) : shared_(std::make
   shared_->open = open ? std::move(open) : OpenFn(libjack_open);
   silence_system_libraries();
   // The lister's users may still look while the process ends: they then find no client.
-  closing_ = closing_at_exit::add([shared = shared_] { end(*shared); });
+  closing_ = closing_at_exit::add([shared = shared_] { end(shared, /*at_exit=*/true); });
 }
 
-JackLister::~JackLister() { end(*shared_); }
+JackLister::~JackLister() { end(shared_, /*at_exit=*/false); }
 
 JackReach JackLister::use(const std::function<void(jack_client_t*)>& look) {
   Shared& s = *shared_;
@@ -117,21 +135,26 @@ JackReach JackLister::use(const std::function<void(jack_client_t*)>& look) {
         try_spawn_named(std::string(kJackOpenThreadName), [shared = shared_, lost] {
           jack_clients::close(lost);
           jack_clients::Client* client = nullptr;
-          const JackReach reach = open_with_retries(shared->client_name, shared->open, client);
+          const auto ending = [&] {
+            std::lock_guard guard(shared->mutex);
+            return shared->ended;
+          };
+          const JackReach reach =
+              open_with_retries(shared->client_name, shared->open, ending, client);
           std::unique_lock guard(shared->mutex);
           shared->opening = false;
           ++shared->finished;
           shared->reach = reach;
-          shared->settled.notify_all();
           if (shared->ended) {
             guard.unlock();
             jack_clients::close(client);
-            return;
-          }
-          if (client) {
+            guard.lock();
+          } else if (client) {
             shared->client = client;
             ++shared->opens;
           }
+          --shared->threads;
+          shared->settled.notify_all();
         });
     if (!thread) {
       s.client = lost;  // still lost: a later look tries again
@@ -139,6 +162,7 @@ JackReach JackLister::use(const std::function<void(jack_client_t*)>& look) {
     }
     std::move(thread).value().detach();
     s.opening = true;
+    ++s.threads;
     const std::uint64_t mine = ++s.started;
     const auto done = [&] { return s.finished >= mine; };
     const auto begun = std::chrono::steady_clock::now();
@@ -151,6 +175,7 @@ JackReach JackLister::use(const std::function<void(jack_client_t*)>& look) {
       return {JackReach::Kind::NoAnswer,
               "still waiting after " + std::to_string(kOpenDeadline.count()) + " s"};
     }
+    if (s.ended) return {JackReach::Kind::NoAnswer, "the program is ending"};
     if (!s.client) return s.reach;
   }
   switch (jack_clients::use_now(s.client, look)) {

@@ -315,6 +315,36 @@ TEST_F(ClosingClientsEndToEnd, ASignalAtAnyMomentOfTheStartLeavesNoClientToTheSe
   }
 }
 
+// A signal while libjack opens the device list's client, once the server has opened it and
+// before the program has it (a preloaded shim holds the open there, as a busy machine can): the end
+// waits for that opening and closes the client it brings, so that the server never finds it dead.
+TEST_F(ClosingClientsEndToEnd, ASignalWhileTheListersClientOpensClosesIt) {
+  OwnServer server(/*verbose=*/true);
+  ASSERT_TRUE(server.started());
+  const fs::path opened = folder_.path / "lister-opened";
+  std::unique_ptr<Spawned> program = Spawned::start(
+      {DOBRIX_E2E, "-v", "--headless"},
+      e2e_environment(home_, {{"LD_PRELOAD", std::string(DOBRIX_PRELOAD_FIRST) + " " +
+                                                 DOBRIX_JACK_OPEN_HOLD},
+                              {"DOBRIX_OPEN_HOLD_CLIENT", "varne-standalone-list"},
+                              {"DOBRIX_OPEN_HOLD_FILE", opened.string()},
+                              {"DOBRIX_OPEN_HOLD_MS", "800"}}));
+  ASSERT_TRUE(program);
+  for (const auto end = std::chrono::steady_clock::now() + 60s;
+       !fs::exists(opened) && program->running() && std::chrono::steady_clock::now() < end;) {
+    program->read_for(20ms);
+  }
+  ASSERT_TRUE(fs::exists(opened)) << program->err();
+  std::this_thread::sleep_for(200ms);
+  program->interrupt();
+  ASSERT_TRUE(program->wait_exit(kDeadline + 10s)) << program->err();
+  ASSERT_TRUE(program->status());
+  EXPECT_TRUE(WIFSIGNALED(*program->status()) && WTERMSIG(*program->status()) == SIGINT)
+      << *program->status() << "\n"
+      << program->err();
+  expect_closed_not_killed(server, "a signal while the lister's client opens");
+}
+
 // The server killed and started again around the program's start: Ctrl+Q soon after the editor
 // shows and SIGTERM while the run starts or runs each end it within the closing deadline (and the
 // time for the process to go), the end it asked for.
