@@ -18,7 +18,7 @@ struct Client {
   JackInfoShutdownCallback on_lost = nullptr;
   void* arg = nullptr;
   std::atomic<bool> lost{false};
-  std::atomic<bool> taken{false};  // closed by libjack
+  std::atomic<bool> taken{false};   // closed by libjack
   std::uint64_t losses_before = 0;  // the book's losses when its open began
   // On PipeWire's libjack, the sockets its open connected: a loss that libjack tells only to an
   // activated client still ends them.
@@ -112,7 +112,8 @@ Client* open(const std::string& name, jack_status_t* status, JackInfoShutdownCal
   if (opened) {
     client = std::make_unique<Client>();
     if (watch_sockets) {
-      client->sockets = connection_sockets::connected_since(sockets_before, connection_sockets::held());
+      client->sockets =
+          connection_sockets::connected_since(sockets_before, connection_sockets::held());
     }
     client->jack = opened;
     client->on_lost = on_lost;

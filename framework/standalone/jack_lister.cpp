@@ -78,7 +78,6 @@ struct JackLister::Shared {
   JackReach reach;             // what the last opening that ended found
   bool ended = false;          // the lister is gone: an opening closes what it opened
   std::size_t opens = 0;
-  closing_at_exit::Registration waiting;  // at exit, the wait for an opening under way
 };
 
 namespace {
@@ -101,12 +100,11 @@ void end(const std::shared_ptr<JackLister::Shared>& shared, bool at_exit) {
   }
   jack_clients::close(client);
   if (!at_exit || !opening) return;
-  closing_at_exit::Registration waiting = closing_at_exit::add([shared] {
+  // Run at once, not kept: the registration may go with this call.
+  const closing_at_exit::Registration waiting = closing_at_exit::add([shared] {
     std::unique_lock lock(shared->mutex);
     shared->settled.wait(lock, [&] { return shared->threads == 0; });
   });
-  std::lock_guard lock(s.mutex);
-  s.waiting = std::move(waiting);
 }
 
 }  // namespace

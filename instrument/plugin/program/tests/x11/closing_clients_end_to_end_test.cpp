@@ -324,11 +324,11 @@ TEST_F(ClosingClientsEndToEnd, ASignalWhileTheListersClientOpensClosesIt) {
   const fs::path opened = folder_.path / "lister-opened";
   std::unique_ptr<Spawned> program = Spawned::start(
       {DOBRIX_E2E, "-v", "--headless"},
-      e2e_environment(home_, {{"LD_PRELOAD", std::string(DOBRIX_PRELOAD_FIRST) + " " +
-                                                 DOBRIX_JACK_OPEN_HOLD},
-                              {"DOBRIX_OPEN_HOLD_CLIENT", "varne-standalone-list"},
-                              {"DOBRIX_OPEN_HOLD_FILE", opened.string()},
-                              {"DOBRIX_OPEN_HOLD_MS", "800"}}));
+      e2e_environment(
+          home_, {{"LD_PRELOAD", std::string(DOBRIX_PRELOAD_FIRST) + " " + DOBRIX_JACK_OPEN_HOLD},
+                  {"DOBRIX_OPEN_HOLD_CLIENT", "varne-standalone-list"},
+                  {"DOBRIX_OPEN_HOLD_FILE", opened.string()},
+                  {"DOBRIX_OPEN_HOLD_MS", "800"}}));
   ASSERT_TRUE(program);
   for (const auto end = std::chrono::steady_clock::now() + 60s;
        !fs::exists(opened) && program->running() && std::chrono::steady_clock::now() < end;) {
