@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace dobrix::varne_standalone::connection_sockets {
 
@@ -21,13 +22,25 @@ ino_t socket_inode(int fd) {
   return status.st_ino;
 }
 
-// Whether the socket is connected to a socket file: a server's, not an abstract or unnamed one.
-bool connected_to_a_file(int fd) {
+// The path of the socket file the socket is connected to; empty for an abstract or unnamed peer.
+std::string peer_path(int fd) {
   sockaddr_un peer{};
   socklen_t size = sizeof peer;
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return false;
-  return peer.sun_family == AF_UNIX && size > offsetof(sockaddr_un, sun_path) &&
-         peer.sun_path[0] != '\0';
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return {};
+  if (peer.sun_family != AF_UNIX || size <= offsetof(sockaddr_un, sun_path)) return {};
+  const std::size_t length =
+      std::min<std::size_t>(size - offsetof(sockaddr_un, sun_path), sizeof peer.sun_path);
+  return std::string(peer.sun_path, ::strnlen(peer.sun_path, length));
+}
+
+// Whether the two paths name one file: the server may have named its folder otherwise (through
+// a link) than the client did.
+bool same_file(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -48,14 +61,19 @@ std::vector<Socket> held() {
 }
 
 std::vector<Socket> connected_since(const std::vector<Socket>& before,
-                                    const std::vector<Socket>& now) {
+                                    const std::vector<Socket>& now,
+                                    const std::vector<std::string>& servers) {
   std::vector<Socket> found;
   for (const Socket& socket : now) {
     const bool old = std::any_of(before.begin(), before.end(), [&](const Socket& earlier) {
       return earlier.fd == socket.fd && earlier.inode == socket.inode;
     });
+    if (old) continue;
     // Asked of the descriptor, then checked to be the same socket still.
-    if (!old && connected_to_a_file(socket.fd) && socket_inode(socket.fd) == socket.inode) {
+    const std::string peer = peer_path(socket.fd);
+    if (peer.empty() || socket_inode(socket.fd) != socket.inode) continue;
+    if (std::any_of(servers.begin(), servers.end(),
+                    [&](const std::string& server) { return same_file(peer, server); })) {
       found.push_back(socket);
     }
   }

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
 namespace dobrix::varne_standalone::connection_sockets {
@@ -19,11 +20,14 @@ struct Socket {
 // Every socket the process holds now (from /proc/self/fd).
 std::vector<Socket> held();
 
-// The sockets among `now` that are not in `before` and are connected to a server's socket file
-// (a unix socket with a path): those a call between the two looks connected. Other threads may
-// open sockets meanwhile; a socket of another server call made at the same time is one too.
+// The sockets among `now` that are not in `before` and are connected to one of the socket files
+// `servers` (the same file, or where it cannot be looked at the same path): those a call between
+// the two looks connected to one of those servers. What else the call connected to (a library's
+// bus connection) is left out. Other threads may open sockets meanwhile; a connection to one of
+// `servers` that another call made at the same time is one too.
 std::vector<Socket> connected_since(const std::vector<Socket>& before,
-                                    const std::vector<Socket>& now);
+                                    const std::vector<Socket>& now,
+                                    const std::vector<std::string>& servers);
 
 // Whether every socket has ended: closed (its descriptor gone or another file's), or hung up by
 // the server. False for none. Never waits.

@@ -10,6 +10,7 @@
 
 #include "framework/standalone/connection_sockets.h"
 #include "framework/standalone/libjack_kind.h"
+#include "framework/standalone/pipewire_server_socket.h"
 
 namespace dobrix::varne_standalone::jack_clients {
 
@@ -20,8 +21,10 @@ struct Client {
   std::atomic<bool> lost{false};
   std::atomic<bool> taken{false};   // closed by libjack
   std::uint64_t losses_before = 0;  // the book's losses when its open began
-  // On PipeWire's libjack, the sockets its open connected: a loss that libjack tells only to an
-  // activated client still ends them.
+  // On PipeWire's libjack, the connections to the PipeWire server that its open made: a loss that
+  // libjack tells only to an activated client still ends them. What else libjack connects to
+  // while it opens (the real-time module's D-Bus connection, on an account that may not raise its
+  // own priority) outlives a restart, and is left out.
   std::vector<connection_sockets::Socket> sockets;
 };
 
@@ -112,8 +115,8 @@ Client* open(const std::string& name, jack_status_t* status, JackInfoShutdownCal
   if (opened) {
     client = std::make_unique<Client>();
     if (watch_sockets) {
-      client->sockets =
-          connection_sockets::connected_since(sockets_before, connection_sockets::held());
+      client->sockets = connection_sockets::connected_since(
+          sockets_before, connection_sockets::held(), pipewire_server_sockets());
     }
     client->jack = opened;
     client->on_lost = on_lost;

@@ -17,10 +17,13 @@ namespace dobrix::varne_standalone::jack_clients {
 // then only forgets it. PipeWire's libjack frees nothing on open and keeps a lost client, with
 // its threads and files, until it is closed: there close() closes it. It also tells a loss only
 // to an activated client, but closes the lost connection's socket: there a client whose open's
-// connection has ended counts as lost too, so that one never activated hears it as well. gone()
-// tells the owner that its client is dead. A freed client's address can come back for a new client,
-// so a client is named by its handle here, never by its address. Thread-safe; no lock is held
-// across a libjack call, which a stuck server can hold for as long as it is stuck.
+// connection to the PipeWire server has ended counts as lost too, so that one never activated
+// hears it as well. Only that connection counts: what else libjack connects to while it opens,
+// such as the D-Bus connection through which its real-time module asks RTKit for priority on an
+// account that may not raise its own, lives on across a restart. gone() tells the owner that its
+// client is dead. A freed client's address can come back for a new client, so a client is named
+// by its handle here, never by its address. Thread-safe; no lock is held across a libjack call,
+// which a stuck server can hold for as long as it is stuck.
 
 // One client of the book; its owner keeps the handle until close().
 struct Client;

@@ -84,16 +84,25 @@ std::optional<CallCounts> fresh_counts(const std::filesystem::path& path) {
   }
 }
 
-// The program's test build under PipeWire's libjack, over a scratch home, with the counter
-// preloaded (after the sanitizer's runtime, which must come first).
+// The program's test build under PipeWire's libjack, as a desktop account runs it, over a
+// scratch home, with the counter preloaded (after the sanitizer's runtime, which must come first).
 std::unique_ptr<Spawned> start_program(const OwnPipeWire& pipewire, const ScratchFolder& folder,
                                        const std::vector<std::string>& options) {
   std::map<std::string, std::string> env = pipewire.jack_environment();
-  env["LD_PRELOAD"] = std::string(DOBRIX_PRELOAD_FIRST) + " " + DOBRIX_JACK_CALL_COUNTER;
   env["DOBRIX_JACK_CALL_COUNTS"] = (folder.path / "counts").string();
   std::vector<std::string> argv = {DOBRIX_E2E, "--headless", "-v"};
   argv.insert(argv.end(), options.begin(), options.end());
-  return Spawned::start(argv, e2e_environment(folder.path / "home", env));
+  const std::string preload = std::string(DOBRIX_PRELOAD_FIRST) + " " + DOBRIX_JACK_CALL_COUNTER;
+  return Spawned::start(as_a_desktop_account(argv, preload),
+                        e2e_environment(folder.path / "home", env));
+}
+
+// Whether the program holds a connection to the private system bus, as a program with no
+// real-time rights does on a desktop: PipeWire's libjack opened it, looking for RTKit, and keeps
+// it beside the client's connection to the server.
+bool on_the_system_bus(const OwnPipeWire& pipewire, const Spawned& program) {
+  const std::vector<pid_t> pids = pipewire.on_the_system_bus();
+  return std::find(pids.begin(), pids.end(), program.pid()) != pids.end();
 }
 
 // The probe, which the program's output plays into, sends a note: it sounds in the probe's
@@ -403,6 +412,8 @@ TEST(PipeWireEndToEnd, ARestartedPipeWireIsHeardAndItsSourceFollowed) {
 // source of that name has come yet); it connects that source once it comes, after the third.
 // PipeWire's libjack tells a lost server only to activated clients, and the lister is never
 // activated: it must notice the loss by itself, or it lists the first server's graph for good.
+// Both programs run as a desktop account does, so each client's libjack also holds a connection
+// to the system bus, which no restart ends.
 TEST(PipeWireEndToEnd, EachNewServersSourcesAreFollowed) {
   const OwnPipeWire pipewire;
   ASSERT_TRUE(pipewire.started());
@@ -436,6 +447,8 @@ TEST(PipeWireEndToEnd, EachNewServersSourcesAreFollowed) {
     ASSERT_TRUE(one);
     ASSERT_TRUE(connected(*all, back, 1)) << all->err();
     ASSERT_TRUE(one->wait_for(2, "Output: dbx-null", 60s)) << one->err();
+    EXPECT_TRUE(on_the_system_bus(pipewire, *all));
+    EXPECT_TRUE(on_the_system_bus(pipewire, *one));
 
     std::unique_ptr<Spawned> fresh;
     for (std::size_t round = 1; round <= 3; ++round) {

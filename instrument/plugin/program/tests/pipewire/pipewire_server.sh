@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Starts or stops a private PipeWire (its own session bus, WirePlumber and a null sink named
-# dbx-null, no devices) for the tests that run JACK programs on PipeWire's libjack.
+# Starts or stops a private PipeWire (its own session and system buses, WirePlumber and a null
+# sink named dbx-null, no devices) for the tests that run JACK programs on PipeWire's libjack.
+# The system bus is there as on every desktop: a client that may not raise its own priority
+# connects to it from PipeWire's real-time module, looking for RTKit, and keeps the connection.
 # Usage: pipewire_server.sh start|restart|stop <folder>
 # Everything lives under <folder>: the runtime folder (sockets), and the home, settings and
 # state folders WirePlumber writes to, so that nothing reaches the account's own PipeWire, bus
@@ -58,11 +60,12 @@ stop_all() {
   stop_one wireplumber "$folder"
   stop_one pipewire "$folder"
   stop_one dbus-daemon "$folder"
+  stop_one system-bus "$folder"
   rm -rf "$folder"
 }
 
-# The environment every process of this PipeWire runs with: its folders, its session bus, and no
-# system bus (the machine's stays out of reach).
+# The environment every process of this PipeWire runs with: its folders and its two buses (the
+# machine's stay out of reach), and the server's socket under its default name, as on a desktop.
 environment() {
   cat <<EOF
 export HOME='$dir/home'
@@ -71,9 +74,9 @@ export XDG_STATE_HOME='$dir/state'
 export XDG_DATA_HOME='$dir/data'
 export XDG_RUNTIME_DIR='$run'
 export PIPEWIRE_RUNTIME_DIR='$run'
-export PIPEWIRE_REMOTE=pipewire-0
+unset PIPEWIRE_REMOTE
 export DBUS_SESSION_BUS_ADDRESS='unix:path=$run/bus'
-export DBUS_SYSTEM_BUS_ADDRESS='unix:path=$run/no-system-bus'
+export DBUS_SYSTEM_BUS_ADDRESS='unix:path=$dir/system/system_bus_socket'
 EOF
 }
 
@@ -120,6 +123,11 @@ start() {
   bus=$(dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nosyslog --fork \
     --print-pid </dev/null)
   note dbus-daemon "$bus"
+  # A bus daemon of the session's kind, which lets any client of the account in; no RTKit is on it.
+  mkdir -p "$dir/system"
+  bus=$(dbus-daemon --session --address="$DBUS_SYSTEM_BUS_ADDRESS" --nosyslog --fork \
+    --print-pid </dev/null)
+  note system-bus "$bus"
   start_sound
 }
 
