@@ -110,7 +110,8 @@ class AudioHost {
   // play on must not come from them.
   virtual Fallible<std::vector<DevicePtr>> devices_to_list() { return devices(); }
   // Why the last look could not list a sound server's devices although the server exists, as one
-  // line ("JACK server "default" did not answer: ..."); none when it could.
+  // line ("JACK server "default" did not answer: ...", or that the program is ending); none when
+  // it could.
   virtual std::optional<std::string> unreachable() const { return std::nullopt; }
   // The back end the last look tried and chose, for the verbose start-up lines.
   virtual std::optional<std::string> backend() const { return std::nullopt; }

@@ -46,7 +46,7 @@ JackReach open_with_retries(const std::string& name, const JackLister::OpenFn& o
   jack_status_t status{};
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(kRetryPause);
-    if (ending()) return {JackReach::Kind::NoAnswer, "the program is ending"};
+    if (ending()) return {JackReach::Kind::Ending, "the program is ending"};
     status = jack_status_t{};
     client = open(name.c_str(), &status);
     if (client) return {JackReach::Kind::Connected, {}};
@@ -122,7 +122,7 @@ JackLister::~JackLister() { end(shared_, /*at_exit=*/false); }
 JackReach JackLister::use(const std::function<void(jack_client_t*)>& look) {
   Shared& s = *shared_;
   std::unique_lock lock(s.mutex);
-  if (s.ended) return {JackReach::Kind::NoAnswer, "the program is ending"};
+  if (s.ended) return {JackReach::Kind::Ending, "the program is ending"};
   // Another look is opening the client, which with its retries can take seconds: this one does
   // not wait behind it.
   if (s.opening) return {JackReach::Kind::NoAnswer, "another look is still opening its client"};
@@ -173,7 +173,7 @@ JackReach JackLister::use(const std::function<void(jack_client_t*)>& look) {
       return {JackReach::Kind::NoAnswer,
               "still waiting after " + std::to_string(kOpenDeadline.count()) + " s"};
     }
-    if (s.ended) return {JackReach::Kind::NoAnswer, "the program is ending"};
+    if (s.ended) return {JackReach::Kind::Ending, "the program is ending"};
     if (!s.client) return s.reach;
   }
   switch (jack_clients::use_now(s.client, look)) {

@@ -16,11 +16,12 @@
 
 namespace dobrix::varne_standalone {
 
-// How the JACK server answered the last look.
+// How the JACK server answered the last look. A look cut short by the program's end (Ending)
+// tells nothing of the server.
 struct JackReach {
-  enum class Kind { Connected, NoServer, NoAnswer };
+  enum class Kind { Connected, NoServer, NoAnswer, Ending };
   Kind kind = Kind::NoServer;
-  std::string reason;  // NoAnswer: what libjack reported
+  std::string reason;  // NoAnswer: what libjack reported; Ending: that the program is ending
 
   bool connected() const { return kind == Kind::Connected; }
   // For NoAnswer: the line that names the server and says why ("JACK server "default" did not
@@ -40,7 +41,7 @@ struct JackReach {
 // that started them waits for them at most kOpenDeadline. A libjack call that never returns (a
 // stuck server) is left behind on that thread. At exit (closing_at_exit) the client is closed, an
 // opening under way is waited for within the closing's deadline and what it opened closed, and
-// later looks answer NoAnswer.
+// the look waiting for it and later looks answer Ending.
 class JackLister {
  public:
   // Opens a client as jack_clients::open does; tests hand in a stand-in.

@@ -61,7 +61,8 @@ class MidiLayer {
   // nothing, not a list without those sources. Layers that always answer keep this default.
   virtual std::optional<std::vector<MidiSource>> try_sources() { return sources(); }
   // Why the last look left out a part of the service that exists but did not answer, as one line
-  // ("JACK server "default" did not answer: ..."); none when every part answered.
+  // ("JACK server "default" did not answer: ..."); none when every part answered, or when only
+  // the program's end cut the look short.
   virtual std::optional<std::string> unreachable() const { return std::nullopt; }
   // Message cycles the service let go unread so far, where it has to (see JackMidiInput).
   virtual std::uint64_t skipped_cycles() const { return 0; }

@@ -121,7 +121,8 @@ std::vector<RtAudio::DeviceInfo> jack_devices(jack_client_t* client) {
 
 // A JACK server that exists but does not answer fails the look: falling back to ALSA then would
 // pick a device the user never meant while JACK holds the sound card. A look that only lists
-// (`listing`) goes on to ALSA's devices then, the problem noted all the same.
+// (`listing`) goes on to ALSA's devices then, the problem noted all the same. So does a look the
+// program's end cut short, with the end as its problem.
 Fallible<Session> open_session(JackLister& lister, RtAudioLayer::BackendNote& note,
                                bool listing = false) {
   silence_system_libraries();
@@ -132,8 +133,12 @@ Fallible<Session> open_session(JackLister& lister, RtAudioLayer::BackendNote& no
   if (reach.kind == JackReach::Kind::NoAnswer) {
     problem = reach.no_answer_text();
     note.set("JACK (the server did not answer)", problem);
-    if (!listing) return Fallible<Session>::failure(*problem);
+  } else if (reach.kind == JackReach::Kind::Ending) {
+    // The program's end cut the look short, not the server: that is the cause given.
+    problem = reach.reason;
+    note.set("none (the program is ending)", problem);
   }
+  if (problem && !listing) return Fallible<Session>::failure(*problem);
   if (reach.connected() && !session.jack.empty()) {
     note.set("JACK", std::nullopt);
     session.api = RtAudio::UNIX_JACK;

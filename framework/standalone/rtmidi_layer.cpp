@@ -211,9 +211,11 @@ std::vector<MidiSource> RtMidiLayer::list(bool& answered) {
   JackReach reach;
   for (std::string& name : jack_midi_sources(*lister_, reach))
     out.push_back({std::move(name), true});
-  answered = reach.kind != JackReach::Kind::NoAnswer;
+  // A look the program's end cut short tells nothing of the sources either, but no server failed.
+  const bool no_answer = reach.kind == JackReach::Kind::NoAnswer;
+  answered = !no_answer && reach.kind != JackReach::Kind::Ending;
   std::lock_guard lock(problem_mutex_);
-  problem_ = answered ? std::nullopt : std::optional<std::string>(reach.no_answer_text());
+  problem_ = no_answer ? std::optional<std::string>(reach.no_answer_text()) : std::nullopt;
   return out;
 }
 

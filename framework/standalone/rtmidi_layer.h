@@ -25,7 +25,7 @@ class RtMidiLayer : public MidiLayer {
   explicit RtMidiLayer(std::shared_ptr<JackLister> lister = nullptr);
 
   std::vector<MidiSource> sources() override;
-  // None when a JACK server exists but did not answer.
+  // None when a JACK server exists but did not answer, or the program's end cut the look short.
   std::optional<std::vector<MidiSource>> try_sources() override;
   std::unique_ptr<MidiClient> create_client(std::string_view name) override;
   std::optional<std::string> unreachable() const override;
