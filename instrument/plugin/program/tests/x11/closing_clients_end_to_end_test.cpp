@@ -318,6 +318,8 @@ TEST_F(ClosingClientsEndToEnd, ASignalAtAnyMomentOfTheStartLeavesNoClientToTheSe
 // A signal while libjack opens the device list's client, once the server has opened it and
 // before the program has it (a preloaded shim holds the open there, as a busy machine can): the end
 // waits for that opening and closes the client it brings, so that the server never finds it dead.
+// The look that opening served was cut short by the end, not by the server: the verbose lines do
+// not say that the server did not answer.
 TEST_F(ClosingClientsEndToEnd, ASignalWhileTheListersClientOpensClosesIt) {
   OwnServer server(/*verbose=*/true);
   ASSERT_TRUE(server.started());
@@ -342,6 +344,7 @@ TEST_F(ClosingClientsEndToEnd, ASignalWhileTheListersClientOpensClosesIt) {
   EXPECT_TRUE(WIFSIGNALED(*program->status()) && WTERMSIG(*program->status()) == SIGINT)
       << *program->status() << "\n"
       << program->err();
+  EXPECT_EQ(program->err().find("did not answer"), std::string::npos) << program->err();
   expect_closed_not_killed(server, "a signal while the lister's client opens");
 }
 
