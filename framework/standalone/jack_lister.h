@@ -34,14 +34,14 @@ struct JackReach {
 // it, so looking at the ports must not open one each time. The client is never activated, so that
 // it adds no work to the server's cycles. A server that goes away is noticed through jack_clients
 // (on PipeWire's libjack, which tells only activated clients, by the end of the client's
-// connection) and the client is reopened on a later look, which then sees the new server's
-// graph; with no server at first, the client is opened once one appears. Thread-safe: every look
-// runs under one lock. Opening the client (with its retries), and closing a lost one, run on a
-// thread of their own with no lock held: a look meanwhile answers NoAnswer at once, and the look
-// that started them waits for them at most kOpenDeadline. A libjack call that never returns (a
-// stuck server) is left behind on that thread. At exit (closing_at_exit) the client is closed, an
-// opening under way is waited for within the closing's deadline and what it opened closed, and
-// the look waiting for it and later looks answer Ending.
+// connection to the PipeWire server) and the client is reopened on a later look, which then sees
+// the new server's graph; with no server at first, the client is opened once one appears.
+// Thread-safe: every look runs under one lock. Opening the client (with its retries), and closing
+// a lost one, run on a thread of their own with no lock held: a look meanwhile answers NoAnswer at
+// once, and the look that started them waits for them at most kOpenDeadline. A libjack call that
+// never returns (a stuck server) is left behind on that thread. At exit (closing_at_exit) the
+// client is closed, an opening under way is waited for within the closing's deadline and what it
+// opened closed, and the look waiting for it and later looks answer Ending.
 class JackLister {
  public:
   // Opens a client as jack_clients::open does; tests hand in a stand-in.
