@@ -21,9 +21,9 @@ struct Socket {
 std::vector<Socket> held();
 
 // The sockets among `now` that are not in `before` and are connected to one of the socket files
-// `servers` (the same file, or where it cannot be looked at the same path): those a call between
-// the two looks connected to one of those servers. What else the call connected to (a library's
-// bus connection) is left out. Other threads may open sockets meanwhile; a connection to one of
+// `servers` (the same path, or the same file reached another way): those a call between the two
+// looks connected to one of those servers. What else the call connected to (a library's bus
+// connection) is left out. Other threads may open sockets meanwhile; a connection to one of
 // `servers` that another call made at the same time is one too.
 std::vector<Socket> connected_since(const std::vector<Socket>& before,
                                     const std::vector<Socket>& now,

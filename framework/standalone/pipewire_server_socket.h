@@ -1,20 +1,18 @@
 #pragma once
 
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
-namespace dobrix::varne_standalone {
+#include "framework/standalone/cli.h"
 
-// A variable of the environment, or null when it is not set.
-using EnvironmentLookup = std::function<const char*(const char*)>;
+namespace dobrix::varne_standalone {
 
 // The socket files at which PipeWire's client library looks for its server, named as it names
 // them: the remote that PIPEWIRE_REMOTE names, else "pipewire-0"; as it is when it is a path from
 // the root, else in each folder that PIPEWIRE_RUNTIME_DIR, XDG_RUNTIME_DIR or USERPROFILE names
 // and in the system folder, /run/pipewire. A remote that only PipeWire's own configuration names
 // is not among them. Reads only the environment.
-std::vector<std::string> pipewire_server_sockets(const EnvironmentLookup& variable = &std::getenv);
+std::vector<std::string> pipewire_server_sockets(
+    const cli::EnvLookup& lookup = cli::process_environment());
 
 }  // namespace dobrix::varne_standalone

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -90,9 +89,9 @@ class Connection {
   // The PipeWire server's socket files, named as the library names them with this folder as the
   // runtime folder.
   std::vector<std::string> pipewire() const {
-    const std::string runtime = folder_.string();
-    return pipewire_server_sockets([&](const char* name) -> const char* {
-      return std::string_view(name) == "XDG_RUNTIME_DIR" ? runtime.c_str() : nullptr;
+    return pipewire_server_sockets([&](const std::string& name) -> std::optional<std::string> {
+      if (name != "XDG_RUNTIME_DIR") return std::nullopt;
+      return folder_.string();
     });
   }
   std::vector<Socket> to_pipewire() const { return to(pipewire()); }

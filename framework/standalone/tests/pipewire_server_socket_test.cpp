@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,10 @@ TEST(PipeWireServerSocket, NamedFromTheEnvironmentAsTheLibraryNamesIt) {
        {"/b/pipewire-0", "/run/pipewire/pipewire-0"}},
   };
   for (const Case& k : cases) {
-    const auto lookup = [&](const char* name) -> const char* {
+    const auto lookup = [&](const std::string& name) -> std::optional<std::string> {
       const auto at = k.environment.find(name);
-      return at == k.environment.end() ? nullptr : at->second.c_str();
+      if (at == k.environment.end()) return std::nullopt;
+      return at->second;
     };
     EXPECT_EQ(pipewire_server_sockets(lookup), k.sockets) << k.name;
   }
